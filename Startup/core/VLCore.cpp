@@ -1,0 +1,401 @@
+#include "VLCore.h"
+#include <new>
+#include "HostCore.h"
+#include "VLAllocatorSetup.h"
+#include "VLCPU.h"
+#include "VLConfig.h"
+#include "VLFile.h"
+#include "VLImageUtils.h"
+#include "VLIniFileFactory.h"
+#include "VLInput.h"
+#include "VLLog.h"
+#include "VLMemoryTracker.h"
+#include "VLModules.h"
+#include "VLProfiler.h"
+#include "VLProperties.h"
+#include "VLRandom.h"
+#include "VLResources.h"
+#include "VLSerialize.h"
+#include "VLSoundManager.h"
+#include "VLThreadFactory.h"
+#include "VLTimer.h"
+#include "gui/VLGUI.h"
+#include "scene/VLGraphic.h"
+#include "scene/VLSceneManager.h"
+#include "scripting/VLLua.h"
+#include "units/VLUnitFactory.h"
+#include "vlx/IVLLog.h"
+#include "vlx/IVLLua.h"
+#include "vlx/IVLPakFile.h"
+#include "vlx/IVLProperties.h"
+
+namespace vlx {
+
+namespace {
+
+s32 g_uniqueIdCounter = 0;
+
+// The scramble key handed to the pack-file module; packs flagged as scrambled
+// are made with the same seven bytes.
+const char kScrambleKey[7] = {'\x5A', '\x17', '\xC3', '\x6E', '\x21', '\x9B', '\x44'};
+
+const LuaFunctionDef kNoFunctions[] = {{nullptr, nullptr}};
+
+template <class T>
+void MakeSingleton()
+{
+    if (!T::Instance()) new (std::nothrow) T();
+}
+
+template <class T>
+void DeleteSingleton()
+{
+    delete T::Instance();
+}
+
+template <class T>
+void Register(std::vector<IVLModule*>& managers)
+{
+    if (T* manager = T::Instance()) managers.push_back(manager);
+}
+
+} // namespace
+
+VLCore::VLCore() { SetHostCore(this); }
+
+VLCore::~VLCore()
+{
+    if (HostCore() == this) SetHostCore(nullptr);
+}
+
+VLCore* VLCore::CreateCoreSingleton()
+{
+    if (!Instance()) new (std::nothrow) VLCore();
+    return Instance();
+}
+
+VLCore* CreateCore(bool editorMode)
+{
+    InitAllocator(editorMode);
+    InstallAllocator(GetAllocator());
+    VLCore* core = VLCore::CreateCoreSingleton();
+    if (core) core->SetEditorMode(editorMode);
+    return core;
+}
+
+void DestroyCore()
+{
+    if (VLCore* core = VLCore::Instance()) {
+        core->Release(3);
+        delete core;
+    }
+    ShutdownAllocator();
+}
+
+void VLCore::SetWindows(VLWindowHandle window, VLWindowHandle renderWindow)
+{
+    window_ = window;
+    renderWindow_ = renderWindow;
+}
+
+int VLCore::CreateManagers()
+{
+    MakeSingleton<VLFile>();
+    MakeSingleton<VLLog>();
+    MakeSingleton<VLConfig>();
+    MakeSingleton<VLSerialize>();
+    MakeSingleton<VLProperties>();
+    MakeSingleton<VLTimer>();
+    MakeSingleton<VLResources>();
+    MakeSingleton<VLModules>();
+    MakeSingleton<VLLua>();
+    MakeSingleton<VLInput>();
+    MakeSingleton<VLCPU>();
+    MakeSingleton<VLThreadFactory>();
+    MakeSingleton<VLUnitFactory>();
+    MakeSingleton<VLSceneManager>();
+    MakeSingleton<VLRandom>();
+    MakeSingleton<VLIniFileFactory>();
+    MakeSingleton<VLSoundManager>();
+    MakeSingleton<VLImageUtils>();
+    MakeSingleton<VLProfiler>();
+    MakeSingleton<VLGraphic>();
+    MakeSingleton<VLGUI>();
+
+    managers_.clear();
+    Register<VLFile>(managers_);
+    Register<VLLog>(managers_);
+    Register<VLConfig>(managers_);
+    Register<VLSerialize>(managers_);
+    Register<VLProperties>(managers_);
+    Register<VLTimer>(managers_);
+    Register<VLResources>(managers_);
+    Register<VLModules>(managers_);
+    Register<VLLua>(managers_);
+    Register<VLInput>(managers_);
+    Register<VLSceneManager>(managers_);
+    Register<VLCPU>(managers_);
+    Register<VLThreadFactory>(managers_);
+    Register<VLUnitFactory>(managers_);
+    Register<VLRandom>(managers_);
+    Register<VLIniFileFactory>(managers_);
+    Register<VLSoundManager>(managers_);
+    Register<VLImageUtils>(managers_);
+    Register<VLGraphic>(managers_);
+    Register<VLGUI>(managers_);
+    return 0;
+}
+
+int VLCore::DeleteManagers()
+{
+    if (VLProfiler* profiler = VLProfiler::Instance()) profiler->WriteStatistics();
+    managers_.clear();
+    DeleteSingleton<VLGUI>();
+    DeleteSingleton<VLThreadFactory>();
+    DeleteSingleton<VLCPU>();
+    DeleteSingleton<VLGraphic>();
+    DeleteSingleton<VLProfiler>();
+    DeleteSingleton<VLImageUtils>();
+    DeleteSingleton<VLSoundManager>();
+    DeleteSingleton<VLIniFileFactory>();
+    DeleteSingleton<VLInput>();
+    DeleteSingleton<VLRandom>();
+    DeleteSingleton<VLSceneManager>();
+    DeleteSingleton<VLUnitFactory>();
+    DeleteSingleton<VLLua>();
+    DeleteSingleton<VLModules>();
+    DeleteSingleton<VLResources>();
+    DeleteSingleton<VLTimer>();
+    DeleteSingleton<VLProperties>();
+    DeleteSingleton<VLSerialize>();
+    DeleteSingleton<VLConfig>();
+    DeleteSingleton<VLLog>();
+    DeleteSingleton<VLFile>();
+    return 0;
+}
+
+int VLCore::InitStage0()
+{
+    Init(0);
+    if (IVLLog* log = HostQuery<IVLLog>()) log->SetCallback(logCallback_);
+    if (VLLua* lua = VLLua::Instance()) lua->SetScriptHook(scriptHook_);
+    return 0;
+}
+
+int VLCore::InitStage1()
+{
+    Init(1);
+    return 0;
+}
+
+void VLCore::ForwardInit(int stage)
+{
+    for (IVLModule* manager : managers_) manager->Init(stage);
+}
+
+void VLCore::ForwardReleaseReverse(int stage)
+{
+    for (auto it = managers_.rbegin(); it != managers_.rend(); ++it) (*it)->Release(stage);
+}
+
+int VLCore::Init(int stage)
+{
+    switch (stage) {
+    case 0:
+        CreateManagers();
+        projectFullName_ = "Velmora Project";
+        projectShortName_ = "Project";
+        userValue_ = 0;
+        scriptsBlocked_ = false;
+        ForwardInit(0);
+        break;
+    case 1: {
+        if (IVLLua* lua = HostQuery<IVLLua>()) lua->RegisterLibrary("VLCore", this);
+        ForwardInit(1);
+        if (IVLFile* file = FileSystem()) {
+            std::string start;
+            file->GetStartDirectory(&start);
+            VLMemoryTracker::SetReportDirectory(start.c_str());
+        }
+        if (IVLPakFile* pak = HostQuery<IVLPakFile>()) pak->SetScrambleKey(kScrambleKey);
+        break;
+    }
+    case 2:
+        init4Pending_ = true;
+        timerStamp_ = 0.0f;
+        frameTimeValue_ = 0.0f;
+        activation_ = 0;
+        stopDeferred_ = false;
+        quitRequested_ = false;
+        projectFlag_ = false;
+        reloadRequested_ = false;
+        if (VLConfig* config = VLConfig::Instance()) {
+            fixedFrameTime_ = config->GetInt("", "FIXED_DT");
+            continuousMemoryCheck_ = config->GetInt("Debug", "ContinuousCheckMem") != 0;
+        }
+        smoothedFrameTime_ = 0.0f;
+        RegisterProperties();
+        ForwardInit(2);
+        break;
+    default:
+        ForwardInit(stage);
+        break;
+    }
+    return 0;
+}
+
+int VLCore::Release(int stage)
+{
+    switch (stage) {
+    case 1:
+        init4Pending_ = true;
+        for (IVLModule* manager : managers_) manager->Release(1);
+        break;
+    case 2:
+        CloseKeptFiles();
+        if (skipNextUnloadStage_) {
+            skipNextUnloadStage_ = false;
+            break;
+        }
+        ForwardReleaseReverse(2);
+        break;
+    case 3:
+        SaveModifiedFilesAtShutdown();
+        CloseKeptFiles();
+        scriptsBlocked_ = true;
+        ForwardReleaseReverse(3);
+        DeleteManagers();
+        break;
+    default:
+        ForwardReleaseReverse(stage);
+        break;
+    }
+    return 0;
+}
+
+int VLCore::Update(float) { return 0; }
+
+int VLCore::QueryInterface(const u64* id, void** out) { return QueryInterfaceImpl(id, out, false, 0); }
+
+int VLCore::QueryInterfaceBelow(const u64* id, void** out, int maxOrder)
+{
+    return QueryInterfaceImpl(id, out, true, maxOrder);
+}
+
+int VLCore::QueryInterfaceImpl(const u64* id, void** out, bool limited, int maxOrder)
+{
+    if (AnswerInterface<IVLCore>(id, out, this)) return 0;
+    if (VLModules* modules = VLModules::Instance()) {
+        const int answer = limited ? modules->QueryModulesBelow(id, out, maxOrder) : modules->QueryModules(id, out);
+        if (answer == 0) return 0;
+    }
+    int answer = 2;
+    *out = nullptr;
+    for (IVLModule* manager : managers_) {
+        answer = manager->QueryInterface(id, out);
+        if (answer == 0) break;
+    }
+    return answer;
+}
+
+int VLCore::SetProjectFlag()
+{
+    projectFlag_ = true;
+    return 0;
+}
+
+int VLCore::RequestReload()
+{
+    reloadRequested_ = true;
+    return 0;
+}
+
+int VLCore::NotifyHost(int event, std::intptr_t a, std::intptr_t b)
+{
+    return hostCallback_ ? hostCallback_(event, a, b) : 0;
+}
+
+int VLCore::SetUserValue(int value)
+{
+    userValue_ = value;
+    return 0;
+}
+
+int VLCore::AddStartupError(u32 bits)
+{
+    startupErrors_ |= bits;
+    return 0;
+}
+
+int VLCore::CallHook(std::intptr_t a, std::intptr_t b)
+{
+    (void)a;
+    (void)b;
+    // An editor host would install the hook object; this program never does.
+    return 0;
+}
+
+int VLCore::GetFunctions(const LuaFunctionDef** out)
+{
+    *out = kNoFunctions;
+    return 0;
+}
+
+int VLCore::GetConstants(const SLuaClassConstant** out)
+{
+    *out = nullptr;
+    return 0;
+}
+
+int VLCore::RegisterProperties()
+{
+    IVLProperties* properties = HostQuery<IVLProperties>();
+    if (!properties) return 0;
+    struct Row {
+        const char* label;
+        const char* key;
+        int type;
+        void* field;
+        u64 id;
+    };
+    const Row rows[] = {
+        {"Project full name", "ProjectFullname", VL_PROP_STRING, &projectFullName_, 0x0066B9570C13C898ull},
+        {"Project short name", "ProjectShortname", VL_PROP_STRING, &projectShortName_, 0x0043CB62282BC330ull},
+        {"Need sound device", "NeedSoundDevice", VL_PROP_BOOL, &needSoundDevice_, 0x001D90A67E3277C9ull},
+    };
+    for (const Row& row : rows) {
+        VLPropertyDesc desc;
+        desc.value = row.field;
+        desc.type = row.type;
+        desc.label = row.label;
+        desc.key = row.key;
+        desc.category = "General";
+        desc.id = row.id;
+        properties->RegisterProperty(&desc);
+    }
+    return 0;
+}
+
+int VLCore::OnKeyPressed(u8 keyCode)
+{
+    if (keyCode == 0x50) profiling_ = !profiling_;
+    return 0;
+}
+
+u64 VLCore::NewUniqueId()
+{
+    ++g_uniqueIdCounter;
+    return static_cast<u64>(static_cast<s64>(g_uniqueIdCounter));
+}
+
+void VLCore::RequestExit()
+{
+    if (editorMode_)
+        stopDeferred_ = true;
+    else
+        quitRequested_ = true;
+}
+
+IVLFile* VLCore::FileSystem() { return HostQuery<IVLFile>(); }
+
+} // namespace vlx

@@ -1,0 +1,280 @@
+// The core's project loading, saving, frame update and activation.
+#include <cstring>
+#include "HostCore.h"
+#include "VLCore.h"
+#include "VLMemoryTracker.h"
+#include "VLModules.h"
+#include "VLProfiler.h"
+#include "VLProperties.h"
+#include "VLSerialize.h"
+#include "VLTimer.h"
+#include "scene/VLSceneManager.h"
+#include "units/VLUnitFactory.h"
+#include "vlx/IVLGraphicDevice.h"
+#include "vlx/IVLLog.h"
+#include "vlx/IVLSoundDevice.h"
+
+namespace vlx {
+
+namespace {
+
+bool SamePath(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int VLCore::LoadProject(const std::string& path, int mode)
+{
+    VLSerialize* serialize = VLSerialize::Instance();
+    ++loadDepth_;
+    int fileIndex = 0;
+    if (mode == 0) {
+        Release(2);
+        mainLoadRunning_ = true;
+    } else {
+        fileIndex = serialize->GetVLXCount();
+    }
+    const int opened = serialize->Open(path, fileIndex);
+    if (opened != 0) {
+        if (IVLLog* log = HostQuery<IVLLog>()) log->Error(("Unable to load " + path).c_str(), opened);
+        if (mode == 0) {
+            AddStartupError(VL_STARTUP_PROJECT);
+            SaveModifiedFilesAtShutdown();
+            Release(2);
+            Init(2);
+            Init(3);
+            mainLoadRunning_ = false;
+        }
+        --loadDepth_;
+        return opened;
+    }
+    if (mode == 0) {
+        if (VLProperties* properties = VLProperties::Instance()) properties->LoadProperties();
+        Init(2);
+    } else if (!serialize->IsXML()) {
+        serialize->SkipChunk();
+    }
+    if (!serialize->IsXML() || mode == 0) {
+        if (VLModules* modules = VLModules::Instance()) modules->ReadModuleList();
+        if (mode == 0) {
+            if (startupErrors_ != 0 || !CheckDevices()) {
+                serialize->Close();
+                mainLoadRunning_ = false;
+                --loadDepth_;
+                return 1;
+            }
+            Init(3);
+        }
+    }
+    if (VLUnitFactory* units = VLUnitFactory::Instance()) units->LoadUnits(mode != 0, fileIndex);
+    serialize->Close();
+    KeepFileOpen(path);
+    if (mode == 0) mainLoadRunning_ = false;
+    --loadDepth_;
+    return 0;
+}
+
+bool VLCore::CheckDevices()
+{
+    if (!HostQuery<IVLGraphicDevice>()) return false;
+    return !needSoundDevice_ || HostQuery<IVLSoundDevice>() != nullptr;
+}
+
+int VLCore::ReloadProject()
+{
+    SaveModifiedFilesAtShutdown();
+    const VLSerialize::FileEntry* main = VLSerialize::Instance()->GetVLXEntry(0);
+    const std::string path = main ? main->path : std::string();
+    if (path.empty()) return 0;
+    Release(2);
+    Init(2);
+    Init(3);
+    LoadProject(path, 0);
+    NotifyHost(VL_HOST_RELOADED, reinterpret_cast<std::intptr_t>(path.c_str()), 0);
+    return 0;
+}
+
+int VLCore::UnloadFile(int fileIndex)
+{
+    if (VLUnitFactory* units = VLUnitFactory::Instance()) units->CloseUnitsOfFile(fileIndex);
+    VLSerialize::Instance()->RemoveVLX(fileIndex);
+    return 0;
+}
+
+int VLCore::KeepFileOpen(const std::string& path)
+{
+    for (const KeptFile& kept : keptFiles_) {
+        if (SamePath(kept.path, path)) return 0;
+    }
+    IVLFile* file = FileSystem();
+    VLFileHandle handle = nullptr;
+    if (file && file->Open(path, VL_FILE_READ, &handle) == 0) keptFiles_.push_back({path, handle});
+    return 0;
+}
+
+int VLCore::CloseKeptFile(const std::string& path)
+{
+    for (auto it = keptFiles_.begin(); it != keptFiles_.end(); ++it) {
+        if (!SamePath(it->path, path)) continue;
+        if (IVLFile* file = FileSystem()) file->Close(it->handle);
+        keptFiles_.erase(it);
+        return 0;
+    }
+    return 1;
+}
+
+int VLCore::CloseKeptFiles()
+{
+    IVLFile* file = FileSystem();
+    for (const KeptFile& kept : keptFiles_) {
+        if (file) file->Close(kept.handle);
+    }
+    keptFiles_.clear();
+    return 0;
+}
+
+int VLCore::SaveFile(const std::string& path, int fileIndex, int flag)
+{
+    VLSerialize* serialize = VLSerialize::Instance();
+    if (const VLSerialize::FileEntry* entry = serialize->GetVLXEntry(fileIndex)) CloseKeptFile(entry->path);
+    CloseKeptFile(path);
+    const std::intptr_t pathArg = reinterpret_cast<std::intptr_t>(path.c_str());
+    int result = serialize->BeginSave(path, fileIndex, flag);
+    if (result != 0) {
+        NotifyHost(VL_HOST_SAVE_FAILED, pathArg, 0);
+        return result;
+    }
+    // A block that fails makes the whole save fail: the old file stays as it was.
+    if (VLProperties* properties = VLProperties::Instance()) result = properties->SaveProperties();
+    if (result == 0 && (!serialize->IsXML() || fileIndex == 0)) {
+        if (VLModules* modules = VLModules::Instance()) result = modules->WriteModuleList();
+    }
+    if (result == 0) {
+        if (VLUnitFactory* units = VLUnitFactory::Instance()) result = units->SaveUnits(fileIndex);
+    }
+    if (result != 0) {
+        serialize->AbortSave();
+        NotifyHost(VL_HOST_SAVE_FAILED, pathArg, 0);
+        return result;
+    }
+    result = serialize->Close();
+    if (result != 0) {
+        NotifyHost(VL_HOST_SAVE_FAILED, pathArg, 0);
+        return result;
+    }
+    if (IVLLog* log = HostQuery<IVLLog>()) log->Write(("Saved " + path).c_str(), 0, 0);
+    KeepFileOpen(path);
+    return 0;
+}
+
+int VLCore::SaveModifiedFiles(const std::string& name, bool askHost)
+{
+    VLSerialize* serialize = VLSerialize::Instance();
+    int firstError = 0;
+    for (int index = 0; index < serialize->GetVLXCount(); ++index) {
+        VLSerialize::FileEntry* entry = serialize->GetVLXEntry(index);
+        if (!entry || !entry->modified) continue;
+        std::string path = entry->path;
+        if (askHost) {
+            if (NotifyHost(VL_HOST_MAY_SAVE, reinterpret_cast<std::intptr_t>(path.c_str()), 0) == 0) continue;
+            if (path.empty()) {
+                char buffer[260] = {};
+                if (NotifyHost(VL_HOST_GIVE_FILENAME, reinterpret_cast<std::intptr_t>(buffer), 0) == 0) continue;
+                buffer[sizeof buffer - 1] = '\0';
+                entry->path = buffer;
+                path = buffer;
+            }
+        } else if (index == 0 && !name.empty()) {
+            path = name;
+        }
+        const int result = SaveFile(path, index, 1);
+        if (result == 0) {
+            if (VLSerialize::FileEntry* saved = serialize->GetVLXEntry(index)) saved->modified = false;
+        } else if (firstError == 0) {
+            firstError = result;
+        }
+    }
+    return firstError;
+}
+
+int VLCore::SaveModifiedFilesAtShutdown() { return SaveModifiedFiles("", true); }
+
+int VLCore::Update(bool* keepRunning)
+{
+    if (quitRequested_) {
+        *keepRunning = false;
+        return 0;
+    }
+    if (init4Pending_) {
+        Init(4);
+        init4Pending_ = false;
+    }
+    if (stopDeferred_) {
+        stopDeferred_ = false;
+        SetActivation(0);
+    }
+    if (reloadRequested_) {
+        reloadRequested_ = false;
+        ReloadProject();
+        return 0;
+    }
+    if (continuousMemoryCheck_) VLMemoryTracker::CheckAll();
+    if (IsActive()) {
+        VLTimer* timer = VLTimer::Instance();
+        frameTimeValue_ = timerStamp_;
+        float dt;
+        if (fixedFrameTime_ != 0) {
+            dt = static_cast<float>(fixedFrameTime_) * 0.001f * timeScale_;
+        } else {
+            dt = (timer ? timer->GetElapsed(&timerStamp_) : 0.0f) * timeScale_;
+            if (dt > 0.1f * timeScale_) dt = 0.1f * timeScale_;
+        }
+        smoothedFrameTime_ = (smoothedFrameTime_ * 31.0f + dt) * 0.03125f;
+        frameTimeValue_ = frameTimeValue_ + dt;
+        VLProfiler* profiler = VLProfiler::Instance();
+        for (size_t i = 0; i < managers_.size(); ++i) {
+            const bool timed = profiling_ && timer && profiler;
+            const double start = timed ? timer->GetTime() : 0.0;
+            managers_[i]->Update(dt);
+            if (timed && profiling_) profiler->AddSample(3, static_cast<s32>(i), timer->GetTime() - start);
+        }
+        ++frameCount_;
+    }
+    *keepRunning = true;
+    return 0;
+}
+
+int VLCore::Render()
+{
+    VLSceneManager* scene = VLSceneManager::Instance();
+    return scene ? scene->Render() : 0;
+}
+
+float VLCore::GetFramesPerSecond() const { return smoothedFrameTime_ > 0.0f ? 1.0f / smoothedFrameTime_ : 0.0f; }
+
+int VLCore::SetActivation(int state)
+{
+    if (state == activation_) return 0;
+    activation_ = state;
+    if (state == 2) {
+        Release(0);
+    } else if (state == 1) {
+        Init(5);
+        if (VLTimer* timer = VLTimer::Instance()) timerStamp_ = static_cast<float>(timer->GetTime());
+    } else if (state == 0) {
+        Release(1);
+    }
+    NotifyHost(VL_HOST_ACTIVATION, state, 0);
+    return 0;
+}
+
+} // namespace vlx

@@ -1,0 +1,169 @@
+#include "VLLog.h"
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include "HostCore.h"
+#include "vlx/IVLLua.h"
+#include "vlx/IVLProperties.h"
+
+namespace vlx {
+
+namespace {
+
+// Reading the script's arguments needs the Lua binding's view of the stack;
+// until it offers one the entry only names the function and returns nothing.
+int ScriptLog(VLLuaLibrary*, lua_State*) { return 0; }
+
+const LuaFunctionDef kFunctions[] = {
+    {"Log", ScriptLog},
+    {nullptr, nullptr},
+};
+
+const SLuaClassConstant kNoConstants[] = {{nullptr, 0, nullptr}};
+
+// IVLFile::Write takes a 32-bit size.
+void WriteBlock(IVLFile* file, VLFileHandle handle, const std::string& block)
+{
+    size_t done = 0;
+    while (done < block.size()) {
+        const u32 size = static_cast<u32>(std::min<size_t>(block.size() - done, 0x7FFFFFFF));
+        u32 written = 0;
+        if (file->Write(handle, block.data() + done, size, &written) != 0 || written == 0) return;
+        done += written;
+    }
+}
+
+} // namespace
+
+int VLLog::QueryInterface(const u64* id, void** out)
+{
+    if (AnswerInterface<IVLLog>(id, out, this)) return 0;
+    *out = nullptr;
+    return 2;
+}
+
+const char* VLLog::LevelName(int level)
+{
+    switch (level) {
+    case VL_LOG_INFO: return "INFO";
+    case VL_LOG_WARN: return "WARN";
+    case VL_LOG_ERROR: return "ERR ";
+    default: return "LUA ";
+    }
+}
+
+bool VLLog::ScriptWindow(bool given, long long value, int* window)
+{
+    if (!given) {
+        *window = 1;
+        return true;
+    }
+    if (value < 0 || value > 3) {
+        *window = 0;
+        return false;
+    }
+    *window = static_cast<int>(value);
+    return true;
+}
+
+int VLLog::Write(const char* text, int level, int extra)
+{
+    // A line is never attempted without a text.
+    if (!text) text = "";
+    if (callback_) callback_(text, level, extra);
+
+    IVLCore* core = HostCore();
+    const bool editor = core && core->IsEditorMode();
+    if (!logOnDisk_ && !editor) return 0;
+    WriteToDisk(text, level);
+    return 0;
+}
+
+void VLLog::WriteToDisk(const char* text, int level)
+{
+    std::lock_guard<std::recursive_mutex> guard(diskLock_);
+    if (!file_) return;
+
+    std::string path;
+    file_->GetStartDirectory(&path);
+    path += "log.txt";
+
+    VLFileHandle handle = nullptr;
+    const int mode = restart_ ? VL_FILE_WRITE : VL_FILE_UPDATE;
+    if (file_->Open(path, mode, &handle) != 0 || !handle) return;
+    restart_ = false;
+    file_->Seek(handle, 0, 2);
+
+    std::string line = LevelName(level);
+    line += " : ";
+    line += text;
+    WriteBlock(file_, handle, line);
+    WriteBlock(file_, handle, "\r\n");
+    file_->Close(handle);
+}
+
+int VLLog::Error(const char* text, int code)
+{
+    return Write(text, VL_LOG_ERROR, 0);
+}
+
+int VLLog::SetCallback(VLLogCallback callback)
+{
+    callback_ = callback;
+    return 0;
+}
+
+int VLLog::Init(int stage)
+{
+    switch (stage) {
+    case 0:
+        callback_ = nullptr;
+        logOnDisk_ = false;
+        break;
+    case 1: {
+        if (IVLLua* lua = HostQuery<IVLLua>()) lua->RegisterLibrary("VLLog", this);
+        std::lock_guard<std::recursive_mutex> guard(diskLock_);
+        file_ = HostQuery<IVLFile>();
+        restart_ = true;
+        break;
+    }
+    case 2:
+        if (IVLProperties* properties = HostQuery<IVLProperties>()) {
+            VLPropertyDesc desc;
+            desc.value = &logOnDisk_;
+            desc.type = VL_PROP_BOOL;
+            desc.label = "Log on disk";
+            desc.key = "LogOnDisk";
+            desc.category = "General";
+            desc.id = kLogOnDiskPropertyId;
+            properties->RegisterProperty(&desc);
+        }
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+int VLLog::Release(int stage)
+{
+    if (stage == 2) {
+        std::lock_guard<std::recursive_mutex> guard(diskLock_);
+        restart_ = true;
+    }
+    return 0;
+}
+
+int VLLog::GetFunctions(const LuaFunctionDef** out)
+{
+    *out = kFunctions;
+    return 0;
+}
+
+int VLLog::GetConstants(const SLuaClassConstant** out)
+{
+    *out = kNoConstants;
+    return 0;
+}
+
+} // namespace vlx

@@ -1,0 +1,1084 @@
+#include "VLSerialize.h"
+
+#include <tinyxml.h>
+#include <cstdio>
+#include <cstdlib>
+#include "HostCore.h"
+#include "VLUnitFileLink.h"
+#include "platform/os/OsFileRename.h"
+#include "platform/os/OsPath.h"
+#include "vlx/IVLLog.h"
+#include "vlx/IVLLua.h"
+#include "vlx/VLByteWriter.h"
+#include "vlx/VLOwnership.h"
+#include "vlx/VLXHeader.h"
+
+namespace vlx {
+
+namespace {
+
+const char kVoidName[] = "_vOiD_";
+const char kXmlHeaderName[] = "XVLXHeader";
+const s32 kXmlVersion = 65543; // 0x00010007
+const char kTempSuffix[] = ".tmp";
+// The log's "LUA " level, which the read-only refusal has always used.
+const int kLogReadOnly = 4;
+
+// XML elements and the document are TinyXML nodes behind the opaque type.
+TiXmlNode* NodeOf(VLXmlElement* element) { return reinterpret_cast<TiXmlNode*>(element); }
+
+TiXmlElement* ElementOf(VLXmlElement* element)
+{
+    TiXmlNode* node = NodeOf(element);
+    return node ? node->ToElement() : nullptr;
+}
+
+VLXmlElement* Wrap(TiXmlNode* node) { return reinterpret_cast<VLXmlElement*>(node); }
+
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool IsAsciiAlnum(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool HasDrive(const std::string& path) { return path.size() >= 2 && path[1] == ':'; }
+
+// The text after the last '.', empty without one.
+std::string ExtensionOf(const std::string& path)
+{
+    const std::string::size_type dot = path.rfind('.');
+    return dot == std::string::npos ? std::string() : path.substr(dot + 1);
+}
+
+bool IsXmlPath(const std::string& path)
+{
+    return path.rfind('.') != std::string::npos && ExtensionOf(path) == "xvlx";
+}
+
+std::string HexId(u64 id)
+{
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llX", static_cast<unsigned long long>(id));
+    return text;
+}
+
+// Ids are written with 0-9 and A-F; A-Z count 10 and up, any other character
+// its distance from '0', so lower-case letters are not read as digits.
+u64 IdFromText(const char* text)
+{
+    u64 value = 0;
+    for (const char* c = text; *c; ++c) {
+        const int d = (*c >= 'A' && *c <= 'Z') ? *c - 'A' + 10 : *c - '0';
+        value = value * 16 + static_cast<u64>(static_cast<s64>(d));
+    }
+    return value;
+}
+
+// As the C function atoi reads: blanks, a sign, digits; out of range clamps.
+s32 IntFromText(const char* text)
+{
+    const char* c = text;
+    while (*c == ' ' || (*c >= '\t' && *c <= '\r')) ++c;
+    bool negative = false;
+    if (*c == '+' || *c == '-') negative = *c++ == '-';
+    s64 value = 0;
+    for (; IsDigit(*c); ++c) {
+        value = value * 10 + (*c - '0');
+        if (value > 0x80000000ll) value = 0x80000000ll;
+    }
+    if (negative) return static_cast<s32>(-value);
+    return value > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<s32>(value);
+}
+
+// Element names that begin with a digit do not parse back as XML, so such a
+// name is stored behind one '_'; this gives the name as the writer meant it.
+std::string WrittenName(const TiXmlElement* element)
+{
+    const std::string stored = element->Value();
+    if (stored.size() >= 2 && stored[0] == '_' && IsDigit(stored[1])) return stored.substr(1);
+    return stored;
+}
+
+std::string ChunkIdText(u32 id)
+{
+    char text[9];
+    std::snprintf(text, sizeof text, "%x", id);
+    return text;
+}
+
+bool IsFileKindId(u64 id) { return PassesOwnershipCheck(id); }
+
+} // namespace
+
+bool VLSerialize::CaseBlindLess::operator()(const std::string& a, const std::string& b) const
+{
+    const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const char ca = AsciiUpper(a[i]);
+        const char cb = AsciiUpper(b[i]);
+        if (ca != cb) return static_cast<unsigned char>(ca) < static_cast<unsigned char>(cb);
+    }
+    return a.size() < b.size();
+}
+
+VLSerialize::VLSerialize() = default;
+
+VLSerialize::~VLSerialize()
+{
+    if (state_.writeHandle && file_) file_->Close(state_.writeHandle);
+}
+
+std::string VLSerialize::FileKindText() { return HexId(kOwnershipValue); }
+
+std::string VLSerialize::TempPathFor(const std::string& target) { return target + kTempSuffix; }
+
+int VLSerialize::QueryInterface(const u64* id, void** out)
+{
+    if (AnswerInterface<IVLSerialize>(id, out, static_cast<IVLSerialize*>(this))) return 0;
+    *out = nullptr;
+    return VL_NOINTERFACE;
+}
+
+int VLSerialize::Init(int stage)
+{
+    switch (stage) {
+    case 0:
+        state_ = ReadingState();
+        stateStack_.clear();
+        writeDocument_.reset();
+        file_ = nullptr;
+        break;
+    case 1:
+        ResetFileList();
+        if (IVLLua* lua = HostQuery<IVLLua>()) lua->RegisterLibrary("VLFileManager", this);
+        break;
+    case 2:
+        state_.currentFileIndex = 0;
+        fileTimes_.clear();
+        // Taken anew after the modules loaded, so that vlx files inside packs are found.
+        if (IVLFile* file = HostQuery<IVLFile>()) file_ = file;
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+int VLSerialize::Release(int stage)
+{
+    if (stage == 2) ResetFileList();
+    return 0;
+}
+
+int VLSerialize::GetFunctions(const LuaFunctionDef** out)
+{
+    static const LuaFunctionDef kFunctions[] = {{nullptr, nullptr}};
+    *out = kFunctions;
+    return 0;
+}
+
+int VLSerialize::GetConstants(const SLuaClassConstant** out)
+{
+    static const SLuaClassConstant kConstants[] = {{nullptr, 0, nullptr}};
+    *out = kConstants;
+    return 0;
+}
+
+IVLFile* VLSerialize::File()
+{
+    if (!file_) file_ = HostQuery<IVLFile>();
+    return file_;
+}
+
+void VLSerialize::Log(const std::string& text, int level)
+{
+    if (IVLLog* log = HostQuery<IVLLog>()) log->Write(text.c_str(), level, 0);
+}
+
+void VLSerialize::ReportDamage(const std::string& what)
+{
+    if (corruptReported_) return;
+    corruptReported_ = true;
+    Log("Damaged vlx file " + state_.currentPath + ": " + what, VL_LOG_ERROR);
+}
+
+// ---------------------------------------------------------------- paths
+
+int VLSerialize::DirectoryIndexOf(int unitIndex)
+{
+    int index = 0;
+    if (unitIndex != -1 && unitLink_) index = unitLink_->GetUnitVlxIndex(unitIndex);
+    return (index < 0 || index >= GetVLXCount()) ? 0 : index;
+}
+
+int VLSerialize::GetAbsolutePath(int unitIndex, const std::string& path, std::string* out)
+{
+    const int index = DirectoryIndexOf(unitIndex);
+    const std::string directory = files_.empty() ? std::string() : files_[index].directory;
+    if (HasDrive(path)) {
+        *out = path;
+    } else if (!path.empty() && path[0] == '\\') {
+        *out = directory.substr(0, 2) + path;
+    } else {
+        std::string result = directory + path;
+        NormalisePath(&result);
+        *out = result;
+    }
+    return 0;
+}
+
+int VLSerialize::GetRelativePath(int unitIndex, const std::string& path, std::string* out)
+{
+    const int index = DirectoryIndexOf(unitIndex);
+    const std::string directory = files_.empty() ? std::string() : files_[index].directory;
+    std::string p = HasDrive(path) ? path : directory + path;
+    NormalisePath(&p);
+    if (p.empty()) {
+        *out = p;
+        return 0;
+    }
+    std::size_t matched = 0;
+    long lastSlash = -1;
+    while (matched < p.size() && matched < directory.size() &&
+           AsciiUpper(p[matched]) == AsciiUpper(directory[matched])) {
+        if (p[matched] == '\\') lastSlash = static_cast<long>(matched);
+        ++matched;
+    }
+    if (matched == 0) {
+        *out = p;
+    } else if (matched == directory.size()) {
+        *out = p.substr(matched);
+    } else {
+        std::string result;
+        for (std::size_t i = static_cast<std::size_t>(lastSlash + 1); i < directory.size(); ++i) {
+            if (directory[i] == '\\') result += "..\\";
+        }
+        *out = result + p.substr(static_cast<std::size_t>(lastSlash + 1));
+    }
+    return 0;
+}
+
+int VLSerialize::NormalisePath(std::string* path)
+{
+    std::string& s = *path;
+    bool again = true;
+    while (again) {
+        again = false;
+        long last = -1;
+        long beforeLast = -1;
+        bool cut = false;
+        for (std::size_t i = 0; i + 1 < s.size(); ++i) {
+            if (s[i] == '\\') {
+                beforeLast = last;
+                last = static_cast<long>(i);
+                continue;
+            }
+            if (s[i] != '.' || s[i + 1] != '.') continue;
+            // The first pair of dots: the directory before it goes, when there is one.
+            const bool morePairs = s.find("..", i + 2) != std::string::npos;
+            if (beforeLast != -1) {
+                s.erase(static_cast<std::size_t>(beforeLast), i + 2 - static_cast<std::size_t>(beforeLast));
+                cut = true;
+            }
+            again = cut && morePairs;
+            break;
+        }
+        for (std::size_t at = s.find("\\.\\"); at != std::string::npos; at = s.find("\\.\\", at)) {
+            s.erase(at, 2);
+        }
+    }
+    for (char& c : s) {
+        if (c == '/') c = '\\';
+    }
+    return 0;
+}
+
+int VLSerialize::GetDirectoryOf(const std::string& path, std::string* out)
+{
+    const std::string::size_type slash = path.rfind('\\');
+    const std::string directory = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    if (HasDrive(path)) {
+        *out = directory;
+        return 0;
+    }
+    std::string current;
+    if (IVLFile* file = File()) file->GetCurrentDirectory(&current);
+    if (!path.empty() && path[0] == '\\') {
+        *out = current.substr(0, 2) + directory;
+    } else {
+        *out = current + directory;
+    }
+    return 0;
+}
+
+int VLSerialize::SplitList(const std::string& text, std::vector<std::string>* out)
+{
+    out->clear();
+    if (text.empty()) return 0;
+    std::string::size_type start = 0;
+    for (;;) {
+        const std::string::size_type bar = text.find('|', start);
+        if (bar == std::string::npos) {
+            out->push_back(text.substr(start));
+            return 0;
+        }
+        out->push_back(text.substr(start, bar - start));
+        start = bar + 1;
+    }
+}
+
+int VLSerialize::ExtractFileTitle(std::string* out, const std::string& path)
+{
+    const std::string::size_type found = path.find_last_of(".\\");
+    if (found == std::string::npos) {
+        *out = path;
+    } else if (path[found] == '\\') {
+        *out = path.substr(found + 1);
+    } else {
+        const std::string::size_type slash = found == 0 ? std::string::npos : path.rfind('\\', found - 1);
+        const std::string::size_type start = slash == std::string::npos ? 0 : slash + 1;
+        *out = path.substr(start, found - start);
+    }
+    return 0;
+}
+
+int VLSerialize::GetMainDirectory(std::string* out)
+{
+    *out = files_.empty() ? std::string() : files_[0].directory;
+    return 0;
+}
+
+bool VLSerialize::HasFileChanged(const std::string& path)
+{
+    VLFileTime time;
+    IVLFile* file = File();
+    if (!file || file->GetFileTime(path, &time) != 0) return true;
+    auto found = fileTimes_.find(path);
+    if (found == fileTimes_.end()) {
+        fileTimes_.emplace(path, time);
+        return true;
+    }
+    if (found->second == time) return false;
+    found->second = time;
+    return true;
+}
+
+// ---------------------------------------------------------------- the file list
+
+int VLSerialize::ResetFileList()
+{
+    files_.clear();
+    VLXFileEntry main;
+    if (IVLFile* file = File()) file->GetCurrentDirectory(&main.directory);
+    files_.push_back(main);
+    return 0;
+}
+
+VLXFileEntry* VLSerialize::GetVLXEntry(int index)
+{
+    return (index < 0 || index >= GetVLXCount()) ? nullptr : &files_[index];
+}
+
+int VLSerialize::RemoveVLX(int index)
+{
+    if (index <= 0 || index >= GetVLXCount()) return VL_FAILED;
+    files_.erase(files_.begin() + index);
+    return 0;
+}
+
+int VLSerialize::FindVLXIndex(const std::string& name)
+{
+    const bool byTitle = name.find('.') == std::string::npos;
+    std::string wanted = name;
+    if (!byTitle) GetAbsolutePath(-1, name, &wanted);
+    for (int i = 0; i < GetVLXCount(); ++i) {
+        std::string candidate = files_[i].path;
+        if (byTitle) ExtractFileTitle(&candidate, files_[i].path);
+        if (candidate == wanted) return i;
+    }
+    return -1;
+}
+
+int VLSerialize::GetVLXDirectory(const std::string** out, int unitIndex)
+{
+    static const std::string kNone;
+    int index = unitIndex == -1 ? state_.currentFileIndex : DirectoryIndexOf(unitIndex);
+    if (index < 0 || index >= GetVLXCount()) index = 0;
+    *out = files_.empty() ? &kNone : &files_[index].directory;
+    return 0;
+}
+
+void VLSerialize::RecordEntry(int index, VLXFileEntry entry)
+{
+    if (index == 0 && !files_.empty()) {
+        files_[0] = std::move(entry);
+        state_.currentFileIndex = 0;
+        return;
+    }
+    files_.push_back(std::move(entry));
+    state_.currentFileIndex = GetVLXCount() - 1;
+}
+
+// ---------------------------------------------------------------- reading
+
+int VLSerialize::ReadWholeFile(const std::string& path, std::vector<u8>* out)
+{
+    IVLFile* file = File();
+    if (!file) return VL_E_OPENREAD;
+    VLFileHandle handle = nullptr;
+    int result = file->Open(path, VL_FILE_READ, &handle);
+    if (result != 0) return result;
+    u32 size = 0;
+    result = file->GetSize(handle, &size);
+    if (result == 0) {
+        out->assign(size, 0);
+        u32 count = 0;
+        if (size > 0) result = file->Read(handle, out->data(), size, &count);
+        if (result == 0 && count != size) result = VL_E_READ;
+    }
+    file->Close(handle);
+    return result;
+}
+
+int VLSerialize::Open(const std::string& path, int index)
+{
+    if (index == 0) state_.isXML = IsXmlPath(path);
+    std::string abs;
+    GetAbsolutePath(-1, path, &abs);
+    return state_.isXML ? OpenXml(abs, index) : OpenBinary(abs, index);
+}
+
+int VLSerialize::OpenXml(const std::string& abs, int index)
+{
+    std::vector<u8> bytes;
+    if (ReadWholeFile(abs, &bytes) != 0) return VL_FAILED;
+    auto document = std::make_shared<TiXmlDocument>();
+    const std::string text(bytes.begin(), bytes.end());
+    document->Parse(text.c_str(), nullptr, TIXML_ENCODING_LEGACY);
+    if (document->Error()) return VL_FAILED;
+
+    VLXFileEntry entry;
+    const std::string::size_type dot = abs.rfind('.');
+    entry.path = dot == std::string::npos ? abs : abs.substr(0, dot + 1) + "vlx";
+    GetDirectoryOf(abs, &entry.directory);
+    RecordEntry(index, std::move(entry));
+    state_.data.reset();
+    state_.reader = VLByteReader();
+    state_.readDocument = document;
+    state_.currentPath = abs;
+    state_.chunkCount = 0;
+    corruptReported_ = false;
+    return CheckXmlHeader(index);
+}
+
+int VLSerialize::CheckXmlHeader(int index)
+{
+    TiXmlElement* header = state_.readDocument->FirstChildElement();
+    const char* id = header ? header->Attribute("ID") : nullptr;
+    const char* version = header ? header->Attribute("Version") : nullptr;
+    if (!id || !version || FileKindText() != id || IntFromText(version) > kXmlVersion) {
+        state_.readDocument.reset();
+        state_.currentElement = nullptr;
+        return VL_FAILED;
+    }
+    state_.fileVersion = static_cast<u32>(IntFromText(version));
+    TiXmlElement* next = header->NextSiblingElement();
+    // An added file's properties and module list are never read, so its units
+    // reader must find its own block first.
+    while (index != 0 && next &&
+           (std::string(next->Value()) == "Properties" || std::string(next->Value()) == "Modules")) {
+        next = next->NextSiblingElement();
+    }
+    state_.currentElement = Wrap(next);
+    return 0;
+}
+
+int VLSerialize::OpenBinary(const std::string& abs, int index)
+{
+    auto bytes = std::make_shared<std::vector<u8>>();
+    const int result = ReadWholeFile(abs, bytes.get());
+    if (result != 0) return result;
+
+    VLXFileEntry entry;
+    entry.path = abs;
+    u32 attributes = 0;
+    entry.readOnly = File()->GetFileAttributes(abs, &attributes) == 0 && (attributes & VL_FILE_READONLY);
+    GetDirectoryOf(abs, &entry.directory);
+    RecordEntry(index, std::move(entry));
+    state_.data = bytes;
+    state_.reader = VLByteReader(bytes->data(), bytes->size());
+    state_.currentPath = abs;
+    state_.chunkCount = 0;
+    state_.chunkStart = 0;
+    state_.chunkHeader = VLChunkHeader();
+    corruptReported_ = false;
+    return CheckBinaryHeader();
+}
+
+int VLSerialize::CheckBinaryHeader()
+{
+    VLXHeader header;
+    int result = 0;
+    if (!header.DecodeShort(&state_.reader) || header.magic != VLXHeader::kMagic ||
+        header.version < VLXHeader::kOldestVersion || header.version > VLXHeader::kVersion) {
+        result = VL_E_NOTVLX;
+    } else if (header.HasLongForm() && !header.DecodeLong(&state_.reader)) {
+        result = VL_E_NOTVLX;
+    } else if (header.HasLongForm() && !IsFileKindId(header.fileKindId)) {
+        result = VL_FAILED;
+    }
+    if (result != 0) {
+        state_.data.reset();
+        state_.reader = VLByteReader();
+        return result;
+    }
+    state_.fileVersion = header.version;
+    return 0;
+}
+
+int VLSerialize::Read(void* buffer, u32 size)
+{
+    if (IsReading()) {
+        if (state_.reader.ReadBytes(buffer, size)) return 0;
+        ReportDamage("data runs past the end of its chunk");
+        return VL_E_READ;
+    }
+    if (!state_.writeHandle) return VL_E_SERIALIZE;
+    if (size == 0) return 0;
+    u32 count = 0;
+    const int result = File()->Read(state_.writeHandle, buffer, size, &count);
+    return (result == 0 && count != size) ? VL_E_READ : result;
+}
+
+u32 VLSerialize::GetReadRemaining()
+{
+    if (IsReading()) return static_cast<u32>(state_.reader.Remaining());
+    if (!state_.writeHandle) return 0;
+    u32 position = 0;
+    u32 size = 0;
+    if (File()->Tell(state_.writeHandle, &position) != 0 || File()->GetSize(state_.writeHandle, &size) != 0) return 0;
+    return position < size ? size - position : 0;
+}
+
+int VLSerialize::StreamTell(u32* position)
+{
+    if (IsReading()) {
+        *position = static_cast<u32>(state_.reader.Position());
+        return 0;
+    }
+    return File()->Tell(state_.writeHandle, position);
+}
+
+int VLSerialize::StreamSeek(u32 position)
+{
+    if (IsReading()) return state_.reader.Seek(position) ? 0 : VL_E_READ;
+    return File()->Seek(state_.writeHandle, static_cast<s32>(position), 0);
+}
+
+bool VLSerialize::ValidChunk(const VLChunkHeader& header) const
+{
+    if (!IsReading()) return true;
+    return header.size >= VLChunkHeader::kSize &&
+           static_cast<u64>(state_.chunkStart) + header.size <= state_.data->size();
+}
+
+// Between chunks the whole file may be read; a chunk's own reads stop at its end.
+int VLSerialize::NextChunk(bool quiet, int unitIndex)
+{
+    if (!IsReading() && !state_.writeHandle) return VL_E_SERIALIZE;
+    if (IsReading()) {
+        state_.reader.ClearLimit();
+        state_.reader.ClearFailure();
+    }
+    u32 position = 0;
+    int result = StreamTell(&position);
+    if (result != 0) return result;
+    if (state_.chunkCount > 0) {
+        const u32 end = state_.chunkStart + state_.chunkHeader.size;
+        if (position != end) {
+            if (!quiet) {
+                if (unitIndex != -1) {
+                    const std::string name = unitLink_ ? unitLink_->GetUnitName(unitIndex) : std::string();
+                    const std::string className = unitLink_ ? unitLink_->GetUnitClassName(unitIndex) : std::string();
+                    Log("Unit " + name + " (class " + className + ") : chunk invalid size", VL_LOG_ERROR);
+                } else {
+                    Log("Chunk invalid size. Chunk ID : " + ChunkIdText(state_.chunkHeader.id), VL_LOG_ERROR);
+                }
+            }
+            position = end;
+            result = StreamSeek(position);
+            if (result != 0) return result;
+        }
+    }
+    state_.chunkCount += 1;
+    state_.chunkStart = position;
+    result = ReadChunkHeaderBytes(&state_.chunkHeader);
+    if (result != 0) return result;
+    result = StreamSeek(position);
+    if (result != 0) return result;
+    if (!ValidChunk(state_.chunkHeader)) {
+        ReportDamage("chunk " + ChunkIdText(state_.chunkHeader.id) + " has an impossible size");
+        // Nothing after a chunk of unknown length can be found again.
+        state_.chunkHeader.size = static_cast<u32>(state_.data->size()) - position;
+        state_.reader.Seek(state_.data->size());
+        return VL_E_CHUNK;
+    }
+    if (IsReading()) state_.reader.SetLimit(position + state_.chunkHeader.size);
+    return 0;
+}
+
+// A file that simply ends where a chunk could start is not damaged: readers
+// of optional blocks ask for the next chunk and take the failure as "none".
+int VLSerialize::ReadChunkHeaderBytes(VLChunkHeader* header)
+{
+    if (IsReading() && state_.reader.Remaining() == 0) return VL_E_READ;
+    u8 bytes[VLChunkHeader::kSize];
+    const int result = Read(bytes, sizeof bytes);
+    if (result != 0) return result;
+    VLByteReader in(bytes, sizeof bytes);
+    header->Decode(&in);
+    return 0;
+}
+
+int VLSerialize::ReadChunkHeader(u32 expectedId, u32 highestVersion, u32* version)
+{
+    if (version) *version = 0;
+    VLChunkHeader header;
+    const int result = ReadChunkHeaderBytes(&header);
+    if (result != 0) return result;
+    if (header.id != expectedId || header.version > highestVersion) return VL_E_CHUNK;
+    if (version) *version = header.version;
+    return 0;
+}
+
+int VLSerialize::SkipChunk()
+{
+    if (!IsReading() && !state_.writeHandle) return VL_E_SERIALIZE;
+    if (IsReading()) {
+        state_.reader.ClearLimit();
+        state_.reader.ClearFailure();
+    }
+    u32 position = 0;
+    int result = StreamTell(&position);
+    if (result != 0) return result;
+    state_.chunkStart = position;
+    result = ReadChunkHeaderBytes(&state_.chunkHeader);
+    if (result != 0) return result;
+    if (!ValidChunk(state_.chunkHeader)) {
+        ReportDamage("chunk " + ChunkIdText(state_.chunkHeader.id) + " has an impossible size");
+        state_.chunkHeader.size = static_cast<u32>(state_.data->size()) - position;
+        state_.reader.Seek(state_.data->size());
+        return VL_E_CHUNK;
+    }
+    return StreamSeek(position + state_.chunkHeader.size);
+}
+
+int VLSerialize::SkipBytes(u32 count)
+{
+    if (IsReading()) {
+        if (state_.reader.Skip(count)) return 0;
+        ReportDamage("a block runs past the end of its chunk");
+        return VL_E_READ;
+    }
+    if (!state_.writeHandle) return VL_E_SERIALIZE;
+    if (count > GetReadRemaining()) return VL_E_READ;
+    return File()->Seek(state_.writeHandle, static_cast<s32>(count), 1);
+}
+
+int VLSerialize::ReadU32(u32* value)
+{
+    u8 bytes[4];
+    const int result = Read(bytes, sizeof bytes);
+    if (result != 0) return result;
+    VLByteReader in(bytes, sizeof bytes);
+    *value = in.ReadU32();
+    return 0;
+}
+
+int VLSerialize::SkipBlock()
+{
+    u32 count = 0;
+    const int result = ReadU32(&count);
+    return result != 0 ? result : SkipBytes(count);
+}
+
+int VLSerialize::SkipClassTable()
+{
+    u32 ignored = 0;
+    u32 classes = 0;
+    int result = ReadU32(&ignored);
+    if (result == 0) result = ReadU32(&classes);
+    for (u32 c = 0; result == 0 && c < classes; ++c) {
+        result = SkipString16();
+        u32 names = 0;
+        if (result == 0) result = ReadU32(&names);
+        for (u32 n = 0; result == 0 && n < names; ++n) result = SkipString16();
+    }
+    return result;
+}
+
+int VLSerialize::SkipString16()
+{
+    u8 bytes[2];
+    const int result = Read(bytes, sizeof bytes);
+    if (result != 0) return result;
+    return SkipBytes(static_cast<u32>(bytes[0] | (bytes[1] << 8)));
+}
+
+int VLSerialize::ReadString(std::string* text)
+{
+    u32 length = 0;
+    int result = ReadU32(&length);
+    if (result != 0 || length == 0) return result;
+    if (length > GetReadRemaining()) {
+        if (IsReading()) {
+            ReportDamage("a text runs past the end of its chunk");
+            state_.reader.Skip(length);
+        }
+        return VL_E_READ;
+    }
+    std::string bytes(length, '\0');
+    result = Read(&bytes[0], length);
+    if (result == 0) *text = bytes.substr(0, bytes.find('\0'));
+    return result;
+}
+
+int VLSerialize::PushState()
+{
+    stateStack_.push_back(state_);
+    return 0;
+}
+
+int VLSerialize::PopState()
+{
+    if (stateStack_.empty()) return VL_FAILED;
+    state_ = std::move(stateStack_.back());
+    stateStack_.pop_back();
+    return 0;
+}
+
+// ---------------------------------------------------------------- writing
+
+int VLSerialize::BeginSave(const std::string& path, int index, bool updateEntry)
+{
+    state_.isXML = IsXmlPath(path);
+    IVLFile* file = File();
+    if (!file) return VL_E_OPENWRITE;
+    u32 attributes = 0;
+    if (file->Exists(path) && file->GetFileAttributes(path, &attributes) == 0 && (attributes & VL_FILE_READONLY)) {
+        Log(path + ": can't save because it is a read-only file", kLogReadOnly);
+        return VL_FAILED;
+    }
+    targetPath_ = path;
+    tempPath_ = TempPathFor(path);
+    writeFailed_ = false;
+    if (state_.isXML) {
+        writeDocument_ = std::make_unique<TiXmlDocument>();
+    } else {
+        VLFileHandle handle = nullptr;
+        const int result = file->Open(tempPath_, VL_FILE_WRITE, &handle);
+        if (result != 0) return result;
+        state_.writeHandle = handle;
+    }
+    state_.currentFileIndex = index;
+
+    VLXFileEntry* entry = GetVLXEntry(index);
+    if (updateEntry && entry) {
+        std::string directory;
+        GetDirectoryOf(path, &directory);
+        if (directory != entry->directory) {
+            const std::string oldDirectory = entry->directory;
+            entry->directory = directory;
+            if (unitLink_) unitLink_->RebaseUnitPaths(oldDirectory, index);
+        }
+    }
+
+    if (state_.isXML) {
+        VLXmlElement* header = AddElement(GetXMLDocument(), kXmlHeaderName);
+        SetAttributeString(header, "ID", FileKindText());
+        SetAttributeInt(header, "Version", kXmlVersion);
+    } else {
+        VLXHeader header;
+        header.fileKindId = kOwnershipValue;
+        VLByteWriter out;
+        header.Encode(&out);
+        Write(out.Data(), out.Size());
+    }
+    state_.currentPath = path;
+    state_.chunkCount = 0;
+    if (updateEntry && entry) entry->path = path;
+    return 0;
+}
+
+int VLSerialize::Write(const void* data, u32 size)
+{
+    if (!state_.writeHandle) return VL_E_SERIALIZE;
+    if (size == 0) return 0;
+    u32 count = 0;
+    int result = File()->Write(state_.writeHandle, data, size, &count);
+    if (result == 0 && count != size) result = VL_E_WRITE;
+    if (result != 0) writeFailed_ = true;
+    return result;
+}
+
+int VLSerialize::WriteString(const std::string& text)
+{
+    VLByteWriter length;
+    length.WriteU32(static_cast<u32>(text.size()));
+    const int first = Write(length.Data(), length.Size());
+    const int second = Write(text.data(), static_cast<u32>(text.size()));
+    return second != 0 ? second : first;
+}
+
+int VLSerialize::BeginChunk()
+{
+    if (!state_.writeHandle) return VL_E_SERIALIZE;
+    u32 position = 0;
+    const int result = File()->Tell(state_.writeHandle, &position);
+    if (result != 0) {
+        writeFailed_ = true;
+        return result;
+    }
+    state_.writeChunkStart = position;
+    return 0;
+}
+
+int VLSerialize::EndChunk()
+{
+    if (!state_.writeHandle) return VL_E_SERIALIZE;
+    IVLFile* file = File();
+    u32 end = 0;
+    int result = file->Tell(state_.writeHandle, &end);
+    if (result == 0) result = file->Seek(state_.writeHandle, static_cast<s32>(state_.writeChunkStart + 8), 0);
+    if (result == 0) {
+        VLByteWriter size;
+        size.WriteU32(end - state_.writeChunkStart);
+        result = Write(size.Data(), size.Size());
+    }
+    if (result == 0) result = file->Seek(state_.writeHandle, static_cast<s32>(end), 0);
+    if (result != 0) writeFailed_ = true;
+    return result;
+}
+
+int VLSerialize::Close()
+{
+    int result = 0;
+    if (state_.writeHandle) {
+        if (File()->Close(state_.writeHandle) != 0) writeFailed_ = true;
+        state_.writeHandle = nullptr;
+        result = CommitTempFile();
+    }
+    if (IsReading()) {
+        state_.data.reset();
+        state_.reader = VLByteReader();
+    }
+    if (writeDocument_) {
+        const int written = WriteXmlDocument();
+        if (result == 0) result = written;
+        writeDocument_.reset();
+        state_.currentElement = nullptr;
+    }
+    if (state_.readDocument) {
+        state_.readDocument.reset();
+        state_.currentElement = nullptr;
+    }
+    state_.currentFileIndex = 0;
+    return result;
+}
+
+int VLSerialize::AbortSave()
+{
+    if (state_.writeHandle) {
+        File()->Close(state_.writeHandle);
+        state_.writeHandle = nullptr;
+        File()->DeleteFile(tempPath_);
+    }
+    if (writeDocument_) {
+        writeDocument_.reset();
+        state_.currentElement = nullptr;
+    }
+    state_.currentFileIndex = 0;
+    return 0;
+}
+
+int VLSerialize::WriteXmlDocument()
+{
+    TiXmlPrinter printer;
+    writeDocument_->Accept(&printer);
+    const std::string& text = printer.Str();
+    VLFileHandle handle = nullptr;
+    const int opened = File()->Open(tempPath_, VL_FILE_WRITE, &handle);
+    if (opened != 0) {
+        Log("Unable to save " + targetPath_, VL_LOG_ERROR);
+        return opened;
+    }
+    state_.writeHandle = handle;
+    Write(text.data(), static_cast<u32>(text.size()));
+    if (File()->Close(handle) != 0) writeFailed_ = true;
+    state_.writeHandle = nullptr;
+    return CommitTempFile();
+}
+
+// The target is replaced only by a complete, flushed file; otherwise it stays
+// as it was and the temporary file goes.
+int VLSerialize::CommitTempFile()
+{
+    bool committed = !writeFailed_;
+    if (committed) {
+        const std::string nativeTemp = vlos::ResolvePath(tempPath_);
+        committed = vlos::FlushFile(nativeTemp) && vlos::RenameFile(nativeTemp, vlos::ResolvePath(targetPath_));
+    }
+    if (committed) return 0;
+    File()->DeleteFile(tempPath_);
+    Log("Unable to save " + targetPath_, VL_LOG_ERROR);
+    return VL_E_WRITE;
+}
+
+// ---------------------------------------------------------------- XML
+
+VLXmlElement* VLSerialize::GetXMLDocument()
+{
+    if (writeDocument_) return Wrap(writeDocument_.get());
+    if (state_.readDocument) return Wrap(state_.readDocument.get());
+    return nullptr;
+}
+
+int VLSerialize::SetCurrentElement(VLXmlElement* element)
+{
+    state_.currentElement = element;
+    return 0;
+}
+
+int VLSerialize::SetAttributeString(VLXmlElement* element, const char* name, const std::string& value)
+{
+    TiXmlElement* e = ElementOf(element);
+    if (!e || !name) return VL_BADARGUMENT;
+    e->SetAttribute(name, value.c_str());
+    return 0;
+}
+
+int VLSerialize::SetAttributeId(VLXmlElement* element, const char* name, const u64* id)
+{
+    return SetAttributeString(element, name, HexId(*id));
+}
+
+int VLSerialize::SetAttributeBool(VLXmlElement* element, const char* name, bool value)
+{
+    return SetAttributeString(element, name, value ? "1" : "0");
+}
+
+// Nine significant digits read back as the same float.
+int VLSerialize::SetAttributeFloat(VLXmlElement* element, const char* name, float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+    return SetAttributeString(element, name, text);
+}
+
+int VLSerialize::SetAttributeUInt(VLXmlElement* element, const char* name, u32 value)
+{
+    return SetAttributeInt(element, name, static_cast<s32>(value));
+}
+
+int VLSerialize::SetAttributeInt(VLXmlElement* element, const char* name, s32 value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", value);
+    return SetAttributeString(element, name, text);
+}
+
+VLXmlElement* VLSerialize::AddElementById(VLXmlElement* parent, const u64* id)
+{
+    return AddElement(parent, HexId(*id).c_str());
+}
+
+VLXmlElement* VLSerialize::AddElementString(VLXmlElement* parent, const std::string& name)
+{
+    return AddElement(parent, name.c_str());
+}
+
+VLXmlElement* VLSerialize::AddElement(VLXmlElement* parent, const char* name)
+{
+    TiXmlNode* node = NodeOf(parent);
+    if (!node) return nullptr;
+    std::string clean = name ? name : "";
+    for (char& c : clean) {
+        if (!IsAsciiAlnum(c)) c = '_';
+    }
+    if (clean.empty()) clean = kVoidName;
+    if (IsDigit(clean[0])) clean.insert(0, 1, '_');
+    return Wrap(node->LinkEndChild(new TiXmlElement(clean.c_str())));
+}
+
+s32 VLSerialize::GetAttributeInt(VLXmlElement* element, const char* name)
+{
+    TiXmlElement* e = ElementOf(element);
+    const char* text = (e && name) ? e->Attribute(name) : nullptr;
+    return text ? IntFromText(text) : 0;
+}
+
+float VLSerialize::GetAttributeFloat(VLXmlElement* element, const char* name)
+{
+    TiXmlElement* e = ElementOf(element);
+    const char* text = (e && name) ? e->Attribute(name) : nullptr;
+    return text ? static_cast<float>(std::strtod(text, nullptr)) : 0.0f;
+}
+
+int VLSerialize::GetAttributeString(std::string* out, VLXmlElement* element, const char* name)
+{
+    TiXmlElement* e = ElementOf(element);
+    const char* text = (e && name) ? e->Attribute(name) : nullptr;
+    *out = text ? text : "";
+    return 0;
+}
+
+bool VLSerialize::GetAttributeBool(VLXmlElement* element, const char* name)
+{
+    return GetAttributeInt(element, name) != 0;
+}
+
+u64 VLSerialize::GetAttributeId(VLXmlElement* element, const char* name)
+{
+    TiXmlElement* e = ElementOf(element);
+    const char* text = (e && name) ? e->Attribute(name) : nullptr;
+    return text ? IdFromText(text) : 0;
+}
+
+int VLSerialize::GetElementName(std::string* out, VLXmlElement* element)
+{
+    TiXmlElement* e = ElementOf(element);
+    const std::string name = e ? WrittenName(e) : std::string();
+    *out = name == kVoidName ? std::string() : name;
+    return 0;
+}
+
+u64 VLSerialize::GetElementId(VLXmlElement* element)
+{
+    TiXmlElement* e = ElementOf(element);
+    return e ? IdFromText(WrittenName(e).c_str()) : 0;
+}
+
+VLXmlElement* VLSerialize::FirstChildElement(VLXmlElement* node)
+{
+    TiXmlNode* n = NodeOf(node);
+    return n ? Wrap(n->FirstChildElement()) : nullptr;
+}
+
+VLXmlElement* VLSerialize::NextSiblingElement(VLXmlElement* element)
+{
+    TiXmlNode* n = NodeOf(element);
+    return n ? Wrap(n->NextSiblingElement()) : nullptr;
+}
+
+int VLSerialize::GetAttributeNames(VLXmlElement* element, std::vector<std::string>* out)
+{
+    out->clear();
+    TiXmlElement* e = ElementOf(element);
+    for (TiXmlAttribute* a = e ? e->FirstAttribute() : nullptr; a; a = a->Next()) out->push_back(a->Name());
+    return 0;
+}
+
+} // namespace vlx

@@ -1,0 +1,192 @@
+#pragma once
+// The vlx files of the running project: the list of loaded files, one file
+// read or written at a time (binary chunks or XML elements), and the paths
+// stored relative to a file's directory.
+//
+// A file being read is held in memory and read through one bounded reader, so
+// that no count taken from it can reach beyond its chunk or its end. A file
+// being written goes to a temporary file beside its target, which replaces the
+// target only once everything was written and flushed.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+#include "vlx/IVLFile.h"
+#include "vlx/IVLModule.h"
+#include "vlx/IVLSerialize.h"
+#include "vlx/Singleton.h"
+#include "vlx/VLByteReader.h"
+#include "vlx/VLChunkHeader.h"
+#include "vlx/VLLuaLibrary.h"
+#include "VLXFileEntry.h"
+
+class TiXmlDocument;
+
+namespace vlx {
+
+class VLUnitFileLink;
+
+class VLSerialize : public IVLModule, public IVLSerialize, public VLLuaLibrary, public Singleton<VLSerialize> {
+public:
+    typedef VLXFileEntry FileEntry;
+
+    VLSerialize();
+    ~VLSerialize() override;
+    // The document being written, else the one being read, else null.
+    virtual VLXmlElement* GetXMLDocument();
+    virtual int SetCurrentElement(VLXmlElement* element);
+
+    // IVLUnknown
+    int QueryInterface(const u64* id, void** out) override;
+
+    // IVLModule
+    int Init(int stage) override;
+    int Release(int stage) override;
+    int Update(float dt) override { return 0; }
+
+    // IVLSerialize
+    int GetAbsolutePath(int unitIndex, const std::string& path, std::string* out) override;
+    int GetRelativePath(int unitIndex, const std::string& path, std::string* out) override;
+    int Write(const void* data, u32 size) override;
+    int Read(void* buffer, u32 size) override;
+    int SplitList(const std::string& text, std::vector<std::string>* out) override;
+    int ExtractFileTitle(std::string* out, const std::string& path) override;
+    int GetMainDirectory(std::string* out) override;
+    bool HasFileChanged(const std::string& path) override;
+    bool IsXML() override { return state_.isXML; }
+    VLXmlElement* GetCurrentElement() override { return state_.currentElement; }
+    int SetAttributeId(VLXmlElement* element, const char* name, const u64* id) override;
+    int SetAttributeBool(VLXmlElement* element, const char* name, bool value) override;
+    int SetAttributeString(VLXmlElement* element, const char* name, const std::string& value) override;
+    int SetAttributeFloat(VLXmlElement* element, const char* name, float value) override;
+    int SetAttributeUInt(VLXmlElement* element, const char* name, u32 value) override;
+    int SetAttributeInt(VLXmlElement* element, const char* name, s32 value) override;
+    VLXmlElement* AddElementById(VLXmlElement* parent, const u64* id) override;
+    VLXmlElement* AddElementString(VLXmlElement* parent, const std::string& name) override;
+    VLXmlElement* AddElement(VLXmlElement* parent, const char* name) override;
+    s32 GetAttributeInt(VLXmlElement* element, const char* name) override;
+    float GetAttributeFloat(VLXmlElement* element, const char* name) override;
+    int GetAttributeString(std::string* out, VLXmlElement* element, const char* name) override;
+    bool GetAttributeBool(VLXmlElement* element, const char* name) override;
+    u64 GetAttributeId(VLXmlElement* element, const char* name) override;
+    int GetElementName(std::string* out, VLXmlElement* element) override;
+    u64 GetElementId(VLXmlElement* element) override;
+    VLXmlElement* FirstChildElement(VLXmlElement* node) override;
+    VLXmlElement* NextSiblingElement(VLXmlElement* element) override;
+
+    // VLLuaLibrary ("VLFileManager")
+    int GetFunctions(const LuaFunctionDef** out) override;
+    int GetConstants(const SLuaClassConstant** out) override;
+
+    // Reading and writing a file.
+    int Open(const std::string& path, int index);
+    int BeginSave(const std::string& path, int index, bool updateEntry);
+    // Ends reading or writing. A file being written replaces its target here;
+    // when anything failed the target is left as it was and the error returned.
+    int Close();
+    // Drops the save in progress: the temporary file goes, the target stays as it was.
+    int AbortSave();
+    int BeginChunk();
+    int EndChunk();
+    int NextChunk(bool quiet, int unitIndex);
+    int ReadChunkHeader(u32 expectedId, u32 highestVersion, u32* version);
+    int SkipChunk();
+    int SkipBlock();
+    int SkipClassTable();
+    int WriteString(const std::string& text);
+    int ReadString(std::string* text);
+    int PushState();
+    // 1 when nothing was saved.
+    int PopState();
+    // Bytes that may still be read: to the end of the current chunk, else of the file.
+    u32 GetReadRemaining();
+    // Steps over bytes of the file being read, within the current chunk.
+    int SkipBytes(u32 count);
+    // One log line per file read for damage found in it: a count or a size
+    // that reaches beyond its chunk or the file.
+    void ReportDamage(const std::string& what);
+    u32 GetFileVersion() const { return state_.fileVersion; }
+    int GetCurrentFileIndex() const { return state_.currentFileIndex; }
+
+    // The names of the element's attributes, in document order.
+    int GetAttributeNames(VLXmlElement* element, std::vector<std::string>* out);
+
+    // The list of loaded files.
+    int GetVLXDirectory(const std::string** out, int unitIndex);
+    int FindVLXIndex(const std::string& name);
+    FileEntry* GetVLXEntry(int index);
+    int GetVLXCount() const { return static_cast<int>(files_.size()); }
+    int RemoveVLX(int index);
+    int ResetFileList();
+
+    // Paths.
+    int GetDirectoryOf(const std::string& path, std::string* out);
+    static int NormalisePath(std::string* path);
+
+    void SetUnitFileLink(VLUnitFileLink* link) { unitLink_ = link; }
+
+    // The text of the XML header's "ID": the file-kind id in 16 hexadecimal digits.
+    static std::string FileKindText();
+    // The temporary file a save of `target` is written to, beside the target.
+    static std::string TempPathFor(const std::string& target);
+
+private:
+    // Everything PushState saves and PopState restores around a nested load.
+    struct ReadingState {
+        std::shared_ptr<const std::vector<u8>> data; // the binary file being read
+        VLByteReader reader;                          // over data
+        u32 chunkStart = 0;
+        VLChunkHeader chunkHeader;
+        u32 chunkCount = 0;
+        std::string currentPath;
+        u32 writeChunkStart = 0;
+        VLFileHandle writeHandle = nullptr;
+        std::shared_ptr<TiXmlDocument> readDocument;
+        VLXmlElement* currentElement = nullptr;
+        u32 fileVersion = 0;
+        bool isXML = false;
+        int currentFileIndex = 0;
+    };
+
+    struct CaseBlindLess {
+        bool operator()(const std::string& a, const std::string& b) const;
+    };
+
+    IVLFile* File();
+    void Log(const std::string& text, int level);
+    bool IsReading() const { return state_.data != nullptr; }
+    int DirectoryIndexOf(int unitIndex);
+    int ReadWholeFile(const std::string& path, std::vector<u8>* out);
+    int OpenXml(const std::string& abs, int index);
+    int OpenBinary(const std::string& abs, int index);
+    int CheckXmlHeader(int index);
+    int CheckBinaryHeader();
+    void RecordEntry(int index, VLXFileEntry entry);
+    int FinishWrite();
+    int WriteXmlDocument();
+    int CommitTempFile();
+    void DiscardTempFile();
+    bool ValidChunk(const VLChunkHeader& header) const;
+
+    // The stream under NextChunk, SkipChunk and SkipBlock: the file being
+    // read, else the file being written.
+    int StreamTell(u32* position);
+    int StreamSeek(u32 position);
+    int ReadChunkHeaderBytes(VLChunkHeader* header);
+    int ReadU32(u32* value);
+    int SkipString16();
+
+    ReadingState state_;
+    std::vector<ReadingState> stateStack_;
+    std::unique_ptr<TiXmlDocument> writeDocument_;
+    std::string targetPath_;
+    std::string tempPath_;
+    bool writeFailed_ = false;
+    bool corruptReported_ = false;
+    IVLFile* file_ = nullptr;
+    std::vector<VLXFileEntry> files_;
+    std::map<std::string, VLFileTime, CaseBlindLess> fileTimes_;
+    VLUnitFileLink* unitLink_ = nullptr;
+};
+
+} // namespace vlx

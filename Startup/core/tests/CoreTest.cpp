@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+#include <thread>
+#include <typeinfo>
+#include "core/HostCore.h"
+#include "core/VLCPU.h"
+#include "core/VLConfig.h"
+#include "core/VLCore.h"
+#include "core/VLFile.h"
+#include "core/VLImageUtils.h"
+#include "core/VLIniFileFactory.h"
+#include "core/VLInput.h"
+#include "core/VLLog.h"
+#include "core/VLModules.h"
+#include "core/VLProperties.h"
+#include "core/VLRandom.h"
+#include "core/VLResources.h"
+#include "core/VLSerialize.h"
+#include "core/VLSoundManager.h"
+#include "core/VLThreadFactory.h"
+#include "core/VLTimer.h"
+#include "gui/VLGUI.h"
+#include "scene/VLGraphic.h"
+#include "scene/VLSceneManager.h"
+#include "scripting/VLLua.h"
+#include "support/CoreFixture.h"
+#include "units/VLUnitFactory.h"
+#include "vlx/IVLRandom.h"
+
+using namespace vlx;
+
+namespace {
+
+class CoreTest : public vlxtest::CoreFixture {};
+
+TEST_F(CoreTest, ManagersAreRegisteredInTheirFixedOrder)
+{
+    StartCore();
+    const std::vector<const std::type_info*> expected = {
+        &typeid(VLFile),          &typeid(VLLog),          &typeid(VLConfig),         &typeid(VLSerialize),
+        &typeid(VLProperties),    &typeid(VLTimer),        &typeid(VLResources),      &typeid(VLModules),
+        &typeid(VLLua),           &typeid(VLInput),        &typeid(VLSceneManager),   &typeid(VLCPU),
+        &typeid(VLThreadFactory), &typeid(VLUnitFactory),  &typeid(VLRandom),         &typeid(VLIniFileFactory),
+        &typeid(VLSoundManager),  &typeid(VLImageUtils),   &typeid(VLGraphic),        &typeid(VLGUI),
+    };
+    const auto& managers = core_->GetManagers();
+    ASSERT_EQ(managers.size(), expected.size());
+    for (size_t i = 0; i < managers.size(); ++i) EXPECT_EQ(typeid(*managers[i]), *expected[i]) << i;
+}
+
+TEST_F(CoreTest, QueriesAnswerCoreThenModulesThenManagers)
+{
+    StartCore();
+    EXPECT_EQ(HostQuery<IVLCore>(), static_cast<IVLCore*>(core_));
+    EXPECT_EQ(HostQuery<IVLRandom>(), static_cast<IVLRandom*>(VLRandom::Instance()));
+    void* out = reinterpret_cast<void*>(1);
+    const u64 unknown = 0x0123456789ABCDEFull;
+    EXPECT_EQ(core_->QueryInterface(&unknown, &out), 2);
+    EXPECT_EQ(out, nullptr);
+}
+
+TEST_F(CoreTest, FirstUnloadStageIsNotForwarded)
+{
+    InstallTestModules("dup");
+    StartCore();
+    core_->Release(2);
+    EXPECT_FALSE(LogHas("One Release 2"));
+    core_->Release(2);
+    EXPECT_TRUE(LogHas("One Release 2"));
+}
+
+TEST_F(CoreTest, InitFourOnceAfterLoadAndActivationStages)
+{
+    InstallTestModules("dup");
+    StartCore();
+    core_->Init(2);
+    core_->SetActivation(1);
+    core_->SetActivation(1);
+    bool keep = false;
+    core_->Update(&keep);
+    core_->Update(&keep);
+    EXPECT_TRUE(keep);
+    int init4 = 0, init5 = 0;
+    for (const auto& line : s_lines) {
+        init4 += line == "One Init 4";
+        init5 += line == "One Init 5";
+    }
+    EXPECT_EQ(init4, 1);
+    EXPECT_EQ(init5, 1);
+    EXPECT_LT(LogIndex("One Init 4"), LogIndex("One Update 0"));
+
+    s_lines.clear();
+    core_->SetActivation(2);
+    core_->SetActivation(1);
+    EXPECT_LT(LogIndex("One Release 0"), LogIndex("One Init 5"));
+}
+
+TEST_F(CoreTest, FixedFrameTimeGivesTheSameDtEveryFrame)
+{
+    dir_.Write("config.ini", "[General]\r\nFIXED_DT=20\r\n");
+    StartCore();
+    core_->Init(2);
+    core_->SetActivation(1);
+    bool keep = false;
+    core_->Update(&keep);
+    const float stamp = core_->GetFrameTimeValue() - 0.02f;
+    core_->Update(&keep);
+    EXPECT_FLOAT_EQ(core_->GetFrameTimeValue(), stamp + 0.02f);
+    // (0 * 31 + 0.02) / 32, then (that * 31 + 0.02) / 32
+    const float first = 0.02f * 0.03125f;
+    EXPECT_FLOAT_EQ(core_->GetFramesPerSecond(), 1.0f / ((first * 31 + 0.02f) * 0.03125f));
+}
+
+TEST_F(CoreTest, LongStallIsCutToATenthOfASecond)
+{
+    StartCore();
+    core_->Init(2);
+    core_->SetActivation(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    bool keep = false;
+    core_->Update(&keep);
+    EXPECT_FLOAT_EQ(core_->GetFramesPerSecond(), 1.0f / (0.1f * 0.03125f));
+}
+
+TEST_F(CoreTest, NothingIsUpdatedWhileInactive)
+{
+    InstallTestModules("dup");
+    StartCore();
+    core_->Init(2);
+    bool keep = false;
+    core_->Update(&keep);
+    EXPECT_TRUE(keep);
+    EXPECT_FALSE(LogHas("One Update 0"));
+    EXPECT_EQ(core_->GetFrameCount(), 0u);
+}
+
+TEST_F(CoreTest, ProfilingKeyTogglesOnEveryEvent)
+{
+    StartCore();
+    EXPECT_FALSE(core_->IsProfiling());
+    core_->OnKeyPressed(0x50);
+    EXPECT_TRUE(core_->IsProfiling());
+    core_->OnKeyPressed(0x50);
+    core_->OnKeyPressed(0x41);
+    EXPECT_FALSE(core_->IsProfiling());
+}
+
+TEST_F(CoreTest, UniqueIdsCountFromOne)
+{
+    EXPECT_EQ(VLCore::NewUniqueId(), 1u);
+    EXPECT_EQ(VLCore::NewUniqueId(), 2u);
+}
+
+} // namespace

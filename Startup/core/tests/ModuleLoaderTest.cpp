@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+#include <fstream>
+#include "core/HostCore.h"
+#include "core/VLCore.h"
+#include "core/VLModules.h"
+#include "support/CoreFixture.h"
+#include "support/ITestProbe.h"
+#include "vlx/IVLFile.h"
+
+using namespace vlx;
+using vlxtest::ITestProbe;
+
+namespace {
+
+class ModuleLoaderTest : public vlxtest::CoreFixture {
+protected:
+    std::vector<std::string> ModuleNames() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : VLModules::Instance()->GetModules()) names.push_back(entry.fileName);
+        return names;
+    }
+};
+
+TEST_F(ModuleLoaderTest, OrdersModulesInQueriesAndStages)
+{
+    InstallTestModules("order");
+    StartCore();
+    const auto names = ModuleNames();
+    ASSERT_EQ(names.size(), 5u);
+    EXPECT_EQ(names.front(), "Dev.so");
+    EXPECT_EQ(names.back(), "Pak.so");
+    for (const char* name : {"Dev.so", "Pak.so", "A.so", "B.so", "C.so"})
+        EXPECT_TRUE(LogHas(std::string("Load library ") + name)) << name;
+
+    // Every module gets Init(0) before any gets Init(1), highest order first.
+    EXPECT_LT(LogIndex("Dev Init 0"), LogIndex("A Init 0"));
+    EXPECT_LT(LogIndex("C Init 0"), LogIndex("Pak Init 0"));
+    EXPECT_LT(LogIndex("Pak Init 0"), LogIndex("Dev Init 1"));
+
+    // Queries reach the highest order first; QueryInterfaceBelow steps down the chain.
+    ITestProbe* top = HostQuery<ITestProbe>();
+    ASSERT_NE(top, nullptr);
+    EXPECT_STREQ(top->Name(), "Dev");
+    ITestProbe* below = top->Below();
+    ASSERT_NE(below, nullptr);
+    EXPECT_EQ(std::string(below->Name()) + ".so", names[1]);
+    ITestProbe* pak = below;
+    while (pak && std::string(pak->Name()) != "Pak") pak = pak->Below();
+    ASSERT_NE(pak, nullptr);
+    EXPECT_EQ(pak->Below(), nullptr);
+
+    // Release stages go in reverse module order.
+    core_->Release(0);
+    EXPECT_LT(LogIndex("Pak Release 0"), LogIndex("Dev Release 0"));
+}
+
+TEST_F(ModuleLoaderTest, SecondCopyOfAModuleIdIsClosedAgain)
+{
+    InstallTestModules("dup");
+    StartCore();
+    EXPECT_EQ(ModuleNames().size(), 1u);
+    EXPECT_TRUE(LogHas("Load library One.so"));
+    EXPECT_TRUE(LogHas("Load library Two.so"));
+}
+
+TEST_F(ModuleLoaderTest, BadLibrariesAreRefusedAndTheScanGoesOn)
+{
+    InstallTestModules("bad");
+    std::ofstream("modules/NotAModule.so") << "not a library";
+    StartCore();
+    for (const char* name : {"NotAModule.so", "NoExport.so", "NullObject.so", "BadKey.so"})
+        EXPECT_TRUE(LogHas(std::string("Unable to load library ") + name)) << name;
+    // The module failing Init(1) is closed at once; the next still gets Init(1).
+    EXPECT_TRUE(LogHas("FailInit Init 1"));
+    EXPECT_TRUE(LogHas("Good Init 1"));
+    const auto names = ModuleNames();
+    EXPECT_EQ(names, std::vector<std::string>{"Good.so"});
+}
+
+TEST_F(ModuleLoaderTest, LoadModuleResultCodes)
+{
+    InstallTestModules("bad");
+    std::ofstream("modules/NotAModule.so") << "not a library";
+    StartCore();
+    VLModules* modules = VLModules::Instance();
+    modules->UnloadAll();
+    struct Case {
+        const char* file;
+        int result;
+    } cases[] = {
+        {"NotAModule.so", 0xB0000}, {"Missing.so", 0xB0000}, {"NoExport.so", 0xB0001},
+        {"NullObject.so", 0xB0002}, {"BadKey.so", 1},         {"Good.so", 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(modules->LoadModule(std::string("modules\\") + c.file, c.file, false), c.result) << c.file;
+    }
+    // A ".dll" name loads the library of the same base name.
+    modules->UnloadAll();
+    EXPECT_EQ(modules->LoadModule("modules\\Good.dll", "Good.dll", false), 0);
+    EXPECT_EQ(ModuleNames().size(), 1u);
+}
+
+} // namespace

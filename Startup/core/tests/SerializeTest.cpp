@@ -1,0 +1,796 @@
+#include <sys/stat.h>
+#include <gtest/gtest.h>
+#include <filesystem>
+#include <string>
+#include <vector>
+#include "RecordingLua.h"
+#include "VlxFileFixture.h"
+#include "core/VLUnitFileLink.h"
+#include "vlx/VLByteWriter.h"
+#include "vlx/VLChunkHeader.h"
+
+namespace {
+
+using vlx::s32;
+using vlx::u32;
+using vlx::u64;
+using vlx::VLXmlElement;
+using namespace vlxtest;
+
+class FakeUnits : public vlx::VLUnitFileLink {
+public:
+    std::vector<int> vlxIndexOfUnit;
+    std::vector<std::pair<std::string, int>> rebased;
+
+    int GetUnitVlxIndex(int unit) override
+    {
+        return unit >= 0 && unit < static_cast<int>(vlxIndexOfUnit.size()) ? vlxIndexOfUnit[unit] : -1;
+    }
+    std::string GetUnitName(int) override { return "Bob"; }
+    std::string GetUnitClassName(int) override { return "Sprite"; }
+    void RebaseUnitPaths(const std::string& oldDirectory, int fileIndex) override
+    {
+        rebased.emplace_back(oldDirectory, fileIndex);
+    }
+};
+
+class SerializeTest : public VlxFileFixture {
+protected:
+    void SetMainDirectory(const std::string& directory)
+    {
+        serialize.ResetFileList();
+        serialize.GetVLXEntry(0)->directory = directory;
+    }
+
+    std::string ReadChunkPayload(u32 id)
+    {
+        EXPECT_EQ(serialize.NextChunk(false, -1), 0);
+        EXPECT_EQ(serialize.ReadChunkHeader(id, 0xFFFFFFFF, nullptr), 0);
+        std::string payload(serialize.GetReadRemaining(), '\0');
+        EXPECT_EQ(serialize.Read(&payload[0], static_cast<u32>(payload.size())), 0);
+        return payload;
+    }
+
+    void WriteChunk(u32 id, u32 version, const std::string& payload)
+    {
+        ASSERT_EQ(serialize.BeginChunk(), 0);
+        vlx::VLByteWriter header;
+        vlx::VLChunkHeader{id, version, 0, 0}.Encode(&header);
+        ASSERT_EQ(serialize.Write(header.Data(), header.Size()), 0);
+        ASSERT_EQ(serialize.Write(payload.data(), static_cast<u32>(payload.size())), 0);
+        ASSERT_EQ(serialize.EndChunk(), 0);
+    }
+
+    static std::string XmlFile(const std::string& headerAttributes, const std::string& body = "")
+    {
+        return "<XVLXHeader " + headerAttributes + " />\n" + body;
+    }
+    static std::string GoodId() { return "ID=\"" + vlx::VLSerialize::FileKindText() + "\""; }
+};
+
+// ------------------------------------------------------------------ opening
+
+TEST_F(SerializeTest, BinaryHeaderVersionsAndFileKind)
+{
+    struct Case {
+        const char* what;
+        std::string header;
+        int result;
+    };
+    const Case cases[] = {
+        {"0x00010001 is too old", ShortHeader(0x00010001), vlx::VL_E_NOTVLX},
+        {"0x00010002 has the short header", ShortHeader(0x00010002), 0},
+        {"0x00010006 has the short header", ShortHeader(0x00010006), 0},
+        {"0x00010007 has the long header", LongHeader(), 0},
+        {"0x00010008 is too new", ShortHeader(0x00010008) + Le64(vlx::kOwnershipValue) + Le64(0), vlx::VL_E_NOTVLX},
+        {"a foreign file-kind id", LongHeader(0x1234), vlx::VL_FAILED},
+        {"another magic", "VLY " + Le32(0x00010006) + Le64(0), vlx::VL_E_NOTVLX},
+        {"a header cut short", "VLX " + Le32(0x00010006), vlx::VL_E_NOTVLX},
+        {"a long header cut short", ShortHeader(0x00010007) + Le32(0), vlx::VL_E_NOTVLX},
+    };
+    for (const Case& c : cases) {
+        dir.Write("a.vlx", c.result == 0 ? c.header + Chunk(9, 1, "payload!") : c.header);
+        const int opened = serialize.Open(Engine("a.vlx"), 0);
+        EXPECT_EQ(opened, c.result) << c.what;
+        // The entry stays recorded even for a refused file.
+        EXPECT_EQ(serialize.GetVLXEntry(0)->path, Engine("a.vlx")) << c.what;
+        if (opened == 0) {
+            EXPECT_EQ(ReadChunkPayload(9), "payload!") << c.what;
+        } else {
+            char byte;
+            EXPECT_EQ(serialize.Read(&byte, 1), vlx::VL_E_SERIALIZE) << c.what;
+        }
+        serialize.Close();
+    }
+}
+
+TEST_F(SerializeTest, MissingFileReportsTheDiskErrorAndRecordsNothing)
+{
+    serialize.GetVLXEntry(0)->path = "before";
+    EXPECT_EQ(serialize.Open(Engine("none.vlx"), 0), vlx::VL_E_OPENREAD);
+    EXPECT_EQ(serialize.GetVLXEntry(0)->path, "before");
+    EXPECT_EQ(serialize.Open(Engine("none.xvlx"), 0), vlx::VL_FAILED);
+}
+
+TEST_F(SerializeTest, XmlHeaderChecks)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        int result;
+    };
+    const Case cases[] = {
+        {"version 65543", XmlFile(GoodId() + " Version=\"65543\""), 0},
+        {"version 65000", XmlFile(GoodId() + " Version=\"65000\""), 0},
+        {"version 65544", XmlFile(GoodId() + " Version=\"65544\""), vlx::VL_FAILED},
+        {"no ID", XmlFile("Version=\"65543\""), vlx::VL_FAILED},
+        {"no Version", XmlFile(GoodId()), vlx::VL_FAILED},
+        {"another ID", XmlFile("ID=\"0000000000000001\" Version=\"65543\""), vlx::VL_FAILED},
+        {"not XML", "VLX \x07", vlx::VL_FAILED},
+        {"empty", "", vlx::VL_FAILED},
+    };
+    for (const Case& c : cases) {
+        dir.Write("a.xvlx", c.text);
+        EXPECT_EQ(serialize.Open(Engine("a.xvlx"), 0), c.result) << c.what;
+        EXPECT_TRUE(serialize.IsXML()) << c.what;
+        EXPECT_EQ(serialize.GetXMLDocument() != nullptr, c.result == 0) << c.what;
+        serialize.Close();
+    }
+}
+
+TEST_F(SerializeTest, TheFormComesFromTheExactExtensionOfTheMainFile)
+{
+    dir.Write("a.XVLX", LongHeader() + Chunk(1, 1, "bin"));
+    ASSERT_EQ(serialize.Open(Engine("a.XVLX"), 0), 0);
+    EXPECT_FALSE(serialize.IsXML());
+    EXPECT_EQ(ReadChunkPayload(1), "bin");
+    serialize.Close();
+
+    // An added file is read in the form of the main file, whatever its name.
+    dir.Write("main.xvlx", XmlFile(GoodId() + " Version=\"65543\""));
+    dir.Write("extra.vlx", XmlFile(GoodId() + " Version=\"65543\"", "<Units />"));
+    ASSERT_EQ(serialize.Open(Engine("main.xvlx"), 0), 0);
+    serialize.Close();
+    ASSERT_EQ(serialize.Open(Engine("extra.vlx"), 1), 0);
+    EXPECT_TRUE(serialize.IsXML());
+    serialize.Close();
+}
+
+TEST_F(SerializeTest, XmlEntriesAreRecordedWithTheVlxExtension)
+{
+    dir.Write("main.xvlx", XmlFile(GoodId() + " Version=\"65543\"", "<Properties />"));
+    ASSERT_EQ(serialize.Open(Engine("main.xvlx"), 0), 0);
+    EXPECT_EQ(serialize.GetVLXEntry(0)->path, Engine("main.vlx"));
+    EXPECT_EQ(serialize.GetVLXEntry(0)->directory, EngineDir());
+    EXPECT_FALSE(serialize.GetVLXEntry(0)->readOnly);
+    std::string name;
+    serialize.GetElementName(&name, serialize.GetCurrentElement());
+    EXPECT_EQ(name, "Properties");
+    EXPECT_EQ(serialize.Close(), 0);
+    EXPECT_EQ(serialize.GetCurrentElement(), nullptr);
+}
+
+// The core reads neither the properties nor the module list of an added XML
+// file, so its units block must be the current element.
+TEST_F(SerializeTest, AnAddedXmlFileStartsAtItsUnits)
+{
+    const std::string body = "<Properties Version=\"65537\" Number=\"0\" />\n<Modules NbModules=\"0\" />\n<Units />\n";
+    dir.Write("main.xvlx", XmlFile(GoodId() + " Version=\"65543\"", body));
+    dir.Write("extra.xvlx", XmlFile(GoodId() + " Version=\"65543\"", body));
+    ASSERT_EQ(serialize.Open(Engine("main.xvlx"), 0), 0);
+    std::string name;
+    serialize.GetElementName(&name, serialize.GetCurrentElement());
+    EXPECT_EQ(name, "Properties");
+    serialize.Close();
+
+    ASSERT_EQ(serialize.Open(Engine("extra.xvlx"), serialize.GetVLXCount()), 0);
+    serialize.GetElementName(&name, serialize.GetCurrentElement());
+    EXPECT_EQ(name, "Units");
+    EXPECT_EQ(serialize.GetCurrentFileIndex(), 1);
+    serialize.Close();
+}
+
+TEST_F(SerializeTest, BinaryEntryRecordsReadOnly)
+{
+    dir.Write("ro.vlx", LongHeader());
+    chmod(dir.File("ro.vlx").c_str(), 0444);
+    ASSERT_EQ(serialize.Open(Engine("ro.vlx"), 0), 0);
+    EXPECT_TRUE(serialize.GetVLXEntry(0)->readOnly);
+    serialize.Close();
+}
+
+// ------------------------------------------------------------------ chunks
+
+TEST_F(SerializeTest, BinarySaveWritesTheHeaderAndPatchesChunkSizes)
+{
+    ASSERT_EQ(serialize.BeginSave(Engine("out.vlx"), 0, false), 0);
+    WriteChunk(0, 0x00010001, "abc");
+    WriteChunk(3, 0x00010000, "");
+    ASSERT_EQ(serialize.WriteString("hi"), 0);
+    ASSERT_EQ(serialize.Close(), 0);
+
+    EXPECT_EQ(dir.Read("out.vlx"),
+              LongHeader() + Chunk(0, 0x00010001, "abc") + Chunk(3, 0x00010000, "") + Le32(2) + "hi");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out.vlx.tmp")));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/temp"));
+
+    ASSERT_EQ(serialize.Open(Engine("out.vlx"), 0), 0);
+    EXPECT_EQ(ReadChunkPayload(0), "abc");
+    EXPECT_EQ(ReadChunkPayload(3), "");
+    serialize.Close();
+}
+
+TEST_F(SerializeTest, ReadChunkHeaderRefusesAnotherIdOrANewerVersion)
+{
+    dir.Write("a.vlx", LongHeader() + Chunk(2, 0x00020001, "x"));
+    struct Case {
+        u32 id;
+        u32 highest;
+        int result;
+        u32 version;
+    } const cases[] = {
+        {2, 0x00020001, 0, 0x00020001},
+        {2, 0x00030000, 0, 0x00020001},
+        {2, 0x00020000, vlx::VL_E_CHUNK, 0},
+        {1, 0x00020001, vlx::VL_E_CHUNK, 0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(serialize.Open(Engine("a.vlx"), 0), 0);
+        ASSERT_EQ(serialize.NextChunk(false, -1), 0);
+        u32 version = 77;
+        EXPECT_EQ(serialize.ReadChunkHeader(c.id, c.highest, &version), c.result);
+        EXPECT_EQ(version, c.version);
+        serialize.Close();
+    }
+}
+
+TEST_F(SerializeTest, NextChunkRealignsAReaderThatLeftBytesUnread)
+{
+    dir.Write("a.vlx", LongHeader() + Chunk(1, 1, "12345678") + Chunk(0x2A, 1, "next"));
+    for (bool quiet : {false, true}) {
+        log.lines.clear();
+        ASSERT_EQ(serialize.Open(Engine("a.vlx"), 0), 0);
+        ASSERT_EQ(serialize.NextChunk(quiet, -1), 0);
+        ASSERT_EQ(serialize.ReadChunkHeader(1, 1, nullptr), 0);
+        char four[4];
+        ASSERT_EQ(serialize.Read(four, 4), 0);
+        EXPECT_EQ(ReadChunkPayload(0x2A), "next");
+        if (quiet) {
+            EXPECT_TRUE(log.lines.empty());
+        } else {
+            ASSERT_EQ(log.lines.size(), 1u);
+            EXPECT_EQ(log.lines[0].first, "Chunk invalid size. Chunk ID : 1");
+            EXPECT_EQ(log.lines[0].second, 2);
+        }
+        serialize.Close();
+    }
+}
+
+TEST_F(SerializeTest, NextChunkNamesTheUnitWhoseChunkWasMisread)
+{
+    FakeUnits units;
+    serialize.SetUnitFileLink(&units);
+    dir.Write("a.vlx", LongHeader() + Chunk(2, 1, "1234") + Chunk(2, 1, ""));
+    ASSERT_EQ(serialize.Open(Engine("a.vlx"), 0), 0);
+    ASSERT_EQ(serialize.NextChunk(false, 5), 0);
+    ASSERT_EQ(serialize.NextChunk(false, 5), 0);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0].first, "Unit Bob (class Sprite) : chunk invalid size");
+    serialize.Close();
+}
+
+TEST_F(SerializeTest, SkipChunkStepsOverAWholeChunk)
+{
+    dir.Write("a.vlx", ShortHeader(0x00010006) + Chunk(0, 1, "properties") + Chunk(3, 1, "modules"));
+    ASSERT_EQ(serialize.Open(Engine("a.vlx"), 0), 0);
+    ASSERT_EQ(serialize.SkipChunk(), 0);
+    EXPECT_EQ(ReadChunkPayload(3), "modules");
+    EXPECT_TRUE(log.lines.empty());
+    serialize.Close();
+}
+
+TEST_F(SerializeTest, SkipBlockAndSkipClassTable)
+{
+    const std::string table = Le32(99) + Le32(2) + Le16(3) + "Abc" + Le32(2) + Le16(1) + "x" + Le16(0) + Le16(2) +
+                              "De" + Le32(0);
+    dir.Write("a.vlx", LongHeader() + Chunk(1, 1, Le32(3) + "abc" + table + "end"));
+    ASSERT_EQ(serialize.Open(Engine("a.vlx"), 0), 0);
+    ASSERT_EQ(serialize.NextChunk(false, -1), 0);
+    ASSERT_EQ(serialize.ReadChunkHeader(1, 1, nullptr), 0);
+    EXPECT_EQ(serialize.SkipBlock(), 0);
+    EXPECT_EQ(serialize.SkipClassTable(), 0);
+    std::string rest(3, '\0');
+    ASSERT_EQ(serialize.Read(&rest[0], 3), 0);
+    EXPECT_EQ(rest, "end");
+    serialize.Close();
+}
+
+TEST_F(SerializeTest, StringsRoundTripAndStopAtAZeroByte)
+{
+    dir.Write("a.vlx", LongHeader() + Chunk(1, 1, Le32(2) + "ab" + Le32(0) + Le32(4) + std::string("x\0yz", 4)));
+    ASSERT_EQ(serialize.Open(Engine("a.vlx"), 0), 0);
+    ASSERT_EQ(serialize.NextChunk(false, -1), 0);
+    ASSERT_EQ(serialize.ReadChunkHeader(1, 1, nullptr), 0);
+    std::string text = "old";
+    EXPECT_EQ(serialize.ReadString(&text), 0);
+    EXPECT_EQ(text, "ab");
+    EXPECT_EQ(serialize.ReadString(&text), 0);
+    EXPECT_EQ(text, "ab") << "a length of 0 leaves the text";
+    EXPECT_EQ(serialize.ReadString(&text), 0);
+    EXPECT_EQ(text, "x");
+    serialize.Close();
+}
+
+// ------------------------------------------------------------------ damaged files
+
+TEST_F(SerializeTest, ImpossibleChunkSizesStopTheReading)
+{
+    struct Case {
+        const char* what;
+        u32 size;
+    } const cases[] = {{"size 0", 0}, {"smaller than its header", 8}, {"past the end of the file", 4096}};
+    for (const Case& c : cases) {
+        log.lines.clear();
+        dir.Write("a.vlx", LongHeader() + Chunk(1, 1, "ok") + Le32(7) + Le32(1) + Le32(c.size) + Le32(0) + "tail");
+        ASSERT_EQ(serialize.Open(Engine("a.vlx"), 0), 0);
+        ASSERT_EQ(serialize.NextChunk(false, -1), 0);
+        EXPECT_EQ(serialize.NextChunk(false, -1), vlx::VL_E_CHUNK) << c.what;
+        EXPECT_EQ(log.Count("Damaged vlx file " + Engine("a.vlx")), 1) << c.what;
+        // Nothing more is read, and the reader never steps back onto earlier chunks.
+        EXPECT_NE(serialize.NextChunk(false, -1), 0) << c.what;
+        EXPECT_NE(serialize.SkipChunk(), 0) << c.what;
+        EXPECT_EQ(serialize.GetReadRemaining(), 0u) << c.what;
+        serialize.Close();
+
+        ASSERT_EQ(serialize.Open(Engine("a.vlx"), 0), 0);
+        ASSERT_EQ(serialize.SkipChunk(), 0);
+        EXPECT_EQ(serialize.SkipChunk(), vlx::VL_E_CHUNK) << c.what;
+        serialize.Close();
+    }
+}
+
+TEST_F(SerializeTest, CountsFromTheFileNeverReachBeyondTheirChunk)
+{
+    // Every count below is larger than its chunk; the chunk after it is intact.
+    struct Case {
+        const char* what;
+        std::string payload;
+        int (*step)(vlx::VLSerialize&);
+    } const cases[] = {
+        {"ReadString", Le32(0xFFFFFFF0) + "abc",
+         [](vlx::VLSerialize& s) {
+             std::string text = "kept";
+             const int r = s.ReadString(&text);
+             EXPECT_EQ(text, "kept");
+             return r;
+         }},
+        {"SkipBlock", Le32(100) + "abc", [](vlx::VLSerialize& s) { return s.SkipBlock(); }},
+        {"SkipClassTable", Le32(0) + Le32(0xFFFFFFFF) + Le16(1) + "a" + Le32(0xFFFFFFFF),
+         [](vlx::VLSerialize& s) { return s.SkipClassTable(); }},
+        {"Read", "abc",
+         [](vlx::VLSerialize& s) {
+             char bytes[8];
+             return s.Read(bytes, sizeof bytes);
+         }},
+    };
+    for (const Case& c : cases) {
+        log.lines.clear();
+        dir.Write("a.vlx", LongHeader() + Chunk(1, 1, c.payload) + Chunk(2, 1, "next"));
+        ASSERT_EQ(serialize.Open(Engine("a.vlx"), 0), 0);
+        ASSERT_EQ(serialize.NextChunk(false, -1), 0);
+        ASSERT_EQ(serialize.ReadChunkHeader(1, 1, nullptr), 0);
+        EXPECT_EQ(c.step(serialize), vlx::VL_E_READ) << c.what;
+        EXPECT_EQ(log.Count("Damaged vlx file"), 1) << c.what;
+        EXPECT_EQ(ReadChunkPayload(2), "next") << c.what;
+        serialize.Close();
+    }
+}
+
+TEST_F(SerializeTest, AFileThatEndsBetweenChunksIsNotDamaged)
+{
+    dir.Write("a.vlx", LongHeader() + Chunk(1, 1, ""));
+    ASSERT_EQ(serialize.Open(Engine("a.vlx"), 0), 0);
+    ASSERT_EQ(serialize.NextChunk(false, -1), 0);
+    EXPECT_EQ(serialize.NextChunk(false, -1), vlx::VL_E_READ);
+    EXPECT_TRUE(log.lines.empty());
+    serialize.Close();
+}
+
+// ------------------------------------------------------------------ saving
+
+TEST_F(SerializeTest, AReadOnlyTargetIsRefusedAndLeftAlone)
+{
+    dir.Write("ro.vlx", "OLD");
+    chmod(dir.File("ro.vlx").c_str(), 0444);
+    EXPECT_EQ(serialize.BeginSave(Engine("ro.vlx"), 0, false), vlx::VL_FAILED);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0].first, Engine("ro.vlx") + ": can't save because it is a read-only file");
+    EXPECT_EQ(log.lines[0].second, 4);
+    EXPECT_EQ(dir.Read("ro.vlx"), "OLD");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("ro.vlx.tmp")));
+    EXPECT_EQ(serialize.Close(), 0);
+}
+
+TEST_F(SerializeTest, AFailedSaveKeepsTheOldFileAndReportsIt)
+{
+    for (FaultyDisk::Fault fault : {FaultyDisk::FailWrites, FaultyDisk::ShortWrites}) {
+        for (const char* name : {"p.vlx", "p.xvlx"}) {
+            log.lines.clear();
+            dir.Write(name, "OLD");
+            ASSERT_EQ(serialize.BeginSave(Engine(name), 0, false), 0);
+            disk.fault = fault;
+            const std::string payload(100, 'x');
+            if (!serialize.IsXML()) {
+                EXPECT_NE(serialize.Write(payload.data(), 100), 0);
+            }
+            EXPECT_EQ(serialize.Close(), vlx::VL_E_WRITE) << name;
+            disk.fault = FaultyDisk::None;
+            EXPECT_EQ(dir.Read(name), "OLD") << name;
+            EXPECT_FALSE(std::filesystem::exists(dir.File(std::string(name) + ".tmp"))) << name;
+            EXPECT_EQ(log.Count("Unable to save " + Engine(name)), 1) << name;
+        }
+    }
+}
+
+TEST_F(SerializeTest, ASaveThatCannotReplaceItsTargetKeepsIt)
+{
+    std::filesystem::create_directories(dir.File("busy.vlx/inside"));
+    ASSERT_EQ(serialize.BeginSave(Engine("busy.vlx"), 0, false), 0);
+    EXPECT_EQ(serialize.Close(), vlx::VL_E_WRITE);
+    EXPECT_TRUE(std::filesystem::is_directory(dir.File("busy.vlx/inside")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("busy.vlx.tmp")));
+}
+
+TEST_F(SerializeTest, AbortSaveLeavesTheTargetAsItWas)
+{
+    dir.Write("p.vlx", "OLD");
+    ASSERT_EQ(serialize.BeginSave(Engine("p.vlx"), 0, false), 0);
+    WriteChunk(0, 1, "new");
+    EXPECT_EQ(serialize.AbortSave(), 0);
+    EXPECT_EQ(serialize.Close(), 0);
+    EXPECT_EQ(dir.Read("p.vlx"), "OLD");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("p.vlx.tmp")));
+}
+
+TEST_F(SerializeTest, SavingIntoAnotherDirectoryRebasesTheFilesUnits)
+{
+    FakeUnits units;
+    serialize.SetUnitFileLink(&units);
+    SetMainDirectory("C:\\old\\");
+    std::filesystem::create_directories(dir.File("new"));
+    const std::string target = Engine("new/main.vlx");
+    ASSERT_EQ(serialize.BeginSave(target, 0, true), 0);
+    ASSERT_EQ(serialize.Close(), 0);
+    ASSERT_EQ(units.rebased.size(), 1u);
+    EXPECT_EQ(units.rebased[0], std::make_pair(std::string("C:\\old\\"), 0));
+    EXPECT_EQ(serialize.GetVLXEntry(0)->directory, EngineDir() + "new\\");
+    EXPECT_EQ(serialize.GetVLXEntry(0)->path, target);
+
+    // Saving again into the same directory rebases nothing.
+    ASSERT_EQ(serialize.BeginSave(target, 0, true), 0);
+    ASSERT_EQ(serialize.Close(), 0);
+    EXPECT_EQ(units.rebased.size(), 1u);
+}
+
+TEST_F(SerializeTest, XmlSaveWritesTheHeaderElementFirstAndReadsBack)
+{
+    ASSERT_EQ(serialize.BeginSave(Engine("p.xvlx"), 0, false), 0);
+    ASSERT_TRUE(serialize.IsXML());
+    VLXmlElement* block = serialize.AddElement(serialize.GetXMLDocument(), "Properties");
+    serialize.SetAttributeString(block, "Text", "a<b & \"c\" \x80\x01\n");
+    ASSERT_EQ(serialize.Close(), 0);
+
+    const std::string text = dir.Read("p.xvlx");
+    EXPECT_EQ(text.rfind("<XVLXHeader ID=\"" + vlx::VLSerialize::FileKindText() + "\" Version=\"65543\" />", 0), 0u)
+        << text;
+
+    ASSERT_EQ(serialize.Open(Engine("p.xvlx"), 0), 0);
+    std::string value;
+    serialize.GetAttributeString(&value, serialize.GetCurrentElement(), "Text");
+    EXPECT_EQ(value, "a<b & \"c\" \x80\x01\n");
+    serialize.Close();
+}
+
+// ------------------------------------------------------------------ state
+
+TEST_F(SerializeTest, PushAndPopStateResumeTheOuterFile)
+{
+    dir.Write("outer.vlx", LongHeader() + Chunk(1, 1, "AAAABBBB") + Chunk(2, 1, "outer"));
+    dir.Write("inner.vlx", LongHeader() + Chunk(5, 1, "inner"));
+    ASSERT_EQ(serialize.Open(Engine("outer.vlx"), 0), 0);
+    ASSERT_EQ(serialize.NextChunk(false, -1), 0);
+    ASSERT_EQ(serialize.ReadChunkHeader(1, 1, nullptr), 0);
+    char four[4];
+    ASSERT_EQ(serialize.Read(four, 4), 0);
+
+    ASSERT_EQ(serialize.PushState(), 0);
+    ASSERT_EQ(serialize.Open(Engine("inner.vlx"), serialize.GetVLXCount()), 0);
+    EXPECT_EQ(ReadChunkPayload(5), "inner");
+    serialize.Close();
+    ASSERT_EQ(serialize.PopState(), 0);
+
+    ASSERT_EQ(serialize.Read(four, 4), 0);
+    EXPECT_EQ(std::string(four, 4), "BBBB");
+    EXPECT_EQ(ReadChunkPayload(2), "outer");
+    EXPECT_TRUE(log.lines.empty());
+    serialize.Close();
+    EXPECT_EQ(serialize.PopState(), vlx::VL_FAILED);
+}
+
+TEST_F(SerializeTest, PushStateKeepsTheOuterXmlDocument)
+{
+    const std::string header = GoodId() + " Version=\"65543\"";
+    dir.Write("outer.xvlx", XmlFile(header, "<Properties />\n<Units />\n"));
+    dir.Write("inner.xvlx", XmlFile(header, "<Units />\n"));
+    ASSERT_EQ(serialize.Open(Engine("outer.xvlx"), 0), 0);
+    VLXmlElement* units = serialize.NextSiblingElement(serialize.GetCurrentElement());
+    serialize.SetCurrentElement(units);
+
+    ASSERT_EQ(serialize.PushState(), 0);
+    ASSERT_EQ(serialize.Open(Engine("inner.xvlx"), 1), 0);
+    serialize.Close();
+    ASSERT_EQ(serialize.PopState(), 0);
+
+    EXPECT_EQ(serialize.GetCurrentElement(), units);
+    std::string name;
+    serialize.GetElementName(&name, serialize.GetCurrentElement());
+    EXPECT_EQ(name, "Units");
+    serialize.Close();
+}
+
+TEST_F(SerializeTest, ReadAndWriteNeedAnOpenFile)
+{
+    char byte = 0;
+    EXPECT_EQ(serialize.Write(&byte, 1), vlx::VL_E_SERIALIZE);
+    EXPECT_EQ(serialize.Read(&byte, 1), vlx::VL_E_SERIALIZE);
+    EXPECT_EQ(serialize.BeginChunk(), vlx::VL_E_SERIALIZE);
+    EXPECT_EQ(serialize.NextChunk(false, -1), vlx::VL_E_SERIALIZE);
+    EXPECT_EQ(serialize.Close(), 0);
+}
+
+// ------------------------------------------------------------------ the file list
+
+TEST_F(SerializeTest, FileListLookups)
+{
+    const std::string header = LongHeader();
+    dir.Write("main.vlx", header);
+    dir.Write("level.one.vlx", header);
+    ASSERT_EQ(serialize.Open(Engine("main.vlx"), 0), 0);
+    serialize.Close();
+    ASSERT_EQ(serialize.Open(Engine("level.one.vlx"), serialize.GetVLXCount()), 0);
+    serialize.Close();
+    ASSERT_EQ(serialize.GetVLXCount(), 2);
+
+    EXPECT_EQ(serialize.FindVLXIndex("main"), 0);
+    EXPECT_EQ(serialize.FindVLXIndex("level.one"), -1) << "a name with a dot is a path";
+    EXPECT_EQ(serialize.FindVLXIndex(Engine("level.one.vlx")), 1);
+    EXPECT_EQ(serialize.FindVLXIndex("MAIN"), -1) << "letter case counts";
+    EXPECT_EQ(serialize.FindVLXIndex("main.vlx"), 0) << "relative to the main file";
+
+    const std::string* directory = nullptr;
+    serialize.GetVLXDirectory(&directory, -1);
+    EXPECT_EQ(*directory, EngineDir());
+
+    EXPECT_EQ(serialize.RemoveVLX(0), vlx::VL_FAILED);
+    EXPECT_EQ(serialize.RemoveVLX(1), 0);
+    EXPECT_EQ(serialize.GetVLXCount(), 1);
+    EXPECT_EQ(serialize.GetVLXEntry(1), nullptr);
+
+    serialize.Release(2);
+    ASSERT_EQ(serialize.GetVLXCount(), 1);
+    EXPECT_EQ(serialize.GetVLXEntry(0)->path, "");
+    std::string current;
+    disk.GetCurrentDirectory(&current);
+    EXPECT_EQ(serialize.GetVLXEntry(0)->directory, current);
+}
+
+TEST_F(SerializeTest, HasFileChanged)
+{
+    dir.Write("a.txt", "x");
+    EXPECT_TRUE(serialize.HasFileChanged(Engine("a.txt")));
+    EXPECT_FALSE(serialize.HasFileChanged(Engine("A.TXT"))) << "paths are compared without letter case";
+    EXPECT_TRUE(serialize.HasFileChanged(Engine("none.txt")));
+    EXPECT_TRUE(serialize.HasFileChanged(Engine("none.txt")));
+    serialize.Init(2);
+    EXPECT_TRUE(serialize.HasFileChanged(Engine("a.txt")));
+}
+
+TEST_F(SerializeTest, ModuleFaces)
+{
+    void* out = &out;
+    const u64 id = vlx::VLID_IVLSerialize;
+    ASSERT_EQ(serialize.QueryInterface(&id, &out), 0);
+    EXPECT_EQ(out, static_cast<vlx::IVLSerialize*>(&serialize));
+    const u64 other = vlx::VLID_IVLFile;
+    EXPECT_EQ(serialize.QueryInterface(&other, &out), 2);
+    EXPECT_EQ(out, nullptr);
+
+    RecordingLua lua;
+    core.Add(&lua);
+    serialize.Init(1);
+    ASSERT_EQ(lua.libraries.count("VLFileManager"), 1u);
+    EXPECT_EQ(lua.libraries["VLFileManager"], static_cast<vlx::VLLuaLibrary*>(&serialize));
+}
+
+// ------------------------------------------------------------------ paths
+
+TEST(SerializePathTest, NormalisePath)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"C:\\a\\b\\..\\c", "C:\\a\\c"},
+        {"C:\\a\\.\\b", "C:\\a\\b"},
+        {"C:\\a\\b\\..\\..\\c", "C:\\c"},
+        {"C:\\..\\..\\x", "C:\\..\\..\\x"},
+        {"a/../b", "a\\..\\b"},
+        {"C:\\a\\b..c\\d", "C:c\\d"},
+        {"C:\\a\\.\\.\\b", "C:\\a\\b"},
+        {"", ""},
+        {"..", ".."},
+    };
+    for (const auto& c : cases) {
+        std::string path = c.first;
+        vlx::VLSerialize::NormalisePath(&path);
+        EXPECT_EQ(path, c.second) << c.first;
+    }
+}
+
+TEST_F(SerializeTest, AbsoluteAndRelativePaths)
+{
+    SetMainDirectory("C:\\game\\data\\");
+    const std::pair<std::string, std::string> absolute[] = {
+        {"img\\x.tga", "C:\\game\\data\\img\\x.tga"},
+        {"\\other\\y", "C:\\other\\y"},
+        {"..\\z", "C:\\game\\z"},
+        {"D:\\z", "D:\\z"},
+        {"", "C:\\game\\data\\"},
+        {"x", "C:\\game\\data\\x"},
+    };
+    for (const auto& c : absolute) {
+        std::string out;
+        EXPECT_EQ(serialize.GetAbsolutePath(-1, c.first, &out), 0);
+        EXPECT_EQ(out, c.second) << c.first;
+    }
+    const std::pair<std::string, std::string> relative[] = {
+        {"C:\\game\\sound\\y.wav", "..\\sound\\y.wav"},
+        {"C:\\GAME\\DATA\\x", "x"},
+        {"D:\\z", "D:\\z"},
+        {"img\\a.tga", "img\\a.tga"},
+        {"C:\\other\\q", "..\\..\\other\\q"},
+    };
+    for (const auto& c : relative) {
+        std::string out;
+        EXPECT_EQ(serialize.GetRelativePath(-1, c.first, &out), 0);
+        EXPECT_EQ(out, c.second) << c.first;
+    }
+}
+
+TEST_F(SerializeTest, PathsOfAUnitFollowItsFile)
+{
+    FakeUnits units;
+    units.vlxIndexOfUnit = {1, 7};
+    serialize.SetUnitFileLink(&units);
+    SetMainDirectory("C:\\game\\");
+    dir.Write("extra.vlx", LongHeader());
+    ASSERT_EQ(serialize.Open(Engine("extra.vlx"), 1), 0);
+    serialize.Close();
+    std::string out;
+    serialize.GetAbsolutePath(0, "a.txt", &out);
+    EXPECT_EQ(out, EngineDir() + "a.txt");
+    serialize.GetAbsolutePath(1, "a.txt", &out);
+    EXPECT_EQ(out, "C:\\game\\a.txt") << "an index outside the list counts as the main file";
+    const std::string* directory = nullptr;
+    serialize.GetVLXDirectory(&directory, 0);
+    EXPECT_EQ(*directory, EngineDir());
+}
+
+TEST_F(SerializeTest, GetDirectoryOf)
+{
+    std::string current;
+    disk.GetCurrentDirectory(&current);
+    const std::pair<std::string, std::string> cases[] = {
+        {"C:\\a\\b.vlx", "C:\\a\\"},
+        {"b.vlx", current},
+        {"sub\\b.vlx", current + "sub\\"},
+        {"\\x\\b.vlx", current.substr(0, 2) + "\\x\\"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        serialize.GetDirectoryOf(c.first, &out);
+        EXPECT_EQ(out, c.second) << c.first;
+    }
+}
+
+TEST_F(SerializeTest, SplitListAndFileTitles)
+{
+    const std::pair<std::string, std::vector<std::string>> lists[] = {
+        {"a|b", {"a", "b"}}, {"a||bc", {"a", "", "bc"}}, {"ab|", {"ab", ""}}, {"a", {"a"}}, {"", {}},
+    };
+    for (const auto& c : lists) {
+        std::vector<std::string> out = {"stale"};
+        serialize.SplitList(c.first, &out);
+        EXPECT_EQ(out, c.second) << c.first;
+    }
+    const std::pair<std::string, std::string> titles[] = {
+        {"C:\\dir.x\\name", "name"}, {"a.b.c", "a.b"}, {"C:\\d\\f.vlx", "f"}, {"plain", "plain"}, {".vlx", ""},
+    };
+    for (const auto& c : titles) {
+        std::string out;
+        serialize.ExtractFileTitle(&out, c.first);
+        EXPECT_EQ(out, c.second) << c.first;
+    }
+}
+
+// ------------------------------------------------------------------ XML helpers
+
+TEST_F(SerializeTest, XmlAttributesAndElementNames)
+{
+    ASSERT_EQ(serialize.BeginSave(Engine("x.xvlx"), 0, false), 0);
+    VLXmlElement* doc = serialize.GetXMLDocument();
+    VLXmlElement* e = serialize.AddElement(doc, "my attr.1");
+    VLXmlElement* empty = serialize.AddElement(doc, "");
+    const u64 id = 255;
+    VLXmlElement* byId = serialize.AddElementById(doc, &id);
+    serialize.SetAttributeUInt(e, "u", 4294967295u);
+    serialize.SetAttributeId(e, "id", &id);
+    serialize.SetAttributeFloat(e, "f", 0.1f);
+    serialize.SetAttributeFloat(e, "big", 123456.789f);
+    serialize.SetAttributeBool(e, "b", true);
+    serialize.SetAttributeString(e, "lower", "ff");
+
+    std::string text;
+    serialize.GetElementName(&text, e);
+    EXPECT_EQ(text, "my_attr_1");
+    serialize.GetElementName(&text, empty);
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(serialize.GetElementId(byId), 255u);
+    ASSERT_EQ(serialize.Close(), 0);
+
+    const std::string file = dir.Read("x.xvlx");
+    EXPECT_NE(file.find("<my_attr_1 u=\"-1\" id=\"00000000000000FF\" f=\"0.100000001\""), std::string::npos) << file;
+    EXPECT_NE(file.find("<_vOiD_ />"), std::string::npos) << file;
+
+    ASSERT_EQ(serialize.Open(Engine("x.xvlx"), 0), 0);
+    e = serialize.GetCurrentElement();
+    EXPECT_EQ(serialize.GetAttributeInt(e, "u"), -1);
+    EXPECT_EQ(serialize.GetAttributeId(e, "id"), 255u);
+    EXPECT_EQ(serialize.GetAttributeFloat(e, "f"), 0.1f);
+    EXPECT_EQ(serialize.GetAttributeFloat(e, "big"), 123456.789f);
+    EXPECT_TRUE(serialize.GetAttributeBool(e, "b"));
+    EXPECT_NE(serialize.GetAttributeId(e, "lower"), 255u) << "lower-case letters are not hexadecimal digits";
+    EXPECT_EQ(serialize.GetAttributeInt(e, "missing"), 0);
+    EXPECT_EQ(serialize.GetAttributeFloat(e, "missing"), 0.0f);
+    EXPECT_FALSE(serialize.GetAttributeBool(e, "missing"));
+    EXPECT_EQ(serialize.GetAttributeId(e, "missing"), 0u);
+    serialize.GetAttributeString(&text, e, "missing");
+    EXPECT_EQ(text, "");
+    // An element named by an id begins with a digit; it still reads back.
+    VLXmlElement* idElement = serialize.NextSiblingElement(serialize.NextSiblingElement(e));
+    EXPECT_EQ(serialize.GetElementId(idElement), 255u);
+    serialize.GetElementName(&text, idElement);
+    EXPECT_EQ(text, "00000000000000FF");
+    EXPECT_EQ(serialize.NextSiblingElement(idElement), nullptr);
+    EXPECT_EQ(serialize.FirstChildElement(idElement), nullptr);
+    serialize.Close();
+}
+
+TEST(SerializeXmlTextTest, IntegersReadAsAtoiDoes)
+{
+    vlxtest::FakeCore core;
+    vlx::VLSerialize serialize;
+    vlxtest::TempDir dir;
+    vlx::VLFile disk;
+    disk.Init(0);
+    core.Add(&disk);
+    dir.Write("n.xvlx", "<XVLXHeader ID=\"" + vlx::VLSerialize::FileKindText() +
+                            "\" Version=\" +65000xyz\" />\n<N a=\"  -12ab\" b=\"x1\" c=\"99999999999\" d=\"-99999999999\" />");
+    ASSERT_EQ(serialize.Open(vlos::ToEnginePath(dir.File("n.xvlx")), 0), 0);
+    EXPECT_EQ(serialize.GetFileVersion(), 65000u);
+    VLXmlElement* e = serialize.GetCurrentElement();
+    EXPECT_EQ(serialize.GetAttributeInt(e, "a"), -12);
+    EXPECT_EQ(serialize.GetAttributeInt(e, "b"), 0);
+    EXPECT_EQ(serialize.GetAttributeInt(e, "c"), 2147483647);
+    EXPECT_EQ(serialize.GetAttributeInt(e, "d"), -2147483647 - 1);
+    serialize.Close();
+}
+
+} // namespace

@@ -1,0 +1,503 @@
+#include <gtest/gtest.h>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+#include "VlxFileFixture.h"
+#include "core/VLUnitRefLink.h"
+#include "core/VLValueEncoding.h"
+#include "vlx/VLByteWriter.h"
+#include "vlx/VLChunkHeader.h"
+
+namespace {
+
+using vlx::s32;
+using vlx::u32;
+using vlx::u64;
+using vlx::u8;
+using vlx::VLXmlElement;
+using E = vlx::VLValueEncoding;
+using namespace vlxtest;
+
+// A unit reference as the encodings see it: the UID it targets, the UID a
+// load left pending on it, and whether its target is a run-time unit.
+struct FakeRef {
+    u64 uid = 0;
+    u64 pending = 0;
+    bool runTime = false;
+};
+typedef std::vector<FakeRef> FakeRefArray;
+
+class FakeRefs : public vlx::VLUnitRefLink {
+public:
+    u64 GetTargetUid(const void* value) override { return static_cast<const FakeRef*>(value)->uid; }
+    void SetPending(void* value, u64 uid) override { static_cast<FakeRef*>(value)->pending = uid; }
+    std::size_t GetCount(const void* array) override { return Of(array).size(); }
+    u64 GetElementUid(const void* array, std::size_t i) override { return Of(array)[i].uid; }
+    bool IsRunTimeTarget(const void* array, std::size_t i) override { return Of(array)[i].runTime; }
+    void Clear(void* array) override { Of(array).clear(); }
+    void AppendPending(void* array, u64 uid) override
+    {
+        FakeRef ref;
+        ref.pending = uid;
+        Of(array).push_back(ref);
+    }
+
+private:
+    static FakeRefArray& Of(void* array) { return *static_cast<FakeRefArray*>(array); }
+    static const FakeRefArray& Of(const void* array) { return *static_cast<const FakeRefArray*>(array); }
+};
+
+struct Point {
+    s32 x = 0;
+    s32 y = 0;
+};
+
+std::vector<u64> Pending(const FakeRefArray& refs)
+{
+    std::vector<u64> uids;
+    for (const FakeRef& r : refs) uids.push_back(r.pending);
+    return uids;
+}
+
+class ValueEncodingTest : public VlxFileFixture {
+protected:
+    void SetUp() override
+    {
+        VlxFileFixture::SetUp();
+        E::SetUnitRefLink(&refs);
+    }
+    void TearDown() override { E::SetUnitRefLink(nullptr); }
+
+    // The payload of one chunk holding what `write` wrote.
+    std::string SaveBinary(const std::function<void()>& write)
+    {
+        EXPECT_EQ(serialize.BeginSave(Engine("v.vlx"), 0, false), 0);
+        EXPECT_EQ(serialize.BeginChunk(), 0);
+        vlx::VLByteWriter header;
+        vlx::VLChunkHeader{1, 1, 0, 0}.Encode(&header);
+        serialize.Write(header.Data(), header.Size());
+        write();
+        serialize.EndChunk();
+        EXPECT_EQ(serialize.Close(), 0);
+        return dir.Read("v.vlx").substr(32 + 16);
+    }
+
+    // Opens a file whose one chunk holds `payload`, at its first byte.
+    void OpenBinary(const std::string& payload)
+    {
+        dir.Write("r.vlx", LongHeader() + Chunk(1, 1, payload));
+        ASSERT_EQ(serialize.Open(Engine("r.vlx"), 0), 0);
+        ASSERT_EQ(serialize.NextChunk(false, -1), 0);
+        ASSERT_EQ(serialize.ReadChunkHeader(1, 1, nullptr), 0);
+    }
+
+    // The element "A" as printed, after `write` filled it.
+    std::string SaveXml(const std::function<void(VLXmlElement*)>& write)
+    {
+        EXPECT_EQ(serialize.BeginSave(Engine("v.xvlx"), 0, false), 0);
+        write(serialize.AddElement(serialize.GetXMLDocument(), "A"));
+        EXPECT_EQ(serialize.Close(), 0);
+        const std::string text = dir.Read("v.xvlx");
+        const std::string::size_type start = text.find("<A");
+        return start == std::string::npos ? text : text.substr(start, text.find('\n', start) - start);
+    }
+
+    // The element after the header of an XML file holding `element`.
+    VLXmlElement* OpenXml(const std::string& element)
+    {
+        dir.Write("r.xvlx",
+                  "<XVLXHeader ID=\"" + vlx::VLSerialize::FileKindText() + "\" Version=\"65543\" />\n" + element);
+        EXPECT_EQ(serialize.Open(Engine("r.xvlx"), 0), 0);
+        return serialize.GetCurrentElement();
+    }
+
+    FakeRefs refs;
+};
+
+// ------------------------------------------------------------------ golden bytes
+
+TEST_F(ValueEncodingTest, BinaryLayoutsAndReadBack)
+{
+    struct Case {
+        const char* what;
+        std::function<int()> write;
+        std::string bytes;
+        std::function<void()> readBack;
+    };
+    const Case cases[] = {
+        {"u32 7", [] { u32 v = 7; return E::Integers().writeBinary(&v, 4); }, Le32(4) + Le32(7),
+         [] {
+             u32 v = 0;
+             EXPECT_EQ(E::Integers().readBinary(&v, 4), 0);
+             EXPECT_EQ(v, 7u);
+         }},
+        {"s32 -1, 5", [] { s32 v[2] = {-1, 5}; return E::Integers().writeBinary(v, 8); },
+         Le32(8) + Le32(0xFFFFFFFF) + Le32(5),
+         [] {
+             s32 v[2] = {};
+             EXPECT_EQ(E::Integers().readBinary(v, 8), 0);
+             EXPECT_EQ(v[0], -1);
+             EXPECT_EQ(v[1], 5);
+         }},
+        {"f32 1.5", [] { float v = 1.5f; return E::Floats().writeBinary(&v, 4); }, Le32(4) + Le32(0x3FC00000),
+         [] {
+             float v = 0;
+             EXPECT_EQ(E::Floats().readBinary(&v, 4), 0);
+             EXPECT_EQ(v, 1.5f);
+         }},
+        {"booleans 1, 0, 1", [] { u8 v[3] = {1, 0, 1}; return E::Booleans().writeBinary(v, 3); },
+         Le32(3) + std::string("\x01\x00\x01", 3),
+         [] {
+             u8 v[3] = {};
+             EXPECT_EQ(E::Booleans().readBinary(v, 3), 0);
+             EXPECT_EQ(std::string(reinterpret_cast<char*>(v), 3), std::string("\x01\x00\x01", 3));
+         }},
+        {"data 01 02 03 04", [] { u8 v[4] = {1, 2, 3, 4}; return E::Data().writeBinary(v, 4); },
+         Le32(4) + "\x01\x02\x03\x04",
+         [] {
+             u8 v[4] = {};
+             EXPECT_EQ(E::Data().readBinary(v, 4), 0);
+             EXPECT_EQ(v[3], 4);
+         }},
+        {"string ab", [] { std::string v = "ab"; return E::String().writeBinary(&v, 0); }, Le32(2) + "ab",
+         [] {
+             std::string v;
+             EXPECT_EQ(E::String().readBinary(&v, 0), 0);
+             EXPECT_EQ(v, "ab");
+         }},
+        {"empty string", [] { std::string v; return E::String().writeBinary(&v, 0); }, Le32(0),
+         [] {
+             std::string v = "keep";
+             EXPECT_EQ(E::String().readBinary(&v, 0), 0);
+             EXPECT_EQ(v, "keep");
+         }},
+        {"unit reference", [] { FakeRef r; r.uid = 2; return E::UnitRef().writeBinary(&r, 4); }, Le32(8) + Le64(2),
+         [] {
+             FakeRef r;
+             EXPECT_EQ(E::UnitRef().readBinary(&r, 4), 0);
+             EXPECT_EQ(r.pending, 2u);
+         }},
+        {"reference array without its run-time unit",
+         [] {
+             FakeRefArray a(3);
+             a[0].uid = 10;
+             a[1].uid = 20;
+             a[1].runTime = true;
+             a[2].uid = 30;
+             return E::UnitRefArray().writeBinary(&a, 1);
+         },
+         Le32(16) + Le64(10) + Le64(30),
+         [] {
+             FakeRefArray a(5);
+             EXPECT_EQ(E::UnitRefArray().readBinary(&a, 1), 0);
+             EXPECT_EQ(Pending(a), (std::vector<u64>{10, 30}));
+         }},
+        {"string array a, bcd",
+         [] {
+             std::vector<std::string> v = {"a", "bcd"};
+             return E::StringArray().writeBinary(&v, 1);
+         },
+         Le32(12) + Le32(1) + "a" + Le32(3) + "bcd",
+         [] {
+             std::vector<std::string> v = {"default"};
+             EXPECT_EQ(E::StringArray().readBinary(&v, 1), 0);
+             EXPECT_EQ(v, (std::vector<std::string>{"a", "bcd"}));
+         }},
+        {"positions (1, 2) (3, -4)",
+         [] {
+             std::vector<Point> v = {{1, 2}, {3, -4}};
+             return E::PositionArray<Point>().writeBinary(&v, 1);
+         },
+         Le32(16) + Le32(1) + Le32(2) + Le32(3) + Le32(static_cast<u32>(-4)),
+         [] {
+             std::vector<Point> v(7);
+             EXPECT_EQ(E::PositionArray<Point>().readBinary(&v, 1), 0);
+             ASSERT_EQ(v.size(), 2u);
+             EXPECT_EQ(v[1].x, 3);
+             EXPECT_EQ(v[1].y, -4);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bytes = SaveBinary([&] { EXPECT_EQ(c.write(), 0); });
+        EXPECT_EQ(bytes, c.bytes);
+        OpenBinary(bytes);
+        c.readBack();
+        EXPECT_EQ(serialize.GetReadRemaining(), 0u);
+        serialize.Close();
+    }
+    EXPECT_TRUE(log.lines.empty());
+}
+
+TEST_F(ValueEncodingTest, XmlAttributesAndReadBack)
+{
+    struct Case {
+        const char* what;
+        std::function<void(VLXmlElement*)> write;
+        std::string element;
+        std::function<void(VLXmlElement*)> readBack;
+    };
+    const Case cases[] = {
+        {"u32 7", [](VLXmlElement* e) { u32 v = 7; E::Integers().writeXml(e, &v, 4); }, "<A v0=\"7\" />",
+         [](VLXmlElement* e) {
+             u32 v = 0;
+             E::Integers().readXml(e, &v, 4);
+             EXPECT_EQ(v, 7u);
+         }},
+        {"u32 above 2^31", [](VLXmlElement* e) { u32 v = 0xFFFFFFFE; E::Integers().writeXml(e, &v, 4); },
+         "<A v0=\"-2\" />",
+         [](VLXmlElement* e) {
+             u32 v = 0;
+             E::Integers().readXml(e, &v, 4);
+             EXPECT_EQ(v, 0xFFFFFFFEu);
+         }},
+        {"floats", [](VLXmlElement* e) { float v[2] = {0.1f, -2.0f}; E::Floats().writeXml(e, v, 8); },
+         "<A v0=\"0.100000001\" v1=\"-2\" />",
+         [](VLXmlElement* e) {
+             float v[2] = {};
+             E::Floats().readXml(e, v, 8);
+             EXPECT_EQ(v[0], 0.1f);
+             EXPECT_EQ(v[1], -2.0f);
+         }},
+        {"booleans 1, 0, 1", [](VLXmlElement* e) { u8 v[3] = {1, 0, 7}; E::Booleans().writeXml(e, v, 3); },
+         "<A v0=\"1\" v1=\"0\" v2=\"1\" />",
+         [](VLXmlElement* e) {
+             u8 v[3] = {9, 9, 9};
+             E::Booleans().readXml(e, v, 3);
+             EXPECT_EQ(std::string(reinterpret_cast<char*>(v), 3), std::string("\x01\x00\x01", 3));
+         }},
+        {"data, last byte first", [](VLXmlElement* e) { u8 v[4] = {1, 2, 3, 0xAB}; E::Data().writeXml(e, v, 4); },
+         "<A v=\"AB030201\" />",
+         [](VLXmlElement* e) {
+             u8 v[4] = {};
+             E::Data().readXml(e, v, 4);
+             EXPECT_EQ(std::string(reinterpret_cast<char*>(v), 4), "\x01\x02\x03\xAB");
+         }},
+        {"string", [](VLXmlElement* e) { std::string v = "x y"; E::String().writeXml(e, &v, 0); }, "<A v=\"x y\" />",
+         [](VLXmlElement* e) {
+             std::string v;
+             E::String().readXml(e, &v, 0);
+             EXPECT_EQ(v, "x y");
+         }},
+        {"unit reference",
+         [](VLXmlElement* e) {
+             FakeRef r;
+             r.uid = 2;
+             E::UnitRef().writeXml(e, &r, 4);
+         },
+         "<A v=\"0000000000000002\" />",
+         [](VLXmlElement* e) {
+             FakeRef r;
+             E::UnitRef().readXml(e, &r, 4);
+             EXPECT_EQ(r.pending, 2u);
+         }},
+        {"reference array without its run-time unit",
+         [](VLXmlElement* e) {
+             FakeRefArray a(3);
+             a[0].uid = 10;
+             a[1].runTime = true;
+             a[2].uid = 30;
+             E::UnitRefArray().writeXml(e, &a, 1);
+         },
+         "<A v=\"2\" v0=\"000000000000000A\" v1=\"000000000000001E\" />",
+         [](VLXmlElement* e) {
+             FakeRefArray a(1);
+             E::UnitRefArray().readXml(e, &a, 1);
+             EXPECT_EQ(Pending(a), (std::vector<u64>{10, 30}));
+         }},
+        {"string array",
+         [](VLXmlElement* e) {
+             std::vector<std::string> v = {"a", "bcd"};
+             E::StringArray().writeXml(e, &v, 1);
+         },
+         "<A v=\"2\" v0=\"a\" v1=\"bcd\" />",
+         [](VLXmlElement* e) {
+             std::vector<std::string> v = {"x", "y", "z"};
+             E::StringArray().readXml(e, &v, 1);
+             EXPECT_EQ(v, (std::vector<std::string>{"a", "bcd"}));
+         }},
+        {"positions",
+         [](VLXmlElement* e) {
+             std::vector<Point> v = {{1, 2}, {3, -4}};
+             E::PositionArray<Point>().writeXml(e, &v, 1);
+         },
+         "<A v=\"2\" v0=\"1\" v1=\"2\" v2=\"3\" v3=\"-4\" />",
+         [](VLXmlElement* e) {
+             std::vector<Point> v;
+             E::PositionArray<Point>().readXml(e, &v, 1);
+             ASSERT_EQ(v.size(), 2u);
+             EXPECT_EQ(v[0].y, 2);
+             EXPECT_EQ(v[1].x, 3);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string element = SaveXml(c.write);
+        EXPECT_EQ(element, c.element);
+        c.readBack(OpenXml(element));
+        serialize.Close();
+    }
+}
+
+// ------------------------------------------------------------------ reading edge cases
+
+TEST_F(ValueEncodingTest, AFixedValueOfAnotherSizeIsRefusedAfterItsCount)
+{
+    OpenBinary(Le32(8) + Le32(0xAAAAAAAA) + Le32(0xBBBBBBBB));
+    u32 v = 5;
+    EXPECT_EQ(E::Integers().readBinary(&v, 4), vlx::VL_E_SERIALIZE_SIZE);
+    EXPECT_EQ(v, 5u);
+    u32 next = 0;
+    ASSERT_EQ(serialize.Read(&next, 4), 0);
+    EXPECT_EQ(next, 0xAAAAAAAAu);
+    serialize.Close();
+}
+
+TEST_F(ValueEncodingTest, AUnitReferenceWithUidZeroStaysAsItWas)
+{
+    OpenBinary(Le32(8) + Le64(0));
+    FakeRef r;
+    r.pending = 44;
+    EXPECT_EQ(E::UnitRef().readBinary(&r, 4), 0);
+    EXPECT_EQ(r.pending, 44u);
+    serialize.Close();
+}
+
+// A position count that is not a multiple of 8 holds count / 8 pairs; the
+// bytes over are stepped over, not read into the array.
+TEST_F(ValueEncodingTest, PositionBytesOverAPairAreSteppedOver)
+{
+    OpenBinary(Le32(12) + Le32(1) + Le32(2) + Le32(9) + Le32(4) + Le32(77));
+    std::vector<Point> v;
+    EXPECT_EQ(E::PositionArray<Point>().readBinary(&v, 1), 0);
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(v[0].x, 1);
+    u32 after = 0;
+    EXPECT_EQ(E::Integers().readBinary(&after, 4), 0);
+    EXPECT_EQ(after, 77u);
+    serialize.Close();
+}
+
+TEST_F(ValueEncodingTest, CountsBeyondTheChunkAreRefused)
+{
+    struct Case {
+        const char* what;
+        std::string payload;
+        std::function<int()> read;
+    };
+    const Case cases[] = {
+        {"reference array", Le32(0xFFFFFFF8) + Le64(1),
+         [] {
+             FakeRefArray a(2);
+             const int r = E::UnitRefArray().readBinary(&a, 1);
+             EXPECT_TRUE(a.empty());
+             return r;
+         }},
+        {"positions", Le32(0x7FFFFFF8) + Le64(1),
+         [] {
+             std::vector<Point> v(2);
+             const int r = E::PositionArray<Point>().readBinary(&v, 1);
+             EXPECT_TRUE(v.empty());
+             return r;
+         }},
+        {"string array total", Le32(0xFFFFFFFF) + Le32(1) + "a",
+         [] {
+             std::vector<std::string> v;
+             return E::StringArray().readBinary(&v, 1);
+         }},
+        {"string array member", Le32(5) + Le32(9) + "a",
+         [] {
+             std::vector<std::string> v;
+             return E::StringArray().readBinary(&v, 1);
+         }},
+        {"string", Le32(1000) + "ab",
+         [] {
+             std::string v = "keep";
+             const int r = E::String().readBinary(&v, 0);
+             EXPECT_EQ(v, "keep");
+             return r;
+         }},
+        {"a count cut off by the chunk end", "\x01\x02",
+         [] {
+             u32 v = 3;
+             return E::Integers().readBinary(&v, 4);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.lines.clear();
+        OpenBinary(c.payload);
+        EXPECT_EQ(c.read(), vlx::VL_E_READ);
+        EXPECT_EQ(log.Count("Damaged vlx file"), 1);
+        serialize.Close();
+    }
+}
+
+TEST_F(ValueEncodingTest, MissingXmlAttributesReadAsZero)
+{
+    VLXmlElement* e = OpenXml("<A />");
+    u32 ints[2] = {5, 5};
+    E::Integers().readXml(e, ints, 8);
+    EXPECT_EQ(ints[1], 0u);
+    float f = 3;
+    E::Floats().readXml(e, &f, 4);
+    EXPECT_EQ(f, 0.0f);
+    u8 b = 1;
+    E::Booleans().readXml(e, &b, 1);
+    EXPECT_EQ(b, 0);
+    u8 data[2] = {7, 7};
+    E::Data().readXml(e, data, 2);
+    EXPECT_EQ(data[0] + data[1], 0);
+    std::string s = "old";
+    E::String().readXml(e, &s, 0);
+    EXPECT_EQ(s, "");
+    FakeRef r;
+    r.pending = 9;
+    E::UnitRef().readXml(e, &r, 4);
+    EXPECT_EQ(r.pending, 9u) << "a single reference stays as it was";
+    FakeRefArray a(2);
+    E::UnitRefArray().readXml(e, &a, 1);
+    EXPECT_TRUE(a.empty());
+    serialize.Close();
+
+    // A reference whose UID is missing among the announced ones has UID 0.
+    e = OpenXml("<A v=\"2\" v1=\"0000000000000005\" />");
+    E::UnitRefArray().readXml(e, &a, 1);
+    EXPECT_EQ(Pending(a), (std::vector<u64>{0, 5}));
+    serialize.Close();
+}
+
+TEST_F(ValueEncodingTest, AShortHexTextReadsAsIfPaddedWithZeros)
+{
+    VLXmlElement* e = OpenXml("<A v=\"0A\" />");
+    u8 v[4] = {9, 9, 9, 9};
+    E::Data().readXml(e, v, 4);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(v), 4), std::string("\x00\x00\x00\x0A", 4));
+    serialize.Close();
+}
+
+// A count announced in "v" never makes more elements than the element has attributes for.
+TEST_F(ValueEncodingTest, AnXmlCountBeyondTheAttributesIsBounded)
+{
+    VLXmlElement* e = OpenXml("<A v=\"2000000000\" v0=\"a\" />");
+    std::vector<std::string> strings;
+    E::StringArray().readXml(e, &strings, 1);
+    EXPECT_EQ(strings, (std::vector<std::string>{"a"}));
+    std::vector<Point> points;
+    E::PositionArray<Point>().readXml(e, &points, 1);
+    EXPECT_EQ(points.size(), 1u) << "x present, y missing";
+    FakeRefArray a;
+    E::UnitRefArray().readXml(e, &a, 1);
+    EXPECT_EQ(a.size(), 1u);
+    serialize.Close();
+}
+
+TEST_F(ValueEncodingTest, EncodingsNeedAnOpenFile)
+{
+    u32 v = 1;
+    EXPECT_EQ(E::Integers().writeBinary(&v, 4), vlx::VL_E_SERIALIZE);
+    EXPECT_EQ(E::Integers().readBinary(&v, 4), vlx::VL_E_SERIALIZE);
+}
+
+} // namespace

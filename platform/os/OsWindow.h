@@ -1,0 +1,44 @@
+#pragma once
+// The one main window, in the vocabulary of the Win32 window calls.
+#include <string>
+
+namespace vlos {
+
+enum OsWindowStyle { OS_WS_POPUP = 0, OS_WS_OVERLAPPEDWINDOW = 1 };
+
+struct OsRect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
+};
+
+class OsWindow {
+public:
+    // Creates a visible window (SDL, OpenGL-capable) with the style, an empty
+    // title and the system's default size. Null when the window cannot be made.
+    static OsWindow* Create(OsWindowStyle style, const std::string& iconPath);
+    // The OsWindow of an SDL window made by Create; null for any other.
+    static OsWindow* FromNativeHandle(void* sdlWindow);
+    ~OsWindow();
+
+    // Title in Windows-1252, shown as UTF-8.
+    void SetTitle(const std::string& ansiTitle);
+    std::string GetTitle() const; // Windows-1252
+    void SetStyle(OsWindowStyle style);
+    OsRect GetClientRect() const;
+    OsRect GetWindowRect() const;
+    void SetSize(int width, int height); // outer size, position kept
+    void SetFocus();
+    void MoveMouseRelative(int dx, int dy);
+    void* NativeHandle() const; // the SDL_Window*
+    unsigned WindowId() const;
+
+private:
+    explicit OsWindow(void* sdlWindow);
+    void* window_;
+};
+
+// ShowCursor(FALSE) / ShowCursor(TRUE).
+void ShowCursor(bool show);
+
+} // namespace vlos

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs every Debian package the engine needs to build, run and test.
+# Only missing packages are installed; the package lists are refreshed once
+# when a package cannot be found.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  libsdl2-dev libepoxy-dev libopenal-dev
+  liblua5.1-0-dev lua-expat lua-socket libtinyxml-dev
+  libfreetype-dev zlib1g-dev libvorbis-dev libogg-dev libjpeg-dev
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg
+  xvfb xauth libgl1-mesa-dri libegl-dev mesa-utils fonts-dejavu-core
+  libgtest-dev libgmock-dev
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+install() { $SUDO apt-get install -y --no-install-recommends "${missing[@]}"; }
+if ! install; then
+  $SUDO apt-get update
+  install
+fi

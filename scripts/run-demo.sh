@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Runs Startup on the bundled sample project from a folder holding config.ini,
+# the project and the modules. Without a display it runs under Xvfb for a few
+# seconds and saves a screenshot to build/demo.png.
+set -uo pipefail
+BUILD="${1:-build}"
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+BIN="$ROOT/$BUILD/bin"
+RUN="$ROOT/$BUILD/demo"
+
+rm -rf "$RUN"
+mkdir -p "$RUN"
+cp -r "$ROOT/samples/project/." "$RUN/"
+ln -s "$BIN/modules" "$RUN/modules"
+cd "$RUN"
+
+if [ -n "${DISPLAY:-}" ] && [ "${SDL_VIDEODRIVER:-}" != "offscreen" ]; then
+  exec "$BIN/Startup"
+fi
+
+export VELMORA_NO_DIALOGS=1
+unset SDL_VIDEODRIVER
+tmp="$(mktemp -d)"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
+XVFB=$!
+trap 'kill $XVFB 2>/dev/null; rm -rf "$tmp"' EXIT
+for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.05; done
+export DISPLAY=":$(cat "$tmp/display")"
+
+"$BIN/Startup" &
+APP=$!
+sleep "${DEMO_SECONDS:-4}"
+ffmpeg -loglevel error -y -f x11grab -video_size 1024x768 -i "$DISPLAY" -frames:v 1 "$ROOT/$BUILD/demo.png"
+kill -TERM $APP 2>/dev/null
+wait $APP
+status=$?
+echo "Startup exited with status $status; screenshot: $BUILD/demo.png"
+[ -f log.txt ] && { echo "--- log.txt"; cat log.txt; }
+exit $status

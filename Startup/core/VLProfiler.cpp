@@ -72,7 +72,7 @@ u32 VLProfiler::CoreFrameCount()
     return core ? core->GetFrameCount() : 0;
 }
 
-// The unit table does not exist yet, so every unit has an empty name.
+// Unit names belong to the unit table; until the host has one, units are unnamed.
 std::string VLProfiler::UnitTableName(s32 unitIndex)
 {
     return std::string();

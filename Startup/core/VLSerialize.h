@@ -125,7 +125,10 @@ public:
 
     void SetUnitFileLink(VLUnitFileLink* link) { unitLink_ = link; }
 
-    // The text of the XML header's "ID": the file-kind id in 16 hexadecimal digits.
+    // A binary file is written with the ownership value of vlx/VLOwnership.h
+    // as its file-kind id, and read when its id passes the ownership check.
+    // The XML header's "ID" is that value in 16 upper-case hexadecimal digits,
+    // compared as text.
     static std::string FileKindText();
     // The temporary file a save of `target` is written to, beside the target.
     static std::string TempPathFor(const std::string& target);

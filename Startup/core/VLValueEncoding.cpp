@@ -279,7 +279,10 @@ int VLValueEncoding::ReadPositionPairs(std::vector<s32>* xy)
         if (result != 0) return result;
     }
     VLByteReader in(bytes.data(), bytes.size());
-    while (in.Remaining() >= 8) xy->push_back(in.ReadS32());
+    while (in.Remaining() >= 8) {
+        xy->push_back(in.ReadS32());
+        xy->push_back(in.ReadS32());
+    }
     return Serializer()->SkipBytes(count % 8);
 }
 

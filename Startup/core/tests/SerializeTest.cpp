@@ -6,6 +6,7 @@
 #include "RecordingLua.h"
 #include "VlxFileFixture.h"
 #include "core/VLUnitFileLink.h"
+#include "vlx/VLByteReader.h"
 #include "vlx/VLByteWriter.h"
 #include "vlx/VLChunkHeader.h"
 
@@ -67,6 +68,52 @@ protected:
     }
     static std::string GoodId() { return "ID=\"" + vlx::VLSerialize::FileKindText() + "\""; }
 };
+
+// ------------------------------------------------------------------ the bounded reader
+
+TEST(ByteReaderTest, ReadsLittleEndianFieldsAndNeverPastItsEnd)
+{
+    const std::string bytes = Le16(0x0102) + Le32(0xA1B2C3D4) + Le64(0x1122334455667788ull) + Le32(0x3FC00000) +
+                              Le32(2) + "ok" + Le16(1) + "z" + "tail";
+    vlx::VLByteReader in(bytes.data(), bytes.size());
+    EXPECT_EQ(in.ReadU16(), 0x0102);
+    EXPECT_EQ(in.ReadS32(), static_cast<s32>(0xA1B2C3D4));
+    EXPECT_EQ(in.ReadU64(), 0x1122334455667788ull);
+    EXPECT_EQ(in.ReadFloat(), 1.5f);
+    std::string text;
+    EXPECT_TRUE(in.ReadString32(&text));
+    EXPECT_EQ(text, "ok");
+    EXPECT_TRUE(in.ReadString16(&text));
+    EXPECT_EQ(text, "z");
+    EXPECT_FALSE(in.Failed());
+
+    // A read that does not fit leaves its output alone and ends the reading.
+    char out[8] = "unset";
+    EXPECT_FALSE(in.ReadBytes(out, 5));
+    EXPECT_STREQ(out, "unset");
+    EXPECT_TRUE(in.Failed());
+    EXPECT_EQ(in.Remaining(), 0u);
+    EXPECT_EQ(in.ReadU32(), 0u);
+    EXPECT_FALSE(in.ReadString(&text, 1));
+    EXPECT_EQ(text, "z");
+}
+
+TEST(ByteReaderTest, ALimitEndsReadingEarly)
+{
+    const std::string bytes = Le32(0xFFFFFFFF) + "abcdefgh";
+    vlx::VLByteReader in(bytes.data(), bytes.size());
+    in.SetLimit(6);
+    std::string text;
+    EXPECT_FALSE(in.ReadString32(&text)) << "a length beyond the limit";
+    EXPECT_EQ(in.Position(), 6u);
+    EXPECT_FALSE(in.Seek(7));
+    in.ClearLimit();
+    in.ClearFailure();
+    EXPECT_TRUE(in.Seek(4));
+    EXPECT_TRUE(in.Skip(8));
+    EXPECT_FALSE(in.Skip(1));
+    EXPECT_EQ(vlx::VLByteReader(nullptr, 10).Remaining(), 0u);
+}
 
 // ------------------------------------------------------------------ opening
 
@@ -254,7 +301,10 @@ TEST_F(SerializeTest, NextChunkRealignsAReaderThatLeftBytesUnread)
         ASSERT_EQ(serialize.ReadChunkHeader(1, 1, nullptr), 0);
         char four[4];
         ASSERT_EQ(serialize.Read(four, 4), 0);
-        EXPECT_EQ(ReadChunkPayload(0x2A), "next");
+        ASSERT_EQ(serialize.NextChunk(quiet, -1), 0);
+        ASSERT_EQ(serialize.ReadChunkHeader(0x2A, 1, nullptr), 0);
+        ASSERT_EQ(serialize.Read(four, 4), 0);
+        EXPECT_EQ(std::string(four, 4), "next");
         if (quiet) {
             EXPECT_TRUE(log.lines.empty());
         } else {
@@ -390,7 +440,7 @@ TEST_F(SerializeTest, AFileThatEndsBetweenChunksIsNotDamaged)
 {
     dir.Write("a.vlx", LongHeader() + Chunk(1, 1, ""));
     ASSERT_EQ(serialize.Open(Engine("a.vlx"), 0), 0);
-    ASSERT_EQ(serialize.NextChunk(false, -1), 0);
+    EXPECT_EQ(ReadChunkPayload(1), "");
     EXPECT_EQ(serialize.NextChunk(false, -1), vlx::VL_E_READ);
     EXPECT_TRUE(log.lines.empty());
     serialize.Close();
@@ -477,7 +527,7 @@ TEST_F(SerializeTest, XmlSaveWritesTheHeaderElementFirstAndReadsBack)
     ASSERT_EQ(serialize.BeginSave(Engine("p.xvlx"), 0, false), 0);
     ASSERT_TRUE(serialize.IsXML());
     VLXmlElement* block = serialize.AddElement(serialize.GetXMLDocument(), "Properties");
-    serialize.SetAttributeString(block, "Text", "a<b & \"c\" \x80\x01\n");
+    serialize.SetAttributeString(block, "Text", "  a<b &  \"c\" \x80\x01\n");
     ASSERT_EQ(serialize.Close(), 0);
 
     const std::string text = dir.Read("p.xvlx");
@@ -487,7 +537,7 @@ TEST_F(SerializeTest, XmlSaveWritesTheHeaderElementFirstAndReadsBack)
     ASSERT_EQ(serialize.Open(Engine("p.xvlx"), 0), 0);
     std::string value;
     serialize.GetAttributeString(&value, serialize.GetCurrentElement(), "Text");
-    EXPECT_EQ(value, "a<b & \"c\" \x80\x01\n");
+    EXPECT_EQ(value, "  a<b &  \"c\" \x80\x01\n");
     serialize.Close();
 }
 

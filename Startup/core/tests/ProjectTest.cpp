@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+#include <filesystem>
+#include "core/HostCore.h"
+#include "core/VLCore.h"
+#include "core/VLSerialize.h"
+#include "support/CoreFixture.h"
+
+using namespace vlx;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A real core in a fresh folder holding the sample project, with the stand-in
+// device module and one plain module that logs every stage it receives.
+class ProjectTest : public vlxtest::CoreFixture {
+protected:
+    void SetUp() override
+    {
+        CoreFixture::SetUp();
+        for (const char* name : {"main.vlx", "main.xvlx"})
+            fs::copy_file(fs::path(VELMORA_SOURCE_DIR) / "samples/project" / name, fs::path(dir_.Path()) / name);
+    }
+    int Count(const std::string& line) const
+    {
+        int n = 0;
+        for (const auto& l : s_lines) n += l == line;
+        return n;
+    }
+};
+
+TEST_F(ProjectTest, MainLoadRunsTheStageSequenceAndAppliesProperties)
+{
+    InstallTestModules("device");
+    InstallTestModules("dup");
+    StartCore();
+    for (const char* project : {"main.vlx", "main.xvlx"}) {
+        s_lines.clear();
+        ASSERT_EQ(core_->LoadProject(project, 0), 0) << project;
+        EXPECT_FALSE(core_->IsLoading());
+        EXPECT_EQ(core_->GetProjectFullName(), "Velmora sample project");
+        EXPECT_EQ(core_->GetProjectShortName(), "Sample");
+        EXPECT_LT(LogIndex("One Init 2"), LogIndex("One Init 3"));
+    }
+    // The first main load sends no unload stage; the second one does, before Init(2).
+    EXPECT_EQ(Count("One Release 2"), 1);
+    EXPECT_LT(LogIndex("One Release 2"), LogIndex("One Init 2"));
+}
+
+TEST_F(ProjectTest, MissingMainProjectResetsToAnEmptyProject)
+{
+    InstallTestModules("device");
+    StartCore();
+    const int result = core_->LoadProject("missing.vlx", 0);
+    EXPECT_EQ(result, 0xC0000);
+    EXPECT_TRUE(LogHas("Unable to load missing.vlx"));
+    EXPECT_EQ(core_->GetStartupErrors() & VL_STARTUP_PROJECT, VL_STARTUP_PROJECT);
+    EXPECT_FALSE(core_->IsLoading());
+}
+
+TEST_F(ProjectTest, MissingDevicesStopTheLoadBeforeClassesRegister)
+{
+    InstallTestModules("dup");
+    StartCore();
+    EXPECT_EQ(core_->LoadProject("main.vlx", 0), 1);
+    EXPECT_TRUE(LogHas("One Init 2"));
+    EXPECT_FALSE(LogHas("One Init 3"));
+    EXPECT_FALSE(core_->IsLoading());
+}
+
+TEST_F(ProjectTest, AdditionalXmlFileReadsNeitherPropertiesNorModuleList)
+{
+    InstallTestModules("device");
+    StartCore();
+    ASSERT_EQ(core_->LoadProject("main.xvlx", 0), 0);
+    dir_.Write("extra.xvlx", "<XVLXHeader ID=\"004B4D004C460046\" Version=\"65543\" />\n"
+                             "<Properties Version=\"65537\" Number=\"1\">\n"
+                             "<ProjectFullname UID=\"0066B9570C13C898\" Type=\"1\" Value=\"Other\" />\n"
+                             "</Properties>\n");
+    ASSERT_EQ(core_->LoadProject("extra.xvlx", 1), 0);
+    EXPECT_EQ(core_->GetProjectFullName(), "Velmora sample project");
+    EXPECT_EQ(VLSerialize::Instance()->GetVLXCount(), 2);
+}
+
+TEST_F(ProjectTest, SavedProjectReadsBackToTheSameBytes)
+{
+    InstallTestModules("device");
+    StartCore();
+    for (const std::string ext : {"vlx", "xvlx"}) {
+        // The first save adds the loaded modules to the list; from then on a
+        // load and a save give the same bytes.
+        ASSERT_EQ(core_->LoadProject("main." + ext, 0), 0);
+        ASSERT_EQ(core_->SaveFile("copy." + ext, 0, 1), 0);
+        EXPECT_TRUE(LogHas("Saved copy." + ext));
+        ASSERT_EQ(core_->LoadProject("copy." + ext, 0), 0);
+        EXPECT_EQ(core_->GetProjectFullName(), "Velmora sample project");
+        ASSERT_EQ(core_->SaveFile("again." + ext, 0, 1), 0);
+        EXPECT_EQ(dir_.Read("again." + ext), dir_.Read("copy." + ext)) << ext;
+    }
+}
+
+TEST_F(ProjectTest, FailedSaveKeepsNoLogLineAndReportsTheError)
+{
+    InstallTestModules("device");
+    StartCore();
+    ASSERT_EQ(core_->LoadProject("main.vlx", 0), 0);
+    EXPECT_NE(core_->SaveFile("no-such-folder\\copy.vlx", 0, 1), 0);
+    EXPECT_FALSE(LogHas("Saved no-such-folder\\copy.vlx"));
+    EXPECT_EQ(dir_.Read("main.vlx").size(), fs::file_size(fs::path(VELMORA_SOURCE_DIR) / "samples/project/main.vlx"));
+}
+
+TEST_F(ProjectTest, KeptFilesCloseOnce)
+{
+    InstallTestModules("device");
+    StartCore();
+    ASSERT_EQ(core_->LoadProject("main.vlx", 0), 0);
+    EXPECT_EQ(core_->CloseKeptFile("MAIN.VLX"), 0);
+    EXPECT_EQ(core_->CloseKeptFile("main.vlx"), 1);
+}
+
+} // namespace

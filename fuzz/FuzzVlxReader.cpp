@@ -1,0 +1,171 @@
+// Feeds arbitrary bytes to the binary vlx reader: the header, the chunk walk,
+// the skips and every value encoding's reader. A damaged file must end in an
+// error code, never in a crash, a read outside the file or an endless loop.
+// The chunk id picks what is done with each chunk's payload, so that the seed
+// corpus (tools/make_vlx_corpus.py) reaches every reader.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+#include "core/HostCore.h"
+#include "core/VLFile.h"
+#include "core/VLSerialize.h"
+#include "core/VLValueEncoding.h"
+#include "platform/os/OsPath.h"
+#include "vlx/IVLCore.h"
+
+namespace {
+
+using vlx::u32;
+using vlx::u64;
+using vlx::u8;
+
+// The least core that hands the serialiser the disk.
+class FuzzCore : public vlx::IVLCore {
+public:
+    explicit FuzzCore(vlx::IVLFile* file) : file_(file) {}
+
+    int QueryInterface(const u64* id, void** out) override
+    {
+        if (vlx::AnswerInterface<vlx::IVLCore>(id, out, this)) return 0;
+        return QueryInterfaceBelow(id, out, 0);
+    }
+    int QueryInterfaceBelow(const u64* id, void** out, int) override
+    {
+        *out = nullptr;
+        return file_->QueryInterface(id, out);
+    }
+    vlx::VLWindowHandle GetWindow() override { return nullptr; }
+    vlx::VLWindowHandle GetRenderWindow() override { return nullptr; }
+    bool IsActive() override { return false; }
+    bool IsStopped() override { return true; }
+    bool IsEditorMode() override { return false; }
+    int SetProjectFlag() override { return 0; }
+    bool GetProjectFlag() override { return false; }
+    int RequestReload() override { return 0; }
+    const std::string& GetProjectFullName() override { return name_; }
+    const std::string& GetProjectShortName() override { return name_; }
+    int NotifyHost(int, std::intptr_t, std::intptr_t) override { return 0; }
+    int GetUserValue() override { return 0; }
+    int SetUserValue(int) override { return 0; }
+    bool IsLoading() override { return true; }
+    int AddStartupError(u32) override { return 0; }
+    int CallHook(std::intptr_t, std::intptr_t) override { return 0; }
+
+private:
+    vlx::IVLFile* file_;
+    std::string name_;
+};
+
+struct Point {
+    int x;
+    int y;
+};
+
+struct Harness {
+    vlx::VLFile disk;
+    FuzzCore core{&disk};
+    vlx::VLSerialize serialize;
+    std::string nativePath;
+    std::string enginePath;
+
+    Harness()
+    {
+        disk.Init(0);
+        vlx::SetHostCore(&core);
+        serialize.Init(0);
+        serialize.Init(1);
+        const std::string unique = std::to_string(reinterpret_cast<std::uintptr_t>(this));
+        nativePath = (std::filesystem::temp_directory_path() / ("velmora-fuzz-" + unique + ".vlx")).string();
+        enginePath = vlos::ToEnginePath(nativePath);
+    }
+    ~Harness() { std::remove(nativePath.c_str()); }
+};
+
+Harness& TheHarness()
+{
+    static Harness harness;
+    return harness;
+}
+
+// Every reader of a value once, as a unit record of an old version reads them.
+void ReadValues()
+{
+    using E = vlx::VLValueEncoding;
+    u8 fixed[16];
+    std::string text;
+    std::vector<std::string> strings;
+    std::vector<Point> points;
+    E::Integers().readBinary(fixed, 8);
+    E::Floats().readBinary(fixed, 4);
+    E::Booleans().readBinary(fixed, 3);
+    E::Data().readBinary(fixed, 16);
+    E::String().readBinary(&text, 0);
+    E::UnitRef().readBinary(fixed, 4);
+    E::UnitRefArray().readBinary(fixed, 1);
+    E::StringArray().readBinary(&strings, 1);
+    E::PositionArray<Point>().readBinary(&points, 1);
+}
+
+void ReadPayload(vlx::VLSerialize& s, u32 id)
+{
+    std::string text;
+    switch (id % 6) {
+    case 0:
+        for (int i = 0; i < 16 && s.ReadString(&text) == 0; ++i) {
+        }
+        break;
+    case 1:
+        for (int i = 0; i < 16 && s.SkipBlock() == 0; ++i) {
+        }
+        break;
+    case 2:
+        s.SkipClassTable();
+        break;
+    case 3:
+        ReadValues();
+        break;
+    case 4: {
+        // A nested load of the same file inside this chunk.
+        s.PushState();
+        if (s.Open(TheHarness().enginePath, s.GetVLXCount()) == 0) s.SkipChunk();
+        s.Close();
+        s.PopState();
+        s.RemoveVLX(s.GetVLXCount() - 1);
+        break;
+    }
+    default: {
+        u8 bytes[64];
+        s.Read(bytes, sizeof bytes);
+        break;
+    }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    Harness& h = TheHarness();
+    {
+        std::ofstream out(h.nativePath, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    vlx::VLSerialize& s = h.serialize;
+    if (s.Open(h.enginePath, 0) == 0) {
+        for (int chunk = 0; chunk < 64; ++chunk) {
+            if (s.NextChunk(chunk % 2 == 0, chunk % 3 == 0 ? -1 : chunk) != 0) break;
+            u8 header[16];
+            if (s.Read(header, sizeof header) != 0) break;
+            const u32 id = header[0] | (header[1] << 8) | (header[2] << 16) | (static_cast<u32>(header[3]) << 24);
+            ReadPayload(s, id);
+            if (id % 7 == 6) s.SkipChunk();
+        }
+    }
+    s.Close();
+    s.Release(2);
+    return 0;
+}

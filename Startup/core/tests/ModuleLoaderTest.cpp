@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <fstream>
 #include "core/HostCore.h"
 #include "core/VLCore.h"
@@ -99,6 +100,51 @@ TEST_F(ModuleLoaderTest, LoadModuleResultCodes)
     modules->UnloadAll();
     EXPECT_EQ(modules->LoadModule("modules\\Good.dll", "Good.dll", false), 0);
     EXPECT_EQ(ModuleNames().size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+class ProjectModulesTest : public vlxtest::CoreFixture {
+protected:
+    // Loads a project whose property "ProjectModules" holds the value.
+    std::vector<std::string> LoadWith(const std::string& value)
+    {
+        namespace fs = std::filesystem;
+        fs::create_directories(fs::path(dir_.Path()) / "proj");
+        for (const char* name : {"P1.so", "P2.so"}) {
+            if (!fs::exists(fs::path(dir_.Path()) / "proj" / name))
+                fs::copy_file(fs::path(VELMORA_TESTMODULES_DIR) / "project" / name, fs::path(dir_.Path()) / "proj" / name);
+        }
+        dir_.Write("main.xvlx", "<XVLXHeader ID=\"004B4D004C460046\" Version=\"65543\" />\n"
+                                "<Properties Version=\"65537\" Number=\"1\">\n"
+                                "<ProjectModules UID=\"006EBC6FC6BFA170\" Type=\"1\" Value=\"" + value + "\" />\n"
+                                "</Properties>\n<Modules Version=\"65536\" NbModules=\"0\" />\n");
+        StartCore();
+        core_->LoadProject("main.xvlx", 0);
+        std::vector<std::string> names;
+        for (const auto& entry : VLModules::Instance()->GetModules()) {
+            if (entry.fromProject) names.push_back(entry.fileName);
+        }
+        return names;
+    }
+};
+
+TEST_F(ProjectModulesTest, SemicolonSeparatedModulesLoadAndLeaveWithTheProject)
+{
+    EXPECT_EQ(LoadWith("proj\\P1.dll;proj\\P2.dll"), (std::vector<std::string>{"P1.dll", "P2.dll"}));
+    EXPECT_TRUE(LogHas("P1 Init 1"));
+    EXPECT_TRUE(LogHas("P2 Init 2"));
+    core_->Release(2);
+    core_->Release(2);
+    EXPECT_TRUE(LogHas("P1 Release 3"));
+    for (const auto& entry : VLModules::Instance()->GetModules()) EXPECT_FALSE(entry.fromProject);
+}
+
+TEST_F(ProjectModulesTest, SingleModuleWithoutSemicolonIsReadToTheLastCharacter)
+{
+    EXPECT_EQ(LoadWith("proj\\P2.dll"), std::vector<std::string>{"P2.dll"});
 }
 
 } // namespace

@@ -118,3 +118,55 @@ TEST_F(ProjectTest, KeptFilesCloseOnce)
 }
 
 } // namespace
+
+namespace {
+
+class ProjectRunTest : public ProjectTest {};
+
+TEST_F(ProjectRunTest, ReloadLeavesTheGameStopped)
+{
+    InstallTestModules("device");
+    InstallTestModules("dup");
+    StartCore();
+    ASSERT_EQ(core_->LoadProject("main.vlx", 0), 0);
+    core_->SetActivation(1);
+    core_->RequestReload();
+    bool keep = false;
+    core_->Update(&keep);
+    EXPECT_TRUE(core_->IsStopped());
+    s_lines.clear();
+    core_->Update(&keep);
+    EXPECT_FALSE(LogHas("One Update 0"));
+    EXPECT_EQ(core_->GetProjectFullName(), "Velmora sample project");
+}
+
+TEST_F(ProjectRunTest, WithoutAHostModifiedFilesAreNotSavedAndAddedFilesUnload)
+{
+    InstallTestModules("device");
+    StartCore();
+    ASSERT_EQ(core_->LoadProject("main.vlx", 0), 0);
+    ASSERT_EQ(core_->LoadProject("main.vlx", 1), 0);
+    VLSerialize* serialize = VLSerialize::Instance();
+    ASSERT_EQ(serialize->GetVLXCount(), 2);
+    serialize->GetVLXEntry(0)->modified = true;
+    const auto before = fs::last_write_time(fs::path(dir_.Path()) / "main.vlx");
+    EXPECT_EQ(core_->SaveModifiedFilesAtShutdown(), 0);
+    EXPECT_EQ(fs::last_write_time(fs::path(dir_.Path()) / "main.vlx"), before);
+    EXPECT_TRUE(serialize->GetVLXEntry(0)->modified);
+
+    EXPECT_EQ(core_->UnloadFile(1), 0);
+    EXPECT_EQ(serialize->GetVLXCount(), 1);
+}
+
+TEST_F(ProjectRunTest, SaveModifiedFilesWithoutHostSavesUnderTheGivenName)
+{
+    InstallTestModules("device");
+    StartCore();
+    ASSERT_EQ(core_->LoadProject("main.vlx", 0), 0);
+    VLSerialize::Instance()->GetVLXEntry(0)->modified = true;
+    EXPECT_EQ(core_->SaveModifiedFiles("renamed.vlx", false), 0);
+    EXPECT_TRUE(fs::exists(fs::path(dir_.Path()) / "renamed.vlx"));
+    EXPECT_FALSE(VLSerialize::Instance()->GetVLXEntry(0)->modified);
+}
+
+} // namespace

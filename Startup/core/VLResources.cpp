@@ -1,6 +1,42 @@
 #include "VLResources.h"
+#include "HostCore.h"
+#include "VLBMPReader.h"
+#include "VLJPEGReader.h"
+#include "VLTGAReader.h"
+#include "VLTimer.h"
+#include "vlx/IVLFile.h"
+#include "vlx/IVLLog.h"
+#include "vlx/IVLPathReader.h"
+#include "vlx/IVLProperties.h"
+#include "vlx/IVLResource.h"
+#include "vlx/IVLResourceNotifier.h"
+#include "vlx/IVLResourceProducer.h"
+#include "vlx/IVLSerialize.h"
 
 namespace vlx {
+
+namespace {
+
+// Directory symlinks can form loops that the disk layer cannot tell apart
+// from real folders; no project nests its resources this deep.
+constexpr int kMaxScanDepth = 32;
+
+double Now()
+{
+    const VLTimer* timer = VLTimer::Instance();
+    return timer ? timer->GetTime() : 0.0;
+}
+
+void WriteLog(const std::string& text, int level)
+{
+    if (IVLLog* log = HostQuery<IVLLog>()) log->Write(text.c_str(), level, 0);
+}
+
+} // namespace
+
+VLResources::VLResources() = default;
+
+VLResources::~VLResources() = default;
 
 int VLResources::QueryInterface(const u64* id, void** out)
 {
@@ -9,8 +45,391 @@ int VLResources::QueryInterface(const u64* id, void** out)
     return 2;
 }
 
-int VLResources::Init(int) { return 0; }
+int VLResources::Init(int stage)
+{
+    switch (stage) {
+    case 0:
+        if (!tgaReader_) tgaReader_ = std::make_unique<VLTGAReader>();
+        if (!bmpReader_) bmpReader_ = std::make_unique<VLBMPReader>();
+        if (!jpegReader_) jpegReader_ = std::make_unique<VLJPEGReader>();
+        break;
+    case 2:
+        file_ = HostQuery<IVLFile>();
+        RegisterProperties();
+        readers_.clear();
+        pathReaders_.clear();
+        managed_.Clear();
+        entryByName_.clear();
+        if (tgaReader_) RegisterReader(tgaReader_.get());
+        if (bmpReader_) RegisterReader(bmpReader_.get());
+        if (jpegReader_) RegisterReader(jpegReader_.get());
+        rescanPending_ = true;
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
 
-int VLResources::Release(int) { return 0; }
+int VLResources::Release(int stage)
+{
+    if (stage == 3) {
+        readers_.clear();
+        tgaReader_.reset();
+        bmpReader_.reset();
+        jpegReader_.reset();
+    }
+    return 0;
+}
+
+void VLResources::RegisterProperties()
+{
+    // The defaults go in first so that a value the project stores wins.
+    resourcesDirectory_ = "resources";
+    log_ = false;
+    IVLProperties* properties = HostQuery<IVLProperties>();
+    if (!properties) return;
+
+    VLPropertyDesc directory;
+    directory.value = &resourcesDirectory_;
+    directory.type = VL_PROP_STRING;
+    directory.label = "Resources directory";
+    directory.key = "ResourcesDirectory";
+    directory.category = "Resources";
+    directory.id = kResourcesDirectoryPropertyId;
+    directory.editorHint = 2;
+    properties->RegisterProperty(&directory);
+
+    VLPropertyDesc log;
+    log.value = &log_;
+    log.type = VL_PROP_BOOL;
+    log.label = "Log";
+    log.key = "Log";
+    log.category = "Resources";
+    log.id = kLogPropertyId;
+    properties->RegisterProperty(&log);
+}
+
+std::string VLResources::ToLower(const std::string& text)
+{
+    std::string lower = text;
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+void VLResources::LogInfo(const std::string& text)
+{
+    if (log_) WriteLog(text, VL_LOG_INFO);
+}
+
+int VLResources::GetResource(const std::string& path, IVLResourceProducer* producer, IVLResourceNotifier* notifier,
+                             IVLResource** out)
+{
+    *out = nullptr;
+    std::string key = ToLower(path);
+    const size_t slash = key.rfind('\\');
+    const std::string fileName = slash == std::string::npos ? key : key.substr(slash + 1);
+
+    if (rescanPending_) {
+        rescanPending_ = false;
+        RebuildFileIndex();
+    }
+    const auto file = pathByFileName_.find(fileName);
+    if (file != pathByFileName_.end()) key = file->second;
+
+    const s32 found = FindEntry(key);
+    if (found == -1) return Load(key, producer, notifier, out, -1);
+
+    IVLResource* cached = managed_.At(found).resource;
+    *out = cached;
+    cached->AddRef();
+    if (!producer->NeedsReload(cached)) return 0;
+
+    cached->Unload();
+    if (Load(key, producer, notifier, out, found) == 0) return 0;
+    // The reference taken above belongs to a caller who gets nothing.
+    *out = nullptr;
+    cached->Release();
+    return 1;
+}
+
+int VLResources::Load(const std::string& path, IVLResourceProducer* producer, IVLResourceNotifier* notifier,
+                      IVLResource** res, s32 entry)
+{
+    const double start = log_ ? Now() : 0.0;
+
+    IVLResourceNotifier* used = notifier;
+    if (entry != -1 && managed_.At(entry).notifier) used = managed_.At(entry).notifier;
+    if (used) used->BeginLoad();
+
+    IVLResourceReader* reader = FindReader(path);
+    if (!reader) {
+        if (used) used->EndLoad();
+        return ReportFailure(path, "Unknown extension");
+    }
+
+    bool managed = true;
+    u32 size = 0;
+    if (producer->Produce(path, reader, res, &managed, &size) != 0 || !*res) {
+        if (used) used->EndLoad();
+        return ReportFailure(path, "There was an error reading resource");
+    }
+
+    const int type = (*res)->GetType();
+    if (entry != -1) {
+        // A producer may have loaded other resources meanwhile: look again.
+        if (managed_.IsLive(entry) && managed_.At(entry).resource == *res) {
+            managed_.At(entry).size = size;
+            managed_.At(entry).loaded = type == VL_RESOURCE_VIDEO;
+        }
+    } else if (managed) {
+        VLResourceEntry added;
+        added.resource = *res;
+        added.producer = producer;
+        added.notifier = notifier;
+        added.name = path;
+        added.size = size;
+        added.loaded = type == VL_RESOURCE_VIDEO;
+        const s32 index = managed_.Add(added);
+        entryByName_.emplace(path, index);
+        (*res)->SetIndex(index);
+    } else {
+        (*res)->SetIndex(-1);
+    }
+
+    if (used) used->EndLoad();
+    if (log_) {
+        const long long micros = static_cast<long long>((Now() - start) * 1000000.0);
+        WriteLog("Resources: (" + std::to_string(micros) + " us) loading " + path, VL_LOG_INFO);
+    }
+    return 0;
+}
+
+int VLResources::ReportFailure(const std::string& path, const char* reason)
+{
+    WriteLog("Unable to load " + path + " : " + reason, VL_LOG_ERROR);
+    return 1;
+}
+
+s32 VLResources::ManagedIndexOf(IVLResource* res) const
+{
+    const s32 index = res->GetIndex();
+    // After a project load emptied the table, an old index may name another entry.
+    return managed_.IsLive(index) && managed_.At(index).resource == res ? index : -1;
+}
+
+s32 VLResources::UnmanagedIndexOf(IVLResource* res) const
+{
+    const s32 index = res->GetIndex();
+    return unmanaged_.IsLive(index) && unmanaged_.At(index).resource == res ? index : -1;
+}
+
+int VLResources::ReleaseResource(IVLResource* res)
+{
+    if (!res || res->GetIndex() == -1) return 0;
+    if (res->IsManaged()) {
+        const s32 index = ManagedIndexOf(res);
+        if (index == -1) return 0;
+        LogInfo("Resources: releasing " + managed_.At(index).name);
+        RemoveEntry(index);
+    } else {
+        const s32 index = UnmanagedIndexOf(res);
+        if (index == -1) return 0;
+        LogInfo("Resources: releasing unmanaged resource");
+        unmanaged_.Remove(index);
+    }
+    return 0;
+}
+
+int VLResources::RegisterReader(IVLResourceReader* reader)
+{
+    readers_.push_back(reader);
+    return 0;
+}
+
+int VLResources::RegisterPathReader(IVLPathReader* reader)
+{
+    pathReaders_.push_back(reader);
+    return 0;
+}
+
+IVLResource* VLResources::FindResource(const std::string& path)
+{
+    const s32 found = FindEntry(ToLower(path));
+    return found == -1 ? nullptr : managed_.At(found).resource;
+}
+
+s32 VLResources::FindEntry(const std::string& key) const
+{
+    const auto found = entryByName_.find(key);
+    return found == entryByName_.end() ? -1 : found->second;
+}
+
+void VLResources::RemoveEntry(s32 index)
+{
+    const auto found = entryByName_.find(managed_.At(index).name);
+    if (found != entryByName_.end() && found->second == index) entryByName_.erase(found);
+    managed_.Remove(index);
+}
+
+int VLResources::UseResource(IVLResource* res)
+{
+    if (!res || res->GetIndex() == -1) return 0;
+    if (res->IsManaged()) {
+        const s32 index = ManagedIndexOf(res);
+        if (index == -1) return 0;
+        if (managed_.At(index).freed) {
+            ReloadEntry(index);
+            if (ManagedIndexOf(res) != index) return 0;
+            managed_.At(index).freed = false;
+        }
+        managed_.At(index).age = 0;
+        managed_.MoveToTail(index);
+    } else {
+        const s32 index = UnmanagedIndexOf(res);
+        if (index == -1) return 0;
+        if (unmanaged_.At(index).freed) {
+            res->Restore();
+            unmanaged_.At(index).freed = false;
+        }
+        unmanaged_.At(index).age = 0;
+        unmanaged_.MoveToTail(index);
+    }
+    return 0;
+}
+
+void VLResources::ReloadEntry(s32 index)
+{
+    // Copies: the load may add entries and move the table's storage.
+    const std::string name = managed_.At(index).name;
+    IVLResourceProducer* producer = managed_.At(index).producer;
+    IVLResource* res = managed_.At(index).resource;
+    LogInfo("Resources: reloading " + name);
+    Load(name, producer, nullptr, &res, index);
+}
+
+void VLResources::FreeEntry(s32 index)
+{
+    VLResourceEntry& entry = managed_.At(index);
+    LogInfo("Resources: freeing " + entry.name);
+    entry.freed = true;
+    entry.resource->Unload();
+    entry.size = 0;
+    entry.loaded = false;
+}
+
+int VLResources::FreeLeastRecentlyUsed(int type)
+{
+    const s32 managed = managed_.Walk([&](s32 index) {
+        const VLResourceEntry& entry = managed_.At(index);
+        return entry.age != 0 && entry.loaded && !entry.freed && entry.resource->GetType() == type;
+    });
+    const s32 unmanaged = unmanaged_.Walk([&](s32 index) {
+        const VLUnmanagedEntry& entry = unmanaged_.At(index);
+        return entry.age != 0 && !entry.freed && entry.resource->GetType() == type;
+    });
+    if (managed == -1 && unmanaged == -1) return 4;
+
+    if (managed != -1 && (unmanaged == -1 || unmanaged_.At(unmanaged).age < managed_.At(managed).age)) {
+        FreeEntry(managed);
+        return 0;
+    }
+    LogInfo("Resources: freeing unmanaged resource");
+    VLUnmanagedEntry& entry = unmanaged_.At(unmanaged);
+    entry.freed = true;
+    entry.resource->Unload();
+    return 0;
+}
+
+int VLResources::FreeResourcesOfType(int type)
+{
+    LogInfo("Resources: freeing all resources of type " + std::to_string(type));
+    managed_.Walk([&](s32 index) {
+        const VLResourceEntry& entry = managed_.At(index);
+        if (entry.age != 0 && entry.loaded && !entry.freed && entry.resource->GetType() == type) FreeEntry(index);
+        return false;
+    });
+    return 0;
+}
+
+int VLResources::UnloadResourcesOfType(int type)
+{
+    managed_.Walk([&](s32 index) {
+        VLResourceEntry& entry = managed_.At(index);
+        if (entry.resource->GetType() == type) {
+            entry.freed = true;
+            entry.resource->Unload();
+        }
+        return false;
+    });
+    unmanaged_.Walk([&](s32 index) {
+        VLUnmanagedEntry& entry = unmanaged_.At(index);
+        if (entry.resource->GetType() == type) {
+            entry.resource->Unload();
+            entry.freed = true;
+        }
+        return false;
+    });
+    return 0;
+}
+
+int VLResources::AddUnmanagedResource(IVLResource* res)
+{
+    if (!res) return 0;
+    VLUnmanagedEntry entry;
+    entry.resource = res;
+    res->SetIndex(unmanaged_.Add(entry));
+    return 0;
+}
+
+IVLResourceReader* VLResources::FindReader(const std::string& path)
+{
+    for (IVLPathReader* reader : pathReaders_)
+        if (reader->AcceptsPath(path)) return reader;
+    const size_t dot = path.rfind('.');
+    const std::string extension = dot == std::string::npos ? path : path.substr(dot + 1);
+    for (IVLResourceReader* reader : readers_)
+        if (reader->AcceptsExtension(extension)) return reader;
+    return nullptr;
+}
+
+void VLResources::AgeResources()
+{
+    managed_.Walk([&](s32 index) {
+        ++managed_.At(index).age;
+        return false;
+    });
+}
+
+void VLResources::RebuildFileIndex()
+{
+    fileIndex_.clear();
+    pathByFileName_.clear();
+    if (!file_) return;
+    std::string base;
+    if (IVLSerialize* serialize = HostQuery<IVLSerialize>()) serialize->GetMainDirectory(&base);
+    // Before any project is loaded the base is the current directory.
+    if (!base.empty() && base.back() != '\\' && base.back() != '/') base += '\\';
+    ScanDirectory(base + resourcesDirectory_ + "\\", 0);
+}
+
+void VLResources::ScanDirectory(const std::string& base, int depth)
+{
+    if (depth > kMaxScanDepth) return;
+    VLFindEntry found;
+    VLSearchHandle search = file_->FindFirst(base + "*", &found);
+    if (!search) return;
+    do {
+        if (found.attributes & VL_FILE_DIRECTORY) {
+            if (!found.name.empty() && found.name[0] != '.') ScanDirectory(base + found.name + "\\", depth + 1);
+        } else {
+            fileIndex_.push_back({ToLower(found.name), ToLower(base + found.name)});
+            // The first file of a name in scan order serves every request for it.
+            pathByFileName_.emplace(fileIndex_.back().name, fileIndex_.back().path);
+        }
+    } while (file_->FindNext(search, &found) == 0);
+    file_->FindClose(search);
+}
 
 } // namespace vlx

@@ -1,0 +1,88 @@
+#include "VLD3DTexture.h"
+#include "VLD3D.h"
+#include "VLD3DDeviceLock.h"
+
+namespace vlx {
+
+VLD3DTexture::VLD3DTexture(int width, int height) : size_{width, height} {}
+
+VLD3DTexture::~VLD3DTexture()
+{
+    if (staging_) staging_->Release();
+    if (depth_) depth_->Release();
+    if (texture_) texture_->Release();
+}
+
+int VLD3DTexture::QueryInterface(const u64*, void** out)
+{
+    if (out) *out = nullptr;
+    return VL_NOINTERFACE;
+}
+
+int VLD3DTexture::Release()
+{
+    const int left = --refs_;
+    if (left == 0) delete this;
+    return left;
+}
+
+void VLD3DTexture::Attach(d9::Texture* texture, d9::Surface* depth, u32 memorySize)
+{
+    texture_ = texture;
+    depth_ = depth;
+    memorySize_ = memorySize;
+}
+
+int VLD3DTexture::Lock(const VLRect* rect, void** bits, int* pitch)
+{
+    VLD3D* device = VLD3D::Instance();
+    if (!bits || !pitch || !texture_ || !device || !device->D3DDevice()) return 1;
+    VLD3DDeviceLock guard(device->DeviceLock());
+    d9::Rect r;
+    if (rect) {
+        r.left = rect->left;
+        r.top = rect->top;
+        r.right = rect->right;
+        r.bottom = rect->bottom;
+    }
+    d9::SurfaceDesc desc;
+    d9::HRESULT hr = texture_->GetLevelDesc(0, &desc);
+    d9::LockedRect locked;
+    if (!d9::Failed(hr)) {
+        if (desc.pool != d9::POOL_DEFAULT || (desc.usage & d9::USAGE_DYNAMIC)) {
+            hr = texture_->LockRect(0, &locked, rect ? &r : nullptr, 0);
+        } else {
+            if (staging_) staging_->Release();
+            staging_ = device->CreateDeviceTexture(desc.width, desc.height, 0, desc.format, d9::POOL_SYSTEMMEM, false,
+                                                   nullptr);
+            hr = staging_ ? staging_->LockRect(0, &locked, rect ? &r : nullptr, 0) : d9::E_OUTOFMEMORY;
+            if (!d9::Failed(hr)) texture_->AddDirtyRect(rect ? &r : nullptr);
+        }
+    }
+    if (d9::Failed(hr)) {
+        device->LogError("Can't lock texture", hr);
+        if (staging_) staging_->Release();
+        staging_ = nullptr;
+        return 1;
+    }
+    *bits = locked.bits;
+    *pitch = locked.pitch;
+    return 0;
+}
+
+int VLD3DTexture::Unlock()
+{
+    VLD3D* device = VLD3D::Instance();
+    if (!texture_ || !device || !device->D3DDevice()) return 1;
+    VLD3DDeviceLock guard(device->DeviceLock());
+    if (staging_) {
+        staging_->UnlockRect(0);
+        device->D3DDevice()->UpdateTexture(staging_, texture_);
+        staging_->Release();
+        staging_ = nullptr;
+        return 0;
+    }
+    return d9::Failed(texture_->UnlockRect(0)) ? 1 : 0;
+}
+
+} // namespace vlx

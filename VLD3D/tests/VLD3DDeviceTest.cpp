@@ -1,0 +1,152 @@
+// The device module on the OpenGL backend, headless: creation through the
+// module object, the frame, 2D drawing and the screen capture.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <vector>
+#include "support/FakeCore.h"
+#include "VLD3D.h"
+#include "VLD3DInterface.h"
+#include "vlx/IVLTexture.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using namespace vlx;
+
+class VLD3DDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("XDG_CONFIG_HOME", config_.Path().c_str(), 1);
+        module_ = new VLD3DInterface(&core_, nullptr);
+        ASSERT_EQ(module_->Init(0), 0);
+        device_ = VLD3D::Instance();
+        ASSERT_NE(device_, nullptr);
+        device_->GetSettings().fullscreen = false;
+        if (module_->Init(2) != 0) GTEST_SKIP() << "no GL 3.3 context can be made here";
+        ASSERT_STREQ(SDL_GetCurrentVideoDriver(), "offscreen");
+    }
+    void TearDown() override
+    {
+        module_->Release(3);
+        delete module_;
+    }
+
+    std::vector<u32> Capture()
+    {
+        const VLScreenMode* mode = device_->GetScreenMode();
+        std::vector<u32> pixels(std::size_t(mode->width) * mode->height);
+        EXPECT_EQ(device_->CaptureScreen(pixels.data(), false), 0);
+        return pixels;
+    }
+
+    vlxtest::FakeCore core_;
+    vlxtest::TempDir config_;
+    VLD3DInterface* module_ = nullptr;
+    VLD3D* device_ = nullptr;
+};
+
+TEST_F(VLD3DDeviceTest, ModuleAnswersTheThreeFacesOfOneDevice)
+{
+    void* out = nullptr;
+    const u64 ids[3] = {IVLGraphicDevice::IID, IVLGraphicDevice2D::IID, IVLGraphicDevice3D::IID};
+    for (u64 id : ids) {
+        EXPECT_EQ(module_->QueryInterface(&id, &out), 0);
+        EXPECT_NE(out, nullptr);
+    }
+    const u64 other = 0x1234;
+    EXPECT_EQ(module_->QueryInterface(&other, &out), 2);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(device_->QueryInterface(&ids[0], &out), 2);
+}
+
+TEST_F(VLD3DDeviceTest, CreatesTheDefaultModeAndReportsItsCapabilities)
+{
+    const VLScreenMode* mode = device_->GetScreenMode();
+    EXPECT_EQ(mode->width, 800);
+    EXPECT_EQ(mode->height, 600);
+    EXPECT_EQ(mode->bufferWidth, 800);
+    EXPECT_EQ(mode->fullscreen, 0);
+    EXPECT_TRUE(device_->GetCapabilities() & VL_CAPS_ALWAYS);
+    EXPECT_EQ(device_->GetClearFlags(), 7);
+    std::string description;
+    device_->GetAdapterDescription(&description);
+    EXPECT_NE(description.find(" (Vendor: 6)"), std::string::npos);
+    EXPECT_EQ(core_.StartupErrors(), 0u);
+}
+
+TEST_F(VLD3DDeviceTest, FrameClearsToBlackAndDrawsRectanglesWhereAsked)
+{
+    ASSERT_EQ(device_->BeginScene(0), 0);
+    const int rect[4] = {10, 20, 110, 70};
+    device_->DrawRect2D(&rect, 0xFFFF8000u, nullptr);
+    const int half[4] = {200, 100, 300, 200};
+    device_->DrawRect2D(&half, 0x80FFFFFFu, nullptr);
+    EXPECT_EQ(device_->EndScene(), 0);
+    const std::vector<u32> p = Capture();
+    EXPECT_EQ(p[0] & 0xFFFFFFu, 0u);
+    EXPECT_EQ(p[20 * 800 + 10], 0xFFFF8000u);
+    EXPECT_EQ(p[69 * 800 + 109], 0xFFFF8000u);
+    EXPECT_EQ(p[70 * 800 + 109] & 0xFFFFFFu, 0u);
+    EXPECT_EQ(p[19 * 800 + 10] & 0xFFFFFFu, 0u);
+    // Alpha 128 over black blends to about half grey.
+    const u32 blended = p[150 * 800 + 250] & 0xFF;
+    EXPECT_NEAR(double(blended), 128.0, 1.0);
+    EXPECT_EQ(device_->Present(), 0);
+}
+
+TEST_F(VLD3DDeviceTest, CaptureStretchesASmallerViewportToTheWholeScreen)
+{
+    ASSERT_EQ(device_->BeginScene(0), 0);
+    const int all[4] = {0, 0, 800, 600};
+    device_->DrawRect2D(&all, 0xFF0000FFu, nullptr);
+    const int left[4] = {0, 0, 400, 600};
+    device_->DrawRect2D(&left, 0xFFFF0000u, nullptr);
+    device_->EndScene();
+    const VLRect4 viewport = {0, 0, 400, 300};
+    device_->SetViewport(&viewport);
+    const std::vector<u32> p = Capture();
+    EXPECT_EQ(p[300 * 800 + 400], 0xFFFF0000u);
+    EXPECT_EQ(p[599 * 800 + 799], 0xFFFF0000u);
+}
+
+TEST_F(VLD3DDeviceTest, TexturesAreRefusedAboveTheLimit)
+{
+    VLTextureDesc desc;
+    desc.width = 2049;
+    desc.height = 16;
+    IVLTexture* texture = reinterpret_cast<IVLTexture*>(this);
+    EXPECT_EQ(device_->CreateTexture(&desc, &texture), 1);
+    EXPECT_EQ(texture, nullptr);
+    desc.width = 256;
+    desc.height = 256;
+    desc.format = VL_TEXTURE_DXT1;
+    ASSERT_EQ(device_->CreateTexture(&desc, &texture), 0);
+    EXPECT_EQ(texture->GetMemorySize(), 32768u);
+    texture->Release();
+    desc.format = VL_TEXTURE_ARGB;
+    desc.width = 200;
+    desc.height = 128;
+    desc.mipmaps = 1;
+    ASSERT_EQ(device_->CreateTexture(&desc, &texture), 0);
+    EXPECT_EQ(texture->GetMemorySize(), 200u * 128 * 4 * 3 / 2);
+    texture->Release();
+}
+
+TEST_F(VLD3DDeviceTest, ChangingTheScreenModeResetsAtTheNewSize)
+{
+    VLScreenMode mode;
+    mode.width = 640;
+    mode.height = 480;
+    EXPECT_EQ(device_->SetScreenMode(&mode), 0);
+    EXPECT_EQ(device_->GetScreenMode()->width, 640);
+    EXPECT_EQ(device_->GetScreenMode()->bufferWidth, 640);
+    EXPECT_EQ(device_->PresentParameters().backBufferWidth, 640u);
+    ASSERT_EQ(device_->BeginScene(0), 0);
+    device_->EndScene();
+    EXPECT_EQ(Capture().size(), 640u * 480u);
+}
+
+} // namespace

@@ -1,0 +1,13 @@
+#pragma once
+#include "D9Unknown.h"
+
+namespace d9 {
+
+// 16-bit indices only.
+class IndexBuffer : public Unknown {
+public:
+    virtual HRESULT Lock(unsigned offset, unsigned size, void** out, DWORD flags) = 0;
+    virtual HRESULT Unlock() = 0;
+};
+
+} // namespace d9

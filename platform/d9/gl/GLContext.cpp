@@ -1,0 +1,209 @@
+#include "GLContext.h"
+#include <SDL.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace d9 {
+
+namespace {
+
+GLContext* g_context = nullptr;
+
+constexpr std::uint64_t kMaxBudget = 4095ull << 20;
+constexpr std::uint64_t kDefaultBudget = 256ull << 20;
+
+bool HasExtension(const char* name)
+{
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count; ++i) {
+        const char* e = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+        if (e && std::strcmp(e, name) == 0) return true;
+    }
+    return false;
+}
+
+// The budget: the card's dedicated memory where the driver tells it, else
+// 256 MB; VL_VIDEO_MEMORY_MB overrides; capped so the 32-bit byte fields hold it.
+std::uint64_t ReadBudget()
+{
+    std::uint64_t bytes = 0;
+    if (const char* env = std::getenv("VL_VIDEO_MEMORY_MB")) {
+        bytes = std::strtoull(env, nullptr, 10) << 20;
+    } else if (HasExtension("GL_NVX_gpu_memory_info")) {
+        GLint kb = 0;
+        glGetIntegerv(0x9047, &kb); // dedicated video memory
+        bytes = static_cast<std::uint64_t>(kb) << 10;
+    } else if (HasExtension("GL_ATI_meminfo")) {
+        GLint info[4] = {};
+        glGetIntegerv(0x87FC, info); // texture free memory
+        bytes = static_cast<std::uint64_t>(info[0]) << 10;
+    }
+    if (bytes == 0) bytes = kDefaultBudget;
+    return bytes > kMaxBudget ? kMaxBudget : bytes;
+}
+
+} // namespace
+
+GLContext* GLContext::Acquire(void* sdlWindow)
+{
+    if (g_context) {
+        g_context->AddRef();
+        return g_context;
+    }
+    GLContext* context = new GLContext();
+    if (!context->Create(sdlWindow)) {
+        context->Destroy();
+        delete context;
+        return nullptr;
+    }
+    g_context = context;
+    context->AddRef();
+    return context;
+}
+
+void GLContext::Release()
+{
+    if (refs_ == 0 || --refs_ != 0) return;
+    Destroy();
+    if (g_context == this) g_context = nullptr;
+    delete this;
+}
+
+bool GLContext::Create(void* sdlWindow)
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    if (!sdlWindow) {
+        sdlWindow = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (!sdlWindow) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            return false;
+        }
+        ownsWindow_ = true;
+    }
+    window_ = sdlWindow;
+    context_ = SDL_GL_CreateContext(static_cast<SDL_Window*>(sdlWindow));
+    if (!context_) return false;
+    SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), context_);
+    if (epoxy_gl_version() < 33) return false;
+    thread_ = std::this_thread::get_id();
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    renderer_ = renderer ? renderer : "";
+    clipControl_ = epoxy_gl_version() >= 45 || HasExtension("GL_ARB_clip_control");
+    s3tc_ = HasExtension("GL_EXT_texture_compression_s3tc");
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
+    budget_ = ReadBudget();
+    if (clipControl_) glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+    glDisable(GL_FRAMEBUFFER_SRGB);
+    glGenBuffers(1, &streamVbo_);
+    glGenBuffers(1, &streamIbo_);
+    glGenVertexArrays(1, &vao_);
+    glBindVertexArray(vao_);
+    // Direct3D's default diffuse for a vertex without colour.
+    glVertexAttrib4f(2, 1.0f, 1.0f, 1.0f, 1.0f);
+    return true;
+}
+
+void GLContext::Destroy()
+{
+    if (context_) {
+        SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), context_);
+        for (auto& entry : programs_) glDeleteProgram(entry.second.name);
+        programs_.clear();
+        if (streamVbo_) glDeleteBuffers(1, &streamVbo_);
+        if (streamIbo_) glDeleteBuffers(1, &streamIbo_);
+        if (vao_) glDeleteVertexArrays(1, &vao_);
+        SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), nullptr);
+        SDL_GL_DeleteContext(context_);
+        context_ = nullptr;
+    }
+    if (ownsWindow_ && window_) SDL_DestroyWindow(static_cast<SDL_Window*>(window_));
+    if (ownsWindow_ || window_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    window_ = nullptr;
+}
+
+bool GLContext::Reserve(std::uint64_t bytes)
+{
+    if (used_ + bytes > budget_) return false;
+    used_ += bytes;
+    return true;
+}
+
+GLuint GLContext::Compile(GLenum stage, const std::string& source, std::string* log)
+{
+    GLuint shader = glCreateShader(stage);
+    const char* text = source.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok) return shader;
+    if (log) {
+        GLint length = 0;
+        glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+        std::vector<char> text(static_cast<std::size_t>(length > 0 ? length : 1));
+        glGetShaderInfoLog(shader, static_cast<GLsizei>(text.size()), nullptr, text.data());
+        *log = text.data();
+    }
+    glDeleteShader(shader);
+    return 0;
+}
+
+GLContext::Program* GLContext::GetProgram(GLuint vertexShader, GLuint fragmentShader, const char* const* names,
+                                          int count)
+{
+    const auto key = std::make_pair(vertexShader, fragmentShader);
+    auto found = programs_.find(key);
+    if (found != programs_.end()) return found->second.name ? &found->second : nullptr;
+    Program& program = programs_[key];
+    GLuint name = glCreateProgram();
+    glAttachShader(name, vertexShader);
+    glAttachShader(name, fragmentShader);
+    glLinkProgram(name);
+    GLint ok = 0;
+    glGetProgramiv(name, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char text[1024] = {};
+        glGetProgramInfoLog(name, sizeof text, nullptr, text);
+        std::fprintf(stderr, "d9gl: program link failed: %s\n", text);
+        glDeleteProgram(name);
+        return nullptr;
+    }
+    program.name = name;
+    GLuint block = glGetUniformBlockIndex(name, "VLVSConstants");
+    if (block != GL_INVALID_INDEX) glUniformBlockBinding(name, block, 0);
+    block = glGetUniformBlockIndex(name, "VLPSConstants");
+    if (block != GL_INVALID_INDEX) glUniformBlockBinding(name, block, 1);
+    glUseProgram(name);
+    for (int i = 0; i < 8; ++i) {
+        char sampler[8];
+        std::snprintf(sampler, sizeof sampler, "vl_S%d", i);
+        GLint location = glGetUniformLocation(name, sampler);
+        if (location >= 0) glUniform1i(location, i);
+    }
+    program.locations.resize(std::size_t(count));
+    for (int i = 0; i < count; ++i) program.locations[std::size_t(i)] = glGetUniformLocation(name, names[i]);
+    return &program;
+}
+
+void GLContext::ForgetShader(GLuint shader)
+{
+    for (auto it = programs_.begin(); it != programs_.end();) {
+        if (it->first.first == shader || it->first.second == shader) {
+            if (it->second.name) glDeleteProgram(it->second.name);
+            it = programs_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    glDeleteShader(shader);
+}
+
+} // namespace d9

@@ -1,0 +1,148 @@
+#pragma once
+#include "../D9Device.h"
+#include "GLBuffer.h"
+#include "GLRefCounted.h"
+#include "GLShader.h"
+#include "GLSurface.h"
+#include "GLTexture.h"
+#include "GLVertexDeclaration.h"
+
+namespace d9 {
+
+// The device on OpenGL 3.3 core. The back buffer is a framebuffer object of
+// ours; Present stretches it, upside down, onto the window. Every image is
+// kept top row first, as Direct3D keeps it, so only Present flips.
+class GLDevice : public GLRefCounted<Device> {
+public:
+    static HRESULT Create(GLContext* context, PresentParameters* pp, GLDevice** out);
+
+    HRESULT TestCooperativeLevel() override;
+    HRESULT Reset(PresentParameters* pp) override;
+    HRESULT Present() override;
+    HRESULT BeginScene() override;
+    HRESULT EndScene() override;
+    HRESULT Clear(DWORD count, const Rect* rects, DWORD flags, D3DCOLOR colour, float z, DWORD stencil) override;
+    HRESULT SetViewport(const Viewport* viewport) override;
+    HRESULT GetDeviceCaps(Caps* out) override;
+
+    HRESULT SetRenderState(RenderState state, DWORD value) override;
+    HRESULT SetTextureStageState(DWORD stage, TextureStageState type, DWORD value) override;
+    HRESULT SetSamplerState(DWORD stage, SamplerState type, DWORD value) override;
+    HRESULT SetMaterial(const Material* material) override;
+    HRESULT SetLight(DWORD index, const Light* light) override;
+    HRESULT LightEnable(DWORD index, bool enable) override;
+    HRESULT SetTransform(TransformState state, const float* matrix) override;
+
+    HRESULT SetTexture(DWORD stage, Texture* texture) override;
+    HRESULT CreateTexture(unsigned width, unsigned height, unsigned levels, DWORD usage, Format format, Pool pool,
+                          Texture** out) override;
+    HRESULT UpdateTexture(Texture* source, Texture* destination) override;
+
+    HRESULT GetBackBuffer(Surface** out) override;
+    HRESULT SetRenderTarget(DWORD index, Surface* surface) override;
+    HRESULT GetDepthStencilSurface(Surface** out) override;
+    HRESULT SetDepthStencilSurface(Surface* surface) override;
+    HRESULT CreateDepthStencilSurface(unsigned width, unsigned height, Format format, MultiSampleType ms,
+                                      DWORD quality, bool discard, Surface** out) override;
+    HRESULT CreateRenderTarget(unsigned width, unsigned height, Format format, MultiSampleType ms, DWORD quality,
+                               bool lockable, Surface** out) override;
+    HRESULT CreateOffscreenPlainSurface(unsigned width, unsigned height, Format format, Pool pool,
+                                        Surface** out) override;
+    HRESULT GetRenderTargetData(Surface* renderTarget, Surface* destination) override;
+    HRESULT StretchRect(Surface* source, const Rect* sourceRect, Surface* destination, const Rect* destinationRect,
+                        TextureFilter filter) override;
+
+    HRESULT CreateVertexBuffer(unsigned length, DWORD usage, Pool pool, VertexBuffer** out) override;
+    HRESULT CreateIndexBuffer(unsigned length, DWORD usage, Format format, Pool pool, IndexBuffer** out) override;
+    HRESULT CreateVertexDeclaration(const VertexElement* elements, VertexDeclaration** out) override;
+    HRESULT SetVertexDeclaration(VertexDeclaration* declaration) override;
+    HRESULT SetStreamSource(DWORD stream, VertexBuffer* buffer, unsigned offset, unsigned stride) override;
+    HRESULT SetIndices(IndexBuffer* buffer) override;
+    HRESULT DrawIndexedPrimitive(PrimitiveType type, int baseVertex, unsigned minIndex, unsigned numVertices,
+                                 unsigned startIndex, unsigned primitiveCount) override;
+    HRESULT DrawIndexedPrimitiveUP(PrimitiveType type, unsigned minIndex, unsigned numVertices,
+                                   unsigned primitiveCount, const void* indices, Format indexFormat,
+                                   const void* vertices, unsigned stride) override;
+    HRESULT DrawPrimitiveUP(PrimitiveType type, unsigned primitiveCount, const void* vertices,
+                            unsigned stride) override;
+
+    HRESULT CreateVertexShader(const void* code, std::size_t size, VertexShader** out) override;
+    HRESULT CreatePixelShader(const void* code, std::size_t size, PixelShader** out) override;
+    HRESULT SetVertexShader(VertexShader* shader) override;
+    HRESULT SetPixelShader(PixelShader* shader) override;
+    HRESULT SetVertexShaderConstantF(unsigned start, const float* data, unsigned count) override;
+    HRESULT SetVertexShaderConstantI(unsigned start, const int* data, unsigned count) override;
+    HRESULT SetVertexShaderConstantB(unsigned start, const int* data, unsigned count) override;
+    HRESULT SetPixelShaderConstantF(unsigned start, const float* data, unsigned count) override;
+    HRESULT SetPixelShaderConstantI(unsigned start, const int* data, unsigned count) override;
+    HRESULT SetPixelShaderConstantB(unsigned start, const int* data, unsigned count) override;
+
+    HRESULT CreateQuery(QueryType type, Query** out) override;
+    unsigned GetAvailableTextureMem() override;
+
+    // Test hook: reads the stencil values of the current depth-stencil
+    // surface, top row first (width x height bytes).
+    bool ReadStencil(unsigned width, unsigned height, unsigned char* out);
+
+private:
+    explicit GLDevice(GLContext* context) : GLRefCounted(context) {}
+    ~GLDevice() override;
+
+    enum class Cooperative { OK, LOST, NOT_RESET };
+    struct Registers {
+        float f[256 * 4];
+        int i[16 * 4];
+        int b[16 * 4];
+        bool dirty;
+    };
+
+    bool ApplyPresentParameters(const PresentParameters& pp);
+    void SetDefaultState();
+    bool BindDrawFramebuffer();
+    void ApplyRenderStates();
+    void ApplySamplers();
+    bool UseProgram(bool hasColour);
+    void UploadRegisters(Registers& r, GLuint ubo, unsigned floats, GLuint binding);
+    void BindVertexInput(GLuint buffer, std::size_t offset, unsigned stride);
+    HRESULT Draw(PrimitiveType type, unsigned primitiveCount, GLenum indexType, std::size_t indexOffset,
+                 unsigned minIndex, unsigned maxIndex);
+    void TargetSize(unsigned* width, unsigned* height) const;
+    void AttachToFramebuffer(GLuint fbo, GLSurface* surface, bool colour);
+    template <class T> static void Replace(T*& slot, T* value);
+
+    PresentParameters pp_;
+    Cooperative cooperative_ = Cooperative::OK;
+    bool inScene_ = false;
+    GLSurface* backBuffer_ = nullptr;
+    GLSurface* autoDepth_ = nullptr;
+    GLSurface* renderTarget_ = nullptr;
+    GLSurface* depthStencil_ = nullptr;
+    GLuint fbo_ = 0, readFbo_ = 0, drawFbo2_ = 0, resolveRb_ = 0;
+    unsigned resolveWidth_ = 0, resolveHeight_ = 0;
+    bool framebufferDirty_ = true;
+    bool stateDirty_ = true;
+    bool samplersDirty_ = true;
+    DWORD rs_[RS_COUNT] = {};
+    DWORD tss_[8][TSS_COUNT] = {};
+    DWORD samp_[8][SAMP_COUNT] = {};
+    GLuint samplers_[8] = {};
+    GLTexture* textures_[8] = {};
+    Material material_;
+    Light lights_[8];
+    bool lightOn_[8] = {};
+    float world_[16], view_[16], proj_[16];
+    Viewport viewport_;
+    GLVertexDeclaration* declaration_ = nullptr;
+    GLVertexBuffer* stream_ = nullptr;
+    unsigned streamOffset_ = 0, streamStride_ = 0;
+    GLIndexBuffer* indices_ = nullptr;
+    GLVertexShader* vertexShader_ = nullptr;
+    GLPixelShader* pixelShader_ = nullptr;
+    Registers vsRegisters_ = {};
+    Registers psRegisters_ = {};
+    GLuint vsUbo_ = 0, psUbo_ = 0;
+    GLuint ffVertex_ = 0, ffPixel_ = 0;
+    bool incompleteLogged_ = false;
+};
+
+} // namespace d9

@@ -11,7 +11,8 @@ RUN="$ROOT/$BUILD/demo"
 rm -rf "$RUN"
 mkdir -p "$RUN"
 cp -r "$ROOT/samples/project/." "$RUN/"
-ln -s "$BIN/modules" "$RUN/modules"
+mkdir -p "$RUN/modules"
+cp "$BIN"/modules/*.so "$ROOT/$BUILD"/samplemodules/*.so "$RUN/modules/"
 cd "$RUN"
 
 if [ -n "${DISPLAY:-}" ] && [ "${SDL_VIDEODRIVER:-}" != "offscreen" ]; then

@@ -92,6 +92,20 @@ void VLD3D::OnPropertyChanged(const VLPropertyDesc* desc)
     requested_.vsync = settings_.vsync ? 1 : 0;
     if (!d3d_ || !desc) return;
     if (desc->id != kPropScreenWidth && desc->id != kPropScreenHeight && desc->id != kPropVSync) return;
+    if (!IsResolutionSupported(requested_.width, requested_.height)) {
+        // Checked as a screen-mode change is: a size the display lacks would
+        // leave the device failing every reset.
+        requested_.width = current_.width;
+        requested_.height = current_.height;
+        LogError("Resolution not supported", 0);
+        return;
+    }
+    ApplyRequestedSize();
+    Reset();
+}
+
+void VLD3D::ApplyRequestedSize()
+{
     current_.width = requested_.width;
     current_.height = requested_.height;
     current_.vsync = requested_.vsync;
@@ -100,7 +114,6 @@ void VLD3D::OnPropertyChanged(const VLPropertyDesc* desc)
     requested_.bufferWidth = requested_.width;
     requested_.bufferHeight = requested_.height;
     pp_.presentationInterval = requested_.vsync ? d9::PRESENT_INTERVAL_ONE : d9::PRESENT_INTERVAL_IMMEDIATE;
-    Reset();
 }
 
 void VLD3D::LogError(const std::string& message, d9::HRESULT hr)

@@ -177,6 +177,9 @@ public:
     VLD3DShaderSet* ShaderSet() const { return shaders_.get(); }
     std::size_t ZStencilPoolSize() const { return pool_ ? pool_->size() : 0; }
     bool DepthHasStencil() const { return depthHasStencil_; }
+    // Render, stage and sampler state requests answered by the cache, and those sent to the device.
+    u64 StateCacheHits() const { return stateHits_; }
+    u64 StateCacheSends() const { return stateSends_; }
 
     // 2D and 3D state application (frame and render-state cache).
     int Apply2DStates(const VL2DStates* s);
@@ -195,6 +198,7 @@ private:
     int LowerMultisample(int level) const;
     void EnumerateScreenModes();
     bool IsResolutionSupported(int width, int height) const;
+    void ApplyRequestedSize();
     int OpenDirectDraw();
     void ReleaseStandardDeclarations();
     bool CreateStandardDeclarations();
@@ -231,6 +235,7 @@ private:
     bool multisample_[17] = {};
     std::vector<VLScreenMode> screenModes_;
     int caps_ = 0;
+    int maxTextureSize_ = 0;
     bool shaderModel2_ = false;
     unsigned osMajor_ = 0;
     bool directDraw_ = false;
@@ -262,6 +267,8 @@ private:
     u32 fogColour_ = 0;
     float fogStart_ = 0, fogEnd_ = 0;
     float fogConstants_[4] = {0, 0, 0, 0};
+    u64 stateHits_ = 0;
+    u64 stateSends_ = 0;
 
     // Textures and render targets.
     IVLResourceTexture* stageObjects_[8] = {};

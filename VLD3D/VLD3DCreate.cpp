@@ -61,7 +61,9 @@ int VLD3D::CreateDevice()
     const d9::DevType type = static_cast<d9::DevType>(settings_.deviceType);
     d9::Caps caps;
     d9::HRESULT hr = d3d_->GetDeviceCaps(adapter, type, &caps);
-    if (d9::Failed(hr)) return fail("The installed video card doesn't meet minimum requirements", 0);
+    // No caps (an adapter past the last one): nothing below could be trusted.
+    if (d9::Failed(hr)) return fail("Failed to create DirectX device", hr);
+    maxTextureSize_ = int(std::min(caps.maxTextureWidth, caps.maxTextureHeight));
     const bool pow2 = (caps.textureCaps & d9::PTEXTURECAPS_POW2) && !(caps.textureCaps & d9::PTEXTURECAPS_NONPOW2CONDITIONAL);
     if (pow2 || (caps.textureCaps & d9::PTEXTURECAPS_SQUAREONLY) || caps.maxTextureWidth < 2048 ||
         caps.maxTextureHeight < 2048)
@@ -234,6 +236,8 @@ int VLD3D::Reset()
 int VLD3D::ApplyScreenMode()
 {
     if (SameMode(requested_, current_)) return 0;
+    // Without a device the mode is only stored; creation checks it.
+    if (!device_) return 0;
     if (IsResolutionSupported(requested_.width, requested_.height)) {
         current_ = requested_;
         pp_.backBufferWidth = unsigned(requested_.width);
@@ -294,6 +298,8 @@ void VLD3D::EnumerateScreenModes()
 
 bool VLD3D::IsResolutionSupported(int width, int height) const
 {
+    // A window of no size, or one larger than any render target, would make every reset fail.
+    if (width < 1 || height < 1 || width > maxTextureSize_ || height > maxTextureSize_) return false;
     if (pp_.windowed) return true;
     return std::any_of(screenModes_.begin(), screenModes_.end(),
                        [&](const VLScreenMode& m) { return m.width == width && m.height == height; });

@@ -62,7 +62,11 @@ bool SameColour(const ColorValue& a, const ColorValue& b)
 
 void VLD3D::SendRenderState(int index, DWORD value)
 {
-    if (renderCache_[index] == value) return;
+    if (renderCache_[index] == value) {
+        ++stateHits_;
+        return;
+    }
+    ++stateSends_;
     renderCache_[index] = value;
     device_->SetRenderState(kCachedStates[index], value);
 }
@@ -74,7 +78,11 @@ void VLD3D::SetRenderStateTable(const DWORD* table)
 
 void VLD3D::SendStageState(int stage, int index, DWORD value)
 {
-    if (stageCache_[stage][index] == value) return;
+    if (stageCache_[stage][index] == value) {
+        ++stateHits_;
+        return;
+    }
+    ++stateSends_;
     stageCache_[stage][index] = value;
     device_->SetTextureStageState(DWORD(stage), static_cast<TextureStageState>(TSS_COLOROP + index), value);
 }
@@ -82,7 +90,11 @@ void VLD3D::SendStageState(int stage, int index, DWORD value)
 void VLD3D::SendSamplerState(int stage, int index, DWORD value)
 {
     static const SamplerState kStates[3] = {SAMP_MINFILTER, SAMP_MIPFILTER, SAMP_MAGFILTER};
-    if (samplerCache_[stage][index] == value) return;
+    if (samplerCache_[stage][index] == value) {
+        ++stateHits_;
+        return;
+    }
+    ++stateSends_;
     samplerCache_[stage][index] = value;
     device_->SetSamplerState(DWORD(stage), kStates[index], value);
 }

@@ -11,6 +11,9 @@ namespace vlos {
 
 namespace {
 
+constexpr std::size_t kMaxLines = 4096;
+constexpr std::size_t kMaxLineLength = 1024;
+
 std::string ConfigFolder()
 {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
@@ -34,8 +37,10 @@ std::vector<std::string> ReadLines()
     std::vector<std::string> lines;
     std::ifstream in(RegistryPath());
     std::string line;
-    while (std::getline(in, line)) {
+    // The file is the user's to edit: an absurd one is read only so far.
+    while (lines.size() < kMaxLines && std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() > kMaxLineLength) continue;
         lines.push_back(line);
     }
     return lines;

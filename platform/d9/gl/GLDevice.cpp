@@ -215,6 +215,29 @@ GLDevice::~GLDevice()
     if (ffPixel_) Context()->ForgetShader(ffPixel_);
 }
 
+void GLDevice::GoFullScreen(void* sdlWindow, int width, int height)
+{
+    SDL_Window* window = static_cast<SDL_Window*>(sdlWindow);
+    const int display = SDL_GetWindowDisplayIndex(window);
+    SDL_DisplayMode wanted = {};
+    SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &wanted);
+    wanted.w = width;
+    wanted.h = height;
+    wanted.refresh_rate = 0;
+    SDL_DisplayMode mode = {};
+    const bool listed = SDL_GetClosestDisplayMode(display < 0 ? 0 : display, &wanted, &mode) && mode.w == width &&
+                        mode.h == height;
+    if (listed) {
+        SDL_SetWindowSize(window, width, height);
+        SDL_SetWindowDisplayMode(window, &mode);
+        if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) == 0) return;
+    }
+    // The display cannot switch to the back buffer's size (a virtual or
+    // fixed-mode display): the window covers the display as it is, and
+    // Present stretches the back buffer over it.
+    SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
 bool GLDevice::ApplyPresentParameters(const PresentParameters& pp)
 {
     if (pp.backBufferWidth == 0 || pp.backBufferHeight == 0) return false;
@@ -244,14 +267,11 @@ bool GLDevice::ApplyPresentParameters(const PresentParameters& pp)
     SDL_Window* window = static_cast<SDL_Window*>(Context()->Window());
     if (!Context()->OwnsWindow()) {
         if (!pp.windowed) {
-            SDL_DisplayMode mode = {};
-            SDL_GetWindowDisplayMode(window, &mode);
-            mode.w = int(pp.backBufferWidth);
-            mode.h = int(pp.backBufferHeight);
-            SDL_SetWindowDisplayMode(window, &mode);
-            SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN);
+            GoFullScreen(window, int(pp.backBufferWidth), int(pp.backBufferHeight));
         } else if (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) {
+            // Back from full screen: the window takes the back buffer's size again.
             SDL_SetWindowFullscreen(window, 0);
+            SDL_SetWindowSize(window, int(pp.backBufferWidth), int(pp.backBufferHeight));
         }
     }
     SDL_GL_SetSwapInterval(pp.presentationInterval == PRESENT_INTERVAL_IMMEDIATE ? 0 : 1);

@@ -1,0 +1,661 @@
+// The device module on the recording backend: creation refusals and
+// fallbacks, lost-device recovery, the render-state cache, video memory and
+// the video-card cache, checked against the calls the device made.
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+#include "VLD3D.h"
+#include "platform/d9/fake/FakeFactory.h"
+#include "platform/os/OsRegistry.h"
+#include "support/FakeCore.h"
+#include "support/TempDir.h"
+#include "vlx/IVLLog.h"
+#include "vlx/IVLTexture.h"
+#include "vlx/VLPropertyDesc.h"
+
+namespace {
+
+using namespace vlx;
+using d9::FakeScript;
+
+constexpr u32 kMB = 1048576;
+
+// Host services that write into the backend's call list, so that one list
+// shows the order of device and host calls.
+class RecordingHost : public VLD3DHost {
+public:
+    RecordingHost(IVLUnknown* core, std::shared_ptr<FakeScript> script) : VLD3DHost(core), script_(std::move(script)) {}
+
+    void UnloadTextureResources() override { script_->Log("host UnloadTextureResources"); }
+    void FreeTextureResources() override { script_->Log("host FreeTextureResources"); }
+    bool FreeLeastRecentlyUsedTexture() override
+    {
+        script_->Log("host FreeLeastRecentlyUsedTexture");
+        if (held.empty()) return false;
+        held.back()->Release();
+        held.pop_back();
+        return true;
+    }
+    void ClearTextureCache() override { script_->Log("host ClearTextureCache"); }
+    void RefreshCameras() override { script_->Log("host RefreshCameras"); }
+    bool ReadFile(const std::string& path, std::vector<char>* out) override
+    {
+        const auto found = files.find(path);
+        if (found == files.end()) return false;
+        out->assign(found->second.begin(), found->second.end());
+        return true;
+    }
+    std::string StartDirectory() override { return "C:\\game\\"; }
+    void Sleep(unsigned milliseconds) override { sleeps.push_back(milliseconds); }
+
+    std::map<std::string, std::string> files;
+    std::vector<unsigned> sleeps;
+    std::vector<IVLTexture*> held; // textures the resource manager may evict, oldest first
+
+private:
+    std::shared_ptr<FakeScript> script_;
+};
+
+class RecordingLog : public IVLLog {
+public:
+    int QueryInterface(const u64* id, void** out) override
+    {
+        if (AnswerInterface<IVLLog>(id, out, this)) return VL_OK;
+        *out = nullptr;
+        return VL_NOINTERFACE;
+    }
+    int Write(const char* text, int, int) override
+    {
+        lines.push_back(text);
+        return 0;
+    }
+    int Error(const char* text, int) override { return Write(text, 2, 0); }
+    int SetCallback(VLLogCallback) override { return 0; }
+    std::vector<std::string> lines;
+};
+
+class VLD3DFakeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("XDG_CONFIG_HOME", config_.Path().c_str(), 1);
+        core_.Add(&log_);
+        script_ = std::make_shared<FakeScript>();
+        device_ = new VLD3D(&core_);
+        auto host = std::make_unique<RecordingHost>(&core_, script_);
+        host_ = host.get();
+        device_->SetHost(std::move(host));
+        std::shared_ptr<FakeScript> script = script_;
+        device_->SetFactoryMaker([script](void*) { return d9::CreateFakeFactory(script); });
+        device_->GetSettings().fullscreen = false;
+    }
+    void TearDown() override
+    {
+        for (IVLTexture* t : host_->held) t->Release();
+        host_->held.clear();
+        delete device_;
+        EXPECT_EQ(script_->liveObjects, 0) << "the device leaked backend objects";
+    }
+
+    // The value of the last SetRenderState of state sent since call index from; -1 when none.
+    long long LastState(d9::RenderState state, std::size_t from = 0) const
+    {
+        const std::string prefix = "SetRenderState " + std::to_string(state) + " ";
+        long long value = -1;
+        for (std::size_t i = from; i < script_->calls.size(); ++i)
+            if (script_->calls[i].compare(0, prefix.size(), prefix) == 0)
+                value = std::stoll(script_->calls[i].substr(prefix.size()));
+        return value;
+    }
+    bool Logged(const std::string& text) const
+    {
+        for (const std::string& line : log_.lines)
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    }
+    IVLTexture* MakeTexture(int width, int height, int format = VL_TEXTURE_ARGB)
+    {
+        VLTextureDesc desc;
+        desc.width = width;
+        desc.height = height;
+        desc.format = format;
+        IVLTexture* texture = nullptr;
+        device_->CreateTexture(&desc, &texture);
+        return texture;
+    }
+
+    vlxtest::TempDir config_;
+    vlxtest::FakeCore core_;
+    RecordingLog log_;
+    std::shared_ptr<FakeScript> script_;
+    VLD3D* device_ = nullptr;
+    RecordingHost* host_ = nullptr;
+};
+
+TEST_F(VLD3DFakeTest, CreationRefusalsNameTheirCause)
+{
+    struct Case {
+        const char* name;
+        void (*setup)(FakeScript&, VLD3D::Settings&);
+        const char* message;
+    };
+    const Case cases[] = {
+        {"small textures", [](FakeScript& s, VLD3D::Settings&) { s.caps.maxTextureWidth = 1024; },
+         "The installed video card doesn't meet minimum requirements"},
+        {"power-of-two only", [](FakeScript& s, VLD3D::Settings&) { s.caps.textureCaps = d9::PTEXTURECAPS_POW2; },
+         "The installed video card doesn't meet minimum requirements"},
+        {"no 32-bit back buffer",
+         [](FakeScript& s, VLD3D::Settings&) { s.argbBackBuffer = s.xrgbBackBuffer = false; },
+         "Video card does not support 32 bits mode (HRESULT=D3DERR_NOTAVAILABLE)"},
+        {"adapter past the last", [](FakeScript&, VLD3D::Settings& st) { st.adapter = 3; },
+         "Failed to create DirectX device (HRESULT=D3DERR_INVALIDCALL)"},
+        {"device refused twice",
+         [](FakeScript& s, VLD3D::Settings&) { s.createDeviceResults = {d9::E_FAIL, d9::E_FAIL}; },
+         "Failed to create DirectX device (HRESULT=E_FAIL)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        *script_ = FakeScript();
+        log_.lines.clear();
+        VLD3D::Settings saved = device_->GetSettings();
+        c.setup(*script_, device_->GetSettings());
+        EXPECT_EQ(device_->CreateDevice(), 1);
+        EXPECT_TRUE(Logged(std::string("D3D error : ") + c.message)) << (log_.lines.empty() ? "" : log_.lines[0]);
+        EXPECT_EQ(device_->D3DDevice(), nullptr);
+        EXPECT_EQ(script_->liveObjects, 0);
+        device_->GetSettings() = saved;
+    }
+    // A refused device leaves nothing behind: the next creation starts from scratch.
+    *script_ = FakeScript();
+    EXPECT_EQ(device_->CreateDevice(), 0);
+}
+
+TEST_F(VLD3DFakeTest, FullScreenNeedsAListedModeWhileAWindowTakesAnySize)
+{
+    device_->GetSettings().fullscreen = true;
+    VLScreenMode mode;
+    mode.width = 1280;
+    mode.height = 1024;
+    device_->SetScreenMode(&mode);
+    EXPECT_EQ(device_->CreateDevice(), 1);
+    EXPECT_TRUE(Logged("Resolution not supported"));
+
+    device_->GetSettings().fullscreen = false;
+    EXPECT_EQ(device_->CreateDevice(), 0);
+    EXPECT_EQ(device_->PresentParameters().backBufferWidth, 1280u);
+    EXPECT_TRUE(device_->PresentParameters().windowed);
+
+    // Sizes no render target can have are refused, and the mode stays.
+    for (int width : {0, -5, 100000}) {
+        log_.lines.clear();
+        VLScreenMode bad;
+        bad.width = width;
+        bad.height = 600;
+        device_->SetScreenMode(&bad);
+        EXPECT_TRUE(Logged("Resolution not supported")) << width;
+        EXPECT_EQ(device_->GetScreenMode()->width, 1280);
+    }
+    EXPECT_EQ(script_->Count("Reset"), 0u);
+}
+
+TEST_F(VLD3DFakeTest, CreationWaitsOutALostDeviceAndFallsBackToSoftwareVertices)
+{
+    script_->createDeviceResults = {d9::D3DERR_DEVICELOST, d9::D3DERR_DEVICELOST, d9::D3DERR_DEVICELOST};
+    ASSERT_EQ(device_->CreateDevice(), 0);
+    EXPECT_EQ(host_->sleeps, (std::vector<unsigned>{500, 500, 500}));
+    EXPECT_TRUE(device_->GetSettings().hardwareVertices);
+    device_->ReleaseDevice();
+
+    *script_ = FakeScript();
+    host_->sleeps.clear();
+    script_->createDeviceResults = {d9::E_FAIL};
+    ASSERT_EQ(device_->CreateDevice(), 0);
+    EXPECT_EQ(script_->createDeviceFlags,
+              (std::vector<d9::DWORD>{d9::CREATE_HARDWARE_VERTEXPROCESSING, d9::CREATE_SOFTWARE_VERTEXPROCESSING}));
+    EXPECT_FALSE(device_->GetSettings().hardwareVertices);
+    EXPECT_TRUE(host_->sleeps.empty());
+}
+
+TEST_F(VLD3DFakeTest, AntialiasingIsLoweredToWhatTheCardOffers)
+{
+    struct Case {
+        int asked;
+        std::set<unsigned> offered;
+        d9::DWORD device;
+        int expected;
+    };
+    const Case cases[] = {
+        {1, {2, 4}, 0x0110, 0}, {8, {2, 4}, 0x0110, 4}, {3, {2, 4}, 0x0110, 2}, {17, {2, 4, 16}, 0x0110, 16},
+        {-4, {2, 4}, 0x0110, 0}, {2, {2}, 0x0326, 4}, // the level-65 card is given 4 samples for 2
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        device_->ReleaseDevice();
+        *script_ = FakeScript();
+        script_->multisampleLevels = c.offered;
+        script_->identifier.vendorId = 0x10DE;
+        script_->identifier.deviceId = c.device;
+        device_->GetSettings().antialiasing = c.asked;
+        ASSERT_EQ(device_->CreateDevice(), 0);
+        EXPECT_EQ(device_->GetScreenMode()->antialiasing, c.expected);
+        EXPECT_EQ(device_->PresentParameters().multiSampleType, d9::DWORD(c.expected));
+    }
+}
+
+TEST_F(VLD3DFakeTest, LostDeviceSkipsFramesThenResetsEverythingInOrder)
+{
+    ASSERT_EQ(device_->CreateDevice(), 0);
+    script_->calls.clear();
+    script_->lostCalls = 2;
+    EXPECT_EQ(device_->BeginScene(0), 1);
+    EXPECT_EQ(device_->BeginScene(0), 1);
+    EXPECT_EQ(host_->sleeps, (std::vector<unsigned>{100, 100}));
+    EXPECT_EQ(script_->Count("BeginScene"), 0u);
+    EXPECT_EQ(device_->Present(), 1);
+
+    // Back, but not reset: this frame resets and is skipped; the next one draws.
+    EXPECT_EQ(device_->BeginScene(0), 1);
+    const std::size_t unload = script_->Find("host UnloadTextureResources");
+    const std::size_t reset = script_->Find("Reset 800 600");
+    const std::size_t clearCache = script_->Find("host ClearTextureCache");
+    EXPECT_LT(unload, reset);
+    EXPECT_LT(reset, clearCache);
+    EXPECT_LT(clearCache, script_->calls.size());
+    // Every cached state is sent again after the reset.
+    EXPECT_EQ(LastState(d9::RS_CULLMODE, reset), d9::CULL_CCW);
+    EXPECT_EQ(device_->BeginScene(0), 0);
+    EXPECT_EQ(device_->EndScene(), 0);
+    EXPECT_EQ(device_->Present(), 0);
+}
+
+TEST_F(VLD3DFakeTest, AFailingResetWaitsBoundedAndLeavesTheDeviceToTheNextFrame)
+{
+    ASSERT_EQ(device_->CreateDevice(), 0);
+    script_->lostCalls = 1000;
+    EXPECT_EQ(device_->Reset(), 0);
+    EXPECT_LE(host_->sleeps.size(), 20u);
+    EXPECT_FALSE(host_->sleeps.empty());
+    EXPECT_EQ(script_->Count("Reset"), 2u);
+
+    // Once the device is back the next frame resets it and the one after draws.
+    script_->lostCalls = 0;
+    host_->sleeps.clear();
+    EXPECT_EQ(device_->BeginScene(0), 1);
+    EXPECT_EQ(script_->Count("Reset"), 3u);
+    EXPECT_EQ(device_->BeginScene(0), 0);
+    device_->EndScene();
+}
+
+TEST_F(VLD3DFakeTest, RenderStateCacheSendsOnlyChanges)
+{
+    ASSERT_EQ(device_->CreateDevice(), 0);
+    VLRenderStates states;
+    device_->SetRenderStates(&states);
+    ASSERT_EQ(device_->FlushRenderStates(false, true), 0);
+    const std::size_t first = script_->calls.size();
+    ASSERT_EQ(device_->FlushRenderStates(false, true), 0);
+    std::size_t sent = 0;
+    for (std::size_t i = first; i < script_->calls.size(); ++i)
+        if (script_->calls[i].compare(0, 15, "SetRenderState ") == 0 || script_->calls[i] == "SetMaterial" ||
+            script_->calls[i].compare(0, 16, "SetSamplerState ") == 0)
+            ++sent;
+    EXPECT_EQ(sent, 0u) << "an identical second draw sends no state";
+    const u64 hitsBefore = device_->StateCacheHits();
+    EXPECT_GT(hitsBefore, device_->StateCacheSends() / 2);
+
+    // 2D re-applies its table, and the next 3D flush the 3D one.
+    VL2DStates flat;
+    const std::size_t before2D = script_->calls.size();
+    device_->Apply2DStates(&flat);
+    EXPECT_EQ(LastState(d9::RS_CULLMODE, before2D), d9::CULL_NONE);
+    EXPECT_EQ(LastState(d9::RS_ZENABLE, before2D), d9::ZB_FALSE);
+    const std::size_t before3D = script_->calls.size();
+    device_->FlushRenderStates(false, true);
+    EXPECT_EQ(LastState(d9::RS_CULLMODE, before3D), d9::CULL_CCW);
+    EXPECT_EQ(LastState(d9::RS_ZENABLE, before3D), d9::ZB_TRUE);
+    EXPECT_EQ(device_->StateMode(), 2);
+
+    // A changed field sends that state alone.
+    states.wireframe = 1;
+    device_->SetRenderStates(&states);
+    const std::size_t beforeWire = script_->calls.size();
+    device_->FlushRenderStates(false, true);
+    EXPECT_EQ(LastState(d9::RS_FILLMODE, beforeWire), d9::FILL_WIREFRAME);
+    EXPECT_EQ(script_->Count("SetRenderState") - [&] {
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < beforeWire; ++i) n += script_->calls[i].compare(0, 15, "SetRenderState ") == 0;
+        return n;
+    }(), 1u);
+}
+
+TEST_F(VLD3DFakeTest, StencilModesProgramFunctionOperationsAndMasks)
+{
+    ASSERT_EQ(device_->CreateDevice(), 0);
+    struct Case {
+        int mode;
+        bool receiver, depthWrite;
+        int frameFlags;
+        long long enable, func, pass, mask, writeMask, ref;
+    };
+    using namespace d9;
+    const long long all = 0xFFFFFFFFll;
+    const Case cases[] = {
+        {VL_STENCIL_MARKING, false, false, 0, 0, -1, -1, -1, -1, -1},
+        {VL_STENCIL_MARKING, true, false, 0, 1, CMP_ALWAYS, STENCILOP_REPLACE, -1, all, 128},
+        {VL_STENCIL_MARKING, false, true, 0, 1, CMP_ALWAYS, STENCILOP_REPLACE, -1, all, 0},
+        {VL_STENCIL_MARKING, true, true, 1, 0, -1, -1, -1, -1, -1}, // frame flag bit 0: marking off
+        {VL_STENCIL_WRITE, false, true, 0, 1, CMP_ALWAYS, STENCILOP_REPLACE, all, all, 5},
+        {VL_STENCIL_TEST_EQUAL, true, false, 0, 1, CMP_EQUAL, STENCILOP_KEEP, all, all, 5},
+        {VL_STENCIL_INCREMENT, false, false, 0, 1, CMP_EQUAL, STENCILOP_INCR, 0x80, 0x7F, 0x80},
+        {VL_STENCIL_DECREMENT, true, true, 0, 1, CMP_EQUAL, STENCILOP_DECR, 0x80, 0x7F, 0x80},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " receiver " << c.receiver << " depth "
+                                          << c.depthWrite);
+        device_->BeginScene(c.frameFlags);
+        device_->EndScene();
+        VLRenderStates states;
+        states.stencilMode = c.mode;
+        states.shadowReceiver = c.receiver;
+        states.depthWrite = c.depthWrite;
+        states.stencilRef = 5;
+        device_->SetRenderStates(&states);
+        device_->FlushRenderStates(false, true);
+        // The values the device holds now: the last one sent of each state.
+        EXPECT_EQ(LastState(RS_STENCILENABLE), c.enable);
+        if (c.enable == 0) continue;
+        EXPECT_EQ(LastState(RS_STENCILFUNC), c.func);
+        EXPECT_EQ(LastState(RS_STENCILPASS), c.pass);
+        EXPECT_EQ(LastState(RS_STENCILWRITEMASK), c.writeMask);
+        EXPECT_EQ(LastState(RS_STENCILREF), c.ref);
+        if (c.mask != -1) {
+            EXPECT_EQ(LastState(RS_STENCILMASK), c.mask);
+        }
+    }
+}
+
+TEST_F(VLD3DFakeTest, FogAndFramePacing)
+{
+    device_->GetSettings().frameBuffering = false;
+    ASSERT_EQ(device_->CreateDevice(), 0);
+    device_->SetFog(0xFF808080u, 10, 10);
+    EXPECT_EQ(device_->FogConstants()[0], 0.0f);
+    device_->SetFog(0xFF808080u, 10, 110);
+    EXPECT_EQ(device_->FogConstants()[0], 1.0f);
+    EXPECT_EQ(device_->FogConstants()[1], 10.0f);
+    EXPECT_FLOAT_EQ(device_->FogConstants()[2], 0.01f);
+
+    // Without frame buffering each frame waits for the previous one, 1 ms at a time.
+    script_->queryPolls = 3;
+    ASSERT_EQ(device_->BeginScene(0), 0);
+    device_->EndScene();
+    ASSERT_EQ(device_->BeginScene(0), 0);
+    host_->sleeps.clear();
+    device_->EndScene();
+    EXPECT_EQ(host_->sleeps, (std::vector<unsigned>{1, 1, 1}));
+    device_->ReleaseDevice();
+
+    device_->GetSettings().frameBuffering = true;
+    *script_ = FakeScript();
+    ASSERT_EQ(device_->CreateDevice(), 0);
+    device_->BeginScene(0);
+    device_->EndScene();
+    EXPECT_EQ(script_->Count("GetData"), 0u);
+    EXPECT_EQ(script_->Count("CreateQuery"), 0u);
+}
+
+TEST_F(VLD3DFakeTest, OutOfVideoMemoryFreesResourcesAndRetriesOnce)
+{
+    ASSERT_EQ(device_->CreateDevice(), 0);
+    script_->outOfMemoryTextures = 1;
+    IVLTexture* texture = MakeTexture(64, 64);
+    ASSERT_NE(texture, nullptr);
+    const std::size_t freed = script_->Find("host FreeTextureResources");
+    ASSERT_LT(freed, script_->calls.size());
+    EXPECT_EQ(script_->Count("CreateTexture"), 2u);
+    EXPECT_LT(script_->Find("CreateTexture"), freed);
+    EXPECT_LT(freed, script_->Find("CreateTexture", freed));
+    texture->Release();
+
+    // Refused twice: one retry only, then "Can't create texture".
+    script_->calls.clear();
+    script_->outOfMemoryTextures = 2;
+    EXPECT_EQ(MakeTexture(64, 64), nullptr);
+    EXPECT_EQ(script_->Count("CreateTexture"), 2u);
+    EXPECT_TRUE(Logged("Can't create texture"));
+
+    // A render target's depth surface gets the same treatment.
+    script_->calls.clear();
+    script_->outOfMemoryDepthSurfaces = 1;
+    VLTextureDesc desc;
+    desc.width = desc.height = 32;
+    desc.renderTarget = 1;
+    IVLTexture* target = nullptr;
+    ASSERT_EQ(device_->CreateTexture(&desc, &target), 0);
+    EXPECT_EQ(script_->Count("CreateDepthStencilSurface"), 2u);
+    EXPECT_EQ(script_->Count("host FreeTextureResources"), 1u);
+    target->Release();
+}
+
+TEST_F(VLD3DFakeTest, EnsureVideoMemoryEvictsUntilThereIsRoom)
+{
+    script_->budget = 64 * kMB;
+    ASSERT_EQ(device_->CreateDevice(), 0);
+    // Six 8 MB textures the resource manager may evict: 16 MB left.
+    for (int i = 0; i < 6; ++i) {
+        IVLTexture* t = MakeTexture(2048, 1024);
+        ASSERT_NE(t, nullptr);
+        host_->held.push_back(t);
+    }
+    VLVideoMemory memory;
+    ASSERT_EQ(device_->GetVideoMemory(&memory), 0);
+    EXPECT_EQ(memory.localTotal, 64 * kMB);
+    EXPECT_EQ(memory.localFree, 16 * kMB);
+
+    // 8 MB more needs 8 MB of slack beyond it: one texture goes first.
+    script_->calls.clear();
+    EXPECT_EQ(device_->EnsureVideoMemory(8 * kMB), 0);
+    EXPECT_EQ(script_->Count("host FreeLeastRecentlyUsedTexture"), 1u);
+    EXPECT_EQ(host_->held.size(), 5u);
+
+    // A limit below what is held evicts until the room is there or nothing is left.
+    device_->GetSettings().memoryLimit = 16;
+    script_->calls.clear();
+    EXPECT_EQ(device_->EnsureVideoMemory(1 * kMB), 0);
+    EXPECT_EQ(host_->held.size(), 0u);
+    EXPECT_EQ(script_->Count("host FreeLeastRecentlyUsedTexture"), 5u);
+
+    // A request as large as the card is refused outright.
+    script_->calls.clear();
+    EXPECT_EQ(device_->EnsureVideoMemory(64 * kMB), 1);
+    EXPECT_EQ(script_->Count("host FreeLeastRecentlyUsedTexture"), 0u);
+
+    // A limit past 2 GB stays in range.
+    device_->GetSettings().memoryLimit = 4000;
+    EXPECT_EQ(device_->EnsureVideoMemory(1 * kMB), 0);
+}
+
+TEST_F(VLD3DFakeTest, VideoMemoryFromTheAvailableTextureMemory)
+{
+    script_->reportMemory = true;
+    script_->reportedMemory = {512 * kMB, 0, 256 * kMB, 0};
+    ASSERT_EQ(device_->CreateDevice(), 0);
+    struct Case {
+        u32 available;
+        u32 localFree, nonLocalFree;
+    };
+    const Case cases[] = {{300 * kMB, 44 * kMB, 0}, {100 * kMB, 0, 100 * kMB}};
+    for (const Case& c : cases) {
+        script_->reportedMemory.localFree = c.available;
+        script_->reportedMemory.nonLocalFree = 0;
+        VLVideoMemory memory;
+        ASSERT_EQ(device_->GetVideoMemory(&memory), 0);
+        EXPECT_EQ(memory.localTotal, 512 * kMB);
+        EXPECT_EQ(memory.localFree, c.localFree);
+        EXPECT_EQ(memory.nonLocalFree, c.nonLocalFree);
+    }
+    device_->ReleaseDevice();
+    VLVideoMemory none;
+    EXPECT_EQ(device_->GetVideoMemory(&none), 1);
+}
+
+TEST_F(VLD3DFakeTest, TextureMemoryIsCountedAsEstimated)
+{
+    ASSERT_EQ(device_->CreateDevice(), 0);
+    struct Case {
+        int width, height, format;
+        u8 mipmaps, dynamic;
+        u32 counted;
+    };
+    const Case cases[] = {
+        {256, 256, VL_TEXTURE_DXT1, 0, 0, 32768}, {256, 256, VL_TEXTURE_DXT5, 0, 0, 65536},
+        {256, 256, VL_TEXTURE_ARGB, 0, 1, 0},     {200, 128, VL_TEXTURE_ARGB, 1, 0, 200 * 128 * 4 * 3 / 2},
+        {256, 128, VL_TEXTURE_ARGB, 1, 0, 256 * 128 * 4 * 3 / 2},
+    };
+    for (const Case& c : cases) {
+        VLTextureDesc desc;
+        desc.width = c.width;
+        desc.height = c.height;
+        desc.format = c.format;
+        desc.mipmaps = c.mipmaps;
+        desc.dynamic = c.dynamic;
+        IVLTexture* t = nullptr;
+        script_->calls.clear();
+        ASSERT_EQ(device_->CreateTexture(&desc, &t), 0);
+        EXPECT_EQ(t->GetMemorySize(), c.counted);
+        // Powers of two get the whole chain, made by the card; other sizes one level.
+        const bool chain = c.mipmaps && c.width == 256;
+        EXPECT_EQ(script_->Count("CreateTexture " + std::to_string(c.width) + " " + std::to_string(c.height) +
+                                 (chain ? " 0 " : " 1 ")),
+                  1u);
+        t->Release();
+    }
+    // Over the limit: refused without a log line.
+    log_.lines.clear();
+    EXPECT_EQ(MakeTexture(2049, 16), nullptr);
+    EXPECT_TRUE(log_.lines.empty());
+}
+
+TEST_F(VLD3DFakeTest, VideoCardTablesAndTheRegistryCache)
+{
+    struct Case {
+        d9::DWORD vendor, device;
+        s32 family, level;
+    };
+    const Case cases[] = {{0x10DE, 0x0326, 1, 65}, {0x10DE, 0x0110, 1, 23}, {0x10DE, 0x9999, 1, 129},
+                          {0x1002, 0x5144, 0, 1},  {0x1106, 0x1234, 6, 129}, {0x8086, 0x0042, 2, 129}};
+    for (const Case& c : cases) {
+        device_->ReleaseDevice();
+        *script_ = FakeScript();
+        script_->identifier.vendorId = c.vendor;
+        script_->identifier.deviceId = c.device;
+        ASSERT_EQ(device_->CreateDevice(), 0);
+        EXPECT_EQ(device_->VideoCard().family, c.family) << std::hex << c.vendor << " " << c.device;
+        EXPECT_EQ(device_->VideoCard().level, c.level) << std::hex << c.vendor << " " << c.device;
+    }
+
+    // The card last seen is cached with its memory size: no query for it next time.
+    device_->ReleaseDevice();
+    *script_ = FakeScript();
+    script_->identifier.vendorId = 0x8086;
+    script_->identifier.deviceId = 0x0042;
+    script_->displayMemoryText = "999 MB";
+    ASSERT_EQ(device_->CreateDevice(), 0);
+    EXPECT_EQ(script_->Count("GetDisplayMemoryText"), 0u);
+    EXPECT_EQ(device_->VideoCard().memorySize, 256);
+
+    // A cached size of 0 asks again and rewrites all five values; the text's leading number counts.
+    const char* const key = "SOFTWARE\\Velmora\\";
+    ASSERT_TRUE(vlos::RegSetDword(key, "MemorySize", 0));
+    struct Text {
+        const char* text;
+        s32 megabytes;
+    };
+    for (const Text& t : {Text{"256.0 MB", 256}, Text{"abc", 0}}) {
+        device_->ReleaseDevice();
+        script_->calls.clear();
+        script_->displayMemoryText = t.text;
+        ASSERT_TRUE(vlos::RegSetDword(key, "MemorySize", 0));
+        ASSERT_EQ(device_->CreateDevice(), 0);
+        EXPECT_EQ(script_->Count("GetDisplayMemoryText"), 1u);
+        EXPECT_EQ(device_->VideoCard().memorySize, t.megabytes);
+        u32 vendor = 0, size = 1;
+        EXPECT_TRUE(vlos::RegQueryDword(key, "Vendor", &vendor));
+        EXPECT_EQ(vendor, 0x8086u);
+        EXPECT_TRUE(vlos::RegQueryDword(key, "MemorySize", &size));
+        EXPECT_EQ(size, u32(t.megabytes));
+    }
+
+    // Another card misses the cache.
+    device_->ReleaseDevice();
+    script_->calls.clear();
+    script_->identifier.deviceId = 0x4321;
+    script_->displayMemoryText = "128 MB";
+    ASSERT_EQ(device_->CreateDevice(), 0);
+    EXPECT_EQ(script_->Count("GetDisplayMemoryText"), 1u);
+    EXPECT_EQ(device_->VideoCard().memorySize, 128);
+
+    // A cache that cannot be written does not stop the device.
+    device_->ReleaseDevice();
+    setenv("XDG_CONFIG_HOME", "/dev/null/cannot", 1);
+    ASSERT_EQ(device_->CreateDevice(), 0);
+    EXPECT_EQ(device_->VideoCard().memorySize, 128);
+    setenv("XDG_CONFIG_HOME", config_.Path().c_str(), 1);
+}
+
+TEST_F(VLD3DFakeTest, SettingChangesResetOnceAndRefuseImpossibleSizes)
+{
+    ASSERT_EQ(device_->CreateDevice(), 0);
+    VLPropertyDesc vsync;
+    vsync.id = 0x0051659F4CF0F38Cull;
+    device_->GetSettings().vsync = true;
+    device_->OnPropertyChanged(&vsync);
+    EXPECT_EQ(script_->Count("Reset 800 600"), 1u);
+    EXPECT_EQ(device_->PresentParameters().presentationInterval, d9::PRESENT_INTERVAL_ONE);
+
+    VLPropertyDesc width;
+    width.id = 0x004C2674C2C5F088ull;
+    const_cast<VLScreenMode*>(device_->GetScreenMode())->width = -1;
+    device_->OnPropertyChanged(&width);
+    EXPECT_TRUE(Logged("Resolution not supported"));
+    EXPECT_EQ(device_->GetScreenMode()->width, 800);
+    EXPECT_EQ(script_->Count("Reset"), 1u);
+}
+
+TEST_F(VLD3DFakeTest, RenderTargetSwitchInsideASceneRestartsItAndRefreshesCameras)
+{
+    ASSERT_EQ(device_->CreateDevice(), 0);
+    VLTextureDesc desc;
+    desc.width = 128;
+    desc.height = 64;
+    desc.renderTarget = 1;
+    IVLTexture* target = nullptr;
+    ASSERT_EQ(device_->CreateTexture(&desc, &target), 0);
+    const VLRect4 half = {0, 0, 400, 300};
+    device_->SetViewport(&half);
+    ASSERT_EQ(device_->BeginScene(0), 0);
+    script_->calls.clear();
+    ASSERT_EQ(device_->SetRenderTarget(target), 0);
+    const std::size_t end = script_->Find("EndScene");
+    const std::size_t set = script_->Find("SetRenderTarget 0 128 64");
+    const std::size_t begin = script_->Find("BeginScene");
+    EXPECT_LT(end, set);
+    EXPECT_LT(set, begin);
+    EXPECT_LT(begin, script_->calls.size());
+    EXPECT_EQ(script_->Count("SetViewport 0 0 128 64"), 1u);
+    EXPECT_EQ(script_->Count("host RefreshCameras"), 1u);
+    EXPECT_EQ(device_->GetScreenMode()->bufferWidth, 128);
+
+    script_->calls.clear();
+    ASSERT_EQ(device_->SetRenderTarget(nullptr), 0);
+    EXPECT_EQ(script_->Count("SetViewport 0 0 400 300"), 1u);
+    EXPECT_EQ(device_->GetScreenMode()->bufferWidth, 800);
+    device_->EndScene();
+    target->Release();
+}
+
+} // namespace

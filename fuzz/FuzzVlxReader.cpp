@@ -15,7 +15,10 @@
 #include "core/VLSerialize.h"
 #include "core/VLValueEncoding.h"
 #include "platform/os/OsPath.h"
+#include "units/VLUnitFactory.h"
 #include "vlx/IVLCore.h"
+#include "vlx/SAttributeInfos.h"
+#include "vlx/SUnitClassInfos.h"
 
 namespace {
 
@@ -145,6 +148,49 @@ void ReadPayload(vlx::VLSerialize& s, u32 id)
     }
 }
 
+// The units part: the same bytes read as a project's units by a unit factory
+// that knows the base class and a class with one attribute of every type (the
+// classes of the units-part seeds).
+void DeclareFuzzClasses(vlx::VLUnitFactory& factory)
+{
+    vlx::SUnitClassInfos infos;
+    infos.name = "AllTypes";
+    infos.uid = 0xB001;
+    infos.parentIndex = factory.FindClassByName("Unit");
+    int allTypes = -1;
+    factory.RegisterClass(&infos, &allTypes);
+    const u32 counts[vlx::ATTRIBUTE_TYPE_COUNT] = {2, 1, 1, 1, 1, 3, 1, 1, 1, 1, 1, 1, 1, 8, 3, 1};
+    for (int type = 0; type < vlx::ATTRIBUTE_TYPE_COUNT; ++type) {
+        vlx::SAttributeInfos a;
+        a.classIndex = allTypes;
+        a.type = static_cast<vlx::AttributeType>(type);
+        a.name = "A" + std::to_string(type);
+        a.count = counts[type];
+        a.kind = vlx::ATTRIBUTE_DYNAMIC;
+        a.uid = 0xB101 + static_cast<u64>(type);
+        factory.RegisterAttribute(&a);
+    }
+    infos.name = "Unsaved";
+    infos.uid = 0xB002;
+    infos.uidNotSaved = 1;
+    factory.RegisterClass(&infos, &allTypes);
+}
+
+void ReadUnits(Harness& h)
+{
+    static vlx::VLUnitFactory factory;
+    vlx::VLSerialize& s = h.serialize;
+    factory.Init(0);
+    factory.Init(2);
+    DeclareFuzzClasses(factory);
+    if (s.Open(h.enginePath, 0) == 0) factory.LoadUnits(false, 0);
+    s.Close();
+    factory.Release(2);
+    // The chunk walk above hands the value readers plain buffers: no unit references there.
+    vlx::VLValueEncoding::SetUnitRefLink(nullptr);
+    s.SetUnitFileLink(nullptr);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -166,6 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     s.Close();
+    ReadUnits(h);
     s.Release(2);
     return 0;
 }

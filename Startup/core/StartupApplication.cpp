@@ -1,10 +1,16 @@
 #include "StartupApplication.h"
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 #include "HostCore.h"
 #include "StartupCaption.h"
 #include "VLCore.h"
+#include "VLSerialize.h"
 #include "VLTimer.h"
+#include "scripting/ScriptDebugger.h"
+#include "scripting/VLLua.h"
 #include "platform/os/OsClock.h"
 #include "platform/os/OsInstanceLock.h"
 #include "platform/os/OsLibrary.h"
@@ -94,6 +100,40 @@ void AppendBounded(char* buffer, const std::string& text)
     const std::size_t n = text.size() < room ? text.size() : room;
     std::memcpy(buffer + used, text.data(), n);
     buffer[used + n] = '\0';
+}
+
+// A frame's source without the part it shares with the main project's
+// directory, so that the report shows project-relative paths.
+std::string CrashReportPath(const std::string& source)
+{
+    VLSerialize* serialize = VLSerialize::Instance();
+    if (!serialize || serialize->GetVLXCount() == 0) return source;
+    const std::string& directory = serialize->GetVLXEntry(0)->directory;
+    std::size_t shared = 0;
+    while (shared < source.size() && shared < directory.size() &&
+           std::tolower(static_cast<unsigned char>(source[shared])) ==
+               std::tolower(static_cast<unsigned char>(directory[shared])))
+        ++shared;
+    if (shared < source.size() && source[shared] == '\\') ++shared;
+    return source.substr(shared);
+}
+
+void AppendScriptCallstack(char* buffer)
+{
+    ScriptDebugger* debugger = ScriptDebugger::Instance();
+    VLLua* lua = VLLua::Instance();
+    if (!debugger || !lua) return;
+    std::vector<VLLua::CallstackFrame> frames;
+    lua->GetCallstack(&frames);
+    if (frames.empty()) return;
+    AppendBounded(buffer, "Lua callstack:\n");
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        AppendBounded(buffer, "  " + CrashReportPath(frames[i].source) + ":" + std::to_string(frames[i].line) + "\n");
+        std::vector<ScriptWatch> variables;
+        debugger->GetFrame(static_cast<int>(i), &variables);
+        for (const ScriptWatch& variable : variables)
+            AppendBounded(buffer, "    " + variable.name + " : " + variable.value + "\n");
+    }
 }
 
 void ApplyScreenMode()
@@ -207,6 +247,7 @@ extern "C" void CrashReportCallback(char* buffer)
         device->GetAdapterDescription(&description);
         AppendBounded(buffer, "Video card: " + description + "\n");
     }
+    AppendScriptCallstack(buffer);
 }
 
 bool InitApplication()

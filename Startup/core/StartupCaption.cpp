@@ -26,8 +26,10 @@ int StartupCaption::Show(bool show)
     if (!factory) return 0;
     const int classIndex = factory->FindClassByName("GUIFont");
     if (classIndex < 0) return 0;
-    font_ = factory->CreateHiddenUnit(classIndex);
-    if (!font_) return 0;
+    if (factory->CreateHiddenUnit(classIndex, &font_) != 0 || !font_) {
+        font_ = nullptr;
+        return 0;
+    }
     if (IVLSceneManager* scene = HostQuery<IVLSceneManager>()) scene->AddCustomDrawObject(this, true);
     return 0;
 }

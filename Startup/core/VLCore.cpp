@@ -39,7 +39,55 @@ s32 g_uniqueIdCounter = 0;
 // are made with the same seven bytes.
 const char kScrambleKey[7] = {'\x5A', '\x17', '\xC3', '\x6E', '\x21', '\x9B', '\x44'};
 
-const LuaFunctionDef kNoFunctions[] = {{nullptr, nullptr}};
+// ---- script library "VLCore"
+
+int ScriptExit(VLLuaLibrary* library, lua_State*)
+{
+    static_cast<VLCore*>(library)->RequestExit();
+    return 0;
+}
+
+// Runs a program with an argument vector (IVLFile::Execute), never a shell.
+int ScriptExecuteFile(VLLuaLibrary*, lua_State* L)
+{
+    IVLLua* lua = HostQuery<IVLLua>();
+    IVLFile* file = HostQuery<IVLFile>();
+    if (!lua || !file) return 0;
+    const char* command = lua->ToString(L, 1);
+    const char* directory = lua->ToString(L, 2);
+    file->Execute(command ? command : "", directory ? directory : "");
+    return 0;
+}
+
+int ScriptBeginLoad(VLLuaLibrary*, lua_State*) { return 0; }
+
+int ScriptEndLoad(VLLuaLibrary* library, lua_State*)
+{
+    static_cast<VLCore*>(library)->EndScriptLoad();
+    return 0;
+}
+
+int ScriptGetVersion(VLLuaLibrary*, lua_State* L)
+{
+    if (IVLLua* lua = HostQuery<IVLLua>()) lua->PushInteger(L, VLCore::kScriptVersion);
+    return 1;
+}
+
+int ScriptEditorMode(VLLuaLibrary* library, lua_State* L)
+{
+    if (IVLLua* lua = HostQuery<IVLLua>()) lua->PushBoolean(L, static_cast<VLCore*>(library)->IsEditorMode());
+    return 1;
+}
+
+const LuaFunctionDef kFunctions[] = {
+    {"Exit", ScriptExit},
+    {"ExecuteFile", ScriptExecuteFile},
+    {"BeginLoad", ScriptBeginLoad},
+    {"EndLoad", ScriptEndLoad},
+    {"GetVersion", ScriptGetVersion},
+    {"EditorMode", ScriptEditorMode},
+    {nullptr, nullptr},
+};
 
 template <class T>
 void MakeSingleton()
@@ -337,7 +385,7 @@ int VLCore::CallHook(std::intptr_t a, std::intptr_t b)
 
 int VLCore::GetFunctions(const LuaFunctionDef** out)
 {
-    *out = kNoFunctions;
+    *out = kFunctions;
     return 0;
 }
 
@@ -386,6 +434,12 @@ u64 VLCore::NewUniqueId()
 {
     ++g_uniqueIdCounter;
     return static_cast<u64>(static_cast<s64>(g_uniqueIdCounter));
+}
+
+void VLCore::EndScriptLoad()
+{
+    if (mainLoadRunning_) return;
+    if (VLUnitFactory* factory = VLUnitFactory::Instance()) factory->AfterLoad(true);
 }
 
 void VLCore::RequestExit()

@@ -71,6 +71,11 @@ public:
     int GetActivation() const { return activation_; }
     // What the script function Exit does.
     void RequestExit();
+    // What the script function EndLoad does: the work after a load of
+    // additional files, unless the main project is loading.
+    void EndScriptLoad();
+    // The answer of the script function GetVersion.
+    static constexpr int kScriptVersion = 90139;
 
     // Project loading, saving, frame update and activation.
     int LoadProject(const std::string& path, int mode);

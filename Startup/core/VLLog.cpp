@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <lua.hpp>
 #include "HostCore.h"
 #include "vlx/IVLLua.h"
 #include "vlx/IVLProperties.h"
@@ -10,9 +11,39 @@ namespace vlx {
 
 namespace {
 
-// Reading the script's arguments needs the Lua binding's view of the stack;
-// until it offers one the entry only names the function and returns nothing.
-int ScriptLog(VLLuaLibrary*, lua_State*) { return 0; }
+// The text a script value is logged as. A value without a string form (a
+// plain table, a function) shows its type name.
+std::string ScriptValueText(IVLLua* lua, lua_State* L)
+{
+    LuaValueType type = LUA_VALUE_OTHER;
+    lua->GetType(L, 1, &type);
+    switch (type) {
+    case LUA_VALUE_BOOLEAN: return lua->ToBoolean(L, 1) ? "true" : "false";
+    case LUA_VALUE_NIL: return "nil";
+    case LUA_VALUE_UNIT: return "unit";
+    case LUA_VALUE_STRUCTURE: return "struct";
+    case LUA_VALUE_OTHERTAGGED: return "table";
+    case LUA_VALUE_NUMBER:
+    case LUA_VALUE_STRING: {
+        const char* text = lua->ToString(L, 1);
+        return text ? text : "";
+    }
+    default: return lua_typename(L, lua_type(L, 1));
+    }
+}
+
+int ScriptLog(VLLuaLibrary* library, lua_State* L)
+{
+    IVLLua* lua = HostQuery<IVLLua>();
+    if (!lua || lua->CheckArgCount(L, 1, true) != 0) return 0;
+    const std::string text = ScriptValueText(lua, L);
+    const bool given = lua->GetTop(L) >= 2;
+    int window = 1;
+    if (!VLLog::ScriptWindow(given, given ? lua->ToInteger(L, 2) : 0, &window))
+        lua->ReportError(L, "Invalid log window index.");
+    static_cast<VLLog*>(library)->Write(text.c_str(), VL_LOG_LUA, window);
+    return 0;
+}
 
 const LuaFunctionDef kFunctions[] = {
     {"Log", ScriptLog},

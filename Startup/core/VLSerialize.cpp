@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include "HostCore.h"
+#include "VLFileManagerLibrary.h"
 #include "VLUnitFileLink.h"
 #include "platform/os/OsFileRename.h"
 #include "platform/os/OsPath.h"
@@ -175,15 +176,13 @@ int VLSerialize::Release(int stage)
 
 int VLSerialize::GetFunctions(const LuaFunctionDef** out)
 {
-    static const LuaFunctionDef kFunctions[] = {{nullptr, nullptr}};
-    *out = kFunctions;
+    *out = VLFileManagerLibrary::Functions();
     return 0;
 }
 
 int VLSerialize::GetConstants(const SLuaClassConstant** out)
 {
-    static const SLuaClassConstant kConstants[] = {{nullptr, 0, nullptr}};
-    *out = kConstants;
+    *out = VLFileManagerLibrary::Constants();
     return 0;
 }
 

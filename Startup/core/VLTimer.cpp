@@ -6,10 +6,36 @@ namespace vlx {
 
 namespace {
 
-// Returning script values needs the Lua binding's view of the stack; until it
-// offers one the entries only name the functions and return nothing.
-int ScriptGetTime(VLLuaLibrary*, lua_State*) { return 0; }
-int ScriptGetLocalTime(VLLuaLibrary*, lua_State*) { return 0; }
+int ScriptGetTime(VLLuaLibrary* library, lua_State* L)
+{
+    IVLLua* lua = HostQuery<IVLLua>();
+    if (!lua) return 0;
+    lua->PushNumber(L, static_cast<VLTimer*>(library)->GetTime());
+    return 1;
+}
+
+int ScriptGetLocalTime(VLLuaLibrary* library, lua_State* L)
+{
+    IVLLua* lua = HostQuery<IVLLua>();
+    if (!lua) return 0;
+    VLLocalTime now{};
+    static_cast<VLTimer*>(library)->GetLocalTime(&now);
+    const struct {
+        const char* name;
+        u32 value;
+    } fields[] = {
+        {"millisecond", now.millisecond}, {"second", now.second}, {"minute", now.minute}, {"hour", now.hour},
+        {"day", now.day},                 {"month", now.month},   {"year", now.year},
+    };
+    StructureMember members[7] = {};
+    for (int i = 0; i < 7; ++i) {
+        members[i].name = fields[i].name;
+        members[i].type = STRUCT_MEMBER_INT;
+        members[i].integer = static_cast<s32>(fields[i].value);
+    }
+    lua->PushStructure(L, members, 7, nullptr, 0);
+    return 1;
+}
 
 const LuaFunctionDef kFunctions[] = {
     {"GetTime", ScriptGetTime},

@@ -1,6 +1,42 @@
 #include "VLLua.h"
+#include <algorithm>
+#include <cstdlib>
+#include "core/HostCore.h"
+#include "ScriptDebugger.h"
+#include "VLLuaFileLoader.h"
+#include "VLLuaUtils.h"
+#include "core/VLAllocatorSetup.h"
+#include "core/VLCore.h"
+#include "core/VLProfiler.h"
+#include "core/VLTimer.h"
+#include "vlx/IVLCore.h"
+#include "vlx/IVLLog.h"
+#include "vlx/IVLProperties.h"
+#include "vlx/IVLSerialize.h"
+#include "vlx/IVLUnit.h"
+#include "vlx/IVLUnitFactory.h"
 
 namespace vlx {
+
+namespace {
+
+// The result of a script state whose file compiled or ran with an error.
+constexpr int kScriptLoadError = 0xE0000;
+// The result of a called function that raised an error.
+constexpr int kScriptCallError = 0xE0001;
+
+LuaCallFrame g_noFrame = {nullptr, -1};
+
+} // namespace
+
+VLLua::VLLua() = default;
+
+VLLua::~VLLua()
+{
+    ClosePendingStates();
+    if (constantsState_) lua_close(constantsState_);
+    ClearLibraryFunctions();
+}
 
 int VLLua::QueryInterface(const u64* id, void** out)
 {
@@ -9,25 +45,446 @@ int VLLua::QueryInterface(const u64* id, void** out)
     return 2;
 }
 
-int VLLua::Init(int) { return 0; }
+int VLLua::Init(int stage)
+{
+    switch (stage) {
+    case 0:
+        scriptHook_ = nullptr;
+        constantsState_ = nullptr;
+        logOnDisk_ = false;
+        if (!ScriptDebugger::Instance()) new ScriptDebugger();
+        if (!VLLuaUtils::Instance()) new VLLuaUtils();
+        if (libraries_.empty() || libraries_[0].name != "VLLua") RegisterLibrary("VLLua", this);
+        break;
+    case 1:
+        freshLog_ = true;
+        file_ = HostQuery<IVLFile>();
+        break;
+    case 2:
+        scriptDirectory_ = "script\\";
+        startupScript_ = "startup.lua";
+        constantsScript_ = "constants.lua";
+        libraryDirectories_ = "libraries\\";
+        eventLoading_ = false;
+        RegisterProperties();
+        if (ScriptDebugger* debugger = ScriptDebugger::Instance()) debugger->ClearBreakpoints();
+        callDepth_ = 0;
+        currentFunctionName_ = nullptr;
+        activeCalls_.clear();
+        break;
+    case 3: {
+        RegisterLibrary("VLUtils", VLLuaUtils::Instance());
+        RunConstantsScript(scriptDirectory_ + constantsScript_);
+        lua_State* startup = nullptr;
+        LoadScript(scriptDirectory_ + startupScript_, &startup, nullptr, nullptr, true);
+        CloseState(startup);
+        break;
+    }
+    default:
+        break;
+    }
+    return 0;
+}
 
-int VLLua::Release(int) { return 0; }
+int VLLua::Release(int stage)
+{
+    if (stage == 2 || stage == 3) {
+        ClosePendingStates();
+        ClearLibraryFunctions();
+        if (constantsState_) lua_close(constantsState_);
+        constantsState_ = nullptr;
+        if (stage == 2) {
+            classConstants_.clear();
+            freshLog_ = true;
+        } else {
+            delete VLLuaUtils::Instance();
+            delete ScriptDebugger::Instance();
+        }
+    }
+    return 0;
+}
+
+int VLLua::RegisterProperties()
+{
+    IVLProperties* properties = HostQuery<IVLProperties>();
+    if (!properties) return 0;
+    struct Row {
+        const char* key;
+        const char* label;
+        int type;
+        u64 id;
+        int hint;
+        void* field;
+    };
+    // Both script keys are bound to the startup script's name on purpose: a
+    // project that stores both ends with the one applied last.
+    const Row rows[] = {
+        {"ScriptDirectory", "Script directory", VL_PROP_STRING, kScriptDirectoryId, 2, &scriptDirectory_},
+        {"StartupScript", "Startup script", VL_PROP_STRING, kStartupScriptId, 1, &startupScript_},
+        {"ConstantsScript", "Constants script", VL_PROP_STRING, kConstantsScriptId, 1, &startupScript_},
+        {"EventLoading", "OnInit/OnEnable called during loading", VL_PROP_BOOL, kEventLoadingId, 0, &eventLoading_},
+        {"LibraryDirectories", "Library directories", VL_PROP_STRING, kLibraryDirectoriesId, 4,
+         &libraryDirectories_},
+        {"LogOnDisk", "Log On Disk", VL_PROP_BOOL, kLogOnDiskId, 0, &logOnDisk_},
+    };
+    for (const Row& row : rows) {
+        VLPropertyDesc desc;
+        desc.value = row.field;
+        desc.type = row.type;
+        desc.label = row.label;
+        desc.key = row.key;
+        desc.category = "Script";
+        desc.id = row.id;
+        desc.editorHint = row.hint;
+        properties->RegisterProperty(&desc);
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------- registries
 
 int VLLua::RegisterLibrary(const char* name, VLLuaLibrary* library)
 {
-    libraries_.push_back({name ? name : "", library});
+    const std::string wanted = name ? name : "";
+    // Libraries registered again at every project load would otherwise grow
+    // the registry by one entry per reload.
+    for (const LuaLibraryEntry& entry : libraries_)
+        if (entry.name == wanted && entry.library == library) return 0;
+    libraries_.push_back({wanted, library, {}});
     return 0;
 }
 
 int VLLua::UnregisterLibrary(const char* name)
 {
+    const std::string wanted = name ? name : "";
     for (auto it = libraries_.begin(); it != libraries_.end(); ++it) {
-        if (it->name == (name ? name : "")) {
-            libraries_.erase(it);
-            return 0;
-        }
+        if (it->name != wanted) continue;
+        retiredFunctions_.insert(retiredFunctions_.end(), it->functions.begin(), it->functions.end());
+        libraries_.erase(it);
+        return 0;
     }
     return 4;
+}
+
+int VLLua::ClearLibraryFunctions()
+{
+    for (LuaLibraryEntry& entry : libraries_) {
+        for (LuaFunction* function : entry.functions) delete function;
+        entry.functions.clear();
+    }
+    for (LuaFunction* function : retiredFunctions_) delete function;
+    retiredFunctions_.clear();
+    return 0;
+}
+
+int VLLua::RegisterClassFunction(int classIndex, const char* name, ClassFunction function)
+{
+    if (classIndex < 0 || !name) return 3;
+    if (classMethods_.size() < static_cast<size_t>(classIndex) + 1) classMethods_.resize(classIndex + 1);
+    classMethods_[classIndex].push_back({name, function, nullptr});
+    return 0;
+}
+
+int VLLua::RegisterClassProperty(int classIndex, const char* name, ClassProperty function)
+{
+    if (classIndex < 0 || !name) return 3;
+    if (classProperties_.size() < static_cast<size_t>(classIndex) + 1) classProperties_.resize(classIndex + 1);
+    classProperties_[classIndex].push_back({name, nullptr, function});
+    return 0;
+}
+
+int VLLua::RegisterClassConstants(int classIndex, const SLuaClassConstant* constants)
+{
+    if (classIndex < 0) return 3;
+    if (classConstants_.size() < static_cast<size_t>(classIndex) + 1) classConstants_.resize(classIndex + 1);
+    for (; constants && constants->name; ++constants) classConstants_[classIndex].push_back(*constants);
+    return 0;
+}
+
+// ---------------------------------------------------------------- states
+
+void* VLLua::LuaAlloc(void*, void* ptr, size_t, size_t newSize)
+{
+    const VLAllocator& allocator = InstalledAllocator();
+    if (allocator.Realloc) {
+        void* block = allocator.Realloc(ptr, newSize);
+        return newSize == 0 ? nullptr : block;
+    }
+    if (newSize == 0) {
+        std::free(ptr);
+        return nullptr;
+    }
+    return std::realloc(ptr, newSize);
+}
+
+lua_State* VLLua::NewState() { return lua_newstate(LuaAlloc, nullptr); }
+
+IVLFile* VLLua::FileSystem()
+{
+    if (!file_) file_ = HostQuery<IVLFile>();
+    return file_;
+}
+
+int VLLua::PrepareScriptState(lua_State* L)
+{
+    OpenEngineLibrary(L, 0);
+    PushLibraryConstants(L, 0);
+    lua_pushcfunction(L, OpenPackage);
+    lua_pushstring(L, "package");
+    lua_call(L, 1, 0);
+    IVLCore* core = HostCore();
+    if (core && core->IsEditorMode())
+        lua_sethook(L, ScriptDebugger::LuaHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE, 0);
+    return 0;
+}
+
+bool VLLua::ReadScriptFile(const std::string& path, std::string* out, int* openError)
+{
+    IVLFile* file = FileSystem();
+    VLFileHandle handle = nullptr;
+    const int result = file ? file->Open(path, VL_FILE_READ, &handle) : VL_E_OPENREAD;
+    if (result != 0 || !handle) {
+        *openError = result != 0 ? result : VL_E_OPENREAD;
+        return false;
+    }
+    u32 size = 0;
+    file->GetSize(handle, &size);
+    out->assign(size, '\0');
+    u32 count = 0;
+    if (size > 0) file->Read(handle, &(*out)[0], size, &count);
+    out->resize(count);
+    file->Close(handle);
+    // Scripts written on Windows keep their line numbers.
+    std::replace(out->begin(), out->end(), '\r', ' ');
+    return true;
+}
+
+int VLLua::LoadScript(const std::string& path, lua_State** out, IVLUnit* ownerUnit, void* ownerRecord, bool quiet)
+{
+    std::string absolute = path;
+    if (IVLSerialize* serialize = HostQuery<IVLSerialize>())
+        serialize->GetAbsolutePath(ownerUnit ? ownerUnit->GetIndex() : -1, path, &absolute);
+    std::string text;
+    int openError = 0;
+    if (!ReadScriptFile(absolute, &text, &openError)) {
+        if (!quiet) {
+            if (IVLLog* log = HostQuery<IVLLog>()) log->Error(("Unable to open " + absolute).c_str(), openError);
+        }
+        return openError;
+    }
+    lua_State* L = NewState();
+    if (!L) return kScriptLoadError;
+    const std::string chunk = "@" + absolute;
+    if (luaL_loadbuffer(L, text.data(), text.size(), chunk.c_str()) != 0) {
+        if (!quiet && IsReportingEnabled()) ReportError(nullptr, lua_tostring(L, -1));
+        lua_close(L);
+        return kScriptLoadError;
+    }
+    const int mainChunk = lua_gettop(L);
+    PrepareScriptState(L);
+    LoadedScript record{absolute, L, VLFileTime(), ownerRecord};
+    IVLCore* core = HostCore();
+    if (core && core->IsEditorMode() && FileSystem()) FileSystem()->GetFileTime(absolute, &record.fileTime);
+    if (ownerUnit) SetSelf(L, ownerUnit->GetIndex());
+    lua_settop(L, mainChunk);
+    callFrames_.push_back({ownerUnit, -1});
+    const int status = lua_pcall(L, 0, 0, 0);
+    callFrames_.pop_back();
+    if (status != 0) {
+        if (!quiet && IsReportingEnabled()) ReportError(nullptr, lua_tostring(L, -1));
+        // A state whose main chunk failed is of no use to anyone.
+        lua_close(L);
+        return kScriptLoadError;
+    }
+    loadedScripts_.push_back(record);
+    *out = L;
+    return 0;
+}
+
+int VLLua::RunConstantsScript(const std::string& path)
+{
+    if (constantsState_) lua_close(constantsState_);
+    constantsState_ = nullptr;
+    std::string absolute = path;
+    if (IVLSerialize* serialize = HostQuery<IVLSerialize>()) serialize->GetAbsolutePath(-1, path, &absolute);
+    lua_State* L = NewState();
+    if (!L) return 1;
+    if (VLLuaFileLoader::LoadFile(L, absolute) != 0) {
+        lua_close(L);
+        return 1;
+    }
+    constantsState_ = L;
+    if (lua_pcall(L, 0, 0, 0) != 0) {
+        if (IsReportingEnabled()) ReportError(nullptr, lua_tostring(L, -1));
+        lua_pop(L, 1);
+    }
+    return 0;
+}
+
+int VLLua::CloseState(lua_State* L)
+{
+    if (!L) return 0;
+    if (callDepth_ == 0) {
+        lua_close(L);
+    } else if (std::find(pendingCloses_.begin(), pendingCloses_.end(), L) == pendingCloses_.end()) {
+        pendingCloses_.push_back(L);
+    }
+    loadedScripts_.erase(std::remove_if(loadedScripts_.begin(), loadedScripts_.end(),
+                                        [L](const LoadedScript& script) { return script.state == L; }),
+                         loadedScripts_.end());
+    return 0;
+}
+
+int VLLua::ClosePendingStates()
+{
+    std::vector<lua_State*> pending;
+    pending.swap(pendingCloses_);
+    for (lua_State* L : pending) lua_close(L);
+    return 0;
+}
+
+// ---------------------------------------------------------------- calls
+
+LuaCallFrame* VLLua::GetCurrentUnit()
+{
+    if (callFrames_.empty()) {
+        g_noFrame = {nullptr, -1};
+        return &g_noFrame;
+    }
+    return &callFrames_.back();
+}
+
+void VLLua::PushFrame(IVLUnit* unit, int classIndex, lua_State* L, const char* name)
+{
+    callFrames_.push_back({unit, classIndex});
+    activeCalls_.push_back({L, unit ? unit->GetIndex() : -1, name});
+}
+
+void VLLua::PopFrame()
+{
+    if (!callFrames_.empty()) callFrames_.pop_back();
+    if (!activeCalls_.empty()) activeCalls_.pop_back();
+}
+
+int VLLua::CallGlobalFunction(lua_State* L, const char* name, int argCount)
+{
+    lua_getglobal(L, name);
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        return 4;
+    }
+    for (int i = 1; i <= argCount; ++i) lua_pushvalue(L, i);
+    if (lua_pcall(L, argCount, 0, 0) != 0) {
+        if (IsReportingEnabled()) {
+            const char* text = lua_tostring(L, -1);
+            ReportError(L, ExpandShortSource(text ? text : "").c_str());
+        }
+        lua_pop(L, 1);
+        return 1;
+    }
+    if (argCount > 0) lua_pop(L, argCount);
+    return 0;
+}
+
+int VLLua::CallUnitFunction(ScriptCall* call)
+{
+    if (!call || !call->state || !call->functionName) return 4;
+    if (VLCore* core = VLCore::Instance(); core && core->ScriptsBlocked()) return 0;
+    return CallUnitFunctionOnce(call);
+}
+
+// The arguments are the top argumentCount values; whatever the caller keeps
+// below them stays where it is, untouched, during and after the call.
+int VLLua::CallUnitFunctionOnce(ScriptCall* call)
+{
+    VLCore* core = VLCore::Instance();
+    VLTimer* timer = VLTimer::Instance();
+    const bool profiling = core && core->IsProfiling() && timer && VLProfiler::Instance();
+    const double started = profiling ? timer->GetTime() : 0.0;
+    lua_State* L = call->state;
+    call->active = true;
+    const int n = std::max(0, std::min(call->argumentCount, lua_gettop(L)));
+    // The arguments are pushed a second time for the call.
+    if (!lua_checkstack(L, n + LUA_MINSTACK)) return 4;
+    if (callDepth_ == 0) ClosePendingStates();
+    if (call->resultCount) *call->resultCount = 0;
+    ++callDepth_;
+    IVLUnit* unit = call->unit;
+    if (unit) unit->AddRef();
+    const int unitIndex = unit ? unit->GetIndex() : -1;
+    PushFrame(unit, call->classIndex, L, call->functionName);
+
+    int result = 0;
+    const int base = lua_gettop(L);
+    lua_getglobal(L, call->functionName);
+    if (lua_isfunction(L, -1)) {
+        if (call->setSelf) SetSelf(L, unitIndex);
+        for (int i = base - n + 1; i <= base; ++i) lua_pushvalue(L, i);
+        lastCalledFunction_ = call->functionName ? call->functionName : "";
+        const int status = lua_pcall(L, n, LUA_MULTRET, 0);
+        IVLUnitFactory* factory = HostQuery<IVLUnitFactory>();
+        // The slot may hold another unit by now: the unit itself must still be there.
+        const bool valid =
+            !unit || (factory && factory->IsUnitIndexValid(unitIndex) && factory->GetUnit(unitIndex) == unit);
+        call->active = !unit || (valid && unit->IsParentEnabled());
+        if (status != 0) {
+            if (IsReportingEnabled()) {
+                const char* text = lua_tostring(L, -1);
+                ReportError(L, ExpandShortSource(text ? text : "").c_str());
+            }
+            lua_pop(L, 1);
+            if (ScriptDebugger* debugger = ScriptDebugger::Instance()) debugger->ResetAfterError();
+            result = kScriptCallError;
+        } else {
+            const int results = lua_gettop(L) - base;
+            if (call->resultCount && valid) {
+                *call->resultCount = results;
+            } else {
+                lua_pop(L, results);
+            }
+        }
+    } else {
+        lua_pop(L, 1);
+        result = call->setSelf || !unit ? 4 : CallInClassState(call, n);
+    }
+    if (!call->resultCount) {
+        for (int i = 0; i < n; ++i) lua_remove(L, base - n + 1);
+    }
+    PopFrame();
+    --callDepth_;
+    if (unit) unit->Release();
+    if (profiling)
+        VLProfiler::Instance()->AddNamedSample(VLProfiler::kScriptCall, call->functionName, unitIndex,
+                                               timer->GetTime() - started);
+    return result;
+}
+
+int VLLua::CallInClassState(ScriptCall* call, int argumentCount)
+{
+    IVLUnitFactory* factory = HostQuery<IVLUnitFactory>();
+    lua_State* classState = nullptr;
+    if (!factory || factory->GetClassData(call->classIndex, &classState) != 0 || !classState) return 4;
+    lua_State* L = call->state;
+    PushCopyFrame();
+    const int classBase = lua_gettop(classState);
+    const int callerBase = lua_gettop(L) - argumentCount;
+    for (int i = 1; i <= argumentCount; ++i) CopyValue(L, classState, callerBase + i, 0, -1);
+    int results = 0;
+    ScriptCall classCall(classState, call->unit, call->functionName, true);
+    classCall.classIndex = call->classIndex;
+    classCall.flags = call->flags;
+    classCall.argumentCount = lua_gettop(classState) - classBase;
+    classCall.resultCount = &results;
+    const int result = CallUnitFunctionOnce(&classCall);
+    call->active = classCall.active;
+    if (call->resultCount) {
+        CopyBackTables(classState, L);
+        CopyValues(classState, L, results, true);
+        *call->resultCount = results;
+    }
+    lua_settop(classState, classBase);
+    PopCopyFrame();
+    return result;
 }
 
 } // namespace vlx

@@ -1,35 +1,291 @@
 #pragma once
-// The Lua binding: the registry of engine script libraries and the script states.
+// The Lua binding: the script states of the system, the registry of engine
+// script libraries bound into them on demand, the typed view of the Lua stack
+// that hosts and modules use, and the reporting of script errors.
+#include <deque>
 #include <string>
+#include <utility>
 #include <vector>
+#include "vlx/IVLFile.h"
 #include "vlx/IVLLua.h"
 #include "vlx/IVLModule.h"
 #include "vlx/Singleton.h"
+#include "vlx/VLFileTime.h"
+#include "vlx/VLLuaLibrary.h"
+
+#include <lua.hpp>
 
 namespace vlx {
 
-class VLLua : public IVLModule, public IVLLua, public Singleton<VLLua> {
+class VLLua : public IVLModule, public IVLLua, public VLLuaLibrary, public Singleton<VLLua> {
 public:
     typedef void (*ScriptHook)(const char* text);
+
+    // An object whose lifetime a script value owns (PushObject).
+    class LuaObject {
+    public:
+        virtual ~LuaObject() = default;
+    };
+
+    // One bound library function; the closures of every state point at it.
+    struct LuaFunction {
+        const char* name;
+        LuaLibraryFunction function;
+        VLLuaLibrary* library;
+    };
 
     struct LuaLibraryEntry {
         std::string name;
         VLLuaLibrary* library;
+        std::vector<LuaFunction*> functions; // made at the first opening
     };
 
+    struct ClassFunctionEntry {
+        std::string name;
+        ClassFunction method;
+        ClassProperty property;
+    };
+
+    struct ActiveScriptCall {
+        lua_State* state;
+        int unitIndex;
+        const char* functionName;
+    };
+
+    struct CallstackFrame {
+        int line;
+        std::string source;
+        int unitIndex;
+        std::string functionName;
+    };
+
+    struct LoadedScript {
+        std::string path;
+        lua_State* state;
+        VLFileTime fileTime;
+        void* owner; // the owner's script record, opaque to the binding
+    };
+
+    // The members and data of a structure table.
+    struct StructureView {
+        const StructureMember* members;
+        int count;
+        const void* data;
+        int size;
+    };
+
+    // Tables copied at the top level during one cross-state call:
+    // {position in the calling state, position of the copy in the called state}.
+    typedef std::vector<std::pair<int, int>> CopyFrame;
+
+    // The tag of engine tables and its values.
+    static constexpr const char* kTagField = "9B672F82";
+    enum TableTag : int { TAG_UNIT = 0, TAG_STRUCTURE = 1, TAG_ATTRIBUTE_ARRAY = 2 };
+
+    static constexpr u64 kScriptDirectoryId = 0x0051584A7596BEA0ull;
+    static constexpr u64 kStartupScriptId = 0x005933CD930F18E8ull;
+    static constexpr u64 kConstantsScriptId = 0x0048AD3C35558E70ull;
+    static constexpr u64 kEventLoadingId = 0x0000193C795F2303ull;
+    static constexpr u64 kLibraryDirectoriesId = 0x0040C5F87A9ADFF4ull;
+    static constexpr u64 kLogOnDiskId = 0x0052B76CA53C6170ull;
+
+    VLLua();
+    ~VLLua() override;
+
+    // IVLUnknown
     int QueryInterface(const u64* id, void** out) override;
+
+    // IVLModule
     int Init(int stage) override;
     int Release(int stage) override;
 
+    virtual int PushUnitProxy(lua_State* L, int unitIndex, lua_CFunction indexFunction,
+                              lua_CFunction newindexFunction);
+    virtual int GetUpvalueIndex(lua_State* L);
+    virtual int PushObject(lua_State* L, LuaObject* object);
+    virtual LuaObject* ToObject(lua_State* L, int index);
+    virtual int RegisterClassConstants(int classIndex, const SLuaClassConstant* constants);
+
+    // IVLLua
     int RegisterLibrary(const char* name, VLLuaLibrary* library) override;
     int UnregisterLibrary(const char* name) override;
+    int RegisterClassFunction(int classIndex, const char* name, ClassFunction function) override;
+    int RegisterClassProperty(int classIndex, const char* name, ClassProperty function) override;
+    int CallGlobalFunction(lua_State* L, const char* name, int argCount) override;
+    int CallUnitFunction(ScriptCall* call) override;
+    LuaCallFrame* GetCurrentUnit() override;
+    int GetType(lua_State* L, int position, LuaValueType* out) override;
+    int GetTop(lua_State* L) override;
+    int CheckArgCount(lua_State* L, int count, bool atLeast) override;
+    int Pop(lua_State* L, int n) override;
+    int PushNumber(lua_State* L, double value) override;
+    double ToNumber(lua_State* L, int position) override;
+    int PushString(lua_State* L, const char* text) override;
+    const char* ToString(lua_State* L, int position) override;
+    int PushBoolean(lua_State* L, bool value) override;
+    bool ToBoolean(lua_State* L, int position) override;
+    int PushUnit(lua_State* L, int unitIndex) override;
+    int GetUnitIndex(lua_State* L, int position) override;
+    int PushInteger(lua_State* L, int value) override;
+    int ToInteger(lua_State* L, int position) override;
+    int PushStructure(lua_State* L, const StructureMember* members, int count, const void* data, int size) override;
+    int PushVector3(lua_State* L, const float* xyz) override;
+    int PushNil(lua_State* L) override;
+    int PushAttributeArray(lua_State* L, VLUnitRefArray* array, int unitIndex, unsigned attributeIndex) override;
+    int ToUIntArray(lua_State* L, int position, std::vector<unsigned>* out) override;
+    int ToIntArray(lua_State* L, int position, std::vector<int>* out) override;
+    int ToStringArray(lua_State* L, int position, std::vector<std::string>* out) override;
+    int PushHexString(lua_State* L, const u8* bytes, unsigned length) override;
+    int ToHexBytes(lua_State* L, int position, u8* buffer, int length) override;
+    int GetClassIndex(lua_State* L, int position) override;
+    int NewTable(lua_State* L) override;
+    int SetTable(lua_State* L) override;
+    int ExecuteFile(lua_State* L, const char* path, int pathKind) override;
+    int ReportError(lua_State* L, const char* message) override;
+    int CheckUnitExists(lua_State* L, int unitIndex) override;
+    int PopAll(lua_State* L) override;
+    int PushNils(lua_State* L, int n) override;
+    int FindUnitByName(lua_State* L, const std::string& text) override;
+    bool GetFieldString(lua_State* L, int tablePosition, const char* key, std::string* out) override;
+    bool GetFieldBoolean(lua_State* L, int tablePosition, const char* key, bool* out) override;
+    bool GetFieldNumber(lua_State* L, int tablePosition, const char* key, float* out) override;
+    bool GetFieldInteger(lua_State* L, int tablePosition, const char* key, int* out) override;
+    bool GetFieldUInt(lua_State* L, int tablePosition, const char* key, unsigned* out) override;
+    bool GetFieldUnit(lua_State* L, int tablePosition, const char* key, int* unitIndex) override;
+    int ArgError(lua_State* L, int argNumber) override;
 
-    void SetScriptHook(ScriptHook hook) { scriptHook_ = hook; }
+    // VLLuaLibrary ("VLLua")
+    int GetFunctions(const LuaFunctionDef** out) override;
+    int GetConstants(const SLuaClassConstant** out) override;
+
+    // ---- states
+    // A state over the engine allocator with no library opened.
+    lua_State* NewState();
+    // What every script state gets: "VLLua" with its constants, "package", and
+    // in editor mode the debugger hook.
+    int PrepareScriptState(lua_State* L);
+    // Makes and runs the script state of path; 0, 0xE0000 (compile or run
+    // error) or the file system's open error.
+    int LoadScript(const std::string& path, lua_State** out, IVLUnit* ownerUnit, void* ownerRecord, bool quiet);
+    int RunConstantsScript(const std::string& path);
+    int CallUnitFunctionOnce(ScriptCall* call);
+    int CloseState(lua_State* L);
+    int ClosePendingStates();
+    const std::vector<LoadedScript>& GetLoadedScripts() const { return loadedScripts_; }
+    lua_State* GetConstantsState() const { return constantsState_; }
+
+    // ---- libraries
+    int OpenEngineLibrary(lua_State* L, size_t row);
+    int OpenEngineLibraryByName(lua_State* L, const char* name);
+    int PushLibraryConstants(lua_State* L, size_t row);
+    int ClearLibraryFunctions();
+    int SetPackagePath(lua_State* L);
+    static int OpenPackage(lua_State* L);
+    static int PackageLoader(lua_State* L);
+    static int LuaFunctionTrampoline(lua_State* L);
     const std::vector<LuaLibraryEntry>& GetLibraries() const { return libraries_; }
 
+    // ---- errors
+    bool IsReportingEnabled();
+    int ReportScriptError(const char* file, int line, const char* text);
+    int WriteErrorText(const std::string& text);
+    int CheckMinArgs(lua_State* L, int n);
+    std::string ExpandShortSource(const std::string& text);
+    static const char* GetScriptFile(lua_State* L);
+    static int GetScriptLine(lua_State* L);
+    int GetCallstack(std::vector<CallstackFrame>* out);
+    void SetScriptHook(ScriptHook hook) { scriptHook_ = hook; }
+
+    // ---- engine tables
+    int SetSelf(lua_State* L, int unitIndex);
+    int PushClassMethod(lua_State* L, IVLUnit* unit, const char* name);
+    int CallClassProperty(lua_State* L, IVLUnit* unit, const char* name, bool read);
+    int LoadClassConstants(lua_State* L, int classIndex);
+    // False when the value at position is not a structure table.
+    static bool GetStructure(lua_State* L, int position, StructureView* out);
+    // Reads the raw tag of the table at position; -1 when it carries none.
+    static int GetTableTag(lua_State* L, int position);
+
+    // ---- values across states
+    int CopyValue(lua_State* from, lua_State* to, int position, int depth, int target);
+    int CopyValues(lua_State* from, lua_State* to, int n, bool fromTop);
+    int CopyBackTables(lua_State* from, lua_State* to);
+    void PushCopyFrame() { copyFrames_.emplace_back(); }
+    void PopCopyFrame() { copyFrames_.pop_back(); }
+    CopyFrame* CurrentCopyFrame() { return copyFrames_.empty() ? nullptr : &copyFrames_.back(); }
+
+    // ---- the running calls
+    const std::vector<ActiveScriptCall>& GetActiveCalls() const { return activeCalls_; }
+    int GetCallDepth() const { return callDepth_; }
+    const char* GetCurrentFunctionName() const { return currentFunctionName_; }
+    const std::string& GetLastCalledFunction() const { return lastCalledFunction_; }
+    // The name of a unit class; empty for an index that names none.
+    static std::string ClassName(int classIndex);
+
+    // ---- settings
+    const std::string& GetScriptDirectory() const { return scriptDirectory_; }
+    const std::string& GetStartupScript() const { return startupScript_; }
+    const std::string& GetLibraryDirectories() const { return libraryDirectories_; }
+    bool GetLogOnDisk() const { return logOnDisk_; }
+    void SetLibraryDirectories(const std::string& text) { libraryDirectories_ = text; }
+    void SetScriptDirectory(const std::string& text) { scriptDirectory_ = text; }
+    void SetLogOnDisk(bool on) { logOnDisk_ = on; }
+
+    static u64 ParseHexId(const char* text);
+    static void* LuaAlloc(void* ud, void* ptr, size_t oldSize, size_t newSize);
+    IVLFile* FileSystem();
+
 private:
+    int RegisterProperties();
+    int OpenScriptLog(VLFileHandle* out);
+    bool ReadScriptFile(const std::string& path, std::string* out, int* openError);
+    void PushFrame(IVLUnit* unit, int classIndex, lua_State* L, const char* name);
+    void PopFrame();
+    int CallInClassState(ScriptCall* call, int argumentCount);
+    bool FindClassEntry(const std::vector<std::vector<ClassFunctionEntry>>& table, int classIndex,
+                        const char* name, const ClassFunctionEntry** out);
+    int ClassParent(int classIndex);
+    void PushUnitTable(lua_State* L, int unitIndex, lua_CFunction index, lua_CFunction newindex);
+    int ResolveUnitKey(lua_State* L, IVLUnit* unit, const char* key);
+    int WriteUnitKey(lua_State* L, IVLUnit* unit, const char* key);
+    int ReportNullUnit(lua_State* L, const char* key);
+
+    static int UnitIndex(lua_State* L);
+    static int UnitNewIndex(lua_State* L);
+    static int SelfIndex(lua_State* L);
+    static int SelfNewIndex(lua_State* L);
+    static int MethodClosure(lua_State* L);
+    static int NullUnitIsNull(lua_State* L);
+    static int StructureIndex(lua_State* L);
+    static int StructureNewIndex(lua_State* L);
+    static int StructureGc(lua_State* L);
+    static int ObjectGc(lua_State* L);
+
     std::vector<LuaLibraryEntry> libraries_;
+    std::deque<LuaCallFrame> callFrames_;
+    std::vector<LoadedScript> loadedScripts_;
+    std::string scriptDirectory_;
+    std::string startupScript_;
+    std::string constantsScript_;
+    std::string libraryDirectories_;
+    bool eventLoading_ = false;
+    bool logOnDisk_ = false;
     ScriptHook scriptHook_ = nullptr;
+    std::vector<std::vector<ClassFunctionEntry>> classMethods_;
+    std::vector<std::vector<ClassFunctionEntry>> classProperties_;
+    std::deque<CopyFrame> copyFrames_;
+    int callDepth_ = 0;
+    const char* currentFunctionName_ = nullptr;
+    lua_State* constantsState_ = nullptr;
+    std::vector<std::vector<SLuaClassConstant>> classConstants_;
+    std::vector<ActiveScriptCall> activeCalls_;
+    std::string lastCalledFunction_;
+    std::vector<lua_State*> pendingCloses_;
+    IVLFile* file_ = nullptr;
+    bool freshLog_ = true;
+    // Records of unregistered libraries: states that opened them still hold
+    // closures that point at them, so they live until the next clear.
+    std::vector<LuaFunction*> retiredFunctions_;
 };
 
 } // namespace vlx

@@ -1,6 +1,71 @@
 #include "VLUnitFactory.h"
+#include <algorithm>
+#include <cstdio>
+#include "VLAttributeManipulator.h"
+#include "VLMemoryOwnerScope.h"
+#include "VLUnit.h"
+#include "VLUnitIterator.h"
+#include "VLUnitRef.h"
+#include "VLUnitTablePosition.h"
+#include "core/HostCore.h"
+#include "core/VLSerialize.h"
+#include "core/VLValueEncoding.h"
+#include "vlx/IVLExternal.h"
+#include "vlx/IVLLog.h"
+#include "vlx/IVLProperties.h"
+#include "vlx/IVLUnitFactoryListener.h"
+#include "vlx/SFindUnit.h"
 
 namespace vlx {
+
+namespace {
+
+struct BuiltinClass {
+    const char* name;
+    const char* parent;
+};
+
+// The host's classes in the order they are declared at Init stage 2.
+const BuiltinClass kBuiltinClasses[VLUnitFactory::kBuiltinClassCount] = {
+    {"Unit", nullptr},           {"Unit3D", "Unit"},          {"Display3D", "Unit3D"},
+    {"Camera", "Unit3D"},        {"Mesh", "Display3D"},       {"Unit2D", "Unit"},
+    {"Display2D", "Unit2D"},     {"Sprite", "Display2D"},     {"Embeddable", "Sprite"},
+    {"Rect", "Display2D"},       {"Cursor", "Sprite"},        {"Fader", "Rect"},
+    {"Light", "Unit3D"},         {"Sound", "Unit"},           {"GUIButton", "Sprite"},
+    {"GUIFont", "Sprite"},       {"GUIText", "Display2D"},    {"GUIUnicodeText", "Embeddable"},
+    {"Area", "Unit2D"},          {"Node3D", "Unit3D"},        {"Node2D", "Unit2D"},
+    {"Timer", "Unit"},           {"Layer", "Unit"},           {"ParticleEmitter", "Display3D"},
+    {"Fog", "Unit"},             {"Mirror", "Display3D"},     {"Shadow", "Unit"},
+    {"SoundEffect", "Unit"},     {"RenderTarget", "Embeddable"}, {"Shader", "Unit"},
+    {"CollisionGroup", "Unit"},  {"ShadowSpot", "Unit"},      {"PSBlender", "Display2D"},
+    {"Decal", "Unit3D"},
+};
+
+VLUnitFactory::ClassDeclaration g_declarations[VLUnitFactory::kBuiltinClassCount] = {&VLUnit::DeclareClass};
+
+std::string HexId(u64 id)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(id));
+    return text;
+}
+
+} // namespace
+
+VLUnitFactory::VLUnitFactory()
+{
+    VLValueEncoding::SetUnitRefLink(this);
+    if (VLSerialize* serialize = VLSerialize::Instance()) serialize->SetUnitFileLink(this);
+}
+
+VLUnitFactory::~VLUnitFactory()
+{
+    ReleaseAllUnits();
+    ResetTables();
+    classes_.clear();
+    VLValueEncoding::SetUnitRefLink(nullptr);
+    if (VLSerialize* serialize = VLSerialize::Instance()) serialize->SetUnitFileLink(nullptr);
+}
 
 int VLUnitFactory::QueryInterface(const u64* id, void** out)
 {
@@ -9,18 +74,916 @@ int VLUnitFactory::QueryInterface(const u64* id, void** out)
     return 2;
 }
 
-int VLUnitFactory::Init(int) { return 0; }
+void VLUnitFactory::Log(const std::string& text, int level)
+{
+    if (IVLLog* log = HostQuery<IVLLog>()) log->Write(text.c_str(), level, 0);
+}
 
-int VLUnitFactory::Release(int) { return 0; }
+// ---------------------------------------------------------------- registry
 
-int VLUnitFactory::FindClassByName(const std::string&) { return -1; }
+void VLUnitFactory::SetBuiltinDeclaration(int position, ClassDeclaration declaration)
+{
+    if (position >= 0 && position < kBuiltinClassCount) g_declarations[position] = declaration;
+}
 
-IVLUnit* VLUnitFactory::CreateHiddenUnit(int) { return nullptr; }
+const char* VLUnitFactory::BuiltinClassName(int position)
+{
+    return position >= 0 && position < kBuiltinClassCount ? kBuiltinClasses[position].name : nullptr;
+}
 
-int VLUnitFactory::LoadUnits(bool, int) { return 0; }
+SUnitClassEntry* VLUnitFactory::GetClass(int classIndex)
+{
+    return classIndex >= 0 && classIndex < GetClassCount() ? &classes_[classIndex] : nullptr;
+}
 
-int VLUnitFactory::SaveUnits(int) { return 0; }
+int VLUnitFactory::FindClassByUid(const u64* uid)
+{
+    for (const SUnitClassEntry& c : classes_) {
+        if (c.uid == *uid) return c.index;
+    }
+    return -1;
+}
 
-int VLUnitFactory::CloseUnitsOfFile(int) { return 0; }
+int VLUnitFactory::FindClassByName(const char* name)
+{
+    if (!name) return -1;
+    for (const SUnitClassEntry& c : classes_) {
+        if (c.name == name) return c.index;
+    }
+    return -1;
+}
+
+void VLUnitFactory::RegisterUid(u64 uid, lua_State*)
+{
+    IVLCore* core = HostCore();
+    if (!core || !core->IsEditorMode()) return;
+    if (std::find(uidList_.begin(), uidList_.end(), uid) != uidList_.end()) {
+        Log("0x" + HexId(uid) + " : UID already defined", VL_LOG_ERROR);
+    }
+    uidList_.push_back(uid);
+}
+
+int VLUnitFactory::RegisterClass(const SUnitClassInfos* infos, int* classIndex)
+{
+    if (infos->uid == 0) {
+        Log("Can't register unit class " + infos->name, VL_LOG_ERROR);
+        return VL_BADARGUMENT;
+    }
+    SUnitClassEntry entry;
+    static_cast<SUnitClassInfos&>(entry) = *infos;
+    const SUnitClassEntry* parent = GetClass(infos->parentIndex);
+    if (!parent) entry.parentIndex = -1;
+    if (parent) {
+        entry.listedCount = parent->listedCount;
+        if (!entry.createUnit) entry.createUnit = parent->createUnit;
+        entry.attributes = parent->attributes;
+        entry.dynamicAttributes = parent->dynamicAttributes;
+    }
+    if (!entry.createUnit) entry.createUnit = &VLUnit::Create;
+    RegisterUid(infos->uid, nullptr);
+    entry.index = GetClassCount();
+    if (classIndex) *classIndex = entry.index;
+    classes_.push_back(std::move(entry));
+    return 0;
+}
+
+std::string VLUnitFactory::NormaliseAttributeName(const std::string& name)
+{
+    std::string out;
+    bool removed = false;
+    std::size_t i = 0;
+    for (; i < name.size() && name[i] != '@' && name[i] != '~'; ++i) {
+        const char c = name[i];
+        if (static_cast<signed char>(c) <= 32) {
+            removed = true;
+            continue;
+        }
+        out += (removed && c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        removed = false;
+    }
+    out.append(name, i, std::string::npos);
+    return out;
+}
+
+std::string VLUnitFactory::BaseAttributeName(const std::string& name)
+{
+    return name.substr(0, name.find_first_of("~@"));
+}
+
+void VLUnitFactory::ApplyUpdate(SAttributeEntry* entry, const SAttributeInfos& infos)
+{
+    const s32 mask = infos.updateMask;
+    if (mask & ATTRIBUTE_UPDATE_CLASS) entry->classIndex = infos.classIndex;
+    if (mask & ATTRIBUTE_UPDATE_TYPE) entry->type = infos.type;
+    if (mask & ATTRIBUTE_UPDATE_NAME) entry->name = infos.name;
+    if (mask & ATTRIBUTE_UPDATE_OFFSET) entry->offset = infos.offset;
+    if (mask & ATTRIBUTE_UPDATE_ONCHANGED) entry->onChanged = infos.onChanged;
+    if (mask & ATTRIBUTE_UPDATE_BEFORESAVE) entry->beforeSave = infos.beforeSave;
+    if (mask & ATTRIBUTE_UPDATE_COUNT) entry->count = infos.count;
+    if (mask & ATTRIBUTE_UPDATE_LISTED) entry->listed = infos.listed;
+    if (mask & ATTRIBUTE_UPDATE_GROUP) entry->activationGroup = infos.activationGroup;
+    if (mask & ATTRIBUTE_UPDATE_KIND) entry->kind = infos.kind;
+    if (mask & ATTRIBUTE_UPDATE_UID) entry->uid = infos.uid;
+}
+
+int VLUnitFactory::RegisterAttribute(const SAttributeInfos* infos)
+{
+    SUnitClassEntry* cls = GetClass(infos->classIndex);
+    if (!cls) return VL_BADARGUMENT;
+    if (infos->kind == ATTRIBUTE_DYNAMIC) {
+        if (SAttributeEntry* existing = FindAttributeEntry(infos->classIndex, infos->uid)) {
+            ApplyUpdate(existing, *infos);
+            return 0;
+        }
+    }
+    ManipulatorFactory factory = VLAttributeManipulator::FactoryFor(infos->type);
+    if (!factory) {
+        Log("Attribute " + infos->name + " (class " + cls->name + ") : unknown type", VL_LOG_ERROR);
+        return VL_BADARGUMENT;
+    }
+    if (infos->uid != 0) {
+        RegisterUid(infos->uid, infos->luaState);
+    } else {
+        Log("Attribute " + infos->name + " (class " + cls->name + ") : UID not defined", VL_LOG_ERROR);
+    }
+    SAttributeEntry entry;
+    static_cast<SAttributeInfos&>(entry) = *infos;
+    entry.valueSize = infos->count;
+    entry.name = NormaliseAttributeName(infos->name);
+    if (infos->classFilter) entry.classFilterName = infos->classFilter;
+    entry.classFilter = nullptr;
+    {
+        std::unique_ptr<VLAttributeManipulator> m(factory(-1, &entry));
+        m->Init();
+    }
+    entry.manipulatorFactory = factory;
+    if (!cls->attributes.empty()) {
+        const SAttributeEntry& last = cls->attributes.back();
+        entry.imageOffset = last.imageOffset + last.valueSize;
+    }
+    entry.index = static_cast<s32>(cls->attributes.size());
+    if (entry.kind == ATTRIBUTE_DYNAMIC) {
+        entry.offset = static_cast<s32>(cls->dynamicAttributes.size());
+        cls->dynamicAttributes.push_back(entry.index);
+    }
+    cls->attributes.push_back(std::move(entry));
+    SAttributeEntry& added = cls->attributes.back();
+    cls->attributes[cls->listedCount].listedMap = added.index;
+    if (added.listed) ++cls->listedCount;
+    return 0;
+}
+
+int VLUnitFactory::UpdateAttribute(const SAttributeInfos* infos)
+{
+    SAttributeEntry* entry = FindAttributeEntry(infos->classIndex, infos->uid);
+    if (!entry) return VL_NOTFOUND;
+    ApplyUpdate(entry, *infos);
+    return 0;
+}
+
+int VLUnitFactory::FindAttribute(int classIndex, const std::string& name)
+{
+    const SUnitClassEntry* cls = GetClass(classIndex);
+    if (!cls) return -1;
+    for (const SAttributeEntry& a : cls->attributes) {
+        if (a.name.compare(0, name.size(), name) != 0) continue;
+        if (a.name.size() == name.size() || a.name[name.size()] == '@') return a.index;
+    }
+    return -1;
+}
+
+int VLUnitFactory::FindAttributeByUid(int classIndex, u64 uid)
+{
+    const SAttributeEntry* entry = FindAttributeEntry(classIndex, uid);
+    return entry ? entry->index : -1;
+}
+
+SAttributeEntry* VLUnitFactory::FindAttributeEntry(int classIndex, u64 uid)
+{
+    SUnitClassEntry* cls = GetClass(classIndex);
+    if (!cls) return nullptr;
+    for (SAttributeEntry& a : cls->attributes) {
+        if (a.uid == uid) return &a;
+    }
+    return nullptr;
+}
+
+int VLUnitFactory::GetListedAttributeType(int classIndex, int listedIndex)
+{
+    const SUnitClassEntry* cls = GetClass(classIndex);
+    if (!cls || listedIndex < 0 || listedIndex >= cls->listedCount) return -1;
+    const s32 index = cls->attributes[listedIndex].listedMap;
+    return index >= 0 && index < static_cast<s32>(cls->attributes.size()) ? cls->attributes[index].type : -1;
+}
+
+// ---------------------------------------------------------------- unit table
+
+IVLUnit* VLUnitFactory::GetUnit(int unitIndex) { return units_.At(unitIndex); }
+
+bool VLUnitFactory::IsUnitIndexValid(int unitIndex) { return units_.At(unitIndex) != nullptr; }
+
+bool VLUnitFactory::IsHiddenUnit(int unitIndex) const
+{
+    const VLUnit* unit = units_.At(unitIndex);
+    return unit && unit->IsHidden();
+}
+
+void VLUnitFactory::NameMapAdd(const std::string& name, s32 index) { nameMap_[name].push_back(index); }
+
+// A default name that leaves the map may be the lowest free number of its class again.
+void VLUnitFactory::NameMapRemove(const std::string& name, s32 index)
+{
+    auto it = nameMap_.find(name);
+    if (it == nameMap_.end()) return;
+    std::vector<s32>& indexes = it->second;
+    indexes.erase(std::remove(indexes.begin(), indexes.end(), index), indexes.end());
+    if (!indexes.empty()) return;
+    nameMap_.erase(it);
+    std::size_t digits = name.size();
+    while (digits > 0 && name[digits - 1] >= '0' && name[digits - 1] <= '9') --digits;
+    if (name.size() - digits < 3 || name.size() - digits > 9) return;
+    auto hint = nameHints_.find(name.substr(0, digits));
+    if (hint == nameHints_.end()) return;
+    const s32 number = std::stoi(name.substr(digits));
+    char text[16];
+    std::snprintf(text, sizeof text, "%03d", number);
+    if (name.substr(digits) == text && number < hint->second) hint->second = number;
+}
+
+std::string VLUnitFactory::DefaultName(const std::string& className)
+{
+    s32& next = nameHints_.emplace(className, 1).first->second;
+    if (next < 1) next = 1;
+    char text[16];
+    while (true) {
+        std::snprintf(text, sizeof text, "%03d", next);
+        std::string name = className + text;
+        ++next;
+        if (nameMap_.find(name) == nameMap_.end()) return name;
+    }
+}
+
+void VLUnitFactory::OnUnitRenamed(VLUnit* unit, const std::string& oldName, const std::string& newName)
+{
+    if (oldName == newName) return;
+    NameMapRemove(oldName, unit->GetIndex());
+    NameMapAdd(newName, unit->GetIndex());
+}
+
+void VLUnitFactory::ChangeUnitUid(VLUnit* unit, u64 uid)
+{
+    const u64 old = unit->Uid();
+    auto range = uidMap_.equal_range(old);
+    for (auto it = range.first; it != range.second; ++it) {
+        if (it->second == unit->GetIndex()) {
+            uidMap_.erase(it);
+            break;
+        }
+    }
+    unit->SetUid(uid);
+    uidMap_.emplace(uid, unit->GetIndex());
+}
+
+void VLUnitFactory::SetClosedByScript(int unitIndex, bool closed)
+{
+    if (unitIndex < 0) return;
+    if (static_cast<std::size_t>(unitIndex) >= closedByScript_.size()) closedByScript_.resize(unitIndex + 1);
+    closedByScript_[unitIndex] = closed;
+}
+
+bool VLUnitFactory::IsClosedByScript(int unitIndex) const
+{
+    return unitIndex >= 0 && static_cast<std::size_t>(unitIndex) < closedByScript_.size() && closedByScript_[unitIndex];
+}
+
+int VLUnitFactory::CreateUnitOfClass(int classIndex, VLUnit** out, int flags, int vlxIndex, u32 stateBits)
+{
+    *out = nullptr;
+    SUnitClassEntry* cls = GetClass(classIndex);
+    if (!cls) return VL_E_CLASSINDEX;
+    VLUnit* unit = cls->createUnit();
+    if (!unit) return VL_E_CLASSINDEX;
+    const s32 slot = units_.Allocate();
+    unit->Place(slot, classIndex, cls->serialCounter++);
+    unit->SetGeneration(nextGeneration_++);
+    VLMemoryOwnerScope owner(slot);
+    const bool runTime = (flags & 0x2) != 0;
+    if (runTime) {
+        unit->BindFile(-1, runTimeSerial_++);
+    } else {
+        VLSerialize* serialize = VLSerialize::Instance();
+        const int file = vlxIndex == -1 && serialize ? serialize->GetCurrentFileIndex() : vlxIndex;
+        VLXFileEntry* entry = serialize ? serialize->GetVLXEntry(file) : nullptr;
+        unit->BindFile(file, entry ? entry->unitSerial++ : 0);
+    }
+    units_.Set(slot, unit);
+    SetClosedByScript(slot, false);
+    unit->Init();
+    unit->OrFlags(stateBits);
+    if (runTime) {
+        unit->OrFlags(UNIT_RUNTIME);
+        ++runTimeCount_;
+    }
+    // Units made within one millisecond draw among 10,000 values: a UID that a
+    // live unit bears is drawn again, then spread by the unit's serial.
+    unit->GenerateUid();
+    for (int attempt = 0; IsUidTaken(unit->Uid()); ++attempt) {
+        if (attempt < 4) {
+            unit->GenerateUid();
+        } else {
+            u64 x = unit->Uid() ^ (unit->Generation() * 0x9E3779B97F4A7C15ull);
+            x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+            x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+            unit->SetUid((x ^ (x >> 31)) | 1);
+        }
+    }
+    uidMap_.emplace(unit->Uid(), slot);
+    if (!loading_) {
+        const std::string name = DefaultName(cls->name);
+        unit->SetNameDirect(name);
+        NameMapAdd(name, slot);
+    }
+    if (cls->createExternal) {
+        if (IVLExternal* external = cls->createExternal()) {
+            unit->AttachExternal(external);
+            external->Attach(static_cast<IVLUnit*>(unit));
+        }
+    }
+    unit->CreateDynamicValues();
+    ++cls->liveCount;
+    unit->BindExternal();
+    if (IVLCore* core = HostCore()) core->NotifyHost(VL_HOST_UNIT_ADDED, slot, 0);
+    if (!loading_) {
+        const s32 root = roots_.Allocate();
+        roots_.Set(root, unit);
+        unit->SetRootSlot(root);
+        unit->SetParentActive(true);
+        unit->UpdateActive();
+        // A unit that a script closed while it started is not handed out.
+        if (units_.At(slot) != unit) return 0;
+    }
+    *out = unit;
+    return 0;
+}
+
+int VLUnitFactory::CreateUnit(int classIndex, IVLUnit** out)
+{
+    *out = nullptr;
+    VLUnit* unit = nullptr;
+    const int result = CreateUnitOfClass(classIndex, &unit, 0x2, -1, 0);
+    if (result != 0 || !unit) return result;
+    const s32 index = unit->GetIndex();
+    const u64 generation = unit->Generation();
+    VLMemoryOwnerScope owner(index);
+    unit->SetParentActive(true);
+    unit->UpdateActive();
+    if (units_.At(index) != unit || unit->Generation() != generation) return 0;
+    TakeUnitImage(unit, false, nullptr);
+    // A new unit is already a root at the tail of the root table; only
+    // scripts that placed it in a hierarchy while it started call for a
+    // rebuild, which keeps making many units linear.
+    if (unit->GetParent() != -1 || unit->GetChildren()->Count() > 0) RebuildRoots();
+    *out = unit;
+    return 0;
+}
+
+int VLUnitFactory::CreateHiddenUnit(int classIndex, IVLUnit** out)
+{
+    *out = nullptr;
+    VLUnit* unit = nullptr;
+    const int result = CreateUnitOfClass(classIndex, &unit, 0x2, -1, UNIT_KEPT | UNIT_HIDDEN);
+    if (result != 0 || !unit) return result;
+    const s32 index = unit->GetIndex();
+    const u64 generation = unit->Generation();
+    VLMemoryOwnerScope owner(index);
+    unit->SetParentActive(true);
+    unit->UpdateActive();
+    if (units_.At(index) != unit || unit->Generation() != generation) return 0;
+    TakeUnitImage(unit, false, nullptr);
+    *out = unit;
+    return 0;
+}
+
+int VLUnitFactory::CopyUnitInternal(VLUnit* source, VLUnit** out, bool runTime)
+{
+    *out = nullptr;
+    VLUnit* copy = nullptr;
+    const int result = CreateUnitOfClass(source->GetClassIndex(), &copy, runTime ? 0x2 : 0, -1, 0);
+    if (result != 0 || !copy) return result;
+    const s32 index = copy->GetIndex();
+    const u64 generation = copy->Generation();
+    {
+        VLMemoryOwnerScope owner(index);
+        copy->Image() = source->Image();
+        copying_ = true;
+        RestoreUnitFromImage(copy, true);
+        copying_ = false;
+        if (units_.At(index) != copy || copy->Generation() != generation) return 0;
+        copy->SetVlxIndex(source->VlxIndex());
+        copy->SetParent(source->GetParent());
+        copy->SetParentActive(source->GetParent() == -1 ? true : units_.At(source->GetParent())->IsActive());
+        copy->UpdateActive();
+        TakeUnitImage(copy, false, nullptr);
+        VLUnit* parent = units_.At(copy->GetParent());
+        if (!runTime && parent) TakeUnitImage(parent, false, nullptr);
+        RebuildRoots();
+        copy->OnCopied(source);
+    }
+    if (IVLCore* core = HostCore()) core->NotifyHost(VL_HOST_UNIT_STATE, index, 0);
+    copy->SetModified();
+    *out = copy;
+    return 0;
+}
+
+IVLUnit* VLUnitFactory::DuplicateUnit(IVLUnknown* unit)
+{
+    VLUnit* source = dynamic_cast<VLUnit*>(unit);
+    if (!source) return nullptr;
+    VLUnit* copy = nullptr;
+    CopyUnitInternal(source, &copy, false);
+    return copy;
+}
+
+void VLUnitFactory::RemoveUnit(VLUnit* unit)
+{
+    const s32 index = unit->GetIndex();
+    if (units_.At(index) != unit) return;
+    if (unit->IsRunTime()) --runTimeCount_;
+    const std::vector<IVLUnitFactoryListener*> listeners = listeners_;
+    for (IVLUnitFactoryListener* listener : listeners) listener->OnUnitClosed(unit);
+    NameMapRemove(*unit->GetName(), index);
+    IVLCore* core = HostCore();
+    if (selected_ == unit) {
+        selected_ = nullptr;
+        if (core) core->NotifyHost(VL_HOST_SELECTED_CLOSED, 0, 0);
+    }
+    if (selectedSub_ == unit) selectedSub_ = nullptr;
+    if (SUnitClassEntry* cls = GetClass(unit->GetClassIndex())) --cls->liveCount;
+    if (unit->RootSlot() != -1) {
+        roots_.Remove(unit->RootSlot());
+        unit->SetRootSlot(-1);
+    }
+    auto range = uidMap_.equal_range(unit->Uid());
+    for (auto it = range.first; it != range.second; ++it) {
+        if (it->second == index) {
+            uidMap_.erase(it);
+            break;
+        }
+    }
+    SetClosedByScript(index, false);
+    units_.Remove(index);
+    if (core) core->NotifyHost(VL_HOST_UNIT_REMOVED, index, 0);
+}
+
+void VLUnitFactory::AddRootUnit(VLUnit* unit)
+{
+    if (unit->GetParent() != -1) return;
+    if (!unit->IsActive() && unit->RootSlot() != -1) {
+        roots_.Remove(unit->RootSlot());
+        unit->SetRootSlot(-1);
+    } else if (unit->IsActive() && unit->RootSlot() == -1) {
+        const s32 root = roots_.Allocate();
+        roots_.Set(root, unit);
+        unit->SetRootSlot(root);
+    }
+}
+
+// The parent of a unit is the first unit, in chain order, whose Children list
+// it, unless that would close a loop: a unit never becomes its own ancestor.
+void VLUnitFactory::RebuildRoots()
+{
+    if (rootsSuppressed_) return;
+    for (s32 slot = roots_.Head(); slot != -1; slot = roots_.NextOf(slot)) {
+        if (VLUnit* unit = roots_.At(slot)) unit->SetRootSlot(-1);
+    }
+    roots_.Reset();
+    std::vector<s32> parentOf(units_.Size(), -1);
+    for (s32 slot = units_.Head(); slot != -1; slot = units_.NextOf(slot)) {
+        VLUnit* unit = units_.At(slot);
+        VLUnitRefArray& children = *unit->GetChildren();
+        for (int i = 0; i < children.Count(); ++i) {
+            const s32 target = children.At(i)->GetTargetIndex();
+            if (!IsUnitIndexValid(target) || parentOf[target] != -1) continue;
+            bool loop = target == slot;
+            for (s32 up = parentOf[slot], steps = 0; up != -1 && !loop && steps < units_.Count(); up = parentOf[up], ++steps) {
+                loop = up == target;
+            }
+            if (loop) continue;
+            parentOf[target] = slot;
+        }
+    }
+    for (s32 slot = units_.Head(); slot != -1; slot = units_.NextOf(slot)) {
+        VLUnit* unit = units_.At(slot);
+        unit->ParentRef()->SetTargetIndex(parentOf[slot]);
+        if (parentOf[slot] != -1) continue;
+        const s32 root = roots_.Allocate();
+        roots_.Set(root, unit);
+        unit->SetRootSlot(root);
+    }
+}
+
+void VLUnitFactory::EnableRoots()
+{
+    enablingRoots_ = true;
+    for (VLUnitTablePosition p(&roots_); !p.IsEnd(); p.Next()) {
+        VLUnit* unit = roots_.At(p.Current());
+        if (!unit) continue;
+        VLMemoryOwnerScope owner(unit->GetIndex());
+        unit->SetParentActive(true);
+        unit->UpdateActive();
+    }
+    enablingRoots_ = false;
+}
+
+void VLUnitFactory::DisableAllUnits()
+{
+    for (VLUnitTablePosition p(&units_); !p.IsEnd(); p.Next()) {
+        VLUnit* unit = units_.At(p.Current());
+        unit->SetParentActive(false);
+        unit->UpdateActive();
+    }
+}
+
+void VLUnitFactory::CloseRunTimeUnits()
+{
+    for (VLUnitTablePosition p(&units_); !p.IsEnd(); p.Next()) {
+        VLUnit* unit = units_.At(p.Current());
+        if ((unit->GetFlags() & (UNIT_RUNTIME | UNIT_KEPT)) == UNIT_RUNTIME) unit->Release();
+    }
+    closedByScript_.assign(closedByScript_.size(), false);
+}
+
+void VLUnitFactory::UnloadFileUnits(int fileIndex)
+{
+    for (VLUnitTablePosition p(&units_); !p.IsEnd(); p.Next()) {
+        VLUnit* unit = units_.At(p.Current());
+        if (unit->IsRunTime() || unit->VlxIndex() != fileIndex) continue;
+        closeMode_ = 1;
+        unit->Release();
+        closeMode_ = 0;
+    }
+    for (s32 slot = units_.Head(); slot != -1; slot = units_.NextOf(slot)) {
+        VLUnit* unit = units_.At(slot);
+        if (unit->VlxIndex() > fileIndex) unit->SetVlxIndex(unit->VlxIndex() - 1);
+    }
+}
+
+int VLUnitFactory::CloseUnitsOfFile(int fileIndex)
+{
+    UnloadFileUnits(fileIndex);
+    return 0;
+}
+
+int VLUnitFactory::SelectUnit(int unitIndex)
+{
+    if (selected_) selected_->OnSelected(false, selectedSub_ ? selectedSub_->GetIndex() : -1);
+    VLUnit* sub = units_.At(unitIndex);
+    if (!sub) {
+        selected_ = selectedSub_ = nullptr;
+        return 0;
+    }
+    VLUnit* owner = units_.At(sub->GetOwnerIndex());
+    selectedSub_ = sub;
+    selected_ = owner ? owner : sub;
+    selected_->OnSelected(true, unitIndex);
+    return 0;
+}
+
+int VLUnitFactory::GetSelectedUnitIndex() { return selected_ ? selected_->GetIndex() : -1; }
+
+IVLUnitIterator* VLUnitFactory::CreateUnitIterator() { return new VLUnitIterator(&units_); }
+
+IVLUnitIterator* VLUnitFactory::CreateRootIterator() { return new VLUnitIterator(&roots_); }
+
+IVLUnit* VLUnitFactory::GetUnitFromUID(const u64* uid)
+{
+    for (s32 slot = units_.Head(); slot != -1; slot = units_.NextOf(slot)) {
+        if (units_.At(slot)->Uid() == *uid) return units_.At(slot);
+    }
+    return nullptr;
+}
+
+int VLUnitFactory::FindUnit(const char* name, const char* className, IVLUnit** out)
+{
+    *out = nullptr;
+    if (!name) return VL_NOTFOUND;
+    auto it = nameMap_.find(name);
+    if (it == nameMap_.end()) return VL_NOTFOUND;
+    for (s32 index : it->second) {
+        VLUnit* unit = units_.At(index);
+        if (!unit || unit->IsHidden()) continue;
+        if (className && unit->ClassName() != className) continue;
+        *out = unit;
+        return 0;
+    }
+    return VL_NOTFOUND;
+}
+
+bool VLUnitFactory::Matches(VLUnit* unit, const SFindUnit& search)
+{
+    if (search.mode & FIND_BY_NAME) {
+        return !unit->IsHidden() && search.key.name && *unit->GetName() == search.key.name;
+    }
+    if (search.mode & FIND_BY_CLASS_UID) {
+        if (unit->IsHidden()) return false;
+        s32 c = unit->GetClassIndex();
+        for (int steps = 0; c != -1 && steps <= GetClassCount(); ++steps) {
+            const SUnitClassEntry* cls = GetClass(c);
+            if (!cls) return false;
+            if (cls->uid == search.key.classUid) return true;
+            if (!(search.mode & FIND_DERIVED)) return false;
+            c = cls->parentIndex;
+        }
+        return false;
+    }
+    return unit->GetClassIndex() == search.key.classIndex;
+}
+
+int VLUnitFactory::FindFirstUnit(SFindUnit* search, IVLUnit** out)
+{
+    *out = nullptr;
+    if (units_.Count() == 0) return VL_NOTFOUND;
+    delete search->position;
+    search->position = new VLUnitTablePosition(&units_);
+    const int result = FindNextUnit(search, out);
+    if (result != 0) {
+        delete search->position;
+        search->position = nullptr;
+    }
+    return result;
+}
+
+int VLUnitFactory::FindNextUnit(SFindUnit* search, IVLUnit** out)
+{
+    *out = nullptr;
+    if (!(search->mode & (FIND_BY_NAME | FIND_BY_CLASS_UID | FIND_BY_CLASS_INDEX))) return VL_FAILED;
+    VLUnitTablePosition* p = search->position;
+    if (!p) return VL_NOTFOUND;
+    for (; !p->IsEnd(); p->Next()) {
+        VLUnit* unit = units_.At(p->Current());
+        if (unit && Matches(unit, *search)) {
+            p->Next();
+            *out = unit;
+            return 0;
+        }
+    }
+    return VL_NOTFOUND;
+}
+
+int VLUnitFactory::FindClose(SFindUnit* search)
+{
+    delete search->position;
+    search->position = nullptr;
+    return 0;
+}
+
+IVLUnitRef* VLUnitFactory::CreateUnitRef(int ownerIndex, const u64* attributeUid)
+{
+    return new (std::nothrow) VLUnitRef(units_.At(ownerIndex), *attributeUid);
+}
+
+int VLUnitFactory::AddListener(IVLUnitFactoryListener* listener)
+{
+    if (std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end()) listeners_.push_back(listener);
+    return 0;
+}
+
+int VLUnitFactory::RemoveListener(IVLUnitFactoryListener* listener)
+{
+    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
+    return 0;
+}
+
+int VLUnitFactory::GetScriptState(IVLUnknown* unit, lua_State** state, bool* shared)
+{
+    if (state) *state = nullptr;
+    if (shared) *shared = false;
+    return VL_NOTFOUND;
+}
+
+int VLUnitFactory::GetClassData(int classIndex, lua_State** state)
+{
+    const SUnitClassEntry* cls = GetClass(classIndex);
+    *state = cls ? cls->sharedScriptState : nullptr;
+    return *state ? 0 : VL_NOTFOUND;
+}
+
+// ---------------------------------------------------------------- serialiser links
+
+int VLUnitFactory::GetUnitVlxIndex(int unitIndex)
+{
+    const VLUnit* unit = units_.At(unitIndex);
+    return unit ? unit->VlxIndex() : -1;
+}
+
+std::string VLUnitFactory::GetUnitName(int unitIndex)
+{
+    VLUnit* unit = units_.At(unitIndex);
+    return unit ? *unit->GetName() : std::string();
+}
+
+std::string VLUnitFactory::GetUnitClassName(int unitIndex)
+{
+    const VLUnit* unit = units_.At(unitIndex);
+    return unit ? unit->ClassName() : std::string();
+}
+
+u64 VLUnitFactory::GetTargetUid(const void* value)
+{
+    IVLUnitRef* ref = *static_cast<IVLUnitRef* const*>(value);
+    return ref && ref->GetTargetIndex() != -1 ? *ref->GetTargetUid() : 0;
+}
+
+void VLUnitFactory::SetPending(void* value, u64 uid)
+{
+    if (IVLUnitRef* ref = *static_cast<IVLUnitRef**>(value)) ref->SetPending(-1, uid);
+}
+
+std::size_t VLUnitFactory::GetCount(const void* array)
+{
+    return static_cast<const VLUnitRefArray*>(array)->refs.size();
+}
+
+u64 VLUnitFactory::GetElementUid(const void* array, std::size_t index)
+{
+    const VLUnitRefArray* a = static_cast<const VLUnitRefArray*>(array);
+    return GetTargetUid(&a->refs[index]);
+}
+
+bool VLUnitFactory::IsRunTimeTarget(const void* array, std::size_t index)
+{
+    const VLUnitRefArray* a = static_cast<const VLUnitRefArray*>(array);
+    const VLUnit* target = units_.At(a->refs[index]->GetTargetIndex());
+    return target && target->IsRunTime();
+}
+
+void VLUnitFactory::Clear(void* array) { static_cast<VLUnitRefArray*>(array)->Clear(); }
+
+void VLUnitFactory::AppendPending(void* array, u64 uid)
+{
+    VLUnitRefArray* a = static_cast<VLUnitRefArray*>(array);
+    IVLUnitRef* ref = CreateUnitRef(a->owner ? a->owner->GetIndex() : -1, &a->attributeUid);
+    if (!ref) return;
+    ref->SetPending(-1, uid);
+    a->Add(ref);
+}
+
+// ---------------------------------------------------------------- stages and update
+
+void VLUnitFactory::ReleaseAllUnits()
+{
+    for (VLUnitTablePosition p(&units_); !p.IsEnd(); p.Next()) {
+        VLUnit* unit = units_.At(p.Current());
+        if (!(unit->GetFlags() & UNIT_SURVIVES_UNLOAD)) unit->Release();
+    }
+}
+
+void VLUnitFactory::ResetTables()
+{
+    for (s32 slot = units_.Head(); slot != -1; slot = units_.NextOf(slot)) units_.At(slot)->SetRootSlot(-1);
+    units_.Reset();
+    roots_.Reset();
+    nameMap_.clear();
+    nameHints_.clear();
+    uidMap_.clear();
+    selected_ = selectedSub_ = nullptr;
+    closedByScript_.clear();
+    for (auto& list : updateLists_) list.clear();
+    for (VLUnitRef* ref : pending_) ref->Release();
+    pending_.clear();
+}
+
+int VLUnitFactory::Init(int stage)
+{
+    switch (stage) {
+    case 0:
+        imageTaking_ = true;
+        skipUnchanged_ = enablingRoots_ = copying_ = false;
+        check_ = false;
+        changingAttribute_ = 0;
+        break;
+    case 2: {
+        loading_ = false;
+        rootsSuppressed_ = false;
+        loadDepth_ = 0;
+        uidList_.clear();
+        selected_ = selectedSub_ = nullptr;
+        runTimeSerial_ = 0;
+        closeMode_ = 0;
+        activeCount_ = 0;
+        runTimeCount_ = 0;
+        changeMode_ = 0;
+        if (VLSerialize* serialize = VLSerialize::Instance()) serialize->SetUnitFileLink(this);
+        VLValueEncoding::SetUnitRefLink(this);
+        if (IVLProperties* properties = HostQuery<IVLProperties>()) {
+            VLPropertyDesc desc;
+            desc.value = &check_;
+            desc.type = VL_PROP_BOOL;
+            desc.label = "Check";
+            desc.key = "Check";
+            desc.category = "Units";
+            desc.id = kCheckPropertyId;
+            properties->RegisterProperty(&desc);
+        }
+        for (int i = 0; i < kBuiltinClassCount; ++i) {
+            if (g_declarations[i]) g_declarations[i](this);
+        }
+        builtinClassCount_ = GetClassCount();
+        break;
+    }
+    case 5:
+        for (VLUnitTablePosition p(&units_); !p.IsEnd(); p.Next()) units_.At(p.Current())->Resume();
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+int VLUnitFactory::Release(int stage)
+{
+    switch (stage) {
+    case 0:
+        for (VLUnitTablePosition p(&units_); !p.IsEnd(); p.Next()) units_.At(p.Current())->Suspend();
+        break;
+    case 1: {
+        IVLCore* core = HostCore();
+        if (core && core->IsEditorMode()) {
+            skipUnchanged_ = true;
+            MarkChangedAttributes();
+        }
+        rootsSuppressed_ = true;
+        DisableAllUnits();
+        CloseRunTimeUnits();
+        RestoreAllUnits();
+        for (VLUnitTablePosition p(&units_); !p.IsEnd(); p.Next()) units_.At(p.Current())->Reset();
+        rootsSuppressed_ = false;
+        RebuildRoots();
+        EnableRoots();
+        skipUnchanged_ = false;
+        break;
+    }
+    case 2:
+    case 3:
+        rootsSuppressed_ = true;
+        DisableAllUnits();
+        CloseRunTimeUnits();
+        ReleaseAllUnits();
+        ResetTables();
+        classes_.clear();
+        rootsSuppressed_ = false;
+        if (stage == 2) listeners_.clear();
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+void VLUnitFactory::Collect(VLUnit* unit, int depth)
+{
+    if (unit->WantsUpdate()) {
+        const s32 list = std::min(std::max(unit->UpdateList(), 0), 2);
+        updateLists_[list].push_back({unit->GetIndex(), unit->Generation()});
+    }
+    if (depth > units_.Count()) return;
+    VLUnitRefArray& children = *unit->GetChildren();
+    for (int i = 0; i < children.Count(); ++i) {
+        VLUnit* child = units_.At(children.At(i)->GetTargetIndex());
+        if (child && child->IsActive()) Collect(child, depth + 1);
+    }
+}
+
+void VLUnitFactory::RunPass(std::vector<UpdateEntry>& list, int pass, float dt)
+{
+    for (UpdateEntry& entry : list) {
+        VLUnit* unit = units_.At(entry.index);
+        if (!unit || unit->Generation() != entry.generation) continue;
+        if (!unit->IsActive() || !(unit->GetFlags() & UNIT_UPDATE)) continue;
+        unit->AddRef();
+        if (pass == 0) {
+            unit->PreUpdate(dt);
+        } else if (pass == 1) {
+            unit->Update(dt);
+        } else {
+            unit->PostUpdate(dt);
+        }
+        unit->Release();
+        VLUnit* now = units_.At(entry.index);
+        if (!now || now->Generation() != entry.generation) entry.index = -1;
+    }
+}
+
+int VLUnitFactory::Update(float dt)
+{
+    for (auto& list : updateLists_) list.clear();
+    for (s32 slot = roots_.Head(); slot != -1; slot = roots_.NextOf(slot)) {
+        if (VLUnit* unit = roots_.At(slot)) Collect(unit, 0);
+    }
+    for (auto& list : updateLists_) {
+        for (int pass = 0; pass < 3; ++pass) RunPass(list, pass, dt);
+    }
+    return 0;
+}
 
 } // namespace vlx

@@ -1,26 +1,270 @@
 #pragma once
-// The unit factory: unit classes and attributes, the unit table, the per-frame
-// update of the units and the units part of vlx files.
+// The unit factory: unit classes and their attributes, the table of units,
+// attribute values and unit images, the per-frame update of the units and
+// the units part of vlx files.
+#include <array>
+#include <string>
+#include <unordered_map>
+#include <vector>
+#include "SUnitClassEntry.h"
+#include "VLUnitTable.h"
+#include "core/VLUnitFileLink.h"
+#include "core/VLUnitRefLink.h"
+#include "vlx/IVLSerialize.h"
+#include "vlx/VLByteReader.h"
 #include "vlx/IVLModule.h"
 #include "vlx/IVLUnitFactory.h"
 #include "vlx/Singleton.h"
 
 namespace vlx {
 
-class VLUnitFactory : public IVLModule, public IVLUnitFactory, public Singleton<VLUnitFactory> {
+class VLAttributeManipulator;
+class VLScriptEvents;
+class VLUnit;
+class VLUnitRef;
+class VLUnitTablePosition;
+
+class VLUnitFactory : public IVLModule,
+                      public IVLUnitFactory,
+                      public VLUnitFileLink,
+                      public VLUnitRefLink,
+                      public Singleton<VLUnitFactory> {
 public:
+    // Declares one of the host's built-in classes; its class index, -1 when refused.
+    typedef int (*ClassDeclaration)(VLUnitFactory* factory);
+
+    static constexpr u64 kCheckPropertyId = 0x004F36E0B01D2350ull;
+    static constexpr int kBuiltinClassCount = 34;
+
+    VLUnitFactory();
+    ~VLUnitFactory() override;
+
+    // IVLUnknown
     int QueryInterface(const u64* id, void** out) override;
+
+    // IVLModule
     int Init(int stage) override;
     int Release(int stage) override;
+    int Update(float dt) override;
 
-    int FindClassByName(const std::string& name) override;
-    IVLUnit* CreateHiddenUnit(int classIndex) override;
+    // IVLUnitFactory
+    int FindClassByUid(const u64* uid) override;
+    int FindClassByName(const char* name) override;
+    int RegisterClass(const SUnitClassInfos* infos, int* classIndex) override;
+    int RegisterAttribute(const SAttributeInfos* infos) override;
+    int UpdateAttribute(const SAttributeInfos* infos) override;
+    IVLUnit* GetUnit(int unitIndex) override;
+    int FindUnit(const char* name, const char* className, IVLUnit** out) override;
+    IVLUnit* GetUnitFromUID(const u64* uid) override;
+    int FindFirstUnit(SFindUnit* search, IVLUnit** out) override;
+    int FindNextUnit(SFindUnit* search, IVLUnit** out) override;
+    int FindClose(SFindUnit* search) override;
+    int CreateUnit(int classIndex, IVLUnit** out) override;
+    int CreateHiddenUnit(int classIndex, IVLUnit** out) override;
+    int GetScriptState(IVLUnknown* unit, lua_State** state, bool* shared) override;
+    int GetClassData(int classIndex, lua_State** state) override;
+    IVLUnitRef* CreateUnitRef(int ownerIndex, const u64* attributeUid) override;
+    int AddListener(IVLUnitFactoryListener* listener) override;
+    int RemoveListener(IVLUnitFactoryListener* listener) override;
+    IVLUnit* DuplicateUnit(IVLUnknown* unit) override;
+    int GetSelectedUnitIndex() override;
+    int SelectUnit(int unitIndex) override;
+    bool IsUnitIndexValid(int unitIndex) override;
+    IVLUnitIterator* CreateUnitIterator() override;
+    IVLUnitIterator* CreateRootIterator() override;
+    bool IsLoading() override { return loading_; }
 
+    // VLUnitFileLink
+    int GetUnitVlxIndex(int unitIndex) override;
+    std::string GetUnitName(int unitIndex) override;
+    std::string GetUnitClassName(int unitIndex) override;
+    void RebaseUnitPaths(const std::string& oldDirectory, int fileIndex) override;
+
+    // VLUnitRefLink
+    u64 GetTargetUid(const void* value) override;
+    void SetPending(void* value, u64 uid) override;
+    std::size_t GetCount(const void* array) override;
+    u64 GetElementUid(const void* array, std::size_t index) override;
+    bool IsRunTimeTarget(const void* array, std::size_t index) override;
+    void Clear(void* array) override;
+    void AppendPending(void* array, u64 uid) override;
+
+    // ---- registry
+    // The declaration of the built-in class at that position (0-33) of the
+    // fixed order; positions without one are skipped at Init stage 2.
+    static void SetBuiltinDeclaration(int position, ClassDeclaration declaration);
+    static const char* BuiltinClassName(int position);
+    int GetClassCount() const { return static_cast<int>(classes_.size()); }
+    int GetBuiltinClassCount() const { return builtinClassCount_; }
+    SUnitClassEntry* GetClass(int classIndex);
+    int FindAttribute(int classIndex, const std::string& name);
+    int FindAttributeByUid(int classIndex, u64 uid);
+    SAttributeEntry* FindAttributeEntry(int classIndex, u64 uid);
+    int GetListedAttributeType(int classIndex, int listedIndex);
+    static std::string BaseAttributeName(const std::string& name);
+    static std::string NormaliseAttributeName(const std::string& name);
+
+    // ---- unit table
+    VLUnit* GetUnitObject(int unitIndex) const { return units_.At(unitIndex); }
+    VLUnitTable& Units() { return units_; }
+    VLUnitTable& Roots() { return roots_; }
+    int CreateUnitOfClass(int classIndex, VLUnit** out, int flags, int vlxIndex, u32 stateBits);
+    int CopyUnitInternal(VLUnit* source, VLUnit** out, bool runTime);
+    void RemoveUnit(VLUnit* unit);
+    void AddRootUnit(VLUnit* unit);
+    void RebuildRoots();
+    void EnableRoots();
+    void DisableAllUnits();
+    void CloseRunTimeUnits();
+    void UnloadFileUnits(int fileIndex);
+    // What the core calls when a vlx file is unloaded.
+    int CloseUnitsOfFile(int fileIndex);
+    bool IsHiddenUnit(int unitIndex) const;
+    void OnUnitRenamed(VLUnit* unit, const std::string& oldName, const std::string& newName);
+    int GetCloseMode() const { return closeMode_; }
+    int GetRunTimeCount() const { return runTimeCount_; }
+    int GetActiveCount() const { return activeCount_; }
+    void ChangeActiveCount(int delta) { activeCount_ += delta; }
+    void SetClosedByScript(int unitIndex, bool closed);
+    bool IsClosedByScript(int unitIndex) const;
+    bool IsEnablingRoots() const { return enablingRoots_; }
+    // Whether the UID belongs to a live unit (new UIDs are drawn again until not).
+    bool IsUidTaken(u64 uid) const { return uidMap_.count(uid) != 0; }
+    void ChangeUnitUid(VLUnit* unit, u64 uid);
+
+    // Factory-wide marks shared by every unit.
+    bool hierarchyGuard = false;
+    bool enabledWhileDisabling = false;
+
+    // ---- attribute values and images
+    int GetValuePointer(SAttributeEntry* entry, VLUnit* unit, void** out);
+    void NotifyChanged(VLUnit* unit, SAttributeEntry* entry, void* value);
+    int SetAttributeFromText(int unitIndex, int attribute, int element, const std::string& text, bool byListed);
+    int SetAttributeElement(int unitIndex, int attribute, int element, const void* value);
+    int ReplayAttributeCallbacks(VLUnit* unit, bool becomingInactive);
+    int TakeUnitImage(VLUnit* unit, bool force, std::vector<u8>* buffer);
+    int RestoreUnitFromImage(VLUnit* unit, bool notify);
+    int GetUnitImageSize(VLUnit* unit, u32* size);
+    int CommitAttribute(VLUnit* unit, u64 attributeUid);
+    int CommitChangingAttribute(VLUnit* unit, int attributeIndex);
+    void RestoreAllUnits();
+    void MarkChangedAttributes();
+    void TakeImagesFrom(VLUnitTablePosition* position);
+    int GetChangeMode() const { return changeMode_; }
+    // The text of one element of an attribute's current value.
+    int GetAttributeText(int unitIndex, int attribute, int element, std::string* out);
+
+    // ---- per-frame update and stages
+    void SetScriptEvents(VLScriptEvents* events) { scriptEvents_ = events; }
+    VLScriptEvents* ScriptEvents() const { return scriptEvents_; }
+
+    // ---- vlx files
+    int SaveUnits(int fileIndex);
     // The units part of the file being read; additional is true for a file
     // loaded into the running project.
     int LoadUnits(bool additional, int fileIndex);
-    int SaveUnits(int fileIndex);
-    int CloseUnitsOfFile(int fileIndex);
+    int AfterLoad(bool additional);
+    int LoadUnitRecord(VLUnit* unit, u32 version);
+    int SaveUnitRecord(VLUnit* unit);
+    // A reference read while loading waits here (holding a count) for the load's end.
+    void QueuePending(VLUnitRef* ref);
+    void ResolveReferences();
+    void CheckHierarchy(int fromIndex);
+
+private:
+    struct FileAttribute {
+        u64 uid = 0;
+        s32 type = -1;      // -1: not recorded (files before 0x20000)
+        u32 count = 1;
+        bool stored = true; // the record holds a value for it
+        std::string baseName; // XML: the element name the unit records use
+        s32 match = -1;       // attribute index in the matched class
+    };
+    struct FileClass {
+        u64 uid = 0;
+        s32 match = -1;
+        u32 nbAttrs = 0;
+        s32 parent = -1;
+        std::string name;
+        std::string script;
+        u8 shareLua = 1;
+        std::vector<FileAttribute> attributes;
+        bool damaged = false; // its units are skipped
+    };
+    struct UpdateEntry {
+        s32 index;
+        u64 generation;
+    };
+
+    void ResetTables();
+    void ReleaseAllUnits();
+    void RegisterUid(u64 uid, lua_State* state);
+    void Log(const std::string& text, int level);
+    void ApplyUpdate(SAttributeEntry* entry, const SAttributeInfos& infos);
+    std::string DefaultName(const std::string& className);
+    void NameMapAdd(const std::string& name, s32 index);
+    void NameMapRemove(const std::string& name, s32 index);
+    bool Matches(VLUnit* unit, const SFindUnit& search);
+    void Collect(VLUnit* unit, int depth);
+    void RunPass(std::vector<UpdateEntry>& list, int pass, float dt);
+    bool IsSavedInFile(VLUnit* unit, int fileIndex) const;
+    // Writes into the value, or into a copy handed to the value callback.
+    template <class Write>
+    void WriteValue(VLUnit* unit, SAttributeEntry* entry, bool notify, Write write);
+    int LoadUnitsBinary(bool additional, std::vector<s32>* renumbering);
+    int LoadUnitsXml(std::vector<s32>* renumbering);
+    bool ReadClassRecord(VLByteReader* in, u32 version, int position);
+    void MatchClasses();
+    int LoadOneUnit(int fileClass, std::vector<s32>* renumbering);
+    int LoadRecordBinary(VLUnit* unit, FileClass& fileClass, u32 version);
+    int LoadRecordXml(VLUnit* unit, FileClass& fileClass);
+    void Reindex(const std::vector<s32>& list, std::size_t firstPending);
+    void ClearReaderState();
+    // Writes the saved attributes from packed bytes; skips notCopied ones while copying.
+    int RestoreFromBytes(VLUnit* unit, const std::vector<u8>& bytes, bool notify);
+    void SyncUid(VLUnit* unit, u64 oldUid);
+    IVLUnknown* ChangeTarget(VLUnit* unit, const SAttributeEntry* entry);
+    // The attributes a class lists as its own in a file: those after the ones
+    // it took from its parent (saved ones only for the binary form).
+    std::vector<const SAttributeEntry*> OwnAttributes(const SUnitClassEntry& cls, bool savedOnly);
+    std::string UnitLabel(VLUnit* unit);
+
+    std::vector<SUnitClassEntry> classes_;
+    std::vector<u64> uidList_;
+    int builtinClassCount_ = 0;
+
+    VLUnitTable units_{VLUnitTable::SPREAD};
+    VLUnitTable roots_{VLUnitTable::REUSE};
+    std::unordered_map<std::string, std::vector<s32>> nameMap_;
+    std::unordered_map<std::string, s32> nameHints_;
+    std::unordered_multimap<u64, s32> uidMap_;
+    VLUnit* selected_ = nullptr;
+    VLUnit* selectedSub_ = nullptr;
+    int runTimeCount_ = 0;
+    int runTimeSerial_ = 0;
+    std::vector<bool> closedByScript_;
+    int closeMode_ = 0;
+    u64 nextGeneration_ = 1;
+
+    std::array<std::vector<UpdateEntry>, 3> updateLists_;
+    std::vector<IVLUnitFactoryListener*> listeners_;
+    bool imageTaking_ = false;
+    bool skipUnchanged_ = false;
+    bool rootsSuppressed_ = false;
+    bool enablingRoots_ = false;
+    bool copying_ = false;
+    bool check_ = false;
+    int activeCount_ = 0;
+    int changeMode_ = 0;
+    u64 changingAttribute_ = 0;
+    VLScriptEvents* scriptEvents_ = nullptr;
+
+    bool loading_ = false;
+    int loadDepth_ = 0;
+    std::vector<FileClass> fileClasses_;
+    std::unordered_map<s32, s32> classToFile_;
+    std::vector<VLUnitRef*> pending_;
+    VLXmlElement* saveUnitsElement_ = nullptr;
 };
 
 } // namespace vlx

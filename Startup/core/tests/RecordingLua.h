@@ -3,20 +3,14 @@
 #include <map>
 #include <string>
 #include <vector>
-#include "vlx/IVLLua.h"
+#include "tests/support/NullLua.h"
 
 namespace vlxtest {
 
-class RecordingLua : public vlx::IVLLua {
+class RecordingLua : public NullLua {
 public:
     std::map<std::string, vlx::VLLuaLibrary*> libraries;
 
-    int QueryInterface(const vlx::u64* id, void** out) override
-    {
-        if (vlx::AnswerInterface<vlx::IVLLua>(id, out, this)) return 0;
-        *out = nullptr;
-        return 2;
-    }
     int RegisterLibrary(const char* name, vlx::VLLuaLibrary* library) override
     {
         libraries[name] = library;

@@ -1,0 +1,317 @@
+#include "VLFileManagerLibrary.h"
+#include <algorithm>
+#include <string>
+#include <tuple>
+#include <vector>
+#include "HostCore.h"
+#include "VLSerialize.h"
+#include "vlx/IVLFile.h"
+#include "vlx/IVLLua.h"
+
+namespace vlx {
+
+namespace {
+
+constexpr u32 kAttributeError = 1024;
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+std::string Extension(const std::string& name)
+{
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : Lower(name.substr(dot));
+}
+
+// A first argument that is neither text nor a number counts as an empty text.
+std::string TextArg(IVLLua* lua, lua_State* L, int position)
+{
+    const char* text = lua->ToString(L, position);
+    return text ? text : "";
+}
+
+std::string Absolute(const std::string& path)
+{
+    std::string out = path;
+    if (IVLSerialize* serialize = HostQuery<IVLSerialize>()) serialize->GetAbsolutePath(-1, path, &out);
+    return out;
+}
+
+struct Context {
+    IVLLua* lua;
+    IVLFile* file;
+    VLSerialize* serialize;
+};
+
+// The three parties every function needs; false when one is missing.
+bool Take(Context* context)
+{
+    context->lua = HostQuery<IVLLua>();
+    context->file = HostQuery<IVLFile>();
+    context->serialize = VLSerialize::Instance();
+    return context->lua && context->file && context->serialize;
+}
+
+int AdjustPath(VLLuaLibrary*, lua_State* L)
+{
+    Context c;
+    if (!Take(&c) || c.lua->CheckArgCount(L, 3, false) != 0) return 0;
+    const char* list = c.lua->ToString(L, 1);
+    if (!list) {
+        c.lua->ReportError(L, "AdjustPath: argument #1 is invalid.");
+        return 0;
+    }
+    LuaValueType type = LUA_VALUE_NIL;
+    c.lua->GetType(L, 2, &type);
+    const int fromUnit = type == LUA_VALUE_UNIT || type == LUA_VALUE_STRING ? c.lua->GetUnitIndex(L, 2) : -1;
+    c.lua->GetType(L, 3, &type);
+    const int toUnit = type == LUA_VALUE_UNIT || type == LUA_VALUE_STRING ? c.lua->GetUnitIndex(L, 3) : -1;
+    std::vector<std::string> paths;
+    c.serialize->SplitList(list, &paths);
+    std::string result;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        std::string absolute;
+        std::string relative;
+        c.serialize->GetAbsolutePath(fromUnit, paths[i], &absolute);
+        c.serialize->GetRelativePath(toUnit, absolute, &relative);
+        if (i > 0) result += '|';
+        result += relative;
+    }
+    c.lua->PushString(L, result.c_str());
+    return 1;
+}
+
+int GetVLXPath(VLLuaLibrary*, lua_State* L)
+{
+    Context c;
+    if (!Take(&c) || c.lua->CheckArgCount(L, 1, false) != 0) return 0;
+    LuaValueType type = LUA_VALUE_NIL;
+    c.lua->GetType(L, 1, &type);
+    int index = -1;
+    if (type == LUA_VALUE_NUMBER) {
+        const double value = c.lua->ToNumber(L, 1);
+        index = value >= 0 && value < c.serialize->GetVLXCount() ? static_cast<int>(value) : -1;
+    } else if (type == LUA_VALUE_STRING) {
+        const std::string wanted = c.lua->ToString(L, 1);
+        for (int i = 0; i < c.serialize->GetVLXCount() && index < 0; ++i) {
+            const std::string& path = c.serialize->GetVLXEntry(i)->path;
+            const size_t slash = path.rfind('\\');
+            if ((slash == std::string::npos ? path : path.substr(slash + 1)) == wanted) index = i;
+        }
+    }
+    const VLXFileEntry* entry = index >= 0 ? c.serialize->GetVLXEntry(index) : nullptr;
+    if (!entry) {
+        c.lua->ReportError(L, "Vlx index out of range");
+        return 0;
+    }
+    const size_t slash = entry->path.rfind('\\');
+    c.lua->PushString(L, slash == std::string::npos ? "" : entry->path.substr(0, slash + 1).c_str());
+    return 1;
+}
+
+int GetVLXIndex(VLLuaLibrary*, lua_State* L)
+{
+    Context c;
+    if (!Take(&c) || c.lua->CheckArgCount(L, 1, false) != 0) return 0;
+    c.lua->PushInteger(L, c.serialize->FindVLXIndex(Absolute(TextArg(c.lua, L, 1))));
+    return 1;
+}
+
+bool CreateDirectories(IVLFile* file, std::string path)
+{
+    if (!path.empty() && path.back() == '\\') path.pop_back();
+    std::string p = Absolute(path);
+    std::vector<std::string> missing;
+    while (!file->IsDirectory(p)) {
+        if (file->Exists(p)) return false;
+        const size_t slash = p.rfind('\\');
+        if (slash == std::string::npos) break;
+        missing.push_back(p.substr(slash));
+        p.erase(slash);
+    }
+    for (auto part = missing.rbegin(); part != missing.rend(); ++part) {
+        p += *part;
+        if (file->CreateDirectory(p) != 0) return false;
+    }
+    return true;
+}
+
+int CreateDirectory(VLLuaLibrary*, lua_State* L)
+{
+    Context c;
+    if (!Take(&c) || c.lua->CheckArgCount(L, 1, true) != 0) return 0;
+    const std::string path = TextArg(c.lua, L, 1);
+    const bool recursive = c.lua->GetTop(L) >= 2 && c.lua->ToBoolean(L, 2);
+    c.lua->PushBoolean(L, recursive ? CreateDirectories(c.file, path) : c.file->CreateDirectory(path) == 0);
+    return 1;
+}
+
+bool Before(const VLFindEntry& a, const VLFindEntry& b, int sort)
+{
+    const bool aDirectory = (a.attributes & VL_FILE_DIRECTORY) != 0;
+    const bool bDirectory = (b.attributes & VL_FILE_DIRECTORY) != 0;
+    if (aDirectory != bDirectory) return aDirectory;
+    switch (sort) {
+    case VLFileManagerLibrary::SORT_NAME: return Lower(a.name) < Lower(b.name);
+    case VLFileManagerLibrary::SORT_DATE:
+        return std::make_tuple(a.lastWrite.year, a.lastWrite.month, a.lastWrite.day, a.lastWrite.hour,
+                               a.lastWrite.minute, a.lastWrite.second, a.lastWrite.milliseconds) <
+               std::make_tuple(b.lastWrite.year, b.lastWrite.month, b.lastWrite.day, b.lastWrite.hour,
+                               b.lastWrite.minute, b.lastWrite.second, b.lastWrite.milliseconds);
+    case VLFileManagerLibrary::SORT_SIZE: return a.size < b.size;
+    default: return Extension(a.name) < Extension(b.name);
+    }
+}
+
+int FindFiles(VLLuaLibrary*, lua_State* L)
+{
+    Context c;
+    if (!Take(&c) || c.lua->CheckArgCount(L, 1, true) != 0) return 0;
+    int sort = c.lua->GetTop(L) >= 2 ? c.lua->ToInteger(L, 2) : 0;
+    if (sort < 0 || sort > 4) sort = 0;
+    std::vector<VLFindEntry> entries;
+    VLFindEntry entry;
+    VLSearchHandle search = c.file->FindFirst(Absolute(TextArg(c.lua, L, 1)), &entry);
+    if (search) {
+        do entries.push_back(entry);
+        while (c.file->FindNext(search, &entry) == 0);
+        c.file->FindClose(search);
+    }
+    if (sort != 0)
+        std::stable_sort(entries.begin(), entries.end(),
+                         [sort](const VLFindEntry& a, const VLFindEntry& b) { return Before(a, b, sort); });
+    c.lua->NewTable(L);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        c.lua->PushInteger(L, static_cast<int>(i + 1));
+        c.lua->PushString(L, entries[i].name.c_str());
+        c.lua->SetTable(L);
+    }
+    return 1;
+}
+
+int GetFileAttributes(VLLuaLibrary*, lua_State* L)
+{
+    Context c;
+    if (!Take(&c) || c.lua->CheckArgCount(L, 1, false) != 0) return 0;
+    u32 attributes = 0;
+    if (c.file->GetFileAttributes(TextArg(c.lua, L, 1), &attributes) != 0) attributes = kAttributeError;
+    c.lua->PushNumber(L, attributes);
+    return 1;
+}
+
+int GetSpecialDirectory(VLLuaLibrary*, lua_State* L)
+{
+    Context c;
+    if (!Take(&c) || c.lua->CheckArgCount(L, 1, false) != 0) return 0;
+    std::string directory;
+    if (c.file->GetSpecialDirectory(c.lua->ToInteger(L, 1), &directory) != 0) directory.clear();
+    c.lua->PushString(L, directory.c_str());
+    return 1;
+}
+
+int ExtractFileName(VLLuaLibrary*, lua_State* L)
+{
+    Context c;
+    if (!Take(&c) || c.lua->CheckArgCount(L, 1, false) != 0) return 0;
+    std::string title;
+    c.serialize->ExtractFileTitle(&title, TextArg(c.lua, L, 1));
+    c.lua->PushString(L, title.c_str());
+    return 1;
+}
+
+int DeleteFile(VLLuaLibrary*, lua_State* L)
+{
+    Context c;
+    if (!Take(&c) || c.lua->CheckArgCount(L, 1, false) != 0) return 0;
+    c.lua->PushBoolean(L, c.file->DeleteFile(Absolute(TextArg(c.lua, L, 1))) == 0);
+    return 1;
+}
+
+int DeleteDirectory(VLLuaLibrary*, lua_State* L)
+{
+    Context c;
+    if (!Take(&c) || c.lua->CheckArgCount(L, 1, false) != 0) return 0;
+    c.lua->PushBoolean(L, c.file->RemoveDirectory(Absolute(TextArg(c.lua, L, 1))) == 0);
+    return 1;
+}
+
+int GetDriveType(VLLuaLibrary*, lua_State* L)
+{
+    Context c;
+    if (!Take(&c) || c.lua->CheckArgCount(L, 1, false) != 0) return 0;
+    int type = 0;
+    if (c.file->GetDriveType(TextArg(c.lua, L, 1), &type) != 0) type = 0;
+    c.lua->PushString(L, type == 1 ? "hdd" : type == 2 ? "cdrom" : "");
+    return 1;
+}
+
+int GetDriveLabel(VLLuaLibrary*, lua_State* L)
+{
+    Context c;
+    if (!Take(&c) || c.lua->CheckArgCount(L, 1, false) != 0) return 0;
+    std::string label;
+    if (c.file->GetDriveLabel(TextArg(c.lua, L, 1), &label) != 0) label.clear();
+    c.lua->PushString(L, label.c_str());
+    return 1;
+}
+
+int LoadInCache(VLLuaLibrary*, lua_State* L)
+{
+    Context c;
+    if (!Take(&c) || c.lua->CheckArgCount(L, 1, false) != 0) return 0;
+    const std::string path = Absolute(TextArg(c.lua, L, 1));
+    VLFileHandle handle = nullptr;
+    if (c.file->Open(path, VL_FILE_READ, &handle) != 0 || !handle) {
+        c.lua->ReportError(L, ("Unable to open " + path).c_str());
+        return 0;
+    }
+    u32 size = 0;
+    c.file->GetSize(handle, &size);
+    std::vector<u8> bytes(size);
+    u32 count = 0;
+    if (size > 0) c.file->Read(handle, bytes.data(), size, &count);
+    c.file->Close(handle);
+    return 0;
+}
+
+const LuaFunctionDef kFunctions[] = {
+    {"AdjustPath", AdjustPath},
+    {"GetVLXPath", GetVLXPath},
+    {"GetVLXIndex", GetVLXIndex},
+    {"CreateDirectory", CreateDirectory},
+    {"FindFiles", FindFiles},
+    {"GetFileAttributes", GetFileAttributes},
+    {"GetSpecialDirectory", GetSpecialDirectory},
+    {"ExtractFileName", ExtractFileName},
+    {"DeleteFile", DeleteFile},
+    {"DeleteDirectory", DeleteDirectory},
+    {"GetDriveType", GetDriveType},
+    {"GetDriveLabel", GetDriveLabel},
+    {"LoadInCache", LoadInCache},
+    {nullptr, nullptr},
+};
+
+const SLuaClassConstant kConstants[] = {
+    {"SORT_FIND_FILES_NO_SORT", 0, "0"},
+    {"SORT_FIND_FILES_BY_NAME", 0, "1"},
+    {"SORT_FIND_FILES_BY_DATE", 0, "2"},
+    {"SORT_FIND_FILES_BY_SIZE", 0, "3"},
+    {"SORT_FIND_FILES_BY_EXT", 0, "4"},
+    {"FILE_ATTRIBUTE_READ_ONLY", 0, "1"},
+    {"FILE_ATTRIBUTE_DIRECTORY", 0, "2"},
+    {"FILE_ATTRIBUTE_ERROR", 0, "1024"},
+    {"MYDOCUMENTS_DIRECTORY", 0, "0"},
+    {nullptr, 0, nullptr},
+};
+
+} // namespace
+
+const LuaFunctionDef* VLFileManagerLibrary::Functions() { return kFunctions; }
+
+const SLuaClassConstant* VLFileManagerLibrary::Constants() { return kConstants; }
+
+} // namespace vlx

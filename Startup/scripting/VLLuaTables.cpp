@@ -1,0 +1,486 @@
+// Engine tables in scripts: units, the global self, structures, attribute
+// arrays, and the class methods, properties and constants reached through them.
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include "core/HostCore.h"
+#include "VLLua.h"
+#include "units/VLUnitFactory.h"
+#include "vlx/IVLUnit.h"
+#include "vlx/IVLUnitFactory.h"
+
+namespace vlx {
+
+namespace {
+
+// The block behind a structure table's "data": the members, then their
+// texts (each text member reads and writes its own copy, so a table never
+// points into a string that may be gone), then the data bytes.
+struct StructureBlock {
+    u32 count;
+    u32 size;
+    StructureMember* members;
+    std::string* texts;
+    u8* data;
+};
+
+size_t AlignUp(size_t n) { return (n + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1); }
+
+int UnitFromUpvalue(lua_State* L)
+{
+    return static_cast<int>(reinterpret_cast<std::intptr_t>(lua_touserdata(L, lua_upvalueindex(1))));
+}
+
+int FindMember(const StructureBlock* block, const char* name)
+{
+    for (u32 i = 0; name && i < block->count; ++i)
+        if (block->members[i].name && std::strcmp(block->members[i].name, name) == 0) return static_cast<int>(i);
+    return -1;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- classes
+
+int VLLua::ClassParent(int classIndex)
+{
+    VLUnitFactory* factory = VLUnitFactory::Instance();
+    const SUnitClassEntry* entry = factory ? factory->GetClass(classIndex) : nullptr;
+    return entry ? entry->parentIndex : -1;
+}
+
+std::string VLLua::ClassName(int classIndex)
+{
+    VLUnitFactory* factory = VLUnitFactory::Instance();
+    const SUnitClassEntry* entry = factory ? factory->GetClass(classIndex) : nullptr;
+    return entry ? entry->name : std::string();
+}
+
+bool VLLua::FindClassEntry(const std::vector<std::vector<ClassFunctionEntry>>& table, int classIndex,
+                           const char* name, const ClassFunctionEntry** out)
+{
+    // A broken parent chain must not hold the script forever.
+    for (int guard = 0; classIndex >= 0 && guard < 4096; ++guard, classIndex = ClassParent(classIndex)) {
+        if (static_cast<size_t>(classIndex) >= table.size()) continue;
+        for (const ClassFunctionEntry& entry : table[classIndex]) {
+            if (entry.name == name) {
+                *out = &entry;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+int VLLua::PushClassMethod(lua_State* L, IVLUnit* unit, const char* name)
+{
+    const ClassFunctionEntry* entry = nullptr;
+    if (!unit || !FindClassEntry(classMethods_, unit->GetClassIndex(), name, &entry)) return 4;
+    currentFunctionName_ = entry->name.c_str();
+    lua_pushlightuserdata(L, reinterpret_cast<void*>(entry->method));
+    lua_pushnumber(L, unit->GetIndex());
+    lua_pushcclosure(L, MethodClosure, 2);
+    return 0;
+}
+
+int VLLua::MethodClosure(lua_State* L)
+{
+    ClassFunction method = reinterpret_cast<ClassFunction>(lua_touserdata(L, lua_upvalueindex(1)));
+    const int unitIndex = static_cast<int>(lua_tonumber(L, lua_upvalueindex(2)));
+    IVLUnitFactory* factory = HostQuery<IVLUnitFactory>();
+    IVLUnit* unit = factory ? factory->GetUnit(unitIndex) : nullptr;
+    int results = 0;
+    if (method) method(L, unit, &results);
+    if (VLLua* lua = Instance()) lua->currentFunctionName_ = nullptr;
+    return results;
+}
+
+int VLLua::CallClassProperty(lua_State* L, IVLUnit* unit, const char* name, bool read)
+{
+    const ClassFunctionEntry* entry = nullptr;
+    if (!unit || !FindClassEntry(classProperties_, unit->GetClassIndex(), name, &entry)) return 4;
+    return entry->property(L, unit, read);
+}
+
+int VLLua::LoadClassConstants(lua_State* L, int classIndex)
+{
+    for (int guard = 0; classIndex >= 0 && guard < 4096; ++guard, classIndex = ClassParent(classIndex)) {
+        if (static_cast<size_t>(classIndex) >= classConstants_.size()) continue;
+        for (const SLuaClassConstant& constant : classConstants_[classIndex]) {
+            if (constant.kind == 1)
+                lua_pushstring(L, constant.text ? constant.text : "");
+            else
+                lua_pushnumber(L, constant.text ? std::atof(constant.text) : 0.0);
+            lua_setglobal(L, constant.name);
+        }
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------- units
+
+void VLLua::PushUnitTable(lua_State* L, int unitIndex, lua_CFunction index, lua_CFunction newindex)
+{
+    lua_newtable(L);
+    lua_pushnumber(L, unitIndex);
+    lua_setfield(L, -2, "uidx");
+    lua_pushstring(L, kTagField);
+    lua_pushnumber(L, TAG_UNIT);
+    lua_rawset(L, -3);
+    lua_newtable(L);
+    lua_pushlightuserdata(L, reinterpret_cast<void*>(static_cast<std::intptr_t>(unitIndex)));
+    lua_pushcclosure(L, index, 1);
+    lua_setfield(L, -2, "__index");
+    lua_pushlightuserdata(L, reinterpret_cast<void*>(static_cast<std::intptr_t>(unitIndex)));
+    lua_pushcclosure(L, newindex, 1);
+    lua_setfield(L, -2, "__newindex");
+    lua_setmetatable(L, -2);
+}
+
+int VLLua::PushUnit(lua_State* L, int unitIndex)
+{
+    PushUnitTable(L, unitIndex, UnitIndex, UnitNewIndex);
+    return 0;
+}
+
+int VLLua::PushUnitProxy(lua_State* L, int unitIndex, lua_CFunction indexFunction, lua_CFunction newindexFunction)
+{
+    PushUnitTable(L, unitIndex, indexFunction, newindexFunction);
+    return 0;
+}
+
+int VLLua::GetUpvalueIndex(lua_State* L) { return UnitFromUpvalue(L); }
+
+int VLLua::ReportNullUnit(lua_State* L, const char* key)
+{
+    return ReportError(L, (std::string("Error : Try to reference a function or an attribute ") + (key ? key : "") +
+                           " with a null unit")
+                              .c_str());
+}
+
+int VLLua::NullUnitIsNull(lua_State* L)
+{
+    lua_pushboolean(L, 1);
+    return 1;
+}
+
+int VLLua::ResolveUnitKey(lua_State* L, IVLUnit* unit, const char* key)
+{
+    const int top = lua_gettop(L);
+    if (CallClassProperty(L, unit, key, true) == 0 && lua_gettop(L) > top) return 1;
+    lua_settop(L, top);
+    if (PushClassMethod(L, unit, key) == 0) return 1;
+    return 0;
+}
+
+int VLLua::WriteUnitKey(lua_State* L, IVLUnit* unit, const char* key)
+{
+    if (CallClassProperty(L, unit, key, false) == 0) return 0;
+    return ReportError(L, (std::string(key ? key : "") + " : Unknown attribute").c_str());
+}
+
+int VLLua::UnitIndex(lua_State* L)
+{
+    VLLua* lua = Instance();
+    const int unitIndex = UnitFromUpvalue(L);
+    const char* key = lua_tostring(L, 2);
+    if (!lua) return 0;
+    if (unitIndex == -1) {
+        if (key && std::strcmp(key, "IsNull") == 0) {
+            lua_pushcfunction(L, NullUnitIsNull);
+            return 1;
+        }
+        lua->ReportNullUnit(L, key);
+        return 0;
+    }
+    if (lua->CheckUnitExists(L, unitIndex) != 0) return 0;
+    IVLUnitFactory* factory = HostQuery<IVLUnitFactory>();
+    return lua->ResolveUnitKey(L, factory->GetUnit(unitIndex), key ? key : "");
+}
+
+int VLLua::UnitNewIndex(lua_State* L)
+{
+    VLLua* lua = Instance();
+    const int unitIndex = UnitFromUpvalue(L);
+    const char* key = lua_tostring(L, 2);
+    if (!lua) return 0;
+    if (unitIndex == -1) {
+        lua->ReportNullUnit(L, key);
+        return 0;
+    }
+    if (lua->CheckUnitExists(L, unitIndex) != 0) return 0;
+    IVLUnitFactory* factory = HostQuery<IVLUnitFactory>();
+    lua->WriteUnitKey(L, factory->GetUnit(unitIndex), key ? key : "");
+    return 0;
+}
+
+int VLLua::SetSelf(lua_State* L, int unitIndex)
+{
+    lua_newtable(L);
+    luaL_newmetatable(L, "self");
+    lua_pushvalue(L, -2);
+    lua_setglobal(L, "self");
+    lua_pushvalue(L, -2);
+    lua_setfield(L, -2, "__metatable");
+    lua_pushcfunction(L, SelfIndex);
+    lua_setfield(L, -2, "__index");
+    lua_pushcfunction(L, SelfNewIndex);
+    lua_setfield(L, -2, "__newindex");
+    lua_pushnumber(L, unitIndex);
+    lua_setfield(L, -3, "uidx");
+    lua_pushstring(L, kTagField);
+    lua_pushnumber(L, TAG_UNIT);
+    lua_rawset(L, -4);
+    lua_setmetatable(L, -2);
+    lua_pop(L, 1);
+    return 0;
+}
+
+int VLLua::SelfIndex(lua_State* L)
+{
+    VLLua* lua = Instance();
+    IVLUnit* unit = lua ? lua->GetCurrentUnit()->unit : nullptr;
+    if (!unit) return 0;
+    const char* key = lua_tostring(L, 2);
+    return lua->ResolveUnitKey(L, unit, key ? key : "");
+}
+
+int VLLua::SelfNewIndex(lua_State* L)
+{
+    VLLua* lua = Instance();
+    IVLUnit* unit = lua ? lua->GetCurrentUnit()->unit : nullptr;
+    if (!unit) return 0;
+    const char* key = lua_tostring(L, 2);
+    lua->WriteUnitKey(L, unit, key ? key : "");
+    return 0;
+}
+
+int VLLua::CheckUnitExists(lua_State* L, int unitIndex)
+{
+    IVLUnitFactory* factory = HostQuery<IVLUnitFactory>();
+    if (factory && factory->IsUnitIndexValid(unitIndex) && factory->GetUnit(unitIndex)) return 0;
+    if (IsReportingEnabled()) ReportError(L, "Unit doesn't exist anymore");
+    return 1;
+}
+
+int VLLua::GetUnitIndex(lua_State* L, int position)
+{
+    if (position < 0 && position > LUA_REGISTRYINDEX) position = lua_gettop(L) + position + 1;
+    const int type = lua_type(L, position);
+    if (type == LUA_TTABLE) {
+        lua_pushstring(L, "uidx");
+        lua_rawget(L, position);
+        const int index = lua_type(L, -1) == LUA_TNUMBER ? static_cast<int>(lua_tonumber(L, -1)) : 0;
+        lua_pop(L, 1);
+        return index;
+    }
+    if (type == LUA_TSTRING || type == LUA_TNUMBER) return FindUnitByName(L, lua_tostring(L, position));
+    return -1;
+}
+
+int VLLua::FindUnitByName(lua_State* L, const std::string& text)
+{
+    const size_t colon = text.find(':');
+    const std::string className = colon == std::string::npos ? std::string() : text.substr(0, colon);
+    const std::string name = colon == std::string::npos ? text : text.substr(colon + 1);
+    IVLUnitFactory* factory = HostQuery<IVLUnitFactory>();
+    const char* classFilter = colon == std::string::npos ? nullptr : className.c_str();
+    IVLUnit* unit = nullptr;
+    if (factory && factory->FindUnit(name.c_str(), classFilter, &unit) == 0 && unit) return unit->GetIndex();
+    if (IsReportingEnabled()) ReportError(L, (text + " : unknown unit").c_str());
+    return -1;
+}
+
+int VLLua::PushAttributeArray(lua_State* L, VLUnitRefArray*, int unitIndex, unsigned attributeIndex)
+{
+    lua_newtable(L);
+    lua_pushnumber(L, unitIndex);
+    lua_setfield(L, -2, "uidx");
+    lua_pushnumber(L, attributeIndex);
+    lua_setfield(L, -2, "aidx");
+    lua_pushstring(L, kTagField);
+    lua_pushnumber(L, TAG_ATTRIBUTE_ARRAY);
+    lua_rawset(L, -3);
+    return 0;
+}
+
+// ---------------------------------------------------------------- objects
+
+int VLLua::PushObject(lua_State* L, LuaObject* object)
+{
+    LuaObject** slot = static_cast<LuaObject**>(lua_newuserdata(L, sizeof(LuaObject*)));
+    *slot = object;
+    lua_newtable(L);
+    lua_pushcfunction(L, ObjectGc);
+    lua_setfield(L, -2, "__gc");
+    lua_setmetatable(L, -2);
+    return 0;
+}
+
+VLLua::LuaObject* VLLua::ToObject(lua_State* L, int index)
+{
+    if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(LuaObject*)) return nullptr;
+    return *static_cast<LuaObject**>(lua_touserdata(L, index));
+}
+
+int VLLua::ObjectGc(lua_State* L)
+{
+    LuaObject** slot = static_cast<LuaObject**>(lua_touserdata(L, 1));
+    if (slot && *slot) {
+        delete *slot;
+        *slot = nullptr;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------- structures
+
+int VLLua::PushStructure(lua_State* L, const StructureMember* members, int count, const void* data, int size)
+{
+    if (count < 0) count = 0;
+    if (size < 0) size = 0;
+    const size_t membersAt = AlignUp(sizeof(StructureBlock));
+    const size_t textsAt = AlignUp(membersAt + sizeof(StructureMember) * count);
+    const size_t dataAt = AlignUp(textsAt + sizeof(std::string) * count);
+    u8* raw = static_cast<u8*>(lua_newuserdata(L, dataAt + static_cast<size_t>(size)));
+    StructureBlock* block = reinterpret_cast<StructureBlock*>(raw);
+    block->count = static_cast<u32>(count);
+    block->size = static_cast<u32>(size);
+    block->members = reinterpret_cast<StructureMember*>(raw + membersAt);
+    block->texts = reinterpret_cast<std::string*>(raw + textsAt);
+    block->data = size > 0 ? raw + dataAt : nullptr;
+    for (int i = 0; i < count; ++i) {
+        block->members[i] = members[i];
+        std::string* text = new (&block->texts[i]) std::string();
+        if (members[i].type == STRUCT_MEMBER_TEXT) {
+            if (members[i].text) *text = *members[i].text;
+            block->members[i].text = text;
+        }
+    }
+    if (block->data) {
+        if (data)
+            std::memcpy(block->data, data, static_cast<size_t>(size));
+        else
+            std::memset(block->data, 0, static_cast<size_t>(size));
+    }
+    const int userdata = lua_gettop(L);
+    lua_newtable(L);
+    lua_pushcfunction(L, StructureGc);
+    lua_setfield(L, -2, "__gc");
+    lua_setmetatable(L, userdata);
+
+    lua_newtable(L);
+    lua_pushvalue(L, userdata);
+    lua_setfield(L, -2, "data");
+    lua_pushstring(L, kTagField);
+    lua_pushnumber(L, TAG_STRUCTURE);
+    lua_rawset(L, -3);
+    // The closures hold the block itself, so that it lives as long as they
+    // do even when a script clears the table's "data".
+    lua_newtable(L);
+    lua_pushvalue(L, userdata);
+    lua_pushcclosure(L, StructureIndex, 1);
+    lua_setfield(L, -2, "__index");
+    lua_pushvalue(L, userdata);
+    lua_pushcclosure(L, StructureNewIndex, 1);
+    lua_setfield(L, -2, "__newindex");
+    lua_setmetatable(L, -2);
+    lua_remove(L, userdata);
+    return 0;
+}
+
+int VLLua::PushVector3(lua_State* L, const float* xyz)
+{
+    StructureMember members[3] = {};
+    const char* names[3] = {"x", "y", "z"};
+    for (int i = 0; i < 3; ++i) {
+        members[i].name = names[i];
+        members[i].type = STRUCT_MEMBER_FLOAT;
+        members[i].number = xyz ? xyz[i] : 0.0f;
+    }
+    return PushStructure(L, members, 3, nullptr, 0);
+}
+
+bool VLLua::GetStructure(lua_State* L, int position, StructureView* out)
+{
+    if (position < 0 && position > LUA_REGISTRYINDEX) position = lua_gettop(L) + position + 1;
+    if (GetTableTag(L, position) != TAG_STRUCTURE || !lua_getmetatable(L, position)) return false;
+    lua_getfield(L, -1, "__index");
+    const StructureBlock* block = nullptr;
+    if (lua_iscfunction(L, -1) && lua_getupvalue(L, -1, 1)) {
+        block = static_cast<const StructureBlock*>(lua_touserdata(L, -1));
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 2);
+    if (!block) return false;
+    out->members = block->members;
+    out->count = static_cast<int>(block->count);
+    out->data = block->data;
+    out->size = static_cast<int>(block->size);
+    return true;
+}
+
+int VLLua::StructureGc(lua_State* L)
+{
+    StructureBlock* block = static_cast<StructureBlock*>(lua_touserdata(L, 1));
+    if (!block) return 0;
+    for (u32 i = 0; i < block->count; ++i) block->texts[i].~basic_string();
+    block->count = 0;
+    return 0;
+}
+
+int VLLua::StructureIndex(lua_State* L)
+{
+    StructureBlock* block = static_cast<StructureBlock*>(lua_touserdata(L, lua_upvalueindex(1)));
+    VLLua* lua = Instance();
+    const char* key = lua_tostring(L, 2);
+    const int index = block ? FindMember(block, key) : -1;
+    if (index < 0) {
+        if (lua) {
+            if (lua->scriptHook_) lua->scriptHook_((std::string(key ? key : "") + " : unknown attribute").c_str());
+            if (lua->IsReportingEnabled())
+                lua->ReportError(L, (std::string(key ? key : "") + " is not a member of structure").c_str());
+        }
+        return 0;
+    }
+    StructureMember& member = block->members[index];
+    if (member.getter) member.getter(L, &member, index, block->data, static_cast<int>(block->size));
+    switch (member.type) {
+    case STRUCT_MEMBER_FLOAT: lua_pushnumber(L, member.number); break;
+    case STRUCT_MEMBER_TEXT: lua_pushstring(L, member.text ? member.text->c_str() : ""); break;
+    case STRUCT_MEMBER_BOOL: lua_pushnumber(L, member.integer != 0 ? 1 : 0); break;
+    default: lua_pushnumber(L, member.integer); break;
+    }
+    return 1;
+}
+
+int VLLua::StructureNewIndex(lua_State* L)
+{
+    StructureBlock* block = static_cast<StructureBlock*>(lua_touserdata(L, lua_upvalueindex(1)));
+    VLLua* lua = Instance();
+    const char* key = lua_tostring(L, 2);
+    const int index = block ? FindMember(block, key) : -1;
+    if (index < 0 || !lua) {
+        if (lua) {
+            if (lua->scriptHook_) lua->scriptHook_((std::string(key ? key : "") + " : unknown attribute").c_str());
+            if (lua->IsReportingEnabled())
+                lua->ReportError(L, (std::string(key ? key : "") + " is not a member of structure").c_str());
+        }
+        return 0;
+    }
+    StructureMember& member = block->members[index];
+    switch (member.type) {
+    case STRUCT_MEMBER_FLOAT: member.number = static_cast<float>(lua->ToNumber(L, 3)); break;
+    case STRUCT_MEMBER_TEXT: {
+        const char* text = lua->ToString(L, 3);
+        if (member.text) *member.text = text ? text : "";
+        break;
+    }
+    case STRUCT_MEMBER_BOOL: member.integer = lua->ToBoolean(L, 3) ? 1 : 0; break;
+    default: member.integer = lua->ToInteger(L, 3); break;
+    }
+    if (member.setter) member.setter(L, &member, index, block->data, static_cast<int>(block->size));
+    return 0;
+}
+
+} // namespace vlx

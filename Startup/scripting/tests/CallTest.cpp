@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+#include <lua.hpp>
+#include "LuaFixture.h"
+
+namespace {
+
+using vlxtest::LuaFixture;
+
+class CallTest : public LuaFixture {};
+
+TEST_F(CallTest, CallerValuesBelowTheArgumentsSurviveTheCall)
+{
+    lua_State* L = NewScript();
+    ASSERT_EQ(Run(L, "function add(a, b) return a + b, 'two' end function bad(a) error('no ' .. a) end"), "");
+    lua_pushstring(L, "mine");
+    lua_pushnumber(L, 2);
+    lua_pushnumber(L, 3);
+    vlx::ScriptCall call(L, nullptr, "add", false);
+    call.argumentCount = 2;
+    int results = -1;
+    call.resultCount = &results;
+    EXPECT_EQ(lua->CallUnitFunction(&call), 0);
+    ASSERT_EQ(results, 2);
+    ASSERT_EQ(lua_gettop(L), 5);
+    EXPECT_STREQ(lua_tostring(L, 1), "mine");
+    EXPECT_EQ(lua_tonumber(L, 4), 5);
+    lua_settop(L, 1);
+
+    lua_pushstring(L, "x");
+    vlx::ScriptCall failing(L, nullptr, "bad", false);
+    failing.argumentCount = 1;
+    EXPECT_EQ(lua->CallUnitFunction(&failing), 0xE0001);
+    ASSERT_EQ(lua_gettop(L), 1);
+    EXPECT_STREQ(lua_tostring(L, 1), "mine");
+    ASSERT_EQ(s_reports.size(), 1u);
+    EXPECT_NE(s_reports[0].find("test.lua:1: no x"), std::string::npos);
+
+    vlx::ScriptCall missing(L, nullptr, "nothing", false);
+    EXPECT_EQ(lua->CallUnitFunction(&missing), 4);
+    EXPECT_EQ(lua_gettop(L), 1);
+    EXPECT_EQ(lua->GetCallDepth(), 0);
+    EXPECT_TRUE(lua->GetActiveCalls().empty());
+    EXPECT_EQ(lua->GetCurrentUnit()->classIndex, -1);
+}
+
+int g_closeDuringCall = 0;
+
+TEST_F(CallTest, AStateClosedDuringACallClosesAtTheNextOutermostCall)
+{
+    lua_State* L = NewScript();
+    lua_State* victim = lua->NewState();
+    lua_pushlightuserdata(L, victim);
+    lua_pushcclosure(
+        L,
+        [](lua_State* S) {
+            vlx::VLLua::Instance()->CloseState(static_cast<lua_State*>(lua_touserdata(S, lua_upvalueindex(1))));
+            g_closeDuringCall = vlx::VLLua::Instance()->GetCallDepth();
+            return 0;
+        },
+        1);
+    lua_setglobal(L, "closeIt");
+    vlx::ScriptCall call(L, nullptr, "closeIt", false);
+    EXPECT_EQ(lua->CallUnitFunction(&call), 0);
+    EXPECT_EQ(g_closeDuringCall, 1);
+    // Still open: ASan would report the use below if it had been closed.
+    lua_pushnil(victim);
+    lua_pop(victim, 1);
+    ASSERT_EQ(Run(L, "function noop() end"), "");
+    vlx::ScriptCall next(L, nullptr, "noop", false);
+    EXPECT_EQ(lua->CallUnitFunction(&next), 0);
+}
+
+TEST_F(CallTest, LoadScriptRunsTheMainChunkAndRecordsTheState)
+{
+    dir_.Write("good.lua", "value = 3\r\n");
+    dir_.Write("bad.lua", "value = \n");
+    dir_.Write("fails.lua", "error('at start')\n");
+    lua_State* L = nullptr;
+    EXPECT_EQ(lua->LoadScript("good.lua", &L, nullptr, nullptr, false), 0);
+    ASSERT_NE(L, nullptr);
+    EXPECT_EQ(Eval(L, "value"), "3");
+    ASSERT_EQ(lua->GetLoadedScripts().size(), 1u);
+    EXPECT_EQ(lua->GetLoadedScripts()[0].path, EngineDir() + "good.lua");
+    lua->CloseState(L);
+    EXPECT_TRUE(lua->GetLoadedScripts().empty());
+
+    lua_State* other = nullptr;
+    EXPECT_EQ(lua->LoadScript("bad.lua", &other, nullptr, nullptr, false), 0xE0000);
+    EXPECT_EQ(lua->LoadScript("fails.lua", &other, nullptr, nullptr, false), 0xE0000);
+    EXPECT_EQ(other, nullptr);
+    EXPECT_NE(lua->LoadScript("none.lua", &other, nullptr, nullptr, false), 0);
+    EXPECT_TRUE(LogHas("Unable to open " + EngineDir() + "none.lua"));
+    ASSERT_EQ(s_reports.size(), 2u);
+    EXPECT_NE(s_reports[1].find("fails.lua:1: attempt to call global 'error'"), std::string::npos);
+    EXPECT_TRUE(lua->GetLoadedScripts().empty());
+}
+
+} // namespace

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+#include <filesystem>
+#include <lua.hpp>
+#include "LuaFixture.h"
+#include "scripting/VLLuaUtils.h"
+
+namespace {
+
+using vlxtest::LuaFixture;
+
+class PathTest : public LuaFixture {
+protected:
+    void WriteFile(const std::string& relative, const std::string& text)
+    {
+        const std::filesystem::path path = std::filesystem::path(dir_.Path()) / relative;
+        std::filesystem::create_directories(path.parent_path());
+        dir_.Write(relative, text);
+    }
+    std::string Prefix(int line) const { return EngineDir() + "test.lua:" + std::to_string(line) + ":"; }
+};
+
+TEST_F(PathTest, IncludeRunsLuaFilesOfTheScriptDirectoryWhateverTheirCase)
+{
+    WriteFile("Script/Helper.LUA", "helped = (helped or 0) + 1\r\nfunction twice(x) return 2 * x end\r\n");
+    WriteFile("Other/Abs.lua", "absolute = true");
+    lua_State* L = NewScript();
+    EXPECT_EQ(Run(L, "VLLua.Include('helper.lua') VLLua.Include('HELPER.LUA')"), "");
+    EXPECT_EQ(Eval(L, "helped"), "2");
+    EXPECT_EQ(Eval(L, "twice(21)"), "42");
+    EXPECT_EQ(Run(L, "VLLua.Include([[" + EngineDir() + "other\\abs.lua]])"), "");
+    EXPECT_EQ(Eval(L, "absolute"), "true");
+    EXPECT_EQ(Run(L, "VLLua.Include('notes.txt')"), "");
+    EXPECT_EQ(s_reports, std::vector<std::string>{Prefix(1) + "script\\notes.txt is not a lua file."});
+}
+
+TEST_F(PathTest, ExecuteFileReportsMissingFilesAndErrorsWithTheCallersLine)
+{
+    WriteFile("Script/Broken.lua", "x = 1\nerror('deep')\n");
+    lua_State* L = NewScript();
+    EXPECT_EQ(Run(L, "\nVLLua.Include('missing.lua')"), "");
+    EXPECT_EQ(lua->ExecuteFile(L, "script\\missing.lua", -1), 4);
+    EXPECT_EQ(Run(L, "VLLua.Include('broken.lua')"), "");
+    EXPECT_EQ(lua->ExecuteFile(L, "script\\broken.lua", -1), 1);
+    EXPECT_EQ(Eval(L, "x"), "1");
+    ASSERT_EQ(s_reports.size(), 4u);
+    EXPECT_EQ(s_reports[0], Prefix(2) + "Unable to open " + EngineDir() + "script\\missing.lua");
+    EXPECT_EQ(s_reports[1], "(tail call):-1:Unable to open " + EngineDir() + "script\\missing.lua");
+    EXPECT_EQ(s_reports[2], Prefix(1) + EngineDir() + "script\\broken.lua:2: deep");
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST_F(PathTest, PackagePathHoldsOneTemplatePerLibraryDirectory)
+{
+    lua->SetLibraryDirectories("libs;other,,third\\;");
+    lua_State* L = NewScript();
+    EXPECT_EQ(Eval(L, "package.path"),
+              EngineDir() + "libs\\?.lua;" + EngineDir() + "other\\?.lua;" + EngineDir() + "third\\?.lua");
+    lua->SetLibraryDirectories("");
+    EXPECT_EQ(Eval(NewScript(), "package.path"), "");
+}
+
+TEST_F(PathTest, RequireFindsFilesThroughTheEngineResolver)
+{
+    lua->SetLibraryDirectories("Libs");
+    WriteFile("libs/My/Mod.lua", "return {name = ...}");
+    WriteFile("libs/math.lua", "return 'the file'");
+    lua_State* L = NewScript();
+    EXPECT_EQ(Eval(L, "require('my.mod').name"), "my.mod");
+    // Lua's own searchers come first: a file of that name wins over the library.
+    EXPECT_EQ(Eval(L, "require('math')"), "the file");
+    const std::string missing = Run(L, "require('nope.deeper')");
+    EXPECT_NE(missing.find("module 'nope.deeper' not found:"), std::string::npos) << missing;
+    EXPECT_NE(missing.find("\n\tno file '" + EngineDir() + "Libs\\nope\\deeper.lua'"), std::string::npos) << missing;
+
+    WriteFile("libs/bad.lua", "return (");
+    const std::string bad = Run(L, "require('bad')");
+    EXPECT_NE(bad.find("error loading module 'bad' from file '" + EngineDir() + "Libs\\bad.lua':"), std::string::npos)
+        << bad;
+}
+
+TEST_F(PathTest, ConstantsScriptRunsFromDiskWithoutLibraries)
+{
+    WriteFile("SCRIPT/Constants.lua", "#!first line skipped\nLIMIT = 5\nHAS_PRINT = print ~= nil\n");
+    EXPECT_EQ(lua->RunConstantsScript("script\\constants.lua"), 0);
+    lua_State* C = lua->GetConstantsState();
+    ASSERT_NE(C, nullptr);
+    EXPECT_EQ(Eval(C, "LIMIT"), "5");
+    EXPECT_EQ(Eval(C, "HAS_PRINT"), "false");
+    WriteFile("SCRIPT/Constants.lua", "LIMIT = ");
+    EXPECT_EQ(lua->RunConstantsScript("script\\constants.lua"), 1);
+    EXPECT_EQ(lua->GetConstantsState(), nullptr);
+    EXPECT_TRUE(s_reports.empty());
+}
+
+TEST_F(PathTest, StartupScriptRunsOnceInAStateOfItsOwn)
+{
+    WriteFile("script/startup.lua", "require('VLLog') VLLog.Log('started')");
+    lua->Init(3);
+    EXPECT_TRUE(LogHas("started"));
+    EXPECT_TRUE(lua->GetLoadedScripts().empty());
+}
+
+TEST(VLUtilsTest, HexaToNumberReadsFromTheRight)
+{
+    const struct {
+        const char* text;
+        int value;
+    } cases[] = {
+        {"1F", 31}, {"ff", 255}, {"x1F", 31}, {"1G2", 2}, {"FFFFFFFF", -1},
+        {"7fffffff", 2147483647}, {"100000000", 1}, {"", 0}, {nullptr, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(vlx::VLLuaUtils::HexaToNumber(c.text), c.value) << (c.text ? c.text : "null");
+}
+
+} // namespace

@@ -1,0 +1,73 @@
+#include "VLAttributeManipulator.h"
+#include "VLAttributeManipulator_array_string.h"
+#include "VLAttributeManipulator_array_unit.h"
+#include "VLAttributeManipulator_array_vlpos2d.h"
+#include "VLAttributeManipulator_boolean.h"
+#include "VLAttributeManipulator_color.h"
+#include "VLAttributeManipulator_data.h"
+#include "VLAttributeManipulator_enum.h"
+#include "VLAttributeManipulator_f32.h"
+#include "VLAttributeManipulator_f32_rotation.h"
+#include "VLAttributeManipulator_flags.h"
+#include "VLAttributeManipulator_path.h"
+#include "VLAttributeManipulator_paths.h"
+#include "VLAttributeManipulator_s32.h"
+#include "VLAttributeManipulator_string.h"
+#include "VLAttributeManipulator_u32.h"
+#include "VLAttributeManipulator_unit.h"
+
+namespace vlx {
+
+namespace {
+
+template <class M>
+VLAttributeManipulator* MakeManipulator(s32 unitIndex, SAttributeEntry* entry)
+{
+    return new M(unitIndex, entry);
+}
+
+const ManipulatorFactory kFactories[ATTRIBUTE_TYPE_COUNT] = {
+    &MakeManipulator<VLAttributeManipulator_u32>,
+    &MakeManipulator<VLAttributeManipulator_f32>,
+    &MakeManipulator<VLAttributeManipulator_s32>,
+    &MakeManipulator<VLAttributeManipulator_path>,
+    &MakeManipulator<VLAttributeManipulator_string>,
+    &MakeManipulator<VLAttributeManipulator_flags>,
+    &MakeManipulator<VLAttributeManipulator_array_unit>,
+    &MakeManipulator<VLAttributeManipulator_boolean>,
+    &MakeManipulator<VLAttributeManipulator_color>,
+    &MakeManipulator<VLAttributeManipulator_unit>,
+    &MakeManipulator<VLAttributeManipulator_paths>,
+    &MakeManipulator<VLAttributeManipulator_enum>,
+    &MakeManipulator<VLAttributeManipulator_array_vlpos2d>,
+    &MakeManipulator<VLAttributeManipulator_data>,
+    &MakeManipulator<VLAttributeManipulator_f32_rotation>,
+    &MakeManipulator<VLAttributeManipulator_array_string>,
+};
+
+} // namespace
+
+ManipulatorFactory VLAttributeManipulator::FactoryFor(s32 type)
+{
+    return type >= 0 && type < ATTRIBUTE_TYPE_COUNT ? kFactories[type] : nullptr;
+}
+
+std::unique_ptr<VLAttributeManipulator> VLAttributeManipulator::Make(s32 unitIndex, SAttributeEntry* entry)
+{
+    ManipulatorFactory factory = entry ? FactoryFor(entry->type) : nullptr;
+    return std::unique_ptr<VLAttributeManipulator>(factory ? factory(unitIndex, entry) : nullptr);
+}
+
+bool VLAttributeManipulator::PackedSizeOf(s32 type, u32 count, const VLByteReader& in, u32* size)
+{
+    SAttributeEntry entry;
+    entry.type = static_cast<AttributeType>(type);
+    entry.count = count;
+    std::unique_ptr<VLAttributeManipulator> m = Make(-1, &entry);
+    if (!m) return false;
+    // Fixed sizes come from the element count: guard the product.
+    if (count > 0x10000000u) return false;
+    return m->GetPackedSizeAt(in, size);
+}
+
+} // namespace vlx

@@ -1,0 +1,868 @@
+#include "VLUnit.h"
+#include <cstddef>
+#include <cstdio>
+#include "VLAttributeManipulator.h"
+#include "VLScriptEvents.h"
+#include "VLUnitFactory.h"
+#include "core/HostCore.h"
+#include "core/VLCore.h"
+#include "core/VLMemoryTracker.h"
+#include "core/VLRandom.h"
+#include "core/VLSerialize.h"
+#include "core/VLTimer.h"
+#include "vlx/IVLExternal.h"
+#include "vlx/IVLLinker.h"
+#include "vlx/IVLLog.h"
+#include "vlx/IVLRandom.h"
+#include "vlx/IVLUnitExternal.h"
+#include "vlx/SAttributeInfos.h"
+#include "vlx/SUnitClassInfos.h"
+#include "vlx/VLByteWriter.h"
+#include "vlx/VLChunkHeader.h"
+
+// Attribute values are addressed by their byte offset inside the unit object;
+// the unit's members lie outside its virtual base, where the offset is fixed.
+#define VL_UNIT_OFFSET(member)                                                  \
+    ([] {                                                                       \
+        _Pragma("GCC diagnostic push")                                          \
+        _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"")                \
+        return static_cast<s32>(offsetof(VLUnit, member));                      \
+        _Pragma("GCC diagnostic pop")                                           \
+    }())
+
+namespace vlx {
+
+const char* const VLUnit::kScriptEvents[6] = {"OnInit", "OnClose", "OnEnable", "OnDisable", "OnUpdate", "OnError"};
+
+namespace {
+
+VLUnit* AsUnit(IVLUnknown* target) { return dynamic_cast<VLUnit*>(target); }
+
+void NameChanged(IVLUnknown* target, void* value, int mode)
+{
+    if (VLUnit* unit = AsUnit(target)) unit->OnNameChanged(static_cast<std::string*>(value), mode);
+}
+
+void FlagsChanged(IVLUnknown* target)
+{
+    if (VLUnit* unit = AsUnit(target)) unit->OnFlagsChanged();
+}
+
+void EnabledChanged(IVLUnknown* target)
+{
+    if (VLUnit* unit = AsUnit(target)) unit->UpdateActive();
+}
+
+void ChildrenChanged(IVLUnknown* target, void* value, int mode)
+{
+    if (VLUnit* unit = AsUnit(target)) unit->OnChildrenChanged(static_cast<VLUnitRefArray*>(value), mode);
+}
+
+void ScriptChanged(IVLUnknown* target)
+{
+    if (VLUnit* unit = AsUnit(target)) unit->OnScriptChanged();
+}
+
+void ParentChanged(IVLUnknown* target, void* value, int mode)
+{
+    if (VLUnit* unit = AsUnit(target)) unit->OnParentChanged(static_cast<IVLUnitRef**>(value), mode);
+}
+
+// The file name of the unit's vlx file without directory and extension;
+// "Dynamic" for a unit made at run time.
+int VlxGetter(IVLUnknown* target, std::string* out)
+{
+    VLUnit* unit = AsUnit(target);
+    out->clear();
+    if (!unit) return 0;
+    if (unit->IsRunTime()) {
+        *out = "Dynamic";
+        return 0;
+    }
+    VLSerialize* serialize = VLSerialize::Instance();
+    const VLXFileEntry* entry = serialize ? serialize->GetVLXEntry(unit->VlxIndex()) : nullptr;
+    if (!entry) return 0;
+    std::string path = entry->path;
+    const std::size_t slash = path.rfind('\\');
+    if (slash != std::string::npos) path.erase(0, slash + 1);
+    const std::size_t dot = path.rfind('.');
+    if (dot != std::string::npos) path.erase(dot);
+    *out = path;
+    return 0;
+}
+
+int MemAllocatedGetter(IVLUnknown* target, std::string* out)
+{
+    VLUnit* unit = AsUnit(target);
+    const std::size_t bytes = unit ? VLMemoryTracker::GetOwnerBytes(unit->GetIndex()) : 0;
+    char text[48];
+    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(bytes) / 1024.0);
+    *out = text;
+    return 0;
+}
+
+struct UnitAttribute {
+    const char* name;
+    AttributeType type;
+    s32 offset;
+    AttributeCallback onChanged;
+    AttributeValueCallback onChangedValue;
+    u8 flags[8]; // listed, scriptVisible, saved, activationGroup, hierarchyLink, reserved, readOnly, notCopied
+    u32 count;
+    const char* classFilter;
+    u64 uid;
+    AttributeGetter getter;
+};
+
+} // namespace
+
+VLUnit::VLUnit() = default;
+
+VLUnit::~VLUnit() = default;
+
+VLUnit* VLUnit::Create() { return new VLUnit(); }
+
+VLUnitFactory* VLUnit::Factory() const { return VLUnitFactory::Instance(); }
+
+int VLUnit::DeclareClass(VLUnitFactory* factory)
+{
+    SUnitClassInfos infos;
+    infos.name = "Unit";
+    infos.description = "Base unit class";
+    infos.uid = kClassUid;
+    infos.createUnit = &VLUnit::Create;
+    int classIndex = -1;
+    if (factory->RegisterClass(&infos, &classIndex) != 0) return -1;
+
+    const UnitAttribute attributes[] = {
+        {"Name", ATTRIBUTE_STRING, VL_UNIT_OFFSET(name_), nullptr, &NameChanged, {1, 1, 1, 0, 0, 0, 0, 1}, 1, nullptr,
+         kNameUid, nullptr},
+        {"Flags~CloseOnDisable~Visible~EditorVisible~InvisibleWhenStopped~AcceptAllInput~Update", ATTRIBUTE_FLAGS,
+         VL_UNIT_OFFSET(flags_), &FlagsChanged, nullptr, {1, 1, 1, 1, 0, 0, 0, 0}, 6, nullptr, kFlagsUid, nullptr},
+        {"Enabled", ATTRIBUTE_BOOLEAN, VL_UNIT_OFFSET(enabled_), &EnabledChanged, nullptr, {1, 1, 1, 3, 0, 0, 0, 1}, 1,
+         nullptr, kEnabledUid, nullptr},
+        {"Children", ATTRIBUTE_ARRAY_UNIT, VL_UNIT_OFFSET(children_), nullptr, &ChildrenChanged,
+         {1, 1, 1, 0, 1, 0, 0, 1}, 1, nullptr, kChildrenUid, nullptr},
+        {"Script@Lua files|*.lua", ATTRIBUTE_PATH, VL_UNIT_OFFSET(script_), &ScriptChanged, nullptr,
+         {1, 1, 1, 0, 0, 0, 0, 0}, 1, nullptr, kScriptUid, nullptr},
+        {"Uid", ATTRIBUTE_DATA, VL_UNIT_OFFSET(uid_), nullptr, nullptr, {0, 1, 1, 0, 0, 1, 1, 1}, 8, nullptr, kUidUid,
+         nullptr},
+        {"Index", ATTRIBUTE_U32, VL_UNIT_OFFSET(index_), nullptr, nullptr, {1, 1, 0, 0, 0, 1, 1, 1}, 1, nullptr,
+         kIndexUid, nullptr},
+        {"Class", ATTRIBUTE_STRING, VL_UNIT_OFFSET(className_), nullptr, nullptr, {1, 1, 0, 0, 0, 1, 1, 1}, 1, nullptr,
+         kClassNameUid, nullptr},
+        {"Parent", ATTRIBUTE_UNIT, VL_UNIT_OFFSET(parentRef_), nullptr, &ParentChanged, {1, 1, 0, 0, 1, 1, 0, 0}, 1,
+         nullptr, kParentUid, nullptr},
+        {"Vlx", ATTRIBUTE_STRING, 0, nullptr, nullptr, {1, 1, 0, 0, 0, 1, 1, 0}, 1, nullptr, kVlxUid, &VlxGetter},
+        {"Layer", ATTRIBUTE_UNIT, VL_UNIT_OFFSET(layerRef_), nullptr, nullptr, {1, 1, 1, 0, 0, 0, 0, 0}, 1, "Layer",
+         kLayerUid, nullptr},
+        {"ParentEnabled", ATTRIBUTE_BOOLEAN, VL_UNIT_OFFSET(active_), nullptr, nullptr, {0, 1, 0, 0, 0, 1, 1, 1}, 1,
+         nullptr, kParentEnabledUid, nullptr},
+        {"Cameras", ATTRIBUTE_ARRAY_UNIT, VL_UNIT_OFFSET(cameras_), nullptr, nullptr, {1, 1, 1, 0, 0, 0, 0, 0}, 1,
+         "Camera", kCamerasUid, nullptr},
+        {"EditorFolder", ATTRIBUTE_STRING, VL_UNIT_OFFSET(editorFolder_), nullptr, nullptr, {0, 0, 1, 0, 0, 0, 0, 0}, 1,
+         nullptr, kEditorFolderUid, nullptr},
+        {"MemAllocated", ATTRIBUTE_STRING, 0, nullptr, nullptr, {1, 1, 0, 0, 0, 1, 1, 0}, 1, nullptr,
+         kMemAllocatedUid, &MemAllocatedGetter},
+    };
+    for (const UnitAttribute& a : attributes) {
+        SAttributeInfos infos;
+        infos.classIndex = classIndex;
+        infos.type = a.type;
+        infos.name = a.name;
+        infos.offset = a.offset;
+        infos.onChanged = a.onChanged;
+        infos.onChangedValue = a.onChangedValue;
+        infos.listed = a.flags[0];
+        infos.scriptVisible = a.flags[1];
+        infos.saved = a.flags[2];
+        infos.activationGroup = a.flags[3];
+        infos.hierarchyLink = a.flags[4];
+        infos.reserved = a.flags[5];
+        infos.readOnly = a.flags[6];
+        infos.notCopied = a.flags[7];
+        infos.count = a.count;
+        infos.classFilter = a.classFilter;
+        infos.uid = a.uid;
+        infos.getter = a.getter;
+        factory->RegisterAttribute(&infos);
+    }
+    return classIndex;
+}
+
+// ---------------------------------------------------------------- counting and interfaces
+
+int VLUnit::QueryInterface(const u64* id, void** out)
+{
+    if (qiGuard_) return VL_NOINTERFACE;
+    if (*id == IVLUnit::IID) {
+        *out = static_cast<IVLUnit*>(this);
+        return 0;
+    }
+    if (external_) {
+        qiGuard_ = true;
+        const int result = external_->QueryInterface(id, out);
+        qiGuard_ = false;
+        if (result == 0) return 0;
+    }
+    *out = nullptr;
+    return VL_NOINTERFACE;
+}
+
+int VLUnit::AddRef()
+{
+    if (refCount_ == 0) return 0;
+    return static_cast<int>(++refCount_);
+}
+
+int VLUnit::Release()
+{
+    if (refCount_ == 0) return 0;
+    if (--refCount_ > 0) return static_cast<int>(refCount_);
+    if (active_) SetEnabled(false);
+    Close();
+    delete this;
+    return 0;
+}
+
+const u64* VLUnit::GetClassUid()
+{
+    static const u64 kNone = 0;
+    VLUnitFactory* factory = Factory();
+    const SUnitClassEntry* cls = factory ? factory->GetClass(classIndex_) : nullptr;
+    return cls ? &cls->uid : &kNone;
+}
+
+bool VLUnit::IsKindOf(const u64* classUid)
+{
+    VLUnitFactory* factory = Factory();
+    if (!factory) return false;
+    s32 c = classIndex_;
+    for (int steps = 0; c != -1 && steps <= factory->GetClassCount(); ++steps) {
+        const SUnitClassEntry* cls = factory->GetClass(c);
+        if (!cls) return false;
+        if (cls->uid == *classUid) return true;
+        c = cls->parentIndex;
+    }
+    return false;
+}
+
+int VLUnit::AddLinker(IVLLinker* linker)
+{
+    linkers_.insert(linker);
+    return 0;
+}
+
+int VLUnit::RemoveLinker(IVLLinker* linker)
+{
+    linkers_.erase(linker);
+    return 0;
+}
+
+int VLUnit::SetFlags(u32 flags)
+{
+    flags_ = flags;
+    return OnFlagsChanged();
+}
+
+int VLUnit::SetDrawable(bool drawable)
+{
+    drawable_ = drawable;
+    return 0;
+}
+
+int VLUnit::SetOwnerIndex(int unitIndex)
+{
+    ownerIndex_ = unitIndex;
+    return 0;
+}
+
+int VLUnit::SetRenderList(int list)
+{
+    renderList_ = list;
+    return 0;
+}
+
+int VLUnit::SetUpdateList(int list)
+{
+    updateList_ = list;
+    return 0;
+}
+
+int VLUnit::Draw()
+{
+    if (unitExternal_) unitExternal_->OnDraw();
+    return 0;
+}
+
+int VLUnit::DrawOverlay()
+{
+    if (unitExternal_) unitExternal_->DrawOverlay();
+    return 0;
+}
+
+bool VLUnit::Pick(const int* point, float* distance, IVLUnit* camera)
+{
+    return unitExternal_ ? unitExternal_->HitTest(point, distance, camera) : false;
+}
+
+int VLUnit::SetAttributeByName(const std::string* name, const char* text)
+{
+    VLUnitFactory* factory = Factory();
+    const int attribute = factory ? factory->FindAttribute(classIndex_, *name) : -1;
+    if (attribute == -1) return VL_FAILED;
+    factory->SetAttributeFromText(index_, attribute, 0, text ? text : "", false);
+    return 0;
+}
+
+int VLUnit::GetParent() { return parentRef_ ? parentRef_->GetTargetIndex() : -1; }
+
+// ---------------------------------------------------------------- scripts
+
+int VLUnit::CallScript(const char* name, int count, const SScriptArg* args, SScriptArg* result)
+{
+    VLUnitFactory* factory = Factory();
+    VLScriptEvents* events = factory ? factory->ScriptEvents() : nullptr;
+    if (!events || IsHidden() || !events->HasScriptState(this)) return 0;
+    return events->CallUnitFunction(this, name, args ? count : 0, args, result);
+}
+
+void VLUnit::RaiseEvent(const char* name) { CallScript(name, 0, nullptr, nullptr); }
+
+int VLUnit::RaiseError(int code)
+{
+    SScriptArg arg;
+    arg.type = SCRIPT_ARG_INTEGER;
+    arg.integer = code;
+    return CallScript(kScriptEvents[5], 1, &arg, nullptr);
+}
+
+int VLUnit::OnScriptChanged()
+{
+    VLUnitFactory* factory = Factory();
+    VLScriptEvents* events = factory ? factory->ScriptEvents() : nullptr;
+    if (events && !IsHidden()) {
+        RaiseEvent(kScriptEvents[1]);
+        events->CloseUnitScript(this);
+        if (active_) events->LoadUnitScript(this);
+    }
+    wantsOnUpdate_ = true;
+    return 0;
+}
+
+// ---------------------------------------------------------------- life
+
+void VLUnit::GenerateUid()
+{
+    VLLocalTime t;
+    if (VLTimer* timer = VLTimer::Instance()) timer->GetLocalTime(&t);
+    IVLRandom* random = HostQuery<IVLRandom>();
+    if (!random) random = VLRandom::Instance();
+    const u64 first = random ? random->Random(100) : 0;
+    const u64 second = random ? random->Random(100) : 0;
+    u64 u = first;
+    u = u * 24 + t.hour;
+    u = u * 60 + t.second;
+    u = u * 365 + t.dayOfYear;
+    u = u * 1000 + t.millisecond;
+    u = u * 100 + (static_cast<u32>(t.year - 2004u) % 100u);
+    u = u * 60 + t.minute;
+    u = u * 100 + second;
+    uid_ = u;
+}
+
+int VLUnit::Init()
+{
+    VLUnitFactory* factory = Factory();
+    IVLCore* core = HostCore();
+    name_.clear();
+    flags_ = UNIT_VISIBLE | UNIT_UPDATE;
+    if (core && core->IsEditorMode()) flags_ |= UNIT_EDITOR_VISIBLE;
+    active_ = false;
+    parentActive_ = false;
+    enabled_ = true;
+    parentRef_ = factory->CreateUnitRef(index_, &kParentUid);
+    layerRef_ = factory->CreateUnitRef(index_, &kLayerUid);
+    drawable_ = false;
+    ownerIndex_ = -1;
+    renderList_ = 2;
+    drawIndex_ = -1;
+    qiGuard_ = reenablePending_ = inEnableReplay_ = disabling_ = updateHooked_ = false;
+    updateList_ = 1;
+    wantsOnUpdate_ = true;
+    const SUnitClassEntry* cls = factory->GetClass(classIndex_);
+    className_ = cls ? cls->name : std::string();
+    children_.Bind(this, kChildrenUid);
+    cameras_.Bind(this, kCamerasUid);
+    return 0;
+}
+
+void VLUnit::CreateDynamicValues()
+{
+    VLUnitFactory* factory = Factory();
+    SUnitClassEntry* cls = factory ? factory->GetClass(classIndex_) : nullptr;
+    if (!cls) return;
+    for (s32 attribute : cls->dynamicAttributes) {
+        SAttributeEntry* entry = &cls->attributes[attribute];
+        std::unique_ptr<VLAttributeManipulator> m = VLAttributeManipulator::Make(index_, entry);
+        dynamicValues_.push_back(m ? m->CreateValue() : nullptr);
+    }
+}
+
+void VLUnit::DeleteDynamicValues()
+{
+    VLUnitFactory* factory = Factory();
+    SUnitClassEntry* cls = factory ? factory->GetClass(classIndex_) : nullptr;
+    for (std::size_t i = 0; i < dynamicValues_.size(); ++i) {
+        if (!cls || i >= cls->dynamicAttributes.size() || !dynamicValues_[i]) continue;
+        SAttributeEntry* entry = &cls->attributes[cls->dynamicAttributes[i]];
+        if (std::unique_ptr<VLAttributeManipulator> m = VLAttributeManipulator::Make(index_, entry)) {
+            m->FreeClone(dynamicValues_[i]);
+        }
+    }
+    dynamicValues_.clear();
+}
+
+int VLUnit::BindExternal()
+{
+    unitExternal_ = nullptr;
+    if (!external_) return 0;
+    unitExternal_ = QueryInterfaceT<IVLUnitExternal>(external_);
+    if (unitExternal_) updateHooked_ = true;
+    return 0;
+}
+
+int VLUnit::SetEnabled(bool enabled)
+{
+    enabled_ = enabled;
+    return UpdateActive();
+}
+
+// While a re-enable requested during "OnDisable" waits, the deactivation's
+// own replay of the Enabled callback must not bring the unit back early.
+int VLUnit::UpdateActive()
+{
+    if (reenablePending_) return 0;
+    const bool now = enabled_ && parentActive_;
+    if (now == active_) return 0;
+    active_ = now;
+    return ApplyActiveState();
+}
+
+int VLUnit::ApplyActiveState()
+{
+    VLUnitFactory* factory = Factory();
+    if (disabling_ && active_) {
+        active_ = false;
+        reenablePending_ = true;
+        factory->enabledWhileDisabling = true;
+        return 0;
+    }
+    std::vector<s32> children;
+    for (IVLUnitRef* ref : children_.refs) children.push_back(ref->GetTargetIndex());
+    for (s32 childIndex : children) {
+        VLUnit* child = factory->GetUnitObject(childIndex);
+        if (!child || child == this) continue;
+        child->SetParentActive(active_);
+        child->UpdateActive();
+    }
+    if (active_) {
+        factory->ChangeActiveCount(1);
+        inEnableReplay_ = true;
+        factory->ReplayAttributeCallbacks(this, false);
+        inEnableReplay_ = false;
+        if (unitExternal_) unitExternal_->OnEnabledChanged(true);
+        RaiseEvent(kScriptEvents[0]);
+        RaiseEvent(kScriptEvents[2]);
+    } else {
+        factory->ChangeActiveCount(-1);
+        disabling_ = true;
+        RaiseEvent(kScriptEvents[3]);
+        disabling_ = false;
+        if (unitExternal_) unitExternal_->OnEnabledChanged(false);
+        drawIndex_ = -1;
+        factory->ReplayAttributeCallbacks(this, true);
+        if ((flags_ & UNIT_CLOSE_ON_DISABLE) && !reenablePending_) {
+            const std::string name = name_;
+            factory->enabledWhileDisabling = false;
+            Release();
+            if (factory->enabledWhileDisabling) {
+                if (IVLLog* log = HostQuery<IVLLog>()) {
+                    const std::string text = "Try to enable a closed unit (" + name +
+                                             "). The unit has been closed because of the CloseOnDisable flag.";
+                    log->Write(text.c_str(), VL_LOG_ERROR, 0);
+                }
+            }
+            return 0;
+        }
+        if (reenablePending_) {
+            active_ = true;
+            reenablePending_ = false;
+            return ApplyActiveState();
+        }
+    }
+    NotifyHostChanged();
+    factory->AddRootUnit(this);
+    return 0;
+}
+
+void VLUnit::NotifyHostChanged()
+{
+    if (IVLCore* core = HostCore()) core->NotifyHost(VL_HOST_UNIT_STATE, index_, 0);
+}
+
+void VLUnit::ReleaseRef(IVLUnitRef** ref)
+{
+    if (!*ref) return;
+    (*ref)->SetOwner(nullptr, (*ref)->GetAttributeUid());
+    (*ref)->Release();
+    *ref = nullptr;
+}
+
+int VLUnit::Close()
+{
+    if (closed_) return 0;
+    closed_ = true;
+    VLUnitFactory* factory = Factory();
+    std::vector<s32> children;
+    for (IVLUnitRef* ref : children_.refs) children.push_back(ref->GetTargetIndex());
+    for (s32 childIndex : children) {
+        VLUnit* child = factory ? factory->GetUnitObject(childIndex) : nullptr;
+        if (!child || child == this) continue;
+        if (factory->GetCloseMode() == 1 && child->VlxIndex() != vlxIndex_) {
+            const bool guard = factory->hierarchyGuard;
+            factory->hierarchyGuard = true;
+            child->SetParent(-1);
+            factory->hierarchyGuard = guard;
+        } else {
+            child->Release();
+        }
+    }
+    while (!linkers_.empty()) {
+        IVLLinker* linker = *linkers_.begin();
+        linkers_.erase(linkers_.begin());
+        linker->OnTargetClosed(this);
+    }
+    children_.Bind(nullptr, kChildrenUid);
+    children_.Clear();
+    cameras_.Bind(nullptr, kCamerasUid);
+    cameras_.Clear();
+    RaiseEvent(kScriptEvents[1]);
+    if (factory && factory->ScriptEvents()) factory->ScriptEvents()->CloseUnitScript(this);
+    if (external_) {
+        external_->Detach();
+        external_->Release();
+        external_ = nullptr;
+    }
+    unitExternal_ = nullptr;
+    ReleaseRef(&layerRef_);
+    ReleaseRef(&parentRef_);
+    DeleteDynamicValues();
+    std::vector<u8>().swap(unitImage_);
+    if (factory) factory->RemoveUnit(this);
+    return 0;
+}
+
+int VLUnit::Reset()
+{
+    qiGuard_ = false;
+    drawIndex_ = -1;
+    reenablePending_ = false;
+    disabling_ = false;
+    wantsOnUpdate_ = true;
+    if (unitExternal_) unitExternal_->OnReset();
+    return 0;
+}
+
+int VLUnit::Resume()
+{
+    if (unitExternal_) unitExternal_->OnResume();
+    return 0;
+}
+
+int VLUnit::Suspend()
+{
+    if (unitExternal_) unitExternal_->OnSuspend();
+    return 0;
+}
+
+int VLUnit::OnLoaded() { return unitExternal_ ? unitExternal_->OnLoaded() : 0; }
+
+int VLUnit::OnSaved() { return unitExternal_ ? unitExternal_->OnSaved() : 0; }
+
+int VLUnit::OnCopied(IVLUnit* source) { return unitExternal_ ? unitExternal_->OnCopied(source) : 0; }
+
+int VLUnit::OnSelected(bool selected, int unitIndex)
+{
+    return unitExternal_ ? unitExternal_->OnSelected(selected, unitIndex) : 0;
+}
+
+int VLUnit::OnOwnedUnitModified(int unitIndex)
+{
+    return unitExternal_ ? unitExternal_->OnOwnedUnitModified(unitIndex) : 0;
+}
+
+int VLUnit::OnReferenceChanged(VLUnitRef* ref) { return unitExternal_ ? unitExternal_->OnReferenceChanged(ref) : 0; }
+
+int VLUnit::OnReferenceCut(VLUnitRef* ref) { return unitExternal_ ? unitExternal_->OnReferenceCut(ref) : 0; }
+
+int VLUnit::PreUpdate(float)
+{
+    if (unitExternal_) unitExternal_->PreUpdate();
+    return 0;
+}
+
+int VLUnit::PostUpdate(float dt)
+{
+    if (unitExternal_) unitExternal_->PostUpdate(dt);
+    return 0;
+}
+
+int VLUnit::Update(float dt)
+{
+    if (!active_ || !wantsOnUpdate_) return 0;
+    VLUnitFactory* factory = Factory();
+    VLScriptEvents* events = factory ? factory->ScriptEvents() : nullptr;
+    if (!events || IsHidden() || !events->HasScriptState(this)) {
+        wantsOnUpdate_ = false;
+        return 0;
+    }
+    SScriptArg args[2];
+    args[0].type = SCRIPT_ARG_FLOAT;
+    args[0].number = dt;
+    args[1].type = SCRIPT_ARG_FLOAT;
+    args[1].number = VLCore::Instance() ? VLCore::Instance()->GetFrameTimeValue() : 0.0f;
+    wantsOnUpdate_ = events->CallUnitFunction(this, kScriptEvents[4], 2, args, nullptr) == 0;
+    return 0;
+}
+
+bool VLUnit::IsVisible()
+{
+    if (!active_) return false;
+    IVLCore* core = HostCore();
+    const bool editor = core && core->IsEditorMode();
+    if (!(flags_ & UNIT_VISIBLE) && !(editor && (flags_ & UNIT_EDITOR_VISIBLE))) return false;
+    if ((flags_ & UNIT_INVISIBLE_WHEN_STOPPED) && core && core->IsStopped()) return false;
+    return !(flags_ & UNIT_DRAWN_ELSEWHERE);
+}
+
+bool VLUnit::ShouldRender(bool* visible)
+{
+    *visible = IsVisible();
+    if (!*visible || !drawable_) return false;
+    bool hidden = false;
+    if (unitExternal_) unitExternal_->IsHidden(&hidden);
+    return !hidden;
+}
+
+void VLUnit::AfterDraw()
+{
+    if (unitExternal_) unitExternal_->Render();
+}
+
+int VLUnit::SetModified()
+{
+    if (!IsRunTime()) {
+        VLSerialize* serialize = VLSerialize::Instance();
+        if (VLXFileEntry* entry = serialize ? serialize->GetVLXEntry(vlxIndex_) : nullptr) entry->modified = true;
+    }
+    VLUnitFactory* factory = Factory();
+    if (VLUnit* owner = factory ? factory->GetUnitObject(ownerIndex_) : nullptr) owner->OnOwnedUnitModified(index_);
+    return 0;
+}
+
+// ---------------------------------------------------------------- hierarchy
+
+bool VLUnit::IsAncestor(int unitIndex)
+{
+    VLUnitFactory* factory = Factory();
+    VLUnit* up = factory->GetUnitObject(GetParent());
+    for (int steps = 0; up && steps <= factory->Units().Count(); ++steps) {
+        if (up->GetIndex() == unitIndex) return true;
+        up = factory->GetUnitObject(up->GetParent());
+    }
+    return false;
+}
+
+// A new parent that does not exist or is the unit itself is refused; a new
+// parent from the unit's own subtree first leaves that subtree, so that no
+// loop forms.
+int VLUnit::ReParent(int newParentIndex, int oldParentIndex, bool useGiven)
+{
+    VLUnitFactory* factory = Factory();
+    if (!useGiven) oldParentIndex = GetParent();
+    if (newParentIndex == oldParentIndex) return 0;
+    VLUnit* newParent = factory->GetUnitObject(newParentIndex);
+    if (newParentIndex != -1 && (!newParent || newParent == this)) return VL_BADARGUMENT;
+    if (newParent && newParent->IsAncestor(index_)) {
+        RemoveDescendant(newParentIndex);
+        newParent->ParentRef()->SetTargetIndex(-1);
+    }
+    if (VLUnit* oldParent = factory->GetUnitObject(oldParentIndex)) oldParent->RemoveChild(index_);
+    parentRef_->SetTargetIndex(newParentIndex);
+    if (newParent) {
+        bool listed = false;
+        for (IVLUnitRef* ref : newParent->GetChildren()->refs) listed = listed || ref->GetTargetIndex() == index_;
+        if (!listed) {
+            if (IVLUnitRef* ref = factory->CreateUnitRef(newParentIndex, &kChildrenUid)) {
+                ref->SetTargetIndex(index_);
+                newParent->GetChildren()->Add(ref);
+            }
+        }
+    }
+    factory->RebuildRoots();
+    parentActive_ = newParent ? newParent->IsActive() : true;
+    return UpdateActive();
+}
+
+int VLUnit::RemoveChild(int unitIndex)
+{
+    for (int i = 0; i < children_.Count(); ++i) {
+        if (children_.At(i)->GetTargetIndex() != unitIndex) continue;
+        VLUnitFactory* factory = Factory();
+        VLUnit* child = factory->GetUnitObject(unitIndex);
+        const bool runTime = child && child->IsRunTime();
+        children_.RemoveAt(i);
+        if (!runTime) factory->CommitAttribute(this, kChildrenUid);
+        return 0;
+    }
+    return VL_NOTFOUND;
+}
+
+int VLUnit::RemoveDescendant(int unitIndex)
+{
+    // Breadth first over a snapshot, each unit once, so that a damaged
+    // hierarchy with a loop still ends.
+    VLUnitFactory* factory = Factory();
+    std::vector<VLUnit*> queue{this};
+    std::set<VLUnit*> seen{this};
+    for (std::size_t i = 0; i < queue.size(); ++i) {
+        if (queue[i]->RemoveChild(unitIndex) == 0) return 0;
+        for (IVLUnitRef* ref : queue[i]->children_.refs) {
+            VLUnit* child = factory->GetUnitObject(ref->GetTargetIndex());
+            if (child && seen.insert(child).second) queue.push_back(child);
+        }
+    }
+    return VL_NOTFOUND;
+}
+
+int VLUnit::OnParentChanged(IVLUnitRef** newParent, int)
+{
+    VLUnitFactory* factory = Factory();
+    if (factory->hierarchyGuard || !newParent || !*newParent) return 0;
+    return ReParent((*newParent)->GetTargetIndex(), GetParent(), true);
+}
+
+// A new Children list: units that are missing, listed twice or the unit
+// itself are dropped; a unit taken from another parent leaves that parent.
+int VLUnit::OnChildrenChanged(VLUnitRefArray* newChildren, int)
+{
+    VLUnitFactory* factory = Factory();
+    if (factory->hierarchyGuard || !newChildren) return 0;
+    factory->hierarchyGuard = true;
+    VLUnitRefArray fresh;
+    fresh.Bind(this, kChildrenUid);
+    std::set<s32> kept;
+    for (IVLUnitRef* element : newChildren->refs) {
+        const s32 target = element->GetTargetIndex();
+        VLUnit* child = factory->GetUnitObject(target);
+        if (!child || child == this || !kept.insert(target).second) continue;
+        if (child->GetParent() != index_) {
+            if (VLUnit* other = factory->GetUnitObject(child->GetParent())) {
+                VLUnitRefArray& siblings = *other->GetChildren();
+                for (int i = 0; i < siblings.Count(); ++i) {
+                    if (siblings.At(i)->GetTargetIndex() != target) continue;
+                    siblings.RemoveAt(i);
+                    break;
+                }
+                factory->CommitChangingAttribute(other, factory->FindAttributeByUid(other->GetClassIndex(), kChildrenUid));
+            }
+            child->ParentRef()->SetTargetIndex(index_);
+        }
+        if (IVLUnitRef* copy = element->Clone()) fresh.Add(copy);
+    }
+    std::vector<VLUnit*> former;
+    for (IVLUnitRef* ref : children_.refs) {
+        VLUnit* child = factory->GetUnitObject(ref->GetTargetIndex());
+        if (child && !kept.count(child->GetIndex())) {
+            child->ParentRef()->SetTargetIndex(-1);
+            former.push_back(child);
+        }
+    }
+    children_.Clear();
+    for (IVLUnitRef* ref : fresh.refs) children_.Add(ref);
+    fresh.refs.clear();
+    if (RemoveDescendant(index_) == 0) parentRef_->SetTargetIndex(-1);
+    std::vector<s32> now;
+    for (IVLUnitRef* ref : children_.refs) now.push_back(ref->GetTargetIndex());
+    for (s32 childIndex : now) {
+        if (VLUnit* child = factory->GetUnitObject(childIndex)) {
+            child->SetParentActive(active_);
+            child->UpdateActive();
+        }
+    }
+    for (VLUnit* child : former) {
+        if (factory->GetUnitObject(child->GetIndex()) != child) continue;
+        child->SetParentActive(true);
+        child->UpdateActive();
+    }
+    factory->RebuildRoots();
+    factory->hierarchyGuard = false;
+    return 0;
+}
+
+int VLUnit::OnNameChanged(std::string* newName, int)
+{
+    if (!newName) return 0;
+    if (VLUnitFactory* factory = Factory()) factory->OnUnitRenamed(this, name_, *newName);
+    name_ = *newName;
+    return 0;
+}
+
+// ---------------------------------------------------------------- records
+
+int VLUnit::Save()
+{
+    VLSerialize* serialize = VLSerialize::Instance();
+    const bool binary = !serialize->IsXML();
+    if (binary) {
+        serialize->BeginChunk();
+        VLByteWriter header;
+        VLChunkHeader{2, 0x20001, 0, 0}.Encode(&header);
+        serialize->Write(header.Data(), header.Size());
+    }
+    int result = Factory()->SaveUnitRecord(this);
+    if (binary) {
+        VLByteWriter block;
+        block.WriteU32(0);
+        block.WriteU32(0);
+        const int written = serialize->Write(block.Data(), block.Size());
+        const int ended = serialize->EndChunk();
+        if (result == 0) result = written != 0 ? written : ended;
+    }
+    return result;
+}
+
+int VLUnit::Load()
+{
+    VLSerialize* serialize = VLSerialize::Instance();
+    const bool binary = !serialize->IsXML();
+    u32 version = 0x20001;
+    if (binary) {
+        int result = serialize->NextChunk(false, index_ - 1);
+        if (result == 0) result = serialize->ReadChunkHeader(2, 0x20001, &version);
+        if (result != 0) return result;
+    }
+    const u32 stateBits = flags_ & 0xFFFF0000u;
+    const int result = Factory()->LoadUnitRecord(this, version);
+    flags_ = (flags_ & 0xFFFFu) | stateBits;
+    if (version <= 0x10003) flags_ |= UNIT_UPDATE;
+    if (binary && version > 0x20000) {
+        // The dynamic array attributes that follow belong to the classes that make them.
+        serialize->SkipBytes(serialize->GetReadRemaining());
+        PrepareArrayAttributes();
+    }
+    return result;
+}
+
+} // namespace vlx

@@ -1,0 +1,220 @@
+#pragma once
+// The base of every unit of the host: the class "Unit". Its state, its life
+// in the unit table, enabling and disabling through the hierarchy with the
+// script events raised on the way, and its record in vlx files.
+#include <set>
+#include <string>
+#include <vector>
+#include "vlx/IVLUnit.h"
+#include "vlx/VLUnitRefArray.h"
+
+namespace vlx {
+
+class IVLExternal;
+class IVLUnitExternal;
+class VLUnitRef;
+class VLUnitFactory;
+
+class VLUnit : public virtual IVLUnit {
+public:
+    // UIDs of the class "Unit" and of its attributes that the unit itself uses.
+    static constexpr u64 kClassUid = 0x003D29C14B38FBC8ull;
+    static constexpr u64 kNameUid = 0x00200979E573C234ull;
+    static constexpr u64 kFlagsUid = 0x000764128619D23Eull;
+    static constexpr u64 kEnabledUid = 0x00183357A5F94083ull;
+    static constexpr u64 kChildrenUid = 0x0012DAFBE3D7BAC8ull;
+    static constexpr u64 kScriptUid = 0x00062A2EB2239439ull;
+    static constexpr u64 kUidUid = 0x005749C3F337FEA0ull;
+    static constexpr u64 kIndexUid = 0x0022B30F84B3ABD8ull;
+    static constexpr u64 kClassNameUid = 0x001F93675F28567Eull;
+    static constexpr u64 kParentUid = 0x003DA57E889D1B5Eull;
+    static constexpr u64 kVlxUid = 0x002CDA029353EC74ull;
+    static constexpr u64 kLayerUid = 0x006AE992B5CB0A4Cull;
+    static constexpr u64 kParentEnabledUid = 0x0011944A35A58936ull;
+    static constexpr u64 kCamerasUid = 0x005BC527B3281A50ull;
+    static constexpr u64 kEditorFolderUid = 0x00358CAA279D71F6ull;
+    static constexpr u64 kMemAllocatedUid = 0x0030E0A7B720769Eull;
+
+    VLUnit();
+    VLUnit(const VLUnit&) = delete;
+    VLUnit& operator=(const VLUnit&) = delete;
+
+    // Declares the class "Unit" with its attributes; its class index, -1 when refused.
+    static int DeclareClass(VLUnitFactory* factory);
+    static VLUnit* Create();
+
+    // IVLUnknown, IVLUnknownRef
+    int QueryInterface(const u64* id, void** out) override;
+    int AddRef() override;
+    int Release() override;
+
+    // IVLUnit
+    int GetClassIndex() override { return classIndex_; }
+    const u64* GetClassUid() override;
+    int SetEnabled(bool enabled) override;
+    bool IsParentEnabled() override { return active_; }
+    bool IsVisible() override;
+    bool IsDrawn() override { return drawable_ && IsVisible(); }
+    int GetIndex() override { return index_; }
+    IVLExternal* GetExternal() override { return external_; }
+    int GetParent() override;
+    int SetParent(int unitIndex) override { return ReParent(unitIndex, -1, false); }
+    bool IsKindOf(const u64* classUid) override;
+    VLUnitRefArray* GetChildren() override { return &children_; }
+    int AddLinker(IVLLinker* linker) override;
+    int RemoveLinker(IVLLinker* linker) override;
+    u32 GetFlags() override { return flags_; }
+    int SetFlags(u32 flags) override;
+    int CallScript(const char* name, int count, const SScriptArg* args, SScriptArg* result) override;
+    int RaiseError(int code) override;
+    const std::string* GetName() override { return &name_; }
+    int SetModified() override;
+    int SetDrawable(bool drawable) override;
+    int GetOwnerIndex() override { return ownerIndex_; }
+    int SetOwnerIndex(int unitIndex) override;
+    int SetRenderList(int list) override;
+    int GetRenderList() override { return renderList_; }
+    int Draw() override;
+    int DrawOverlay() override;
+    int SetUpdateList(int list) override;
+    int Reserved29(int, int, int) override { return 0; }
+    bool Pick(const int* point, float* distance, IVLUnit* camera) override;
+    int SetAttributeByName(const std::string* name, const char* text) override;
+
+    // The unit's own operations, in the order subclasses extend them.
+    virtual int ApplyActiveState();
+    virtual int OnFlagsChanged() { return 0; }
+    virtual int UpdateActive();
+    virtual int OnScriptChanged();
+    virtual int OnChildrenChanged(VLUnitRefArray* newChildren, int mode);
+    virtual int OnParentChanged(IVLUnitRef** newParent, int mode);
+    virtual int OnNameChanged(std::string* newName, int mode);
+    virtual int PrepareArrayAttributes() { return 0; }
+    virtual ~VLUnit();
+    virtual int Init();
+    virtual int Close();
+    virtual int Resume();
+    virtual int Suspend();
+    virtual int Reset();
+    virtual int BindExternal();
+    virtual int Save();
+    virtual int Load();
+    virtual int Relayout() { return 0; }
+    virtual int OnLoaded();
+    virtual int OnSaved();
+    virtual int OnCopied(IVLUnit* source);
+    virtual int PreUpdate(float dt);
+    virtual int Update(float dt);
+    virtual int PostUpdate(float dt);
+    virtual int DrawMirrored(void*, int) { return 0; }
+    virtual int DrawLate() { return 0; }
+    virtual bool HitTest(const int*, bool) { return false; }
+    virtual int OnSelected(bool selected, int unitIndex);
+    virtual int OnOwnedUnitModified(int unitIndex);
+    virtual int OnReferenceChanged(VLUnitRef* ref);
+    virtual int OnReferenceCut(VLUnitRef* ref);
+
+    // Called by the factory around creation.
+    void Place(s32 index, s32 classIndex, s32 classSerial) { index_ = index, classIndex_ = classIndex, classSerial_ = classSerial; }
+    void BindFile(s32 vlxIndex, s32 fileSerial) { vlxIndex_ = vlxIndex, fileSerial_ = fileSerial; }
+    void GenerateUid();
+    void SetUid(u64 uid) { uid_ = uid; }
+    u64 Uid() const { return uid_; }
+    void AttachExternal(IVLExternal* external) { external_ = external; }
+    void CreateDynamicValues();
+    void* DynamicValue(s32 slot) const
+    {
+        return slot >= 0 && static_cast<std::size_t>(slot) < dynamicValues_.size() ? dynamicValues_[slot] : nullptr;
+    }
+    void SetNameDirect(const std::string& name) { name_ = name; }
+    void OrFlags(u32 bits) { flags_ |= bits; }
+    void SetParentActive(bool active) { parentActive_ = active; }
+    bool IsActive() const { return active_; }
+    bool IsEnabled() const { return enabled_; }
+    bool IsRunTime() const { return (flags_ & UNIT_RUNTIME) != 0; }
+    bool IsHidden() const { return (flags_ & UNIT_HIDDEN) != 0; }
+    s32 VlxIndex() const { return vlxIndex_; }
+    void SetVlxIndex(s32 index) { vlxIndex_ = index; }
+    s32 RootSlot() const { return rootSlot_; }
+    void SetRootSlot(s32 slot) { rootSlot_ = slot; }
+    s32 UpdateList() const { return updateList_; }
+    bool WantsUpdate() const { return (unitExternal_ != nullptr || wantsOnUpdate_) && (flags_ & UNIT_UPDATE); }
+    IVLUnitExternal* UnitExternal() const { return unitExternal_; }
+    IVLUnitRef* ParentRef() const { return parentRef_; }
+    std::vector<u8>& Image() { return unitImage_; }
+    std::vector<bool>& ChangedAttributes() { return changedAttributes_; }
+    s32 DrawIndex() const { return drawIndex_; }
+    void SetDrawIndex(s32 index) { drawIndex_ = index; }
+    const std::string& ClassName() const { return className_; }
+    s32 ClassSerial() const { return classSerial_; }
+    s32 FileSerial() const { return fileSerial_; }
+    u64 Generation() const { return generation_; }
+    s32 GetIndexValue() const { return index_; }
+    void SetGeneration(u64 generation) { generation_ = generation; }
+
+    // Hierarchy.
+    int ReParent(int newParentIndex, int oldParentIndex, bool useGiven);
+    // 4 when no child points at that unit.
+    int RemoveChild(int unitIndex);
+    int RemoveDescendant(int unitIndex);
+    bool ShouldRender(bool* visible);
+    void AfterDraw();
+    void NotifyHostChanged();
+
+    // The script events, by name.
+    static const char* const kScriptEvents[6];
+
+protected:
+    VLUnitFactory* Factory() const;
+    // The unit's own IVLUnit face.
+    IVLUnit* Self() { return this; }
+
+private:
+    // The unit's ancestors, nearest first, stopping at a repeated unit.
+    bool IsAncestor(int unitIndex);
+    void RaiseEvent(const char* name);
+    void DeleteDynamicValues();
+    void ReleaseRef(IVLUnitRef** ref);
+
+    u32 refCount_ = 1;
+    s32 index_ = -1;
+    s32 classSerial_ = 0;
+    s32 classIndex_ = -1;
+    std::string name_;
+    u32 flags_ = 0;
+    bool active_ = false;
+    bool parentActive_ = false;
+    bool enabled_ = true;
+    std::vector<u8> unitImage_;
+    VLUnitRefArray children_;
+    IVLUnitRef* parentRef_ = nullptr;
+    std::vector<void*> dynamicValues_;
+    std::string script_;
+    IVLExternal* external_ = nullptr;
+    s32 vlxIndex_ = -1;
+    s32 fileSerial_ = 0;
+    IVLUnitExternal* unitExternal_ = nullptr;
+    std::set<IVLLinker*> linkers_;
+    u64 uid_ = 0;
+    IVLUnitRef* layerRef_ = nullptr;
+    std::vector<bool> changedAttributes_;
+    s32 drawIndex_ = -1;
+    s32 ownerIndex_ = -1;
+    s32 renderList_ = 2;
+    bool qiGuard_ = false;
+    bool inEnableReplay_ = false;
+    bool disabling_ = false;
+    bool reenablePending_ = false;
+    bool drawable_ = false;
+    bool updateHooked_ = false;
+    bool wantsOnUpdate_ = true;
+    s32 updateList_ = 1;
+    VLUnitRefArray cameras_;
+    s32 rootSlot_ = -1;
+    std::string editorFolder_;
+    std::string className_;
+    u64 generation_ = 0;
+    bool closed_ = false;
+};
+
+} // namespace vlx

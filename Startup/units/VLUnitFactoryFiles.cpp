@@ -1,0 +1,654 @@
+#include <cstdio>
+#include <memory>
+#include <unordered_map>
+#include "VLAttributeManipulator.h"
+#include "VLMemoryOwnerScope.h"
+#include "VLUnit.h"
+#include "VLUnitFactory.h"
+#include "VLUnitRef.h"
+#include "VLUnitTablePosition.h"
+#include "core/HostCore.h"
+#include "core/VLSerialize.h"
+#include "vlx/IVLLog.h"
+#include "vlx/VLByteWriter.h"
+#include "vlx/VLChunkHeader.h"
+
+namespace vlx {
+
+namespace {
+
+constexpr u32 kUnitsChunkId = 1;
+constexpr u32 kUnitsVersion = 0x20002;
+constexpr u32 kUnitsXmlVersion = 0x20003;
+// Attributes of former versions that a record may still hold.
+constexpr u64 kFormerEmptyUid = 0x004C00E8D80DD0C8ull;
+constexpr u64 kFormerTableUid = 0x00513AB3C1505DE0ull;
+
+std::string HexId(u64 id)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(id));
+    return text;
+}
+
+// Smallest stored sizes, to refuse counts that cannot fit before allocating.
+constexpr u32 kMinClassRecord = 8 + 4 + 4;
+constexpr u32 kMinDescriptor = 8;
+
+} // namespace
+
+std::string VLUnitFactory::UnitLabel(VLUnit* unit) { return unit->ClassName() + "." + *unit->GetName(); }
+
+void VLUnitFactory::ClearReaderState()
+{
+    fileClasses_.clear();
+    classToFile_.clear();
+}
+
+bool VLUnitFactory::IsSavedInFile(VLUnit* unit, int fileIndex) const
+{
+    return !unit->IsHidden() && !unit->IsRunTime() && unit->VlxIndex() == fileIndex;
+}
+
+std::vector<const SAttributeEntry*> VLUnitFactory::OwnAttributes(const SUnitClassEntry& cls, bool savedOnly)
+{
+    std::size_t inherited = 0;
+    if (const SUnitClassEntry* parent = GetClass(cls.parentIndex)) {
+        while (inherited < parent->attributes.size() && inherited < cls.attributes.size() &&
+               parent->attributes[inherited].uid == cls.attributes[inherited].uid) {
+            ++inherited;
+        }
+    }
+    std::vector<const SAttributeEntry*> own;
+    for (std::size_t i = inherited; i < cls.attributes.size(); ++i) {
+        if (!savedOnly || cls.attributes[i].saved) own.push_back(&cls.attributes[i]);
+    }
+    return own;
+}
+
+// ---------------------------------------------------------------- saving
+
+int VLUnitFactory::SaveUnits(int fileIndex)
+{
+    VLSerialize* s = VLSerialize::Instance();
+    if (!s) return VL_E_SERIALIZE;
+    const bool binary = !s->IsXML();
+    if (binary) s->BeginChunk();
+    CheckHierarchy(units_.Head());
+    std::vector<VLUnit*> units;
+    for (s32 slot = units_.Head(); slot != -1; slot = units_.NextOf(slot)) {
+        if (IsSavedInFile(units_.At(slot), fileIndex)) units.push_back(units_.At(slot));
+    }
+    int result = 0;
+    if (binary) {
+        VLByteWriter out;
+        VLChunkHeader{kUnitsChunkId, kUnitsVersion, 0, 0}.Encode(&out);
+        out.WriteU32(static_cast<u32>(units.size()));
+        out.WriteU32(0);
+        out.WriteU32(static_cast<u32>(classes_.size()));
+        out.WriteU32(0);
+        for (const SUnitClassEntry& cls : classes_) {
+            u32 saved = 0;
+            for (const SAttributeEntry& a : cls.attributes) saved += a.saved ? 1 : 0;
+            out.WriteU64(cls.uidNotSaved ? 0 : cls.uid);
+            out.WriteU32(saved);
+            out.WriteS32(cls.parentIndex);
+            out.WriteString32(cls.name);
+            out.WriteString32(cls.script);
+            out.WriteU8(cls.shareLua ? 1 : 0);
+            for (const SAttributeEntry* a : OwnAttributes(cls, true)) {
+                out.WriteU64(a->uid);
+                out.WriteS32(a->type);
+                out.WriteU32(a->count);
+            }
+        }
+        for (VLUnit* unit : units) out.WriteU32(static_cast<u32>(unit->GetClassIndex()));
+        result = s->Write(out.Data(), out.Size());
+        const int ended = s->EndChunk();
+        if (result == 0) result = ended;
+    } else {
+        VLXmlElement* element = s->AddElement(s->GetXMLDocument(), "Units");
+        saveUnitsElement_ = element;
+        s->SetAttributeInt(element, "Version", kUnitsXmlVersion);
+        s->SetAttributeInt(element, "NbUnits", static_cast<s32>(units.size()));
+        s->SetAttributeInt(element, "NbClasses", static_cast<s32>(classes_.size()));
+        VLXmlElement* table = s->AddElement(element, "Classes");
+        for (const SUnitClassEntry& cls : classes_) {
+            VLXmlElement* c = s->AddElementString(table, "C" + std::to_string(cls.index));
+            const std::vector<const SAttributeEntry*> own = OwnAttributes(cls, false);
+            const u64 uid = cls.uidNotSaved ? 0 : cls.uid;
+            s->SetAttributeString(c, "Name", cls.name);
+            s->SetAttributeId(c, "UID", &uid);
+            s->SetAttributeInt(c, "NbAttrs", static_cast<s32>(own.size()));
+            s->SetAttributeString(c, "Script", cls.script);
+            s->SetAttributeInt(c, "ShareLua", cls.shareLua ? 1 : 0);
+            s->SetAttributeInt(c, "Parent", cls.parentIndex);
+            VLXmlElement* attrs = s->AddElement(c, "Attr");
+            for (const SAttributeEntry* a : own) {
+                VLXmlElement* e = s->AddElementString(attrs, BaseAttributeName(a->name));
+                s->SetAttributeId(e, "UID", &a->uid);
+            }
+        }
+    }
+    for (VLUnit* unit : units) {
+        VLMemoryOwnerScope owner(unit->GetIndex());
+        const int saved = unit->Save();
+        if (result == 0) result = saved;
+    }
+    saveUnitsElement_ = nullptr;
+    return result;
+}
+
+int VLUnitFactory::SaveUnitRecord(VLUnit* unit)
+{
+    VLSerialize* s = VLSerialize::Instance();
+    int result = 0;
+    if (!s->IsXML()) {
+        VLByteWriter out;
+        out.WriteU32(static_cast<u32>(unit->Image().size()));
+        out.WriteBytes(unit->Image().data(), unit->Image().size());
+        result = s->Write(out.Data(), out.Size());
+    } else if (saveUnitsElement_) {
+        VLXmlElement* element = s->AddElementString(saveUnitsElement_, "U" + std::to_string(unit->GetIndex()));
+        s->SetAttributeInt(element, "cl", unit->GetClassIndex());
+        s->SetCurrentElement(element);
+        SUnitClassEntry* cls = GetClass(unit->GetClassIndex());
+        for (std::size_t i = 0; i < cls->attributes.size(); ++i) {
+            SAttributeEntry* entry = &cls->attributes[i];
+            if (!entry->saved) continue;
+            if (entry->beforeSave && entry->kind != ATTRIBUTE_DYNAMIC) entry->beforeSave(ChangeTarget(unit, entry));
+            VLXmlElement* e = s->AddElementString(element, BaseAttributeName(entry->name));
+            void* value = nullptr;
+            if (GetValuePointer(entry, unit, &value) == 0 && value && entry->writeXml) {
+                entry->writeXml(e, value, entry->valueSize);
+            }
+        }
+    }
+    unit->OnSaved();
+    return result;
+}
+
+// ---------------------------------------------------------------- loading
+
+int VLUnitFactory::LoadUnits(bool additional, int)
+{
+    VLSerialize* s = VLSerialize::Instance();
+    if (!s) return VL_E_SERIALIZE;
+    const bool wasLoading = loading_;
+    const bool wasSuppressed = rootsSuppressed_;
+    ++loadDepth_;
+    loading_ = true;
+    rootsSuppressed_ = true;
+    ClearReaderState();
+    const std::size_t firstPending = pending_.size();
+    std::vector<s32> renumbering;
+    const int result = s->IsXML() ? LoadUnitsXml(&renumbering) : LoadUnitsBinary(additional, &renumbering);
+    int skipped = 0;
+    for (s32 entry : renumbering) skipped += entry == -1 ? 1 : 0;
+    if (skipped > 0) Reindex(renumbering, firstPending);
+    ClearReaderState();
+    loading_ = wasLoading;
+    rootsSuppressed_ = wasSuppressed;
+    if (s->GetCurrentFileIndex() == 0) AfterLoad(false);
+    --loadDepth_;
+    return result;
+}
+
+bool VLUnitFactory::ReadClassRecord(VLByteReader* in, u32 version, int position)
+{
+    FileClass fc;
+    fc.uid = in->ReadU64();
+    fc.nbAttrs = in->ReadU32();
+    if (version >= 0x20000) fc.parent = in->ReadS32();
+    if (version >= 0x10002) in->ReadString32(&fc.name);
+    in->ReadString32(&fc.script);
+    fc.shareLua = version >= 0x10003 ? in->ReadU8() : 1;
+    if (in->Failed()) return false;
+    if (fc.parent < -1 || fc.parent >= position) {
+        Log("Units: class " + std::to_string(position) + " names a parent that does not precede it", VL_LOG_ERROR);
+        fc.parent = -1;
+        fc.damaged = true;
+    }
+    if (fc.parent != -1) fc.attributes = fileClasses_[fc.parent].attributes;
+    if (fc.nbAttrs < fc.attributes.size()) {
+        Log("Units: class " + std::to_string(position) + " holds fewer attributes than its parent", VL_LOG_ERROR);
+        fc.damaged = true;
+        fc.attributes.clear();
+        return false;
+    }
+    const u32 own = fc.nbAttrs - static_cast<u32>(fc.attributes.size());
+    if (own > in->Remaining() / kMinDescriptor) return false;
+    for (u32 i = 0; i < own; ++i) {
+        FileAttribute a;
+        a.uid = in->ReadU64();
+        if (version >= 0x20000) {
+            a.type = in->ReadS32();
+            if (version == 0x20000) {
+                a.stored = in->ReadU8() != 0;
+            } else {
+                a.count = in->ReadU32();
+            }
+        }
+        fc.attributes.push_back(a);
+    }
+    if (in->Failed()) return false;
+    fileClasses_.push_back(std::move(fc));
+    return true;
+}
+
+void VLUnitFactory::MatchClasses()
+{
+    VLSerialize* s = VLSerialize::Instance();
+    const bool mainFile = s && s->GetCurrentFileIndex() == 0;
+    for (std::size_t i = 0; i < fileClasses_.size(); ++i) {
+        FileClass& fc = fileClasses_[i];
+        if (fc.uid == 0 || fc.damaged) continue;
+        fc.match = FindClassByUid(&fc.uid);
+        if (fc.match < 0) continue;
+        classToFile_[fc.match] = static_cast<s32>(i);
+        for (FileAttribute& a : fc.attributes) a.match = FindAttributeByUid(fc.match, a.uid);
+        if (mainFile) {
+            classes_[fc.match].script = fc.script;
+            classes_[fc.match].shareLua = fc.shareLua;
+        }
+    }
+}
+
+int VLUnitFactory::LoadOneUnit(int fileClass, std::vector<s32>* renumbering)
+{
+    VLUnit* unit = nullptr;
+    CreateUnitOfClass(fileClasses_[fileClass].match, &unit, 0, -1, 0);
+    if (!unit) {
+        renumbering->push_back(-1);
+        return 0;
+    }
+    const s32 index = unit->GetIndex();
+    int result;
+    {
+        VLMemoryOwnerScope owner(index);
+        result = unit->Load();
+    }
+    if (result != 0) {
+        // The record could not be found: the unit would hold nothing of it.
+        if (units_.At(index) == unit) unit->Release();
+        renumbering->push_back(-1);
+        return result;
+    }
+    renumbering->push_back(index);
+    return 0;
+}
+
+int VLUnitFactory::LoadUnitsBinary(bool additional, std::vector<s32>* renumbering)
+{
+    VLSerialize* s = VLSerialize::Instance();
+    int result = s->NextChunk(additional, -1);
+    u32 version = 0;
+    if (result == 0) result = s->ReadChunkHeader(kUnitsChunkId, kUnitsVersion, &version);
+    if (result != 0) return result;
+    std::vector<u8> payload(s->GetReadRemaining());
+    result = s->Read(payload.data(), static_cast<u32>(payload.size()));
+    if (result != 0) return result;
+    VLByteReader in(payload.data(), payload.size());
+    u32 nbUnits = in.ReadU32();
+    in.ReadU32();
+    const u32 nbClasses = in.ReadU32();
+    in.ReadU32();
+    if (in.Failed() || nbClasses > in.Remaining() / kMinClassRecord) {
+        Log("Units: the class table does not fit in its chunk", VL_LOG_ERROR);
+        return VL_E_CHUNK;
+    }
+    for (u32 i = 0; i < nbClasses; ++i) {
+        if (!ReadClassRecord(&in, version, static_cast<int>(i))) {
+            Log("Units: class record " + std::to_string(i) + " does not fit in its chunk", VL_LOG_ERROR);
+            return VL_E_CHUNK;
+        }
+    }
+    if (version == 0x20000 || version == 0x20001) {
+        const u32 obsolete = in.ReadU32();
+        in.Skip(obsolete);
+    }
+    if (in.Failed() || nbUnits > in.Remaining() / 4) {
+        Log("Units: the list of units does not fit in its chunk", VL_LOG_ERROR);
+        nbUnits = in.Failed() ? 0 : static_cast<u32>(in.Remaining() / 4);
+    }
+    std::vector<u32> unitClasses(nbUnits);
+    for (u32& c : unitClasses) c = in.ReadU32();
+    MatchClasses();
+    for (u32 i = 0; i < nbUnits; ++i) {
+        const u32 c = unitClasses[i];
+        if (c >= fileClasses_.size()) {
+            Log("Units: unit " + std::to_string(i) + " names class " + std::to_string(c) + ", not in the file",
+                VL_LOG_ERROR);
+        }
+        if (c >= fileClasses_.size() || fileClasses_[c].match < 0) {
+            renumbering->push_back(-1);
+            if (s->SkipChunk() != 0) break;
+            continue;
+        }
+        if (LoadOneUnit(static_cast<int>(c), renumbering) != 0) {
+            Log("Units: unit record " + std::to_string(i) + " is missing; the units after it are not read",
+                VL_LOG_ERROR);
+            break;
+        }
+    }
+    return 0;
+}
+
+int VLUnitFactory::LoadUnitsXml(std::vector<s32>* renumbering)
+{
+    VLSerialize* s = VLSerialize::Instance();
+    VLXmlElement* units = s->GetCurrentElement();
+    std::string name;
+    if (!units || s->GetElementName(&name, units) != 0 || name != "Units") return VL_FAILED;
+    const s32 version = s->GetAttributeInt(units, "Version");
+    if (version > static_cast<s32>(kUnitsXmlVersion)) return VL_FAILED;
+    const s32 nbUnits = s->GetAttributeInt(units, "NbUnits");
+    const s32 nbClasses = s->GetAttributeInt(units, "NbClasses");
+    VLXmlElement* table = s->FirstChildElement(units);
+    if (!table) return VL_FAILED;
+    VLXmlElement* c = s->FirstChildElement(table);
+    for (s32 i = 0; i < nbClasses && c; ++i, c = s->NextSiblingElement(c)) {
+        FileClass fc;
+        if (version >= 0x20003) {
+            s->GetAttributeString(&fc.name, c, "Name");
+        } else {
+            s->GetElementName(&fc.name, c);
+        }
+        fc.uid = s->GetAttributeId(c, "UID");
+        s->GetAttributeString(&fc.script, c, "Script");
+        fc.shareLua = s->GetAttributeInt(c, "ShareLua") != 0 ? 1 : 0;
+        fc.parent = s->GetAttributeInt(c, "Parent");
+        if (fc.parent < -1 || fc.parent >= i) {
+            Log("Units: class " + std::to_string(i) + " names a parent that does not precede it", VL_LOG_ERROR);
+            fc.parent = -1;
+            fc.damaged = true;
+        }
+        if (fc.parent != -1) fc.attributes = fileClasses_[fc.parent].attributes;
+        const s32 own = s->GetAttributeInt(c, "NbAttrs");
+        VLXmlElement* a = s->FirstChildElement(c);
+        a = a ? s->FirstChildElement(a) : nullptr;
+        for (s32 k = 0; k < own && a; ++k, a = s->NextSiblingElement(a)) {
+            FileAttribute attribute;
+            attribute.uid = s->GetAttributeId(a, "UID");
+            s->GetElementName(&attribute.baseName, a);
+            fc.attributes.push_back(attribute);
+        }
+        fc.nbAttrs = static_cast<u32>(fc.attributes.size());
+        fileClasses_.push_back(std::move(fc));
+    }
+    MatchClasses();
+    VLXmlElement* u = s->NextSiblingElement(table);
+    for (s32 i = 0; i < nbUnits && u; ++i, u = s->NextSiblingElement(u)) {
+        const s32 cl = s->GetAttributeInt(u, "cl");
+        if (cl < 0 || cl >= static_cast<s32>(fileClasses_.size()) || fileClasses_[cl].match < 0) {
+            renumbering->push_back(-1);
+            continue;
+        }
+        s->SetCurrentElement(s->FirstChildElement(u));
+        LoadOneUnit(cl, renumbering);
+    }
+    s->SetCurrentElement(units);
+    return 0;
+}
+
+int VLUnitFactory::LoadUnitRecord(VLUnit* unit, u32 version)
+{
+    auto it = classToFile_.find(unit->GetClassIndex());
+    if (it == classToFile_.end()) return 0;
+    FileClass& fc = fileClasses_[it->second];
+    const u64 uid = unit->Uid();
+    const std::string name = *unit->GetName();
+    VLSerialize* s = VLSerialize::Instance();
+    const int result = s->IsXML() ? LoadRecordXml(unit, fc) : LoadRecordBinary(unit, fc, version);
+    SyncUid(unit, uid);
+    unit->OnLoaded();
+    NameMapRemove(name, unit->GetIndex());
+    NameMapAdd(*unit->GetName(), unit->GetIndex());
+    if (IVLCore* core = HostCore()) core->NotifyHost(VL_HOST_UNIT_STATE, unit->GetIndex(), 0);
+    return result;
+}
+
+// A value is read only where the file and the class agree on its type and
+// element count; anything else is stepped over by the size the file gives it.
+int VLUnitFactory::LoadRecordBinary(VLUnit* unit, FileClass& fc, u32 version)
+{
+    VLSerialize* s = VLSerialize::Instance();
+    SUnitClassEntry* cls = GetClass(unit->GetClassIndex());
+    if (version < 0x20000) {
+        for (const FileAttribute& a : fc.attributes) {
+            SAttributeEntry* entry = a.match >= 0 ? &cls->attributes[a.match] : nullptr;
+            void* value = nullptr;
+            int result = 0;
+            if (entry && (entry->saved || entry->readWhenUnsaved) && GetValuePointer(entry, unit, &value) == 0 &&
+                value && entry->readBinary) {
+                result = entry->readBinary(value, entry->valueSize);
+            } else if (!entry && a.uid == kFormerEmptyUid) {
+                continue;
+            } else if (!entry && a.uid == kFormerTableUid) {
+                result = s->SkipClassTable();
+            } else {
+                result = s->SkipBlock();
+            }
+            if (result != 0) {
+                Log("Unit " + UnitLabel(unit) + " : attribute record does not fit, the rest is not read", VL_LOG_ERROR);
+                s->SkipBytes(s->GetReadRemaining());
+                return 0;
+            }
+        }
+        return 0;
+    }
+    u8 countBytes[4];
+    if (s->Read(countBytes, 4) != 0) return 0;
+    VLByteReader countReader(countBytes, 4);
+    const u32 n = countReader.ReadU32();
+    if (n > s->GetReadRemaining()) {
+        Log("Unit " + UnitLabel(unit) + " : attribute record does not fit in its chunk", VL_LOG_ERROR);
+        s->SkipBytes(s->GetReadRemaining());
+        return 0;
+    }
+    std::vector<u8> bytes(n);
+    s->Read(bytes.data(), n);
+    VLByteReader in(bytes.data(), bytes.size());
+    for (const FileAttribute& a : fc.attributes) {
+        SAttributeEntry* entry = a.match >= 0 ? &cls->attributes[a.match] : nullptr;
+        const bool agrees = entry && entry->type == a.type && entry->count == a.count;
+        void* value = nullptr;
+        if (agrees && (entry->saved || entry->readWhenUnsaved) && GetValuePointer(entry, unit, &value) == 0 && value) {
+            std::unique_ptr<VLAttributeManipulator> m = VLAttributeManipulator::Make(unit->GetIndex(), entry);
+            m->Unpack(value, &in, false);
+        } else if (a.stored || version > 0x20000) {
+            u32 size = 0;
+            if (!VLAttributeManipulator::PackedSizeOf(a.type, a.count, in, &size) || !in.Skip(size)) {
+                in.Skip(in.Remaining() + 1);
+            }
+        }
+        if (in.Failed()) {
+            Log("Unit " + UnitLabel(unit) + " : attribute values do not fit in their record, the rest is not read",
+                VL_LOG_ERROR);
+            break;
+        }
+    }
+    return 0;
+}
+
+// Elements carry the attribute's base name: an attribute the unit record has
+// no element for is passed over.
+int VLUnitFactory::LoadRecordXml(VLUnit* unit, FileClass& fc)
+{
+    VLSerialize* s = VLSerialize::Instance();
+    SUnitClassEntry* cls = GetClass(unit->GetClassIndex());
+    VLXmlElement* cursor = s->GetCurrentElement();
+    std::string name;
+    for (const FileAttribute& a : fc.attributes) {
+        if (!cursor) break;
+        s->GetElementName(&name, cursor);
+        if (name != a.baseName) continue;
+        SAttributeEntry* entry = a.match >= 0 ? &cls->attributes[a.match] : nullptr;
+        void* value = nullptr;
+        if (entry && (entry->saved || entry->readWhenUnsaved) && entry->readXml &&
+            GetValuePointer(entry, unit, &value) == 0 && value) {
+            entry->readXml(cursor, value, entry->valueSize);
+        }
+        cursor = s->NextSiblingElement(cursor);
+    }
+    return 0;
+}
+
+// References read by this load that pointed at units of skipped records are
+// found again by UID alone.
+void VLUnitFactory::Reindex(const std::vector<s32>& list, std::size_t firstPending)
+{
+    int remaining = 0;
+    for (s32 entry : list) remaining += entry != -1 ? 1 : 0;
+    for (std::size_t i = firstPending; i < pending_.size(); ++i) {
+        VLUnitRef* ref = pending_[i];
+        const u64 uid = *ref->GetTargetUid();
+        if (ref->GetTargetIndex() == -1) continue;
+        ref->ClearTarget();
+        ref->SetTargetUid(uid);
+    }
+    const int total = static_cast<int>(list.size());
+    Log("Units reindexed (Total:" + std::to_string(total) + " remaining:" + std::to_string(remaining) +
+            " eliminated:" + std::to_string(total - remaining) + ")",
+        VL_LOG_WARN);
+}
+
+void VLUnitFactory::QueuePending(VLUnitRef* ref)
+{
+    ref->AddRef();
+    pending_.push_back(ref);
+}
+
+void VLUnitFactory::ResolveReferences()
+{
+    std::unordered_map<u64, s32> byUid;
+    for (s32 slot = units_.Head(); slot != -1; slot = units_.NextOf(slot)) byUid.emplace(units_.At(slot)->Uid(), slot);
+    std::vector<VLUnitRef*> pending;
+    pending.swap(pending_);
+    for (VLUnitRef* ref : pending) {
+        const u64 uid = *ref->GetTargetUid();
+        VLUnit* target = units_.At(ref->GetTargetIndex());
+        if (uid == 0 && target) {
+            ref->SetTargetUid(target->Uid());
+        } else if (uid != 0 && (!target || target->Uid() != uid)) {
+            auto found = byUid.find(uid);
+            if (found != byUid.end()) {
+                ref->ClearTarget();
+                ref->SetTargetIndex(found->second);
+            } else {
+                std::string text = "Unknown unit with id 0x" + HexId(uid);
+                if (IVLUnit* owner = ref->GetOwner()) text += " referenced by unit " + *owner->GetName();
+                Log(text, VL_LOG_ERROR);
+                ref->ClearTarget();
+            }
+        }
+    }
+    for (VLUnitRef* ref : pending) ref->LinkTarget();
+    for (VLUnitRef* ref : pending) ref->Release();
+}
+
+void VLUnitFactory::CheckHierarchy(int fromIndex)
+{
+    IVLCore* core = HostCore();
+    if (!check_ && !(core && core->IsEditorMode())) return;
+    if (!units_.IsUsed(fromIndex)) return;
+    std::vector<bool> claimed(units_.Size(), false);
+    std::vector<bool> severalParents(units_.Size(), false);
+    bool anySeveral = false;
+    for (s32 slot = fromIndex; slot != -1; slot = units_.NextOf(slot)) {
+        VLUnit* unit = units_.At(slot);
+        VLUnitRefArray& children = *unit->GetChildren();
+        bool corrupted = false;
+        for (int i = 0; i < children.Count();) {
+            const s32 target = children.At(i)->GetTargetIndex();
+            if (IsUnitIndexValid(target) && target != slot && !claimed[target]) {
+                claimed[target] = true;
+                ++i;
+                continue;
+            }
+            if (IsUnitIndexValid(target) && target != slot) {
+                severalParents[target] = anySeveral = true;
+            } else {
+                corrupted = true;
+            }
+            children.RemoveAt(i);
+            unit->SetModified();
+        }
+        if (corrupted) {
+            Log("Unit " + UnitLabel(unit) +
+                    " is corrupted, but has recovered from this error. Consider saving the project to fix this problem.",
+                VL_LOG_ERROR);
+        }
+    }
+    if (!anySeveral) return;
+    for (s32 slot = fromIndex; slot != -1; slot = units_.NextOf(slot)) {
+        if (!severalParents[slot]) continue;
+        Log("Unit " + UnitLabel(units_.At(slot)) +
+                " has more than one parent, but has recovered from this error. Consider saving the project to fix "
+                "this problem.",
+            VL_LOG_ERROR);
+    }
+}
+
+int VLUnitFactory::AfterLoad(bool additional)
+{
+    const s32 last = units_.Tail();
+    const s32 start = additional ? (last == -1 ? -1 : units_.NextOf(last)) : units_.Head();
+    ResolveReferences();
+    CheckHierarchy(start);
+    RebuildRoots();
+    {
+        VLUnitTablePosition p(&units_);
+        p.MoveTo(start);
+        TakeImagesFrom(&p);
+    }
+    {
+        VLUnitTablePosition p(&units_);
+        for (p.MoveTo(start); !p.IsEnd(); p.Next()) units_.At(p.Current())->Reset();
+    }
+    EnableRoots();
+    {
+        VLUnitTablePosition p(&units_);
+        for (p.MoveTo(start); !p.IsEnd(); p.Next()) units_.At(p.Current())->Relayout();
+    }
+    if (additional) {
+        if (IVLCore* core = HostCore()) {
+            core->NotifyHost(VL_HOST_UNITS_CHANGED, 10, 0);
+            core->NotifyHost(VL_HOST_UNITS_CHANGED, 1, 0);
+        }
+    }
+    return 0;
+}
+
+void VLUnitFactory::RebaseUnitPaths(const std::string& oldDirectory, int fileIndex)
+{
+    IVLCore* core = HostCore();
+    VLSerialize* s = VLSerialize::Instance();
+    if (!core || !core->IsEditorMode() || !s) return;
+    for (s32 slot = units_.Head(); slot != -1; slot = units_.NextOf(slot)) {
+        VLUnit* unit = units_.At(slot);
+        if (unit->VlxIndex() != fileIndex) continue;
+        SUnitClassEntry* cls = GetClass(unit->GetClassIndex());
+        for (std::size_t i = 0; i < cls->attributes.size(); ++i) {
+            SAttributeEntry* entry = &cls->attributes[i];
+            if (entry->type != ATTRIBUTE_PATH && entry->type != ATTRIBUTE_PATHS) continue;
+            void* value = nullptr;
+            if (GetValuePointer(entry, unit, &value) != 0 || !value) continue;
+            std::unique_ptr<VLAttributeManipulator> m = VLAttributeManipulator::Make(slot, entry);
+            for (u32 j = 0; j < entry->count; ++j) {
+                const u8* cursor = static_cast<const u8*>(m->GetElement(value, static_cast<int>(j)));
+                if (!cursor) continue;
+                std::string text;
+                m->ElementToText(&text, &cursor, static_cast<int>(j));
+                if (text.empty()) continue;
+                const std::string absolute = (text.size() > 1 && text[1] == ':') ? text : oldDirectory + text;
+                std::string relative;
+                s->GetRelativePath(slot, absolute, &relative);
+                m->ElementFromText(value, relative, static_cast<int>(j));
+            }
+            CommitAttribute(unit, entry->uid);
+        }
+    }
+}
+
+} // namespace vlx

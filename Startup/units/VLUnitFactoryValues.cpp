@@ -1,0 +1,324 @@
+#include <memory>
+#include "VLAttributeManipulator.h"
+#include "VLMemoryOwnerScope.h"
+#include "VLUnit.h"
+#include "VLUnitFactory.h"
+#include "VLUnitTablePosition.h"
+#include "core/HostCore.h"
+#include "vlx/IVLExternal.h"
+
+namespace vlx {
+
+IVLUnknown* VLUnitFactory::ChangeTarget(VLUnit* unit, const SAttributeEntry* entry)
+{
+    if (entry->kind == ATTRIBUTE_IN_UNIT) return static_cast<IVLUnit*>(unit);
+    if (entry->kind == ATTRIBUTE_IN_EXTERNAL) return unit->GetExternal();
+    return nullptr;
+}
+
+int VLUnitFactory::GetValuePointer(SAttributeEntry* entry, VLUnit* unit, void** out)
+{
+    if (entry->getter) return 0;
+    void* value = nullptr;
+    switch (entry->kind) {
+    case ATTRIBUTE_IN_UNIT:
+        value = reinterpret_cast<u8*>(unit) + entry->offset;
+        break;
+    case ATTRIBUTE_IN_EXTERNAL:
+        if (IVLExternal* external = unit->GetExternal()) value = static_cast<u8*>(dynamic_cast<void*>(external)) + entry->offset;
+        break;
+    case ATTRIBUTE_DYNAMIC:
+        value = unit->DynamicValue(entry->offset);
+        break;
+    default:
+        break;
+    }
+    if (!value) return VL_E_NOVALUE;
+    *out = value;
+    return 0;
+}
+
+void VLUnitFactory::NotifyChanged(VLUnit* unit, SAttributeEntry* entry, void* value)
+{
+    VLMemoryOwnerScope owner(unit->GetIndex());
+    if (entry->kind == ATTRIBUTE_DYNAMIC) return;
+    IVLUnknown* target = ChangeTarget(unit, entry);
+    if (entry->onChangedValue) {
+        entry->onChangedValue(target, value, changeMode_);
+    } else if (entry->onChanged) {
+        const std::vector<bool>& changed = unit->ChangedAttributes();
+        const std::size_t bit = static_cast<std::size_t>(entry->index);
+        if (skipUnchanged_ && bit < changed.size() && !changed[bit]) return;
+        entry->onChanged(target);
+    }
+}
+
+// An attribute with a value callback is changed on a copy that the callback
+// applies; the stored value is never written behind the class's back.
+template <class Write>
+void VLUnitFactory::WriteValue(VLUnit* unit, SAttributeEntry* entry, bool notify, Write write)
+{
+    void* value = nullptr;
+    if (GetValuePointer(entry, unit, &value) != 0 || !value) return;
+    std::unique_ptr<VLAttributeManipulator> m = VLAttributeManipulator::Make(unit->GetIndex(), entry);
+    if (!m) return;
+    if (entry->onChangedValue && entry->kind != ATTRIBUTE_DYNAMIC) {
+        void* copy = m->CloneValue(value);
+        write(m.get(), copy);
+        if (notify) NotifyChanged(unit, entry, copy);
+        m->FreeClone(copy);
+    } else {
+        write(m.get(), value);
+        if (notify) NotifyChanged(unit, entry, value);
+    }
+}
+
+int VLUnitFactory::SetAttributeFromText(int unitIndex, int attribute, int element, const std::string& text,
+                                        bool byListed)
+{
+    VLUnit* unit = units_.At(unitIndex);
+    if (!unit) return 0;
+    VLMemoryOwnerScope owner(unitIndex);
+    SUnitClassEntry* cls = GetClass(unit->GetClassIndex());
+    const s32 count = static_cast<s32>(cls->attributes.size());
+    if (byListed) {
+        if (attribute < 0 || attribute >= cls->listedCount) return VL_E_NOVALUE;
+        attribute = cls->attributes[attribute].listedMap;
+    }
+    if (attribute < 0 || attribute >= count) return VL_E_NOVALUE;
+    SAttributeEntry* entry = &cls->attributes[attribute];
+    const u64 uid = entry->uid;
+    const u64 generation = unit->Generation();
+    const u64 previous = changingAttribute_;
+    changingAttribute_ = uid;
+    WriteValue(unit, entry, true, [&](VLAttributeManipulator* m, void* value) { m->ElementFromText(value, text, element); });
+    changingAttribute_ = previous;
+    if (units_.At(unitIndex) == unit && unit->Generation() == generation) {
+        CommitAttribute(unit, uid);
+        unit->SetModified();
+    }
+    if (IVLCore* core = HostCore()) core->NotifyHost(VL_HOST_UNIT_STATE, unitIndex, 0);
+    return 0;
+}
+
+int VLUnitFactory::SetAttributeElement(int unitIndex, int attribute, int element, const void* source)
+{
+    VLUnit* unit = units_.At(unitIndex);
+    if (!unit) return 0;
+    VLMemoryOwnerScope owner(unitIndex);
+    SUnitClassEntry* cls = GetClass(unit->GetClassIndex());
+    if (attribute < 0 || attribute >= static_cast<s32>(cls->attributes.size())) return VL_E_NOVALUE;
+    WriteValue(unit, &cls->attributes[attribute], true,
+               [&](VLAttributeManipulator* m, void* value) { m->SetElement(value, element, source); });
+    return 0;
+}
+
+int VLUnitFactory::GetAttributeText(int unitIndex, int attribute, int element, std::string* out)
+{
+    out->clear();
+    VLUnit* unit = units_.At(unitIndex);
+    if (!unit) return VL_E_NOVALUE;
+    SUnitClassEntry* cls = GetClass(unit->GetClassIndex());
+    if (attribute < 0 || attribute >= static_cast<s32>(cls->attributes.size())) return VL_E_NOVALUE;
+    SAttributeEntry* entry = &cls->attributes[attribute];
+    if (entry->getter) return entry->getter(ChangeTarget(unit, entry), out);
+    void* value = nullptr;
+    if (GetValuePointer(entry, unit, &value) != 0) return VL_E_NOVALUE;
+    std::unique_ptr<VLAttributeManipulator> m = VLAttributeManipulator::Make(unitIndex, entry);
+    const u8* cursor = m ? static_cast<const u8*>(m->GetElement(value, element)) : nullptr;
+    if (!cursor) return VL_E_NOVALUE;
+    m->ElementToText(out, &cursor, element);
+    return 0;
+}
+
+int VLUnitFactory::ReplayAttributeCallbacks(VLUnit* unit, bool becomingInactive)
+{
+    const s32 index = unit->GetIndex();
+    const u64 generation = unit->Generation();
+    VLMemoryOwnerScope owner(index);
+    SUnitClassEntry* cls = GetClass(unit->GetClassIndex());
+    if (!cls) return 0;
+    const int previous = changeMode_;
+    changeMode_ = becomingInactive ? 2 : 1;
+    const s32 count = static_cast<s32>(cls->attributes.size());
+    for (int g = 0; g < 4; ++g) {
+        const int group = becomingInactive ? 3 - g : g;
+        for (s32 k = 0; k < count; ++k) {
+            const s32 i = becomingInactive ? count - 1 - k : k;
+            if (i >= static_cast<s32>(cls->attributes.size())) continue;
+            SAttributeEntry* entry = &cls->attributes[i];
+            if (entry->activationGroup != group || !entry->saved || entry->hierarchyLink) continue;
+            void* value = nullptr;
+            if (GetValuePointer(entry, unit, &value) != 0 || !value) continue;
+            NotifyChanged(unit, entry, value);
+            if (units_.At(index) != unit || unit->Generation() != generation) {
+                changeMode_ = previous;
+                return 0;
+            }
+        }
+    }
+    changeMode_ = previous;
+    return 0;
+}
+
+int VLUnitFactory::TakeUnitImage(VLUnit* unit, bool force, std::vector<u8>* buffer)
+{
+    if (!force && !imageTaking_) return 0;
+    SUnitClassEntry* cls = GetClass(unit->GetClassIndex());
+    if (!cls) return 0;
+    VLByteWriter out;
+    for (std::size_t i = 0; i < cls->attributes.size(); ++i) {
+        SAttributeEntry* entry = &cls->attributes[i];
+        if (!entry->saved) continue;
+        if (entry->beforeSave && entry->kind != ATTRIBUTE_DYNAMIC) entry->beforeSave(ChangeTarget(unit, entry));
+        std::unique_ptr<VLAttributeManipulator> m = VLAttributeManipulator::Make(unit->GetIndex(), entry);
+        if (!m) continue;
+        void* value = nullptr;
+        if (GetValuePointer(entry, unit, &value) == 0 && value) {
+            m->Pack(value, &out);
+        } else {
+            // Without a value the attribute keeps its place with its default.
+            void* fallback = m->CreateValue();
+            m->Pack(fallback, &out);
+            m->FreeClone(fallback);
+        }
+    }
+    std::vector<u8>& target = buffer ? *buffer : unit->Image();
+    target.assign(out.Bytes().begin(), out.Bytes().end());
+    return 0;
+}
+
+int VLUnitFactory::GetUnitImageSize(VLUnit* unit, u32* size)
+{
+    *size = 0;
+    SUnitClassEntry* cls = GetClass(unit->GetClassIndex());
+    if (!cls) return 0;
+    for (SAttributeEntry& entry : cls->attributes) {
+        if (!entry.saved) continue;
+        std::unique_ptr<VLAttributeManipulator> m = VLAttributeManipulator::Make(unit->GetIndex(), &entry);
+        void* value = nullptr;
+        if (m && GetValuePointer(&entry, unit, &value) == 0 && value) *size += m->GetPackedSize(value);
+    }
+    return 0;
+}
+
+void VLUnitFactory::SyncUid(VLUnit* unit, u64 oldUid)
+{
+    const u64 now = unit->Uid();
+    if (now == oldUid) return;
+    unit->SetUid(oldUid);
+    ChangeUnitUid(unit, now);
+}
+
+// Reading stops at the end of the bytes: an image taken before the class
+// gained attributes leaves the new ones as they are.
+int VLUnitFactory::RestoreFromBytes(VLUnit* unit, const std::vector<u8>& bytes, bool notify)
+{
+    const s32 index = unit->GetIndex();
+    const u64 generation = unit->Generation();
+    SUnitClassEntry* cls = GetClass(unit->GetClassIndex());
+    if (!cls) return 0;
+    const u64 uid = unit->Uid();
+    VLByteReader in(bytes.data(), bytes.size());
+    for (std::size_t i = 0; i < cls->attributes.size() && in.Remaining() > 0; ++i) {
+        SAttributeEntry* entry = &cls->attributes[i];
+        if (!entry->saved) continue;
+        std::unique_ptr<VLAttributeManipulator> m = VLAttributeManipulator::Make(index, entry);
+        if (!m) break;
+        void* value = nullptr;
+        if ((copying_ && entry->notCopied) || GetValuePointer(entry, unit, &value) != 0 || !value) {
+            u32 size = 0;
+            if (!m->GetPackedSizeAt(in, &size)) break;
+            in.Skip(size);
+            continue;
+        }
+        WriteValue(unit, entry, notify, [&](VLAttributeManipulator* manipulator, void* target) {
+            manipulator->Unpack(target, &in, false);
+        });
+        if (units_.At(index) != unit || unit->Generation() != generation) return 0;
+        if (in.Failed()) break;
+    }
+    SyncUid(unit, uid);
+    return 0;
+}
+
+int VLUnitFactory::RestoreUnitFromImage(VLUnit* unit, bool notify)
+{
+    const std::vector<u8> image = unit->Image();
+    return RestoreFromBytes(unit, image, notify);
+}
+
+int VLUnitFactory::CommitAttribute(VLUnit* unit, u64 attributeUid)
+{
+    SAttributeEntry* entry = FindAttributeEntry(unit->GetClassIndex(), attributeUid);
+    if (!entry) return VL_FAILED;
+    void* value = nullptr;
+    if (GetValuePointer(entry, unit, &value) != 0 || !value) return 0;
+    std::unique_ptr<VLAttributeManipulator> m = VLAttributeManipulator::Make(unit->GetIndex(), entry);
+    VLByteWriter current;
+    m->Pack(value, &current);
+    std::vector<u8> state;
+    TakeUnitImage(unit, true, &state);
+    RestoreUnitFromImage(unit, false);
+    VLByteReader in(current.Data(), current.Size());
+    WriteValue(unit, entry, false, [&](VLAttributeManipulator* manipulator, void* target) {
+        manipulator->Unpack(target, &in, false);
+    });
+    TakeUnitImage(unit, true, nullptr);
+    return RestoreFromBytes(unit, state, false);
+}
+
+int VLUnitFactory::CommitChangingAttribute(VLUnit* unit, int attributeIndex)
+{
+    if (changingAttribute_ == 0) return 0;
+    SUnitClassEntry* cls = GetClass(unit->GetClassIndex());
+    if (!cls || attributeIndex < 0 || attributeIndex >= static_cast<int>(cls->attributes.size())) return 0;
+    return CommitAttribute(unit, cls->attributes[attributeIndex].uid);
+}
+
+void VLUnitFactory::RestoreAllUnits()
+{
+    for (VLUnitTablePosition p(&units_); !p.IsEnd(); p.Next()) {
+        VLUnit* unit = units_.At(p.Current());
+        if (!unit->IsHidden()) RestoreUnitFromImage(unit, true);
+    }
+}
+
+void VLUnitFactory::MarkChangedAttributes()
+{
+    IVLCore* core = HostCore();
+    const bool projectFlag = core && core->GetProjectFlag();
+    for (s32 slot = units_.Head(); slot != -1; slot = units_.NextOf(slot)) {
+        VLUnit* unit = units_.At(slot);
+        if (!unit->IsActive() || unit->IsHidden()) continue;
+        SUnitClassEntry* cls = GetClass(unit->GetClassIndex());
+        std::vector<bool>& changed = unit->ChangedAttributes();
+        changed.assign(cls->attributes.size(), true);
+        VLByteReader in(unit->Image().data(), unit->Image().size());
+        for (std::size_t i = 0; i < cls->attributes.size() && in.Remaining() > 0; ++i) {
+            SAttributeEntry* entry = &cls->attributes[i];
+            if (!entry->saved) continue;
+            std::unique_ptr<VLAttributeManipulator> m = VLAttributeManipulator::Make(slot, entry);
+            void* value = nullptr;
+            if (GetValuePointer(entry, unit, &value) != 0 || !value) {
+                u32 size = 0;
+                if (!m->GetPackedSizeAt(in, &size)) break;
+                in.Skip(size);
+                continue;
+            }
+            const bool equal = m->Unpack(value, &in, true);
+            if (in.Failed()) break;
+            changed[i] = !(entry->skipUnchanged && skipUnchanged_ && equal && !projectFlag);
+        }
+    }
+}
+
+void VLUnitFactory::TakeImagesFrom(VLUnitTablePosition* position)
+{
+    for (; !position->IsEnd(); position->Next()) {
+        VLUnit* unit = units_.At(position->Current());
+        if (unit && !unit->IsHidden()) TakeUnitImage(unit, true, nullptr);
+    }
+}
+
+} // namespace vlx

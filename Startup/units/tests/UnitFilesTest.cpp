@@ -1,0 +1,417 @@
+#include <cstring>
+#include <functional>
+#include <map>
+#include "UnitsFixture.h"
+#include "vlx/VL2DTempl.h"
+
+namespace {
+
+using namespace vlxtest;
+using vlx::u32;
+using vlx::u64;
+using vlx::VLUnit;
+
+// A class holding one dynamic attribute of every type, and units whose values
+// and hierarchy exercise them.
+class UnitFilesTest : public UnitsFixture {
+protected:
+    static constexpr u64 kAllTypesUid = 0xB001;
+    static constexpr u64 kSkippedUid = 0xB002;
+
+    void SetUp() override
+    {
+        UnitsFixture::SetUp();
+        DeclareClasses();
+    }
+
+    void DeclareClasses()
+    {
+        allTypes = DeclareClass("AllTypes", kAllTypesUid);
+        const struct {
+            const char* name;
+            vlx::AttributeType type;
+            u32 count;
+        } attrs[] = {
+            {"U~A~B", vlx::ATTRIBUTE_U32, 2},        {"F", vlx::ATTRIBUTE_F32, 1},
+            {"S", vlx::ATTRIBUTE_S32, 1},            {"P@All|*.*", vlx::ATTRIBUTE_PATH, 1},
+            {"Str", vlx::ATTRIBUTE_STRING, 1},       {"Fl~A~B~C", vlx::ATTRIBUTE_FLAGS, 3},
+            {"Units", vlx::ATTRIBUTE_ARRAY_UNIT, 1}, {"B", vlx::ATTRIBUTE_BOOLEAN, 1},
+            {"C", vlx::ATTRIBUTE_COLOR, 1},          {"Target", vlx::ATTRIBUTE_UNIT, 1},
+            {"Ps", vlx::ATTRIBUTE_PATHS, 1},         {"E", vlx::ATTRIBUTE_ENUM, 1},
+            {"Points", vlx::ATTRIBUTE_ARRAY_VLPOS2D, 1}, {"D", vlx::ATTRIBUTE_DATA, 8},
+            {"R~X~Y~Z", vlx::ATTRIBUTE_F32_ROTATION, 3}, {"Texts", vlx::ATTRIBUTE_ARRAY_STRING, 1},
+        };
+        u64 uid = 0xB101;
+        for (const auto& a : attrs) {
+            vlx::SAttributeInfos infos;
+            infos.classIndex = allTypes;
+            infos.type = a.type;
+            infos.name = a.name;
+            infos.count = a.count;
+            infos.kind = vlx::ATTRIBUTE_DYNAMIC;
+            infos.uid = uid++;
+            factory->RegisterAttribute(&infos);
+        }
+        vlx::SUnitClassInfos infos;
+        infos.name = "Unsaved";
+        infos.uid = kSkippedUid;
+        infos.parentIndex = unitClass;
+        infos.uidNotSaved = 1;
+        factory->RegisterClass(&infos, &skipped);
+    }
+
+    void* ValueOf(VLUnit* unit, const std::string& attribute)
+    {
+        vlx::SAttributeEntry* entry = &factory->GetClass(unit->GetClassIndex())->attributes[Attr(unit, attribute)];
+        void* value = nullptr;
+        factory->GetValuePointer(entry, unit, &value);
+        return value;
+    }
+
+    // root -> (full, plain); full targets plain; plus a unit of the unsaved class in between.
+    void MakeProject()
+    {
+        VLUnit* root = MakeUnit(unitClass, "Root");
+        VLUnit* full = MakeUnit(allTypes, "Full");
+        VLUnit* plain = MakeUnit(unitClass, "Plain");
+        const std::string fi = std::to_string(full->GetIndex());
+        const std::string pi = std::to_string(plain->GetIndex());
+        SetChildren(root, fi + "|" + pi);
+        Set(full, "U~A~B", "4000000000");
+        Set(full, "F", "2.5");
+        Set(full, "S", "-12");
+        Set(full, "P@All|*.*", "media\\a.png");
+        Set(full, "Str", "with \"quotes\" & <tags>");
+        factory->SetAttributeFromText(full->GetIndex(), Attr(full, "Fl~A~B~C"), 2, "true", false);
+        Set(full, "Units", pi + "|" + std::to_string(root->GetIndex()));
+        Set(full, "B", "true");
+        Set(full, "C", "80ff0010");
+        Set(full, "Target", pi);
+        Set(full, "Ps", "a;b");
+        Set(full, "E", "3");
+        *static_cast<std::vector<vlx::VLPos2D>*>(ValueOf(full, "Points")) = {{1, -2}, {3, 4}};
+        std::memcpy(ValueOf(full, "D"), "\x01\x02\x03\x04\x05\x06\x07\x08", 8);
+        Set(full, "R~X~Y~Z", "90");
+        Set(full, "Texts", "one|two");
+        Set(plain, "Script", "scripts\\plain.lua");
+        Set(plain, "EditorFolder", "folder");
+        plain->SetFlags(plain->GetFlags() | vlx::UNIT_ACCEPT_ALL_INPUT);
+        factory->TakeUnitImage(full, true, nullptr);
+        factory->TakeUnitImage(plain, true, nullptr);
+        MakeRunTimeUnit();
+    }
+
+    // Every unit's image and name, by name.
+    std::map<std::string, std::vector<vlx::u8>> Images()
+    {
+        std::map<std::string, std::vector<vlx::u8>> images;
+        for (vlx::s32 slot = factory->Units().Head(); slot != -1; slot = factory->Units().NextOf(slot)) {
+            VLUnit* unit = Unit(slot);
+            if (unit->IsRunTime() || unit->GetClassIndex() == skipped) continue;
+            std::vector<vlx::u8> image;
+            factory->TakeUnitImage(unit, true, &image);
+            images[*unit->GetName()] = image;
+        }
+        return images;
+    }
+
+    int Save(const std::string& name)
+    {
+        const std::string path = Engine(name);
+        int result = serialize.BeginSave(path, 0, true);
+        if (result == 0) result = factory->SaveUnits(0);
+        const int closed = serialize.Close();
+        return result != 0 ? result : closed;
+    }
+
+    // A fresh project load of the file.
+    int Load(const std::string& name)
+    {
+        factory->Release(2);
+        factory->Init(2);
+        DeclareClasses();
+        unitClass = factory->FindClassByName("Unit");
+        const int opened = serialize.Open(Engine(name), 0);
+        if (opened != 0) return opened;
+        const int result = factory->LoadUnits(false, 0);
+        serialize.Close();
+        return result;
+    }
+
+    VLUnit* Named(const std::string& name)
+    {
+        vlx::IVLUnit* out = nullptr;
+        factory->FindUnit(name.c_str(), nullptr, &out);
+        return dynamic_cast<VLUnit*>(out);
+    }
+
+    int allTypes = -1;
+    int skipped = -1;
+};
+
+TEST_F(UnitFilesTest, SavedProjectsLoadBackWithIdenticalImagesInBothForms)
+{
+    for (const char* name : {"project.vlx", "project.xvlx"}) {
+        factory->Release(2);
+        factory->Init(2);
+        DeclareClasses();
+        MakeProject();
+        const auto before = Images();
+        ASSERT_EQ(before.size(), 3u);
+        ASSERT_EQ(Save(name), 0) << name;
+        ASSERT_EQ(Load(name), 0) << name;
+        EXPECT_EQ(Images(), before) << name;
+        VLUnit* root = Named("Root");
+        VLUnit* full = Named("Full");
+        VLUnit* plain = Named("Plain");
+        ASSERT_TRUE(root && full && plain) << name;
+        EXPECT_EQ(full->GetParent(), root->GetIndex());
+        EXPECT_EQ(Text(full, "Target"), std::to_string(plain->GetIndex()));
+        EXPECT_EQ(Text(full, "Units"), std::to_string(plain->GetIndex()) + "|" + std::to_string(root->GetIndex()));
+        EXPECT_EQ(Text(full, "Str"), "with \"quotes\" & <tags>");
+        EXPECT_EQ(Text(full, "Fl~A~B~C", 2), "true");
+        EXPECT_EQ(Text(full, "R~X~Y~Z"), "90");
+        EXPECT_TRUE(plain->GetFlags() & vlx::UNIT_ACCEPT_ALL_INPUT);
+        EXPECT_TRUE(full->IsActive());
+        EXPECT_EQ(log.Count("Unknown"), 0);
+    }
+}
+
+TEST_F(UnitFilesTest, UnitsOfUnknownClassesAreSkippedAndTheOthersFoundAgain)
+{
+    for (const char* name : {"skip.vlx", "skip.xvlx"}) {
+        factory->Release(2);
+        factory->Init(2);
+        DeclareClasses();
+        VLUnit* ghost = MakeUnit(skipped, "Ghost");
+        VLUnit* first = MakeUnit(unitClass, "First");
+        VLUnit* second = MakeUnit(unitClass, "Second");
+        SetChildren(first, std::to_string(second->GetIndex()));
+        Set(second, "Layer", std::to_string(first->GetIndex()));
+        (void)ghost;
+        log.lines.clear();
+        ASSERT_EQ(Save(name), 0);
+        ASSERT_EQ(Load(name), 0);
+        EXPECT_EQ(log.Count("Units reindexed (Total:3 remaining:2 eliminated:1)"), 1) << name;
+        EXPECT_EQ(log.Count("Unknown"), 0) << name;
+        first = Named("First");
+        second = Named("Second");
+        ASSERT_TRUE(first && second);
+        EXPECT_EQ(first->GetIndex(), 0);
+        EXPECT_EQ(second->GetParent(), first->GetIndex());
+        EXPECT_EQ(Text(second, "Layer"), "0");
+    }
+}
+
+TEST_F(UnitFilesTest, DamagedHierarchyIsRepairedWhenChecked)
+{
+    VLUnit* first = MakeUnit(unitClass, "First");
+    VLUnit* second = MakeUnit(unitClass, "Second");
+    VLUnit* child = MakeUnit(unitClass, "Child");
+    const std::string ci = std::to_string(child->GetIndex());
+    WriteDirect(first, "Children", ci + "|" + ci);
+    WriteDirect(second, "Children", ci + "|" + std::to_string(second->GetIndex()));
+    for (VLUnit* u : {first, second, child}) factory->TakeUnitImage(u, true, nullptr);
+    ASSERT_EQ(Save("tangled.vlx"), 0);
+    ASSERT_EQ(Load("tangled.vlx"), 0);
+    EXPECT_EQ(log.Count("Unit Unit."), 0);
+    EXPECT_EQ(Named("Child")->GetParent(), Named("First")->GetIndex());
+    core.SetEditorMode(true);
+    ASSERT_EQ(Load("tangled.vlx"), 0);
+    EXPECT_EQ(log.Count("Unit Unit.Second is corrupted, but has recovered from this error."), 1);
+    EXPECT_EQ(log.Count("Unit Unit.Child has more than one parent, but has recovered from this error."), 1);
+    EXPECT_EQ(Text(Named("First"), "Children"), std::to_string(Named("Child")->GetIndex()));
+    EXPECT_EQ(Text(Named("Second"), "Children"), "");
+}
+
+TEST_F(UnitFilesTest, EmptyProjectWritesEveryClassRecord)
+{
+    ASSERT_EQ(Save("empty.vlx"), 0);
+    const std::string bytes = dir.Read("empty.vlx");
+    const std::size_t chunk = bytes.size() - 0;
+    ASSERT_GT(chunk, 0u);
+    ASSERT_EQ(Load("empty.vlx"), 0);
+    EXPECT_EQ(factory->Units().Count(), 0);
+    ASSERT_EQ(Save("empty.xvlx"), 0);
+    EXPECT_NE(dir.Read("empty.xvlx").find("NbClasses=\"3\""), std::string::npos) << dir.Read("empty.xvlx");
+    ASSERT_EQ(Load("empty.xvlx"), 0);
+    EXPECT_EQ(factory->Units().Count(), 0);
+}
+
+TEST_F(UnitFilesTest, OnlyUnitsOfTheFileAreWritten)
+{
+    VLUnit* other = MakeUnit(unitClass, "Elsewhere");
+    other->SetVlxIndex(1);
+    vlx::IVLUnit* hidden = nullptr;
+    factory->CreateHiddenUnit(unitClass, &hidden);
+    MakeRunTimeUnit();
+    MakeUnit(unitClass, "Mine");
+    ASSERT_EQ(Save("filter.xvlx"), 0);
+    const std::string text = dir.Read("filter.xvlx");
+    EXPECT_NE(text.find("NbUnits=\"1\""), std::string::npos);
+    ASSERT_EQ(Load("filter.xvlx"), 0);
+    EXPECT_EQ(factory->Units().Count(), 1);
+    EXPECT_NE(Named("Mine"), nullptr);
+}
+
+TEST_F(UnitFilesTest, ReferenceToAMissingUnitIsLoggedAndCleared)
+{
+    VLUnit* holder = MakeUnit(unitClass, "Holder");
+    VLUnit* gone = MakeRunTimeUnit();
+    const u64 goneUid = gone->Uid();
+    Set(holder, "Layer", std::to_string(gone->GetIndex()));
+    ASSERT_EQ(Save("missing.vlx"), 0);
+    ASSERT_EQ(Load("missing.vlx"), 0);
+    char expected[80];
+    std::snprintf(expected, sizeof expected, "Unknown unit with id 0x%016llx referenced by unit Holder",
+                  static_cast<unsigned long long>(goneUid));
+    EXPECT_EQ(log.Count("Unknown unit with id 0x"), 1);
+    EXPECT_EQ(log.Count(expected), 1);
+    EXPECT_EQ(Text(Named("Holder"), "Layer"), "4294967295");
+}
+
+TEST_F(UnitFilesTest, AttributeStoredWithAnotherTypeIsSteppedOver)
+{
+    MakeProject();
+    ASSERT_EQ(Save("retyped.vlx"), 0);
+    factory->Release(2);
+    factory->Init(2);
+    // The class now declares "U" as one float and "F" unchanged after it.
+    allTypes = DeclareClass("AllTypes", kAllTypesUid);
+    const struct {
+        u64 uid;
+        vlx::AttributeType type;
+        u32 count;
+        const char* name;
+    } attrs[] = {{0xB101, vlx::ATTRIBUTE_F32, 1, "U"}, {0xB102, vlx::ATTRIBUTE_F32, 1, "F"}};
+    for (const auto& a : attrs) {
+        vlx::SAttributeInfos infos;
+        infos.classIndex = allTypes;
+        infos.type = a.type;
+        infos.count = a.count;
+        infos.name = a.name;
+        infos.kind = vlx::ATTRIBUTE_DYNAMIC;
+        infos.uid = a.uid;
+        factory->RegisterAttribute(&infos);
+    }
+    ASSERT_EQ(serialize.Open(Engine("retyped.vlx"), 0), 0);
+    EXPECT_EQ(factory->LoadUnits(false, 0), 0);
+    serialize.Close();
+    VLUnit* full = Named("Full");
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(Text(full, "U"), "0");
+    EXPECT_EQ(Text(full, "F"), "2.5");
+    EXPECT_NE(Named("Plain"), nullptr);
+}
+
+// Files of version 0x10001: no class names, no shareLua, no parents; each
+// value in its binary encoding.
+TEST_F(UnitFilesTest, OldVersionFileIsRead)
+{
+    const std::string name = "Veteran";
+    const std::string classRecord = Le64(VLUnit::kClassUid) + Le32(3) + Le32(0) /* script */ +
+                                    Le64(VLUnit::kNameUid) + Le64(0x004C00E8D80DD0C8ull) + Le64(0x1234);
+    const std::string units = Le32(1) + Le32(0) + Le32(1) + Le32(0) + classRecord + Le32(0);
+    const std::string record = Le32(static_cast<u32>(name.size())) + name + Le32(3) + "xyz";
+    dir.Write("old.vlx", LongHeader() + Chunk(1, 0x10001, units) + Chunk(2, 0x10001, record));
+    factory->GetClass(unitClass)->shareLua = 0;
+    const int opened = serialize.Open(Engine("old.vlx"), 0);
+    ASSERT_EQ(opened, 0);
+    EXPECT_EQ(factory->LoadUnits(false, 0), 0);
+    serialize.Close();
+    VLUnit* unit = Named(name);
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(factory->GetClass(unitClass)->shareLua, 1);
+    EXPECT_TRUE(unit->GetFlags() & vlx::UNIT_UPDATE);
+    EXPECT_TRUE(unit->IsActive());
+}
+
+} // namespace
+
+namespace {
+
+std::size_t Find(const std::string& bytes, const std::string& pattern, std::size_t from = 0)
+{
+    const std::size_t at = bytes.find(pattern, from);
+    EXPECT_NE(at, std::string::npos);
+    return at == std::string::npos ? 0 : at;
+}
+
+void Put32(std::string* bytes, std::size_t at, u32 value) { bytes->replace(at, 4, Le32(value)); }
+
+// Damaged units chunks: each loads what it can, logs what it could not, and never reads outside the file.
+TEST_F(UnitFilesTest, DamagedUnitsChunksLoadWhatTheyCan)
+{
+    MakeProject();
+    ASSERT_EQ(Save("good.vlx"), 0);
+    const std::string good = dir.Read("good.vlx");
+    const std::size_t chunk = Find(good, Le32(1) + Le32(0x20002));
+    const std::size_t payload = chunk + 16;
+    const std::size_t fullRecord = Find(good, Le32(2) + Le32(0x20001), Find(good, Le32(2) + Le32(0x20001)) + 1);
+    const std::size_t allTypesName = Find(good, Le32(8) + "AllTypes");
+    const std::size_t allTypesParent = allTypesName - 4;
+    const std::size_t firstOwnType = allTypesName + 4 + 8 + 4 + 1 + 8;
+
+    const struct {
+        const char* what;
+        std::function<void(std::string*)> damage;
+        int units;
+    } cases[] = {
+        {"intact", [](std::string*) {}, 3},
+        {"class count beyond the chunk", [&](std::string* b) { Put32(b, payload + 8, 0xFFFFFFFF); }, 0},
+        {"unit count beyond the chunk", [&](std::string* b) { Put32(b, payload, 0x7FFFFFFF); }, 3},
+        {"attribute count beyond the chunk", [&](std::string* b) { Put32(b, payload + 16 + 8, 0x00FFFFFF); }, 0},
+        // The parent's descriptors come first: without them the rest of the table cannot be found.
+        {"parent after its class", [&](std::string* b) { Put32(b, allTypesParent, 5); }, 0},
+        {"unknown attribute type", [&](std::string* b) { Put32(b, firstOwnType, 99); }, 3},
+        {"record longer than its chunk", [&](std::string* b) { Put32(b, fullRecord + 16, 0x7FFFFFFF); }, 3},
+        {"unit chunk longer than the file", [&](std::string* b) { Put32(b, fullRecord + 8, 0x7FFFFFFF); }, 1},
+        {"unit chunk of another kind", [&](std::string* b) { Put32(b, fullRecord, 9); }, 1},
+        {"truncated in the class table", [&](std::string* b) { b->resize(allTypesName); }, 0},
+        {"truncated in a record", [&](std::string* b) { b->resize(fullRecord + 40); }, 1},
+    };
+    for (const auto& c : cases) {
+        std::string bytes = good;
+        c.damage(&bytes);
+        dir.Write("bad.vlx", bytes);
+        log.lines.clear();
+        Load("bad.vlx");
+        EXPECT_EQ(factory->Units().Count(), c.units) << c.what;
+        if (c.units != 3) {
+            EXPECT_FALSE(log.lines.empty()) << c.what;
+        }
+    }
+}
+
+TEST_F(UnitFilesTest, DamagedUnitsElementsLoadWhatTheyCan)
+{
+    MakeProject();
+    ASSERT_EQ(Save("good.xvlx"), 0);
+    const std::string good = dir.Read("good.xvlx");
+    const struct {
+        const char* what;
+        std::string from;
+        std::string to;
+        int units;
+    } cases[] = {
+        {"intact", "", "", 3},
+        {"more units announced than present", "NbUnits=\"3\"", "NbUnits=\"300\"", 3},
+        {"class index out of range", "cl=\"1\"", "cl=\"77\"", 2},
+        {"negative counts", "NbClasses=\"3\"", "NbClasses=\"-3\"", 0},
+        {"parent after its class", "Parent=\"0\"", "Parent=\"9\"", 2},
+        {"newer version", "Version=\"131075\"", "Version=\"131076\"", 0},
+    };
+    for (const auto& c : cases) {
+        std::string text = good;
+        if (!c.from.empty()) {
+            const std::size_t at = text.find(c.from);
+            ASSERT_NE(at, std::string::npos) << c.what;
+            text.replace(at, c.from.size(), c.to);
+        }
+        dir.Write("bad.xvlx", text);
+        Load("bad.xvlx");
+        EXPECT_EQ(factory->Units().Count(), c.units) << c.what;
+    }
+}
+
+} // namespace

@@ -1,0 +1,319 @@
+#include "UnitsFixture.h"
+
+namespace {
+
+using namespace vlxtest;
+using vlx::IVLUnit;
+using vlx::VLUnit;
+typedef std::vector<std::string> Names;
+
+class UnitLifecycleTest : public UnitsFixture {
+protected:
+    // a -> b -> c and a -> d.
+    void MakeTree()
+    {
+        a = MakeUnit(unitClass, "A");
+        b = MakeUnit(unitClass, "B");
+        c = MakeUnit(unitClass, "C");
+        d = MakeUnit(unitClass, "D");
+        b->SetParent(a->GetIndex());
+        c->SetParent(b->GetIndex());
+        d->SetParent(a->GetIndex());
+        scripts.calls.clear();
+    }
+    std::vector<std::string> EventsOf(const std::string& unit)
+    {
+        std::vector<std::string> events;
+        for (const std::string& call : scripts.calls) {
+            if (call.compare(0, unit.size() + 1, unit + ":") == 0) events.push_back(call.substr(unit.size() + 1));
+        }
+        return events;
+    }
+
+    VLUnit* a = nullptr;
+    VLUnit* b = nullptr;
+    VLUnit* c = nullptr;
+    VLUnit* d = nullptr;
+};
+
+TEST_F(UnitLifecycleTest, DisablingRunsThroughTheSubtreeDeepestFirst)
+{
+    MakeTree();
+    ASSERT_TRUE(c->IsActive());
+    a->SetEnabled(false);
+    EXPECT_EQ(scripts.Of("OnDisable"), (Names{"C", "B", "D", "A"}));
+    EXPECT_EQ(EventsOf("C"), (Names{"OnDisable", "OnClose"}));
+    EXPECT_FALSE(c->IsActive());
+    EXPECT_EQ(factory->GetActiveCount(), 0);
+    scripts.calls.clear();
+    a->SetEnabled(true);
+    EXPECT_EQ(scripts.Of("OnEnable"), (Names{"C", "B", "D", "A"}));
+    EXPECT_EQ(EventsOf("B"), (Names{"OnInit", "OnEnable"}));
+    EXPECT_EQ(factory->GetActiveCount(), 4);
+}
+
+TEST_F(UnitLifecycleTest, DisabledChildStaysSilentUntilEnabledItself)
+{
+    MakeTree();
+    c->SetEnabled(false);
+    scripts.calls.clear();
+    a->SetEnabled(false);
+    a->SetEnabled(true);
+    EXPECT_EQ(EventsOf("C"), Names{});
+    EXPECT_TRUE(b->IsActive());
+    scripts.calls.clear();
+    c->SetEnabled(true);
+    EXPECT_EQ(scripts.calls, (Names{"C:OnInit", "C:OnEnable"}));
+}
+
+TEST_F(UnitLifecycleTest, ReleasingAnActiveUnitDisablesItBeforeClosing)
+{
+    VLUnit* unit = MakeUnit(unitClass, "Solo");
+    scripts.calls.clear();
+    unit->Release();
+    EXPECT_EQ(scripts.calls, (Names{"Solo:OnDisable", "Solo:OnClose"}));
+}
+
+TEST_F(UnitLifecycleTest, CloseOnDisableClosesTheUnit)
+{
+    VLUnit* unit = MakeUnit(unitClass, "Brief");
+    const int index = unit->GetIndex();
+    unit->SetFlags(unit->GetFlags() | vlx::UNIT_CLOSE_ON_DISABLE);
+    unit->SetEnabled(false);
+    EXPECT_FALSE(factory->IsUnitIndexValid(index));
+}
+
+TEST_F(UnitLifecycleTest, EnablingInsideOnDisableWaitsForTheDeactivationToEnd)
+{
+    VLUnit* unit = MakeUnit(unitClass, "Stubborn");
+    unit->SetFlags(unit->GetFlags() | vlx::UNIT_CLOSE_ON_DISABLE);
+    scripts.onCall = [&](VLUnit* u, const std::string& event) {
+        if (u == unit && event == "OnDisable") unit->SetEnabled(true);
+    };
+    scripts.calls.clear();
+    unit->SetEnabled(false);
+    EXPECT_TRUE(factory->IsUnitIndexValid(unit->GetIndex()));
+    EXPECT_TRUE(unit->IsActive());
+    EXPECT_EQ(scripts.calls, (Names{"Stubborn:OnDisable", "Stubborn:OnClose", "Stubborn:OnInit", "Stubborn:OnEnable"}));
+}
+
+TEST_F(UnitLifecycleTest, ParentSetToOwnChildLeavesNoLoop)
+{
+    MakeTree();
+    a->SetParent(b->GetIndex());
+    EXPECT_EQ(a->GetParent(), b->GetIndex());
+    EXPECT_EQ(b->GetParent(), -1);
+    EXPECT_EQ(Text(a, "Children"), std::to_string(d->GetIndex()));
+    EXPECT_EQ(Text(b, "Children"), std::to_string(c->GetIndex()) + "|" + std::to_string(a->GetIndex()));
+    EXPECT_TRUE(a->IsActive());
+}
+
+TEST_F(UnitLifecycleTest, ParentAttributeMovesTheUnitAndRefusesMissingParents)
+{
+    MakeTree();
+    Set(c, "Parent", std::to_string(d->GetIndex()));
+    EXPECT_EQ(c->GetParent(), d->GetIndex());
+    EXPECT_EQ(Text(b, "Children"), "");
+    EXPECT_NE(c->SetParent(999), 0);
+    EXPECT_NE(c->SetParent(c->GetIndex()), 0);
+    EXPECT_EQ(c->GetParent(), d->GetIndex());
+    c->SetParent(-1);
+    EXPECT_EQ(Text(d, "Children"), "");
+    EXPECT_NE(c->RootSlot(), -1);
+}
+
+TEST_F(UnitLifecycleTest, ChildrenEditsMoveUnitsAndDropLoopsAndRepeats)
+{
+    MakeTree();
+    const std::string ci = std::to_string(c->GetIndex());
+    const std::string ai = std::to_string(a->GetIndex());
+    // c taken from b; d listed twice; d itself in its own list.
+    SetChildren(d, ci + "|" + ci + "|" + std::to_string(d->GetIndex()));
+    EXPECT_EQ(Text(d, "Children"), ci);
+    EXPECT_EQ(Text(b, "Children"), "");
+    EXPECT_EQ(c->GetParent(), d->GetIndex());
+    // a listed under its own grandchild: a leaves the subtree above it.
+    SetChildren(c, ai);
+    EXPECT_EQ(a->GetParent(), c->GetIndex());
+    EXPECT_EQ(c->GetParent(), -1);
+    EXPECT_EQ(Text(d, "Children"), "");
+    EXPECT_EQ(Text(a, "Children"), std::to_string(b->GetIndex()) + "|" + std::to_string(d->GetIndex()));
+    for (VLUnit* u : {a, b, c, d}) {
+        int steps = 0;
+        for (int p = u->GetParent(); p != -1 && steps < 10; p = Unit(p)->GetParent()) ++steps;
+        EXPECT_LT(steps, 10) << *u->GetName();
+    }
+}
+
+TEST_F(UnitLifecycleTest, UnloadingAFileDetachesChildrenOfAnotherFile)
+{
+    MakeTree();
+    d->SetVlxIndex(1);
+    const int ci = c->GetIndex();
+    factory->UnloadFileUnits(0);
+    EXPECT_FALSE(factory->IsUnitIndexValid(ci));
+    ASSERT_TRUE(factory->IsUnitIndexValid(d->GetIndex()));
+    EXPECT_EQ(d->GetParent(), -1);
+    EXPECT_TRUE(d->IsActive());
+    EXPECT_EQ(d->VlxIndex(), 0);
+}
+
+TEST_F(UnitLifecycleTest, ModuleObjectReceivesTheUnitsEvents)
+{
+    std::vector<std::string> events;
+    RecordingExternal::s_events = &events;
+    vlx::SUnitClassInfos infos;
+    infos.name = "Moduled";
+    infos.uid = 0x7001;
+    infos.parentIndex = unitClass;
+    infos.createExternal = &RecordingExternal::Create;
+    int cls = -1;
+    factory->RegisterClass(&infos, &cls);
+    VLUnit* unit = MakeUnit(cls);
+    EXPECT_TRUE(unit->WantsUpdate());
+    unit->Reset();
+    unit->Release();
+    RecordingExternal::s_events = nullptr;
+    EXPECT_EQ(events, (Names{"Attach", "Enabled", "Reset", "Disabled", "Detach"}));
+}
+
+// A module object that asks its unit for an interface in the middle of its own answer.
+class CuriousExternal final : public vlx::IVLExternal {
+public:
+    static constexpr vlx::u64 kOwnId = 0x1234;
+    vlx::IVLUnknown* unit = nullptr;
+    int innerResult = -1;
+    int refCount = 1;
+    static vlx::IVLExternal* Create() { return new CuriousExternal(); }
+    int QueryInterface(const vlx::u64* id, void** out) override
+    {
+        void* inner = nullptr;
+        const vlx::u64 unknown = 0x9999;
+        innerResult = unit->QueryInterface(&unknown, &inner);
+        if (*id == kOwnId) {
+            *out = this;
+            return 0;
+        }
+        *out = nullptr;
+        return 2;
+    }
+    int AddRef() override { return ++refCount; }
+    int Release() override
+    {
+        if (--refCount > 0) return refCount;
+        delete this;
+        return 0;
+    }
+    int Attach(vlx::IVLUnknown* u) override
+    {
+        unit = u;
+        return 0;
+    }
+    int Detach() override { return 0; }
+};
+
+TEST_F(UnitLifecycleTest, QueriesPassToTheModuleObjectWithoutLooping)
+{
+    vlx::SUnitClassInfos infos;
+    infos.name = "Curious";
+    infos.uid = 0x7002;
+    infos.parentIndex = unitClass;
+    infos.createExternal = &CuriousExternal::Create;
+    int cls = -1;
+    factory->RegisterClass(&infos, &cls);
+    VLUnit* unit = MakeUnit(cls);
+    auto* external = static_cast<CuriousExternal*>(unit->GetExternal());
+    void* out = nullptr;
+    const vlx::u64 own = CuriousExternal::kOwnId;
+    EXPECT_EQ(unit->QueryInterface(&own, &out), 0);
+    EXPECT_EQ(out, external);
+    EXPECT_EQ(external->innerResult, 2);
+    const vlx::u64 unitId = IVLUnit::IID;
+    EXPECT_EQ(unit->QueryInterface(&unitId, &out), 0);
+    EXPECT_EQ(out, static_cast<IVLUnit*>(unit));
+    const vlx::u64 none = 0x4242;
+    EXPECT_EQ(unit->QueryInterface(&none, &out), 2);
+    EXPECT_EQ(out, nullptr);
+}
+
+TEST_F(UnitLifecycleTest, KindOfFollowsTheClassChain)
+{
+    const int cls = DeclareClass("Leaf", 0x7003);
+    const int unrelated = DeclareClass("Elsewhere", 0x7004);
+    VLUnit* unit = MakeUnit(cls);
+    const vlx::u64 base = VLUnit::kClassUid;
+    const vlx::u64 leaf = 0x7003;
+    const vlx::u64 other = 0x7004;
+    EXPECT_TRUE(unit->IsKindOf(&base));
+    EXPECT_TRUE(unit->IsKindOf(&leaf));
+    EXPECT_FALSE(unit->IsKindOf(&other));
+    EXPECT_EQ(*unit->GetClassUid(), leaf);
+    (void)unrelated;
+}
+
+TEST_F(UnitLifecycleTest, ComputedAttributesAndVisibility)
+{
+    serialize.GetVLXEntry(0)->path = "C:\\game\\levels\\town.vlx";
+    VLUnit* saved = MakeUnit();
+    EXPECT_EQ(Text(saved, "Vlx"), "town");
+    EXPECT_EQ(Text(MakeRunTimeUnit(), "Vlx"), "Dynamic");
+    EXPECT_EQ(Text(saved, "MemAllocated").find('.'), Text(saved, "MemAllocated").size() - 3);
+    EXPECT_TRUE(saved->IsVisible());
+    saved->SetFlags(saved->GetFlags() | vlx::UNIT_INVISIBLE_WHEN_STOPPED);
+    core.SetActivation(0);
+    EXPECT_FALSE(saved->IsVisible());
+    core.SetActivation(1);
+    EXPECT_TRUE(saved->IsVisible());
+    bool visible = false;
+    EXPECT_FALSE(saved->ShouldRender(&visible));
+    EXPECT_TRUE(visible);
+}
+
+TEST_F(UnitLifecycleTest, NewUnitsStartVisibleAndUpdatedAndAreAnnounced)
+{
+    core.hostEvents.clear();
+    VLUnit* unit = MakeUnit();
+    EXPECT_EQ(unit->GetFlags(), vlx::UNIT_VISIBLE | vlx::UNIT_UPDATE);
+    EXPECT_EQ(unit->GetRenderList(), 2);
+    EXPECT_EQ(unit->UpdateList(), 1);
+    EXPECT_EQ(unit->ClassName(), "Unit");
+    EXPECT_EQ(core.hostEvents.front(), vlx::VL_HOST_UNIT_ADDED);
+    core.SetEditorMode(true);
+    VLUnit* edited = MakeUnit();
+    EXPECT_EQ(edited->GetFlags(), vlx::UNIT_VISIBLE | vlx::UNIT_UPDATE | vlx::UNIT_EDITOR_VISIBLE);
+    serialize.GetVLXEntry(0)->modified = false;
+    edited->SetModified();
+    EXPECT_TRUE(serialize.GetVLXEntry(0)->modified);
+    core.hostEvents.clear();
+    edited->Release();
+    EXPECT_EQ(core.hostEvents.back(), vlx::VL_HOST_UNIT_REMOVED);
+}
+
+TEST_F(UnitLifecycleTest, PathsAreRebasedWhenTheFileMovesToAnotherDirectory)
+{
+    core.SetEditorMode(true);
+    serialize.GetVLXEntry(0)->directory = EngineDir() + "new\\";
+    VLUnit* unit = MakeUnit(unitClass, "Scripted");
+    WriteDirect(unit, "Script", "scripts\\a.lua");
+    factory->TakeUnitImage(unit, true, nullptr);
+    factory->RebaseUnitPaths(EngineDir() + "old\\", 0);
+    EXPECT_EQ(Text(unit, "Script"), "..\\old\\scripts\\a.lua");
+    factory->RestoreUnitFromImage(unit, false);
+    EXPECT_EQ(Text(unit, "Script"), "..\\old\\scripts\\a.lua");
+}
+
+TEST_F(UnitLifecycleTest, CallScriptWithoutStateDoesNothing)
+{
+    VLUnit* unit = MakeUnit(unitClass, "Quiet");
+    unit->SetEnabled(false);
+    scripts.calls.clear();
+    vlx::SScriptArg result;
+    result.type = 9;
+    EXPECT_EQ(unit->CallScript("Anything", 0, nullptr, &result), 0);
+    EXPECT_EQ(result.type, 9);
+    EXPECT_TRUE(scripts.calls.empty());
+    const std::string missing = "NoSuchAttribute";
+    EXPECT_EQ(unit->SetAttributeByName(&missing, "1"), 1);
+}
+
+} // namespace

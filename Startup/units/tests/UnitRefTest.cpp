@@ -1,0 +1,175 @@
+#include <algorithm>
+#include "UnitsFixture.h"
+#include "units/VLUnitRef.h"
+
+namespace {
+
+using namespace vlxtest;
+using vlx::IVLUnitRef;
+using vlx::VLUnit;
+using vlx::VLUnitRefArray;
+
+class UnitRefTest : public UnitsFixture {
+protected:
+    IVLUnitRef* NewRef(int owner = -1)
+    {
+        const vlx::u64 uid = 0x77;
+        return factory->CreateUnitRef(owner, &uid);
+    }
+    std::vector<int> Positions(VLUnitRefArray& array)
+    {
+        std::vector<int> targets;
+        for (IVLUnitRef* ref : array.refs) targets.push_back(ref->GetTargetIndex());
+        return targets;
+    }
+};
+
+TEST_F(UnitRefTest, TargetKnowsItsReferencesAndReleasingOneUnlinksIt)
+{
+    VLUnit* target = MakeUnit();
+    IVLUnitRef* ref = NewRef();
+    ref->SetTargetIndex(target->GetIndex());
+    EXPECT_EQ(*ref->GetTargetUid(), target->Uid());
+    ref->Release();
+    // Closing the target now must not reach the freed reference.
+    target->Release();
+}
+
+TEST_F(UnitRefTest, SettingTheSameTargetChangesNothingForAPendingReference)
+{
+    VLUnit* target = MakeUnit();
+    auto* ref = static_cast<vlx::VLUnitRef*>(NewRef());
+    ref->SetPending(target->GetIndex(), target->Uid());
+    ref->SetTargetIndex(target->GetIndex());
+    EXPECT_FALSE(ref->IsLinked());
+    ref->LinkTarget();
+    EXPECT_TRUE(ref->IsLinked());
+    factory->ResolveReferences();
+    ref->Release();
+}
+
+TEST_F(UnitRefTest, ElementSetToNoneLeavesItsArrayAndTheOthersMoveDown)
+{
+    VLUnitRefArray array;
+    for (int i = 0; i < 3; ++i) {
+        IVLUnitRef* ref = NewRef();
+        ref->SetTargetIndex(MakeUnit()->GetIndex());
+        array.Add(ref);
+    }
+    const std::vector<int> before = Positions(array);
+    array.At(0)->SetTargetIndex(-1);
+    EXPECT_EQ(Positions(array), (std::vector<int>{before[1], before[2]}));
+    // Each element knows its new position: cutting the new first one removes it.
+    array.At(0)->SetTargetIndex(-1);
+    EXPECT_EQ(Positions(array), (std::vector<int>{before[2]}));
+}
+
+TEST_F(UnitRefTest, ClosingATargetCutsArrayElementsAndClearsSingleReferences)
+{
+    std::vector<std::string> events;
+    RecordingExternal::s_events = &events;
+    vlx::SUnitClassInfos infos;
+    infos.name = "Watched";
+    infos.uid = 0x8001;
+    infos.parentIndex = unitClass;
+    infos.createExternal = &RecordingExternal::Create;
+    int cls = -1;
+    factory->RegisterClass(&infos, &cls);
+
+    VLUnit* parent = MakeUnit();
+    VLUnit* first = MakeUnit();
+    VLUnit* middle = MakeUnit(cls);
+    VLUnit* last = MakeUnit();
+    SetChildren(parent, std::to_string(first->GetIndex()) + "|" + std::to_string(middle->GetIndex()) + "|" +
+                            std::to_string(last->GetIndex()));
+    ASSERT_EQ(middle->GetParent(), parent->GetIndex());
+    IVLUnitRef* loose = NewRef();
+    loose->SetTargetIndex(middle->GetIndex());
+    VLUnit* holder = MakeUnit();
+    Set(holder, "Layer", std::to_string(middle->GetIndex()));
+    events.clear();
+    middle->Release();
+
+    VLUnitRefArray& children = *parent->GetChildren();
+    EXPECT_EQ(Positions(children), (std::vector<int>{first->GetIndex(), last->GetIndex()}));
+    children.At(1)->SetTargetIndex(-1);
+    EXPECT_EQ(Positions(children), (std::vector<int>{first->GetIndex()}));
+    EXPECT_EQ(Text(holder, "Layer"), "4294967295");
+    EXPECT_EQ(loose->GetTargetIndex(), -1);
+    EXPECT_EQ(*loose->GetTargetUid(), 0u);
+    // Cut notifications for the owned references (Children element and Layer), not the loose one.
+    EXPECT_EQ(std::count(events.begin(), events.end(), "ReferenceCut"), 2);
+    loose->Release();
+    RecordingExternal::s_events = nullptr;
+}
+
+TEST_F(UnitRefTest, CopiedArraysAndClonesAreRegisteredWithTheSameTargets)
+{
+    VLUnit* owner = MakeUnit();
+    VLUnit* target = MakeUnit();
+    VLUnitRefArray array;
+    array.Bind(owner, 0x55);
+    IVLUnitRef* ref = NewRef(owner->GetIndex());
+    ref->SetTargetIndex(target->GetIndex());
+    array.Add(ref);
+    VLUnitRefArray copy;
+    copy = array;
+    EXPECT_EQ(copy.owner, array.owner);
+    EXPECT_EQ(copy.attributeUid, 0x55u);
+    ASSERT_EQ(copy.Count(), 1);
+    EXPECT_NE(copy.At(0), array.At(0));
+    IVLUnitRef* empty = NewRef()->Clone();
+    EXPECT_EQ(empty->GetTargetIndex(), -1);
+    target->Release();
+    EXPECT_EQ(copy.Count(), 0);
+    EXPECT_EQ(array.Count(), 0);
+    empty->Release();
+}
+
+TEST_F(UnitRefTest, ReferenceOutlivingItsOwnerForgetsIt)
+{
+    VLUnit* owner = MakeUnit();
+    VLUnit* target = MakeUnit();
+    Set(owner, "Layer", std::to_string(target->GetIndex()));
+    const vlx::u64 layerUid = VLUnit::kLayerUid;
+    IVLUnitRef* kept = factory->CreateUnitRef(owner->GetIndex(), &layerUid);
+    kept->SetTargetIndex(target->GetIndex());
+    ASSERT_EQ(kept->GetOwner(), static_cast<vlx::IVLUnit*>(owner));
+    owner->Release();
+    EXPECT_EQ(kept->GetOwner(), nullptr);
+    // The target closing now cuts the reference without reaching the closed owner.
+    target->Release();
+    EXPECT_EQ(kept->GetTargetIndex(), -1);
+    IVLUnitRef* copy = kept->Clone();
+    EXPECT_EQ(copy->GetOwner(), nullptr);
+    copy->Release();
+    kept->Release();
+}
+
+TEST_F(UnitRefTest, LinkerFaceAnswersTheReference)
+{
+    auto* ref = static_cast<vlx::VLUnitRef*>(NewRef());
+    vlx::IVLLinker* linker = ref;
+    void* out = nullptr;
+    const vlx::u64 id = IVLUnitRef::IID;
+    EXPECT_EQ(linker->QueryInterface(&id, &out), 0);
+    EXPECT_EQ(out, static_cast<IVLUnitRef*>(ref));
+    const vlx::u64 other = 5;
+    EXPECT_EQ(linker->QueryInterface(&other, &out), 2);
+    EXPECT_EQ(out, nullptr);
+    ref->Release();
+}
+
+TEST_F(UnitRefTest, PendingReferencesSurviveTheirArrayDroppingThem)
+{
+    VLUnit* owner = MakeUnit();
+    VLUnitRefArray& children = *owner->GetChildren();
+    IVLUnitRef* ref = NewRef(owner->GetIndex());
+    ref->SetPending(-1, 0xDEAD);
+    children.Add(ref);
+    children.Clear();
+    factory->ResolveReferences();
+    EXPECT_EQ(log.Count("Unknown unit with id 0x000000000000dead"), 1);
+}
+
+} // namespace

@@ -1,0 +1,233 @@
+#include <algorithm>
+#include "UnitsFixture.h"
+#include "vlx/IVLUnitFactoryListener.h"
+#include "vlx/IVLUnitIterator.h"
+#include "vlx/SFindUnit.h"
+
+namespace {
+
+using namespace vlxtest;
+using vlx::IVLUnit;
+using vlx::VLUnit;
+
+class UnitTableTest : public UnitsFixture {};
+
+TEST_F(UnitTableTest, FirstThirtyTwoUnitsTakeIndexesInOrderAndFreedIndexesWaitForRoom)
+{
+    std::vector<VLUnit*> units;
+    for (int i = 0; i < 5; ++i) units.push_back(MakeUnit());
+    units[2]->Release();
+    for (int i = 5; i < 40; ++i) units.push_back(MakeUnit());
+    for (int i = 0; i < 40; ++i) {
+        if (i != 2) {
+            EXPECT_EQ(units[i]->GetIndex(), i);
+        }
+    }
+    // 38 units in 40 slots: a closed index is reused only once half the slots are free.
+    units[5]->Release();
+    EXPECT_EQ(MakeUnit()->GetIndex(), 40);
+    EXPECT_EQ(factory->Units().Count(), 39);
+}
+
+TEST_F(UnitTableTest, IterationSurvivesTheCurrentUnitClosing)
+{
+    VLUnit* a = MakeUnit();
+    VLUnit* b = MakeUnit();
+    VLUnit* c = MakeUnit();
+    vlx::IVLUnitIterator* it = factory->CreateUnitIterator();
+    ASSERT_EQ(it->GetIndex(), a->GetIndex());
+    it->Next();
+    ASSERT_EQ(it->GetIndex(), b->GetIndex());
+    b->Release();
+    it->Next();
+    EXPECT_EQ(it->GetIndex(), c->GetIndex());
+    c->Release();
+    it->Next();
+    EXPECT_TRUE(it->IsEnd());
+    EXPECT_EQ(it->Release(), 0);
+}
+
+TEST_F(UnitTableTest, DefaultNamesTakeTheLowestFreeNumberOfTheirClass)
+{
+    const int sprite = DeclareClass("Sprite", 0x5001);
+    EXPECT_EQ(*MakeUnit(sprite)->GetName(), "Sprite001");
+    VLUnit* second = MakeUnit(sprite);
+    EXPECT_EQ(*second->GetName(), "Sprite002");
+    EXPECT_EQ(*MakeUnit(sprite)->GetName(), "Sprite003");
+    second->Release();
+    EXPECT_EQ(*MakeUnit(sprite)->GetName(), "Sprite002");
+    EXPECT_EQ(*MakeUnit(sprite)->GetName(), "Sprite004");
+}
+
+TEST_F(UnitTableTest, DefaultNamesGoAroundANameAlreadyTaken)
+{
+    const int sprite = DeclareClass("Sprite", 0x5001);
+    MakeUnit(unitClass, "Sprite002");
+    EXPECT_EQ(*MakeUnit(sprite)->GetName(), "Sprite001");
+    EXPECT_EQ(*MakeUnit(sprite)->GetName(), "Sprite003");
+}
+
+TEST_F(UnitTableTest, FindUnitReturnsTheFirstNamedOfTheClassAndNeverAHiddenOne)
+{
+    const int sprite = DeclareClass("Sprite", 0x5001);
+    IVLUnit* hidden = nullptr;
+    factory->CreateHiddenUnit(unitClass, &hidden);
+    Rename(dynamic_cast<VLUnit*>(hidden), "Bob");
+    VLUnit* first = MakeUnit(unitClass, "Bob");
+    VLUnit* second = MakeUnit(sprite, "Bob");
+    IVLUnit* out = nullptr;
+    EXPECT_EQ(factory->FindUnit("Bob", nullptr, &out), 0);
+    EXPECT_EQ(out, first);
+    EXPECT_EQ(factory->FindUnit("Bob", "Sprite", &out), 0);
+    EXPECT_EQ(out, second);
+    EXPECT_EQ(factory->FindUnit("Bob", "Camera", &out), 4);
+    EXPECT_EQ(out, nullptr);
+    first->Release();
+    second->Release();
+    EXPECT_EQ(factory->FindUnit("Bob", nullptr, &out), 4);
+}
+
+TEST_F(UnitTableTest, SearchByClassUidFindsDerivedClassesWhenAsked)
+{
+    const int display = DeclareClass("Display2D", 0x6001);
+    const int sprite = DeclareClass("Sprite", 0x6002, display);
+    const int embeddable = DeclareClass("Embeddable", 0x6003, sprite);
+    const int other = DeclareClass("Other", 0x6004);
+    VLUnit* d = MakeUnit(display);
+    VLUnit* s = MakeUnit(sprite);
+    MakeUnit(other);
+    VLUnit* e = MakeUnit(embeddable);
+
+    const struct {
+        vlx::s32 mode;
+        std::vector<VLUnit*> expected;
+    } cases[] = {
+        {vlx::FIND_BY_CLASS_UID, {d}},
+        {vlx::FIND_BY_CLASS_UID | vlx::FIND_DERIVED, {d, s, e}},
+    };
+    for (const auto& c : cases) {
+        vlx::SFindUnit search;
+        search.mode = c.mode;
+        search.key.classUid = 0x6001;
+        std::vector<VLUnit*> found;
+        IVLUnit* out = nullptr;
+        for (int r = factory->FindFirstUnit(&search, &out); r == 0; r = factory->FindNextUnit(&search, &out)) {
+            found.push_back(dynamic_cast<VLUnit*>(out));
+        }
+        factory->FindClose(&search);
+        EXPECT_EQ(found, c.expected) << c.mode;
+    }
+    vlx::SFindUnit byName;
+    byName.mode = vlx::FIND_BY_NAME;
+    const std::string name = *s->GetName();
+    byName.key.name = name.c_str();
+    IVLUnit* out = nullptr;
+    EXPECT_EQ(factory->FindFirstUnit(&byName, &out), 0);
+    EXPECT_EQ(out, s);
+    EXPECT_EQ(factory->FindNextUnit(&byName, &out), 4);
+    factory->FindClose(&byName);
+    vlx::SFindUnit noMode;
+    noMode.position = nullptr;
+    EXPECT_EQ(factory->FindNextUnit(&noMode, &out), 1);
+}
+
+TEST_F(UnitTableTest, BadClassIndexCreatesNothing)
+{
+    IVLUnit* out = reinterpret_cast<IVLUnit*>(1);
+    EXPECT_EQ(factory->CreateUnit(99, &out), 0x50000);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(factory->CreateHiddenUnit(-1, &out), 0x50000);
+    EXPECT_EQ(factory->Units().Count(), 0);
+    EXPECT_EQ(factory->GetUnit(12345), nullptr);
+    EXPECT_FALSE(factory->IsUnitIndexValid(-1));
+}
+
+TEST_F(UnitTableTest, HiddenUnitsSurviveTheClosingOfRunTimeUnits)
+{
+    IVLUnit* hidden = nullptr;
+    factory->CreateHiddenUnit(unitClass, &hidden);
+    VLUnit* runTime = MakeRunTimeUnit();
+    VLUnit* saved = MakeUnit();
+    const int runTimeIndex = runTime->GetIndex();
+    EXPECT_EQ(factory->GetRunTimeCount(), 2);
+    factory->CloseRunTimeUnits();
+    EXPECT_TRUE(factory->IsUnitIndexValid(hidden->GetIndex()));
+    EXPECT_TRUE(factory->IsUnitIndexValid(saved->GetIndex()));
+    EXPECT_FALSE(factory->IsUnitIndexValid(runTimeIndex));
+    EXPECT_EQ(factory->GetRunTimeCount(), 1);
+}
+
+TEST_F(UnitTableTest, UnitListedByTwoParentsBelongsToTheFirstCreated)
+{
+    VLUnit* first = MakeUnit();
+    VLUnit* second = MakeUnit();
+    VLUnit* child = MakeUnit();
+    const std::string index = std::to_string(child->GetIndex());
+    // Listed directly, as a damaged file would, without the edit that moves units.
+    WriteDirect(second, "Children", index);
+    WriteDirect(first, "Children", index);
+    factory->RebuildRoots();
+    EXPECT_EQ(child->GetParent(), first->GetIndex());
+    EXPECT_EQ(child->RootSlot(), -1);
+    EXPECT_NE(first->RootSlot(), -1);
+}
+
+TEST_F(UnitTableTest, UnitUidsAreUniqueEvenWhenMadeTogether)
+{
+    std::set<vlx::u64> uids;
+    for (int i = 0; i < 500; ++i) uids.insert(MakeUnit()->Uid());
+    EXPECT_EQ(uids.size(), 500u);
+    vlx::VLUnit* last = Unit(factory->Units().Tail());
+    const vlx::u64 uid = last->Uid();
+    EXPECT_EQ(factory->GetUnitFromUID(&uid), last);
+}
+
+TEST_F(UnitTableTest, SelectionMovesToTheOwnerAndClearsWhenItCloses)
+{
+    VLUnit* owner = MakeUnit();
+    VLUnit* owned = MakeUnit();
+    owned->SetOwnerIndex(owner->GetIndex());
+    factory->SelectUnit(owned->GetIndex());
+    EXPECT_EQ(factory->GetSelectedUnitIndex(), owner->GetIndex());
+    core.hostEvents.clear();
+    owner->Release();
+    EXPECT_EQ(factory->GetSelectedUnitIndex(), -1);
+    EXPECT_EQ(std::count(core.hostEvents.begin(), core.hostEvents.end(), vlx::VL_HOST_SELECTED_CLOSED), 1);
+}
+
+class CountingListener : public vlx::IVLUnitFactoryListener {
+public:
+    int closed = 0;
+    int OnUnitCreated(IVLUnit*) override { return 0; }
+    int OnUnitClosed(IVLUnit*) override { return ++closed; }
+};
+
+TEST_F(UnitTableTest, ListenerAddedTwiceIsToldOnce)
+{
+    CountingListener listener;
+    CountingListener stranger;
+    factory->AddListener(&listener);
+    factory->AddListener(&listener);
+    EXPECT_EQ(factory->RemoveListener(&stranger), 0);
+    MakeUnit()->Release();
+    EXPECT_EQ(listener.closed, 1);
+}
+
+TEST_F(UnitTableTest, CopyTakesTheSourceValuesButItsOwnNameAndUid)
+{
+    VLUnit* parent = MakeUnit(unitClass, "Parent");
+    VLUnit* source = MakeUnit(unitClass, "Source");
+    source->SetParent(parent->GetIndex());
+    Set(source, "EditorFolder", "props");
+    factory->TakeUnitImage(source, true, nullptr);
+    IVLUnit* copied = factory->DuplicateUnit(static_cast<IVLUnit*>(source));
+    VLUnit* copy = dynamic_cast<VLUnit*>(copied);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(Text(copy, "EditorFolder"), "props");
+    EXPECT_NE(*copy->GetName(), "Source");
+    EXPECT_NE(copy->Uid(), source->Uid());
+    EXPECT_EQ(copy->GetParent(), parent->GetIndex());
+    EXPECT_EQ(Text(parent, "Children"), std::to_string(source->GetIndex()) + "|" + std::to_string(copy->GetIndex()));
+}
+
+} // namespace

@@ -2,11 +2,16 @@
 // module object, the frame, 2D drawing and the screen capture.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
+#include <thread>
 #include <vector>
 #include "support/FakeCore.h"
 #include "VLD3D.h"
 #include "VLD3DInterface.h"
+#include "TextureResourceStub.h"
+#include "core/VLThreadFactory.h"
 #include "vlx/IVLTexture.h"
 #include "support/TempDir.h"
 
@@ -147,6 +152,67 @@ TEST_F(VLD3DDeviceTest, ChangingTheScreenModeResetsAtTheNewSize)
     ASSERT_EQ(device_->BeginScene(0), 0);
     device_->EndScene();
     EXPECT_EQ(Capture().size(), 640u * 480u);
+}
+
+
+// A decoding thread fills a static (staged) and a dynamic texture while this
+// thread draws them: the device lock serialises the two, and the last fill is
+// what the next frame shows.
+TEST_F(VLD3DDeviceTest, TexturesFilledOnAnotherThreadUnderTheDeviceLock)
+{
+    VLThreadFactory threads;
+    core_.Add(&threads);
+    module_->Release(2);
+    ASSERT_EQ(module_->Init(2), 0);
+    ASSERT_NE(device_->DeviceLock(), nullptr);
+    IVLTexture* textures[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        VLTextureDesc desc;
+        desc.width = 8;
+        desc.height = 8;
+        desc.dynamic = u8(i);
+        ASSERT_EQ(device_->CreateTexture(&desc, &textures[i]), 0);
+    }
+    constexpr int kRounds = 20;
+    auto colour = [](int round, int i) { return 0xFF000000u | u32(round * 12) << 16 | u32(i * 200) << 8 | 0x40u; };
+    std::atomic<bool> done{false};
+    std::thread filler([&] {
+        for (int round = 1; round <= kRounds; ++round)
+            for (int i = 0; i < 2; ++i) {
+                void* bits = nullptr;
+                int pitch = 0;
+                ASSERT_EQ(textures[i]->Lock(nullptr, &bits, &pitch), 0);
+                for (int y = 0; y < 8; ++y)
+                    for (int x = 0; x < 8; ++x) {
+                        const u32 c = colour(round, i);
+                        std::memcpy(static_cast<char*>(bits) + y * pitch + x * 4, &c, 4);
+                    }
+                ASSERT_EQ(textures[i]->Unlock(), 0);
+            }
+        done = true;
+    });
+    vlxtest::TextureResourceStub resources[2] = {vlxtest::TextureResourceStub(textures[0]),
+                                                 vlxtest::TextureResourceStub(textures[1])};
+    auto frame = [&] {
+        ASSERT_EQ(device_->BeginScene(0), 0);
+        for (int i = 0; i < 2; ++i) {
+            device_->SetTexture(0, &resources[i]);
+            VLDraw2DParams p;
+            p.destinations.push_back(VLPoint2D{i * 16, 0});
+            p.colour = 0xFFFFFFFFu;
+            device_->Draw2D(&p);
+        }
+        device_->SetTexture(0, nullptr);
+        device_->EndScene();
+    };
+    while (!done) frame();
+    filler.join();
+    frame();
+    const std::vector<u32> p = Capture();
+    EXPECT_EQ(p[3 * 800 + 3], colour(kRounds, 0));
+    EXPECT_EQ(p[7 * 800 + 16 + 7], colour(kRounds, 1));
+    for (IVLTexture* t : textures) t->Release();
+    module_->Release(2);
 }
 
 } // namespace

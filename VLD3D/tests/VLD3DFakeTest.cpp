@@ -8,7 +8,14 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <atomic>
+#include <thread>
 #include "VLD3D.h"
+#include "VLD3DVertexBuffer.h"
+#include "VLD3DVertexDeclaration.h"
+#include "core/VLThreadFactory.h"
+#include "vlx/IVLCriticalSection.h"
+#include "platform/d9/fake/FakeBuffer.h"
 #include "platform/d9/fake/FakeFactory.h"
 #include "platform/os/OsRegistry.h"
 #include "support/FakeCore.h"
@@ -656,6 +663,171 @@ TEST_F(VLD3DFakeTest, RenderTargetSwitchInsideASceneRestartsItAndRefreshesCamera
     EXPECT_EQ(device_->GetScreenMode()->bufferWidth, 800);
     device_->EndScene();
     target->Release();
+}
+
+
+TEST_F(VLD3DFakeTest, StaticTexturesLockThroughAFreshStagingTextureEachTime)
+{
+    ASSERT_EQ(device_->CreateDevice(), 0);
+    IVLTexture* texture = MakeTexture(64, 32);
+    ASSERT_NE(texture, nullptr);
+    const int live = script_->liveObjects;
+    for (int round = 0; round < 2; ++round) {
+        script_->calls.clear();
+        void* bits = nullptr;
+        int pitch = 0;
+        const VLRect rect = {8, 4, 24, 12};
+        ASSERT_EQ(texture->Lock(&rect, &bits, &pitch), 0);
+        EXPECT_NE(bits, nullptr);
+        EXPECT_EQ(pitch, 64 * 4);
+        // A system-memory copy of one level is locked in place of the card's texture.
+        EXPECT_EQ(script_->Count("CreateTexture 64 32 1 0 " + std::to_string(d9::FMT_A8R8G8B8) + " " +
+                                 std::to_string(d9::POOL_SYSTEMMEM)),
+                  1u);
+        EXPECT_EQ(script_->liveObjects, live + 1);
+        ASSERT_EQ(texture->Unlock(), 0);
+        const std::size_t unlock = script_->Find("UnlockRect");
+        EXPECT_LT(unlock, script_->Find("UpdateTexture", unlock));
+        EXPECT_NE(script_->Find("UpdateTexture"), script_->calls.size());
+        EXPECT_EQ(script_->liveObjects, live) << "the staging texture is freed at the unlock";
+    }
+    texture->Release();
+}
+
+TEST_F(VLD3DFakeTest, DynamicTexturesLockInPlaceAndFailedLocksAreLogged)
+{
+    ASSERT_EQ(device_->CreateDevice(), 0);
+    VLTextureDesc desc;
+    desc.width = 16;
+    desc.height = 16;
+    desc.dynamic = 1;
+    IVLTexture* texture = nullptr;
+    ASSERT_EQ(device_->CreateTexture(&desc, &texture), 0);
+    script_->calls.clear();
+    void* bits = nullptr;
+    int pitch = 0;
+    ASSERT_EQ(texture->Lock(nullptr, &bits, &pitch), 0);
+    EXPECT_EQ(script_->Count("CreateTexture"), 0u);
+    EXPECT_EQ(script_->Count("LockRect"), 1u);
+    // Locked twice: the backend refuses, the device logs it and answers 1.
+    log_.lines.clear();
+    EXPECT_EQ(texture->Lock(nullptr, &bits, &pitch), 1);
+    EXPECT_TRUE(Logged("D3D error : Can't lock texture (HRESULT="));
+    EXPECT_EQ(texture->Unlock(), 0);
+    EXPECT_EQ(script_->Count("UpdateTexture"), 0u);
+    EXPECT_EQ(texture->Unlock(), 1) << "nothing left to unlock";
+    EXPECT_EQ(texture->Lock(nullptr, nullptr, &pitch), 1);
+    EXPECT_EQ(texture->Lock(nullptr, &bits, nullptr), 1);
+    texture->Release();
+}
+
+TEST_F(VLD3DFakeTest, TextureLockWaitsForTheDeviceLockHeldByAnotherThread)
+{
+    VLThreadFactory threads;
+    core_.Add(&threads);
+    ASSERT_EQ(device_->CreateDevice(), 0);
+    ASSERT_NE(device_->DeviceLock(), nullptr);
+    IVLTexture* texture = MakeTexture(8, 8);
+    std::atomic<bool> locked{false};
+    device_->DeviceLock()->Enter();
+    std::thread filler([&] {
+        void* bits = nullptr;
+        int pitch = 0;
+        EXPECT_EQ(texture->Lock(nullptr, &bits, &pitch), 0);
+        locked = true;
+        std::memset(bits, 0x5A, std::size_t(pitch) * 8);
+        EXPECT_EQ(texture->Unlock(), 0);
+    });
+    // Whatever the scheduling, the filler cannot have locked while this thread holds the device.
+    std::this_thread::yield();
+    EXPECT_FALSE(locked);
+    device_->DeviceLock()->Leave();
+    filler.join();
+    EXPECT_TRUE(locked);
+    EXPECT_EQ(script_->Count("UpdateTexture"), 1u);
+    texture->Release();
+    device_->ReleaseDevice();
+}
+
+TEST_F(VLD3DFakeTest, BufferFillsStayWithinTheBuffer)
+{
+    ASSERT_EQ(device_->CreateDevice(), 0);
+    VLIndexBuffer* ib = nullptr;
+    EXPECT_EQ(device_->CreateIndexBuffer(0, 0, &ib), 1);
+    EXPECT_EQ(ib, nullptr);
+    ASSERT_EQ(device_->CreateIndexBuffer(0, 6, &ib), 0);
+    const auto& indexBytes = static_cast<d9::FakeIndexBuffer*>(ib->deviceBuffer)->Bytes();
+    const u16 indices[7] = {1, 2, 3, 4, 5, 6, 7};
+    EXPECT_EQ(device_->FillIndexBuffer(indices, 0, ib), 1);
+    EXPECT_EQ(device_->FillIndexBuffer(indices, 7, ib), 1);
+    EXPECT_EQ(device_->FillIndexBuffer(nullptr, 6, ib), 1);
+    EXPECT_EQ(indexBytes, std::vector<unsigned char>(12, 0)) << "a refused fill copies nothing";
+    EXPECT_EQ(device_->FillIndexBuffer(indices, 6, ib), 0);
+    EXPECT_EQ(std::memcmp(indexBytes.data(), indices, 12), 0);
+
+    IVLVertexBuffer* vb = nullptr;
+    EXPECT_EQ(device_->CreateVertexBuffer(0, 0, 12, nullptr, &vb), 1);
+    EXPECT_EQ(device_->CreateVertexBuffer(0, 0x10000, 0x10000, nullptr, &vb), 1) << "4 GiB does not fit";
+    ASSERT_EQ(device_->CreateVertexBuffer(0, 4, 12, nullptr, &vb), 0);
+    const auto& vertexBytes = static_cast<d9::FakeVertexBuffer*>(static_cast<VLD3DVertexBuffer*>(vb)->buffer)->Bytes();
+    std::vector<unsigned char> source(64, 0xAB);
+    struct Case {
+        unsigned count, stride;
+        int result;
+    };
+    const Case cases[] = {{5, 12, 1}, {4, 16, 1}, {0x10000, 0x10000, 1}, {0, 12, 1}, {2, 24, 0}, {1, 8, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(device_->FillVertexBuffer(source.data(), c.count, c.stride, vb), c.result)
+            << c.count << " x " << c.stride;
+    EXPECT_EQ(vertexBytes, std::vector<unsigned char>(48, 0xAB));
+    EXPECT_EQ(device_->ReleaseVertexBuffer(vb), 0);
+    EXPECT_EQ(device_->ReleaseIndexBuffer(ib), 0);
+}
+
+TEST_F(VLD3DFakeTest, DeclarationElementsFollowTheFormat)
+{
+    VLVertexFormat twoSets;
+    twoSets.texCoordSets = 2;
+    twoSets.normal = 1;
+    std::vector<d9::VertexElement> e = VLD3DVertexDeclaration::BuildElements(twoSets, VL_CAPS_ALWAYS);
+    ASSERT_EQ(e.size(), 4u);
+    EXPECT_EQ(e[2].usage, d9::DECLUSAGE_TEXCOORD);
+    EXPECT_EQ(e[2].usageIndex, 0);
+    EXPECT_EQ(e[2].offset, 24);
+    EXPECT_EQ(e[3].usageIndex, 1);
+    EXPECT_EQ(e[3].offset, 32);
+
+    // Without hardware skinning the weights and indices are left out but keep their room.
+    VLVertexFormat skinned;
+    skinned.texCoordSets = 1;
+    skinned.blendWeights = 2;
+    skinned.blendIndices = 1;
+    skinned.tangent = 1;
+    e = VLD3DVertexDeclaration::BuildElements(skinned, VL_CAPS_NORMAL_MAPS);
+    ASSERT_EQ(e.size(), 3u);
+    EXPECT_EQ(e[2].usage, d9::DECLUSAGE_TANGENT);
+    EXPECT_EQ(e[2].offset, 12 + 8 + 8 + 4);
+    e = VLD3DVertexDeclaration::BuildElements(skinned, VL_CAPS_NORMAL_MAPS | VL_CAPS_HW_SKINNING);
+    ASSERT_EQ(e.size(), 5u);
+    EXPECT_EQ(e[2].type, d9::DECLTYPE_FLOAT2);
+    EXPECT_EQ(e[3].type, d9::DECLTYPE_UBYTE4);
+    EXPECT_EQ(e[4].offset, 32);
+}
+
+TEST_F(VLD3DFakeTest, LinesThroughWallsNeitherTestNorWriteDepth)
+{
+    ASSERT_EQ(device_->CreateDevice(), 0);
+    ASSERT_EQ(device_->BeginScene(0), 0);
+    const VLFloat6 line = {0, 0, 1, 1, 1, 2};
+    for (int flags : {1, 0}) {
+        const std::size_t from = script_->calls.size();
+        ASSERT_EQ(device_->DrawLine3D(&line, 0xFFFFFFFFu, flags), 0);
+        // States not sent again keep the value before: read them from the start.
+        EXPECT_EQ(LastState(d9::RS_ZENABLE), flags ? 0 : 1) << "flags " << flags;
+        EXPECT_EQ(LastState(d9::RS_ZWRITEENABLE), flags ? 0 : 1) << "flags " << flags;
+        EXPECT_NE(script_->Find("DrawPrimitiveUP", from), script_->calls.size());
+    }
+    device_->EndScene();
 }
 
 } // namespace

@@ -96,7 +96,9 @@ bool GLContext::Create(void* sdlWindow)
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     renderer_ = renderer ? renderer : "";
     clipControl_ = epoxy_gl_version() >= 45 || HasExtension("GL_ARB_clip_control");
-    s3tc_ = HasExtension("GL_EXT_texture_compression_s3tc");
+    // VL_SOFTWARE_DXT=1 samples DXT through our decoder even when the driver could.
+    const char* softwareDxt = std::getenv("VL_SOFTWARE_DXT");
+    s3tc_ = HasExtension("GL_EXT_texture_compression_s3tc") && !(softwareDxt && std::strcmp(softwareDxt, "1") == 0);
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
     budget_ = ReadBudget();

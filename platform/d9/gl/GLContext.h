@@ -24,6 +24,7 @@ public:
     void* Window() const { return window_; }
     bool OwnsWindow() const { return ownsWindow_; }
     bool HasClipControl() const { return clipControl_; }
+    // False when DXT textures are decoded on the processor and kept as RGBA8.
     bool HasS3tc() const { return s3tc_; }
     bool OnGLThread() const { return std::this_thread::get_id() == thread_; }
     const std::string& Renderer() const { return renderer_; }

@@ -130,8 +130,8 @@ HRESULT GLFactory::CheckDeviceFormat(unsigned adapter, DevType, Format, DWORD us
     if (usage & USAGE_DEPTHSTENCIL)
         return (format == FMT_D24S8 || format == FMT_D16) ? D3D_OK : D3DERR_NOTAVAILABLE;
     if (resourceType == RTYPE_TEXTURE && (format == FMT_A8R8G8B8 || format == FMT_X8R8G8B8)) return D3D_OK;
-    // DXT is sampled through the driver's s3tc support.
-    if (resourceType == RTYPE_TEXTURE && IsCompressed(format) && Context()->HasS3tc() && !(usage & USAGE_RENDERTARGET))
+    // DXT is sampled through the driver's s3tc support, or else decoded by us.
+    if (resourceType == RTYPE_TEXTURE && IsCompressed(format) && !(usage & USAGE_RENDERTARGET))
         return D3D_OK;
     return D3DERR_NOTAVAILABLE;
 }

@@ -1,6 +1,7 @@
 #include "GLTexture.h"
 #include <algorithm>
 #include <cstring>
+#include "../DxtDecoder.h"
 #include "GLSurface.h"
 
 namespace d9 {
@@ -72,7 +73,13 @@ HRESULT GLTexture::Create(GLContext* context, unsigned width, unsigned height, u
         if (format == FMT_X8R8G8B8) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
         for (unsigned l = 0, w = width, h = height; l < levels;
              ++l, w = std::max(1u, w / 2), h = std::max(1u, h / 2)) {
-            if (IsCompressed(format)) {
+            if (IsCompressed(format) && !context->HasS3tc()) {
+                std::vector<unsigned char> decoded(std::size_t(w) * h * 4);
+                DxtDecoder::Decode(format, t->data_.data(), t->Pitch(), t->data_.size(), w, h, decoded.data(),
+                                   std::size_t(w) * 4);
+                glTexImage2D(GL_TEXTURE_2D, GLint(l), GL_RGBA8, GLsizei(w), GLsizei(h), 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                             decoded.data());
+            } else if (IsCompressed(format)) {
                 std::vector<unsigned char> zero(static_cast<std::size_t>(LevelBytes(format, w, h)), 0);
                 glCompressedTexImage2D(GL_TEXTURE_2D, GLint(l), CompressedFormat(format), GLsizei(w), GLsizei(h), 0,
                                        GLsizei(zero.size()), zero.data());
@@ -189,13 +196,22 @@ void GLTexture::Upload()
         r.bottom = std::min(long(height_), (r.bottom + 3) & ~3l);
         const unsigned rows = unsigned((r.bottom - r.top + 3) / 4);
         const unsigned rowBytes = unsigned((r.right - r.left + 3) / 4) * BlockBytes(format_);
-        std::vector<unsigned char> blocks(std::size_t(rows) * rowBytes);
-        for (unsigned y = 0; y < rows; ++y)
-            std::memcpy(blocks.data() + std::size_t(y) * rowBytes,
-                        data_.data() + Offset(unsigned(r.left), unsigned(r.top) + y * 4), rowBytes);
-        glCompressedTexSubImage2D(GL_TEXTURE_2D, 0, GLint(r.left), GLint(r.top), GLsizei(r.right - r.left),
-                                  GLsizei(r.bottom - r.top), CompressedFormat(format_), GLsizei(blocks.size()),
-                                  blocks.data());
+        const GLsizei w = GLsizei(r.right - r.left), h = GLsizei(r.bottom - r.top);
+        if (Context()->HasS3tc()) {
+            std::vector<unsigned char> blocks(std::size_t(rows) * rowBytes);
+            for (unsigned y = 0; y < rows; ++y)
+                std::memcpy(blocks.data() + std::size_t(y) * rowBytes,
+                            data_.data() + Offset(unsigned(r.left), unsigned(r.top) + y * 4), rowBytes);
+            glCompressedTexSubImage2D(GL_TEXTURE_2D, 0, GLint(r.left), GLint(r.top), w, h, CompressedFormat(format_),
+                                      GLsizei(blocks.size()), blocks.data());
+        } else {
+            const std::size_t start = Offset(unsigned(r.left), unsigned(r.top));
+            std::vector<unsigned char> decoded(std::size_t(w) * std::size_t(h) * 4);
+            DxtDecoder::Decode(format_, data_.data() + start, Pitch(), data_.size() - start, unsigned(w), unsigned(h),
+                               decoded.data(), std::size_t(w) * 4);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, GLint(r.left), GLint(r.top), w, h, GL_BGRA, GL_UNSIGNED_BYTE,
+                            decoded.data());
+        }
     } else {
         glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(width_));
         glTexSubImage2D(GL_TEXTURE_2D, 0, GLint(r.left), GLint(r.top), GLsizei(r.right - r.left),

@@ -1,0 +1,276 @@
+// Small scenes drawn through the module with the standard shader set on the
+// OpenGL backend, compared exactly with reviewed images in golden/ (32-bit
+// TGA, top row first). llvmpipe renders deterministically. A test never
+// writes a golden image: on a mismatch the image drawn goes to the temporary
+// folder for review.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+#include "VLD3D.h"
+#include "VLD3DInterface.h"
+#include "TextureResourceStub.h"
+#include "support/FakeCore.h"
+#include "support/TempDir.h"
+#include "vlx/IVLLight.h"
+#include "vlx/IVLTexture.h"
+#include "vlx/VLLightParameters.h"
+#include "vlx/VLRenderStates.h"
+
+namespace {
+
+using namespace vlx;
+
+constexpr int kSize = 64;
+
+std::string TestsFolder()
+{
+    const std::string file = __FILE__;
+    return file.substr(0, file.find_last_of('/') + 1);
+}
+
+// Reads the standard shader set from the source tree, whatever the start folder.
+class ShaderSourceHost : public VLD3DHost {
+public:
+    using VLD3DHost::VLD3DHost;
+    bool ReadFile(const std::string& path, std::vector<char>* out) override
+    {
+        std::ifstream in(TestsFolder() + "../shaders/" + path.substr(path.find_last_of('\\') + 1), std::ios::binary);
+        if (!in) return false;
+        out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return true;
+    }
+    std::string StartDirectory() override { return "C:\\game\\"; }
+    bool GetCamera(float position[3], float target[3]) override
+    {
+        for (int i = 0; i < 3; ++i) position[i] = target[i] = 0;
+        target[2] = 1;
+        return true;
+    }
+    void Sleep(unsigned) override {}
+};
+
+struct Vertex {
+    float x, y, z;
+    float nx, ny, nz;
+    u32 colour;
+    float u, v;
+};
+
+struct ShadowVertex {
+    float x, y, z;
+    float nx, ny, nz;
+};
+
+// The row-vector matrices of a camera at the origin looking along +z.
+const VLFloat16 kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+// Left-handed perspective, 90 degrees, near 1, far 100.
+const float kQ = 100.0f / 99.0f;
+const VLFloat16 kProjection = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, kQ, 1, 0, 0, -kQ, 0};
+
+class VLD3DGoldenTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        // The golden images are llvmpipe's: a developer's GPU must not answer here.
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        setenv("XDG_CONFIG_HOME", config_.Path().c_str(), 1);
+        module_ = new VLD3DInterface(&core_, nullptr);
+        ASSERT_EQ(module_->Init(0), 0);
+        device_ = VLD3D::Instance();
+        device_->SetHost(std::make_unique<ShaderSourceHost>(&core_));
+        device_->GetSettings().fullscreen = false;
+        if (module_->Init(2) != 0) GTEST_SKIP() << "no GL 3.3 context can be made here";
+        ASSERT_STREQ(SDL_GetCurrentVideoDriver(), "offscreen");
+        std::string adapter;
+        device_->GetAdapterDescription(&adapter);
+        if (adapter.find("llvmpipe") == std::string::npos)
+            GTEST_SKIP() << "golden images are made on llvmpipe, not " << adapter;
+        ASSERT_TRUE(device_->VertexShadersUsable() && device_->PixelShadersUsable());
+        VLScreenMode mode;
+        mode.width = kSize;
+        mode.height = kSize;
+        ASSERT_EQ(device_->SetScreenMode(&mode), 0);
+        device_->SetTransform(0, &kIdentity);
+        device_->SetTransform(1, &kProjection);
+        device_->SetTransform(2, &kIdentity);
+    }
+    void TearDown() override
+    {
+        for (IVLLight* light : lights_) light->Release();
+        if (module_) module_->Release(3);
+        delete module_;
+    }
+
+    IVLLight* AddLight(float x, float y, float z, u32 diffuse, u32 ambient, bool castsShadow = false)
+    {
+        IVLLight* light = nullptr;
+        EXPECT_EQ(device_->CreateLight(&light), 0);
+        VLLightParameters p;
+        p.diffuse = diffuse;
+        p.ambient = ambient;
+        p.attenuation0 = 50.0f;
+        p.attenuation1 = 2.0f;
+        p.castsShadow = castsShadow;
+        light->SetParameters(&p);
+        const VLFloat3 position = {x, y, z};
+        light->SetPosition(&position);
+        lights_.push_back(light);
+        return light;
+    }
+
+    // An n x n grid over [-half, half]^2 at depth z, facing the camera, with
+    // colours that vary over it and texture coordinates 0..repeat.
+    void DrawGrid(int n, float half, float z, float tilt, float repeat)
+    {
+        std::vector<Vertex> vertices;
+        std::vector<u16> indices;
+        for (int j = 0; j <= n; ++j)
+            for (int i = 0; i <= n; ++i) {
+                const float x = -half + 2 * half * float(i) / float(n), y = half - 2 * half * float(j) / float(n);
+                const u32 r = u32(255 * i / n), g = u32(255 * j / n);
+                vertices.push_back({x, y, z + tilt * y, 0, tilt, -1, 0xFF000000u | r << 16 | g << 8 | 0x80u,
+                                    repeat * float(i) / float(n), repeat * float(j) / float(n)});
+            }
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                const u16 a = u16(j * (n + 1) + i), b = u16(a + 1), c = u16(a + n + 1), d = u16(c + 1);
+                // Clockwise on screen, the front faces of the default culling.
+                indices.insert(indices.end(), {a, b, d, a, d, c});
+            }
+        ASSERT_EQ(device_->DrawIndexedUser(indices.data(), unsigned(indices.size()), vertices.data(),
+                                           unsigned(vertices.size()), sizeof(Vertex)),
+                  0);
+    }
+
+    std::vector<u32> Capture()
+    {
+        std::vector<u32> pixels(kSize * kSize);
+        EXPECT_EQ(device_->CaptureScreen(pixels.data(), true), 0);
+        return pixels;
+    }
+
+    // Compares with golden/<name>.tga; on a mismatch writes the image drawn to the temporary folder.
+    void ExpectGolden(const std::vector<u32>& pixels, const std::string& name)
+    {
+        std::vector<unsigned char> tga(18, 0);
+        tga[2] = 2; // uncompressed true colour
+        tga[12] = kSize & 0xFF;
+        tga[13] = kSize >> 8;
+        tga[14] = kSize & 0xFF;
+        tga[15] = kSize >> 8;
+        tga[16] = 32;
+        tga[17] = 0x28; // top row first, 8 alpha bits
+        for (u32 p : pixels)
+            for (int shift = 0; shift < 32; shift += 8) tga.push_back(static_cast<unsigned char>(p >> shift));
+        std::ifstream in(TestsFolder() + "golden/" + name + ".tga", std::ios::binary);
+        const std::vector<unsigned char> golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (golden == tga) return;
+        const char* tmp = std::getenv("TMPDIR");
+        const std::string actual = std::string(tmp ? tmp : "/tmp") + "/" + name + ".actual.tga";
+        std::ofstream(actual, std::ios::binary).write(reinterpret_cast<const char*>(tga.data()),
+                                                      std::streamsize(tga.size()));
+        std::size_t differing = 0;
+        for (std::size_t i = 18; i < std::min(golden.size(), tga.size()); ++i) differing += golden[i] != tga[i];
+        ADD_FAILURE() << name << " differs from its golden image (" << differing << " bytes, sizes " << golden.size()
+                      << "/" << tga.size() << "); the image drawn is in " << actual;
+    }
+
+    vlxtest::FakeCore core_;
+    vlxtest::TempDir config_;
+    VLD3DInterface* module_ = nullptr;
+    VLD3D* device_ = nullptr;
+    std::vector<IVLLight*> lights_;
+};
+
+TEST_F(VLD3DGoldenTest, VertexLitColoursWithFog)
+{
+    AddLight(-4, 3, 4, 0xFFFFC080u, 0xFF202020u);
+    AddLight(5, -4, 6, 0xFF4080FFu, 0xFF000000u);
+    device_->SetFog(0xFF306090u, 6.0f, 14.0f);
+    const VLFloat3 centre = {0, 0, 8};
+    ASSERT_EQ(device_->BeginScene(0), 0);
+    VLRenderStates rs;
+    rs.textureCount = 0;
+    ASSERT_EQ(device_->SetRenderStates(&rs), 0);
+    device_->SetTexture(0, nullptr);
+    device_->SelectLights(&centre);
+    DrawGrid(8, 8, 8, 0.5f, 1);
+    device_->EndScene();
+    ExpectGolden(Capture(), "vsstd_psnotext");
+}
+
+TEST_F(VLD3DGoldenTest, VertexLitTexturedGrid)
+{
+    AddLight(0, 0, 3, 0xFFFFFFFFu, 0xFF303030u);
+    VLTextureDesc desc;
+    desc.width = 8;
+    desc.height = 8;
+    IVLTexture* texture = nullptr;
+    ASSERT_EQ(device_->CreateTexture(&desc, &texture), 0);
+    void* bits = nullptr;
+    int pitch = 0;
+    ASSERT_EQ(texture->Lock(nullptr, &bits, &pitch), 0);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const u32 texel = ((x ^ y) & 1) ? 0xFFF0F0F0u : 0xFF20A040u | u32(x * 30) << 16;
+            std::memcpy(static_cast<char*>(bits) + y * pitch + x * 4, &texel, 4);
+        }
+    ASSERT_EQ(texture->Unlock(), 0);
+    vlxtest::TextureResourceStub resource(texture);
+    const VLFloat3 centre = {0, 0, 8};
+    ASSERT_EQ(device_->BeginScene(0), 0);
+    device_->SetTexture(0, &resource);
+    VLRenderStates rs;
+    ASSERT_EQ(device_->SetRenderStates(&rs), 0);
+    device_->SelectLights(&centre);
+    DrawGrid(4, 8, 8, 0, 1);
+    device_->EndScene();
+    device_->SetTexture(0, nullptr);
+    ExpectGolden(Capture(), "vsstd_psstd");
+    texture->Release();
+}
+
+TEST_F(VLD3DGoldenTest, ShadowVolumeDarkensTheFloorBehindAnOccluder)
+{
+    AddLight(0, 0, 1, 0xFFFFFFFFu, 0xFF404040u, true);
+    const VLFloat3 centre = {0, 0, 8};
+    ASSERT_EQ(device_->BeginScene(0), 0);
+    // The floor marks the stencil as a shadow receiver.
+    VLRenderStates floor;
+    floor.textureCount = 0;
+    floor.shadowReceiver = 1;
+    device_->SetTexture(0, nullptr);
+    ASSERT_EQ(device_->SetRenderStates(&floor), 0);
+    device_->SelectLights(&centre);
+    DrawGrid(8, 10, 10, 0, 1);
+
+    // A closed volume around a square occluder between the light and the
+    // floor: a cap facing the light, a cap facing away (pushed away by the
+    // shader) and four sides joining them.
+    const float s = 1.2f, z = 4.0f, x0 = 1.0f, y0 = 0.5f;
+    const ShadowVertex v[8] = {{x0 - s, y0 + s, z, 0, 0, -1}, {x0 + s, y0 + s, z, 0, 0, -1},
+                               {x0 + s, y0 - s, z, 0, 0, -1}, {x0 - s, y0 - s, z, 0, 0, -1},
+                               {x0 - s, y0 + s, z, 0, 0, 1},  {x0 + s, y0 + s, z, 0, 0, 1},
+                               {x0 + s, y0 - s, z, 0, 0, 1},  {x0 - s, y0 - s, z, 0, 0, 1}};
+    const u16 indices[] = {0, 1, 2, 0, 2, 3,  4, 6, 5, 4, 7, 6,  0, 4, 5, 0, 5, 1,
+                           1, 5, 6, 1, 6, 2,  2, 6, 7, 2, 7, 3,  3, 7, 4, 3, 4, 0};
+    VLIndexBuffer* ib = nullptr;
+    ASSERT_EQ(device_->CreateIndexBuffer(0, 36, &ib), 0);
+    ASSERT_EQ(device_->FillIndexBuffer(indices, 36, ib), 0);
+    ASSERT_EQ(device_->DrawShadowVolume(ib, v, 8, sizeof(ShadowVertex)), 0);
+    ASSERT_EQ(device_->FillScreen(0x80000000u), 0);
+    device_->EndScene();
+    device_->ReleaseIndexBuffer(ib);
+    ExpectGolden(Capture(), "shadow_volume");
+}
+
+} // namespace

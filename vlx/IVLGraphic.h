@@ -9,6 +9,9 @@ class IVLGraphic : public virtual IVLUnknown {
 public:
     static constexpr u64 IID = VLID_IVLGraphic;
 
+    // The 2D scale {x, y}; mouse positions are divided by it.
+    virtual const float* GetScale2D() = 0;
+
 protected:
     ~IVLGraphic() = default;
 };

@@ -10,9 +10,31 @@ namespace vlx {
 
 namespace {
 
-// The script functions read their arguments through the Lua binding's view of
-// the stack; the library is registered under its name until that view exists.
-const LuaFunctionDef kFunctions[] = {{nullptr, nullptr}};
+int ScriptGetGlobalVolume(VLLuaLibrary* library, lua_State* L)
+{
+    IVLLua* lua = HostQuery<IVLLua>();
+    if (!lua) return 0;
+    lua->PushNumber(L, static_cast<VLSoundManager*>(library)->GetGlobalVolume());
+    return 1;
+}
+
+int ScriptSetGlobalVolume(VLLuaLibrary* library, lua_State* L)
+{
+    IVLLua* lua = HostQuery<IVLLua>();
+    if (!lua || lua->CheckArgCount(L, 1, false) != 0) return 0;
+    const double volume = lua->ToNumber(L, 1);
+    // Not a number: neither end of the range, so nothing to store. Clamping
+    // before the conversion keeps a huge value inside the float range.
+    if (std::isnan(volume)) return 0;
+    static_cast<VLSoundManager*>(library)->SetGlobalVolume(static_cast<float>(std::min(std::max(volume, 0.0), 1.0)));
+    return 0;
+}
+
+const LuaFunctionDef kFunctions[] = {
+    {"GetGlobalVolume", ScriptGetGlobalVolume},
+    {"SetGlobalVolume", ScriptSetGlobalVolume},
+    {nullptr, nullptr},
+};
 const SLuaClassConstant kNoConstants[] = {{nullptr, 0, nullptr}};
 
 } // namespace

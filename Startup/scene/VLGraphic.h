@@ -11,6 +11,11 @@ public:
     int QueryInterface(const u64* id, void** out) override;
     int Init(int stage) override;
     int Release(int stage) override;
+
+    const float* GetScale2D() override { return scale2D_; }
+
+private:
+    float scale2D_[2] = {1.0f, 1.0f};
 };
 
 } // namespace vlx

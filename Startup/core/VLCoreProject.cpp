@@ -9,6 +9,7 @@
 #include "VLSerialize.h"
 #include "VLTimer.h"
 #include "scene/VLSceneManager.h"
+#include "scripting/ScriptDebugger.h"
 #include "units/VLUnitFactory.h"
 #include "vlx/IVLGraphicDevice.h"
 #include "vlx/IVLLog.h"
@@ -264,6 +265,7 @@ float VLCore::GetFramesPerSecond() const { return smoothedFrameTime_ > 0.0f ? 1.
 int VLCore::SetActivation(int state)
 {
     if (state == activation_) return 0;
+    const int previous = activation_;
     activation_ = state;
     if (state == 2) {
         Release(0);
@@ -271,6 +273,15 @@ int VLCore::SetActivation(int state)
         Init(5);
         if (VLTimer* timer = VLTimer::Instance()) timerStamp_ = static_cast<float>(timer->GetTime());
     } else if (state == 0) {
+        // A script halted in the debugger is inside a call: stopping now would
+        // close states under it. Let it run on and stop at the next frame.
+        ScriptDebugger* debugger = ScriptDebugger::Instance();
+        if (debugger && debugger->GetRunMode() != ScriptDebugger::RUN) {
+            stopDeferred_ = true;
+            activation_ = previous;
+            debugger->SetRunMode(ScriptDebugger::RUN);
+            return 0;
+        }
         Release(1);
     }
     NotifyHost(VL_HOST_ACTIVATION, state, 0);

@@ -9,6 +9,8 @@
 #include "core/VLCore.h"
 #include "core/VLProfiler.h"
 #include "core/VLTimer.h"
+#include "units/VLUnit.h"
+#include "units/VLUnitFactory.h"
 #include "vlx/IVLCore.h"
 #include "vlx/IVLLog.h"
 #include "vlx/IVLProperties.h"
@@ -33,6 +35,8 @@ VLLua::VLLua() = default;
 
 VLLua::~VLLua()
 {
+    if (VLUnitFactory* factory = VLUnitFactory::Instance(); factory && factory->ScriptEvents() == &scriptEvents_)
+        factory->SetScriptEvents(nullptr);
     ClosePendingStates();
     if (constantsState_) lua_close(constantsState_);
     ClearLibraryFunctions();
@@ -55,6 +59,7 @@ int VLLua::Init(int stage)
         if (!ScriptDebugger::Instance()) new ScriptDebugger();
         if (!VLLuaUtils::Instance()) new VLLuaUtils();
         if (libraries_.empty() || libraries_[0].name != "VLLua") RegisterLibrary("VLLua", this);
+        if (VLUnitFactory* factory = VLUnitFactory::Instance()) factory->SetScriptEvents(&scriptEvents_);
         break;
     case 1:
         freshLog_ = true;
@@ -181,6 +186,9 @@ int VLLua::RegisterClassFunction(int classIndex, const char* name, ClassFunction
 {
     if (classIndex < 0 || !name) return 3;
     if (classMethods_.size() < static_cast<size_t>(classIndex) + 1) classMethods_.resize(classIndex + 1);
+    // Classes declare themselves again at every project load.
+    for (const ClassFunctionEntry& entry : classMethods_[classIndex])
+        if (entry.name == name && entry.method == function) return 0;
     classMethods_[classIndex].push_back({name, function, nullptr});
     return 0;
 }
@@ -189,6 +197,8 @@ int VLLua::RegisterClassProperty(int classIndex, const char* name, ClassProperty
 {
     if (classIndex < 0 || !name) return 3;
     if (classProperties_.size() < static_cast<size_t>(classIndex) + 1) classProperties_.resize(classIndex + 1);
+    for (const ClassFunctionEntry& entry : classProperties_[classIndex])
+        if (entry.name == name && entry.property == function) return 0;
     classProperties_[classIndex].push_back({name, nullptr, function});
     return 0;
 }
@@ -390,7 +400,101 @@ int VLLua::CallUnitFunction(ScriptCall* call)
 {
     if (!call || !call->state || !call->functionName) return 4;
     if (VLCore* core = VLCore::Instance(); core && core->ScriptsBlocked()) return 0;
-    return CallUnitFunctionOnce(call);
+    if (!(call->flags & SCRIPT_CALL_BROADCAST) || call->unit || call->classIndex == -1)
+        return CallUnitFunctionOnce(call);
+    return Broadcast(call);
+}
+
+// Every active unit of exactly the call's class that has a script state gets
+// the call's arguments in its own state; they leave the calling state after.
+int VLLua::Broadcast(ScriptCall* call)
+{
+    VLUnitFactory* factory = VLUnitFactory::Instance();
+    lua_State* from = call->state;
+    const int n = std::max(0, std::min(call->argumentCount, lua_gettop(from)));
+    int result = 4;
+    if (factory) {
+        // Taken first: the calls may add and close units.
+        std::vector<std::pair<int, u64>> targets;
+        VLUnitTable& units = factory->Units();
+        for (s32 slot = units.Head(); slot != -1; slot = units.NextOf(slot)) {
+            VLUnit* unit = units.At(slot);
+            if (unit && unit->GetClassIndex() == call->classIndex) targets.emplace_back(slot, unit->Generation());
+        }
+        for (const auto& target : targets) {
+            VLUnit* unit = LiveUnit(target.first, target.second);
+            lua_State* state = nullptr;
+            bool shared = false;
+            if (!unit || !unit->IsActive() || factory->GetUnitScriptState(unit, &state, &shared) != 0) continue;
+            const int base = lua_gettop(from) - n;
+            if (!lua_checkstack(state, n + LUA_MINSTACK)) continue;
+            if (state == from) {
+                for (int i = 1; i <= n; ++i) lua_pushvalue(from, base + i);
+            } else {
+                PushCopyFrame();
+                for (int i = 1; i <= n; ++i) CopyValue(from, state, base + i, 0, -1);
+            }
+            ScriptCall one(state, unit, call->functionName, shared);
+            one.flags = call->flags & ~static_cast<u32>(SCRIPT_CALL_BROADCAST);
+            one.argumentCount = n;
+            result = CallUnitFunctionOnce(&one);
+            if (state != from) PopCopyFrame();
+        }
+    }
+    lua_pop(from, n);
+    return result;
+}
+
+int VLLua::ScriptFunctionClosure(lua_State* L)
+{
+    VLLua* lua = Instance();
+    VLUnitFactory* factory = VLUnitFactory::Instance();
+    if (!lua || !factory) return 0;
+    const int unitIndex = static_cast<int>(lua_tonumber(L, lua_upvalueindex(1)));
+    const char* name = lua_tostring(L, lua_upvalueindex(2));
+    VLUnit* unit = lua->LiveUnit(unitIndex, static_cast<u64>(lua_tonumber(L, lua_upvalueindex(3))));
+    if (!unit || !name) {
+        if (lua->IsReportingEnabled()) lua->ReportError(L, "Unit no longer exists");
+        return 0;
+    }
+    const bool reachable = unit->IsActive() || unit->IsDisabling();
+    lua_State* target = nullptr;
+    bool shared = false;
+    if (reachable) factory->GetUnitScriptState(unit, &target, &shared);
+    const std::string label = *unit->GetName() + " : " + name;
+    if (!target) {
+        if (lua->IsReportingEnabled())
+            lua->ReportError(L, ((reachable ? "Target unit has no script - " : "Target unit is disabled - ") + label).c_str());
+        return 0;
+    }
+    const int n = lua_gettop(L);
+    int results = 0;
+    int status = 0;
+    if (target == L) {
+        ScriptCall call(L, unit, name, shared);
+        call.argumentCount = n;
+        call.resultCount = &results;
+        status = lua->CallUnitFunction(&call);
+        if (status == 0) return results;
+    } else {
+        if (!lua_checkstack(target, n + LUA_MINSTACK)) return 0;
+        lua->PushCopyFrame();
+        const int base = lua_gettop(target);
+        for (int i = 1; i <= n; ++i) lua->CopyValue(L, target, i, 0, -1);
+        ScriptCall call(target, unit, name, shared);
+        call.argumentCount = lua_gettop(target) - base;
+        call.resultCount = &results;
+        status = lua->CallUnitFunction(&call);
+        if (status == 0) {
+            lua->CopyBackTables(target, L);
+            lua->CopyValues(target, L, results, true);
+        }
+        lua_settop(target, base);
+        lua->PopCopyFrame();
+        if (status == 0) return results;
+    }
+    if (status == 4 && lua->IsReportingEnabled()) lua->ReportError(L, ("Unknown function in unit " + label).c_str());
+    return 0;
 }
 
 // The arguments are the top argumentCount values; whatever the caller keeps

@@ -12,10 +12,14 @@
 #include "vlx/Singleton.h"
 #include "vlx/VLFileTime.h"
 #include "vlx/VLLuaLibrary.h"
+#include "VLLuaScriptEvents.h"
 
 #include <lua.hpp>
 
 namespace vlx {
+
+class VLUnit;
+struct DynamicArrayAttribute;
 
 class VLLua : public IVLModule, public IVLLua, public VLLuaLibrary, public Singleton<VLLua> {
 public:
@@ -80,6 +84,10 @@ public:
 
     // The tag of engine tables and its values.
     static constexpr const char* kTagField = "9B672F82";
+    // Kept in a unit table's metatable: the generation of the unit it names.
+    static constexpr const char* kGenerationField = "__unitgeneration";
+    // The registry name of the metatable of objects made by PushObject.
+    static constexpr const char* kObjectMetatable = "VLLua.Object";
     enum TableTag : int { TAG_UNIT = 0, TAG_STRUCTURE = 1, TAG_ATTRIBUTE_ARRAY = 2 };
 
     static constexpr u64 kScriptDirectoryId = 0x0051584A7596BEA0ull;
@@ -198,8 +206,16 @@ public:
 
     // ---- engine tables
     int SetSelf(lua_State* L, int unitIndex);
+    // The unit at the index when it is still the one of that generation and
+    // not closed; null otherwise (CheckLiveUnit reports it).
+    VLUnit* LiveUnit(int unitIndex, u64 generation);
+    VLUnit* CheckLiveUnit(lua_State* L, int unitIndex, u64 generation);
+    // The generation a unit table at position was made for; 0 for none.
+    static u64 GetUnitGeneration(lua_State* L, int position);
+    VLLuaScriptEvents* ScriptEvents() { return &scriptEvents_; }
     int PushClassMethod(lua_State* L, IVLUnit* unit, const char* name);
     int CallClassProperty(lua_State* L, IVLUnit* unit, const char* name, bool read);
+    int AccessDynamicAttribute(lua_State* L, IVLUnit* unit, const char* name, bool read);
     int LoadClassConstants(lua_State* L, int classIndex);
     // False when the value at position is not a structure table.
     static bool GetStructure(lua_State* L, int position, StructureView* out);
@@ -255,6 +271,16 @@ private:
     static int SelfIndex(lua_State* L);
     static int SelfNewIndex(lua_State* L);
     static int MethodClosure(lua_State* L);
+    static int ScriptFunctionClosure(lua_State* L);
+    static int UnitArrayIndex(lua_State* L);
+    static int DynamicArrayIndex(lua_State* L);
+    static int DynamicArrayNewIndex(lua_State* L);
+    DynamicArrayAttribute* FindDynamicElement(lua_State* L, VLUnit** unit, size_t* element);
+    static int UnitArrayNewIndex(lua_State* L);
+    VLUnitRefArray* FindUnitArray(lua_State* L, VLUnit** unit, int* attribute);
+    // A non-negative element number from the key at position, or a report.
+    bool ReadElementNumber(lua_State* L, int position, int* out);
+    int Broadcast(ScriptCall* call);
     static int NullUnitIsNull(lua_State* L);
     static int StructureIndex(lua_State* L);
     static int StructureNewIndex(lua_State* L);
@@ -286,6 +312,7 @@ private:
     // Records of unregistered libraries: states that opened them still hold
     // closures that point at them, so they live until the next clear.
     std::vector<LuaFunction*> retiredFunctions_;
+    VLLuaScriptEvents scriptEvents_;
 };
 
 } // namespace vlx

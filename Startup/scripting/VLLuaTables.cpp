@@ -5,6 +5,8 @@
 #include <new>
 #include "core/HostCore.h"
 #include "VLLua.h"
+#include "units/DynamicArrayTable.h"
+#include "units/VLUnit.h"
 #include "units/VLUnitFactory.h"
 #include "vlx/IVLUnit.h"
 #include "vlx/IVLUnitFactory.h"
@@ -29,6 +31,20 @@ size_t AlignUp(size_t n) { return (n + alignof(std::max_align_t) - 1) & ~(aligno
 int UnitFromUpvalue(lua_State* L)
 {
     return static_cast<int>(reinterpret_cast<std::intptr_t>(lua_touserdata(L, lua_upvalueindex(1))));
+}
+
+// The generation of the unit a table was made for: a unit that later took
+// the same slot has another one.
+u64 GenerationOf(int unitIndex)
+{
+    VLUnitFactory* factory = VLUnitFactory::Instance();
+    VLUnit* unit = factory ? factory->GetUnitObject(unitIndex) : nullptr;
+    return unit ? unit->Generation() : 0;
+}
+
+u64 GenerationFromUpvalue(lua_State* L, int upvalue)
+{
+    return static_cast<u64>(lua_tonumber(L, lua_upvalueindex(upvalue)));
 }
 
 int FindMember(const StructureBlock* block, const char* name)
@@ -79,7 +95,9 @@ int VLLua::PushClassMethod(lua_State* L, IVLUnit* unit, const char* name)
     currentFunctionName_ = entry->name.c_str();
     lua_pushlightuserdata(L, reinterpret_cast<void*>(entry->method));
     lua_pushnumber(L, unit->GetIndex());
-    lua_pushcclosure(L, MethodClosure, 2);
+    VLUnit* object = dynamic_cast<VLUnit*>(unit);
+    lua_pushnumber(L, static_cast<double>(object ? object->Generation() : 0));
+    lua_pushcclosure(L, MethodClosure, 3);
     return 0;
 }
 
@@ -87,11 +105,13 @@ int VLLua::MethodClosure(lua_State* L)
 {
     ClassFunction method = reinterpret_cast<ClassFunction>(lua_touserdata(L, lua_upvalueindex(1)));
     const int unitIndex = static_cast<int>(lua_tonumber(L, lua_upvalueindex(2)));
-    IVLUnitFactory* factory = HostQuery<IVLUnitFactory>();
-    IVLUnit* unit = factory ? factory->GetUnit(unitIndex) : nullptr;
+    // A method kept after its unit closed gets no unit rather than whatever
+    // unit holds the slot now.
+    VLLua* lua = Instance();
+    IVLUnit* unit = lua ? lua->LiveUnit(unitIndex, GenerationFromUpvalue(L, 3)) : nullptr;
     int results = 0;
     if (method) method(L, unit, &results);
-    if (VLLua* lua = Instance()) lua->currentFunctionName_ = nullptr;
+    if (lua) lua->currentFunctionName_ = nullptr;
     return results;
 }
 
@@ -119,8 +139,34 @@ int VLLua::LoadClassConstants(lua_State* L, int classIndex)
 
 // ---------------------------------------------------------------- units
 
+VLUnit* VLLua::LiveUnit(int unitIndex, u64 generation)
+{
+    VLUnitFactory* factory = VLUnitFactory::Instance();
+    VLUnit* unit = factory ? factory->GetUnitObject(unitIndex) : nullptr;
+    if (!unit || unit->IsClosed() || factory->IsClosedByScript(unitIndex)) return nullptr;
+    return unit->Generation() == generation ? unit : nullptr;
+}
+
+VLUnit* VLLua::CheckLiveUnit(lua_State* L, int unitIndex, u64 generation)
+{
+    VLUnit* unit = LiveUnit(unitIndex, generation);
+    if (!unit && IsReportingEnabled()) ReportError(L, "Unit doesn't exist anymore");
+    return unit;
+}
+
+u64 VLLua::GetUnitGeneration(lua_State* L, int position)
+{
+    if (position < 0 && position > LUA_REGISTRYINDEX) position = lua_gettop(L) + position + 1;
+    if (!lua_istable(L, position) || !lua_getmetatable(L, position)) return 0;
+    lua_getfield(L, -1, kGenerationField);
+    const u64 generation = static_cast<u64>(lua_tonumber(L, -1));
+    lua_pop(L, 2);
+    return generation;
+}
+
 void VLLua::PushUnitTable(lua_State* L, int unitIndex, lua_CFunction index, lua_CFunction newindex)
 {
+    const double generation = static_cast<double>(GenerationOf(unitIndex));
     lua_newtable(L);
     lua_pushnumber(L, unitIndex);
     lua_setfield(L, -2, "uidx");
@@ -129,11 +175,15 @@ void VLLua::PushUnitTable(lua_State* L, int unitIndex, lua_CFunction index, lua_
     lua_rawset(L, -3);
     lua_newtable(L);
     lua_pushlightuserdata(L, reinterpret_cast<void*>(static_cast<std::intptr_t>(unitIndex)));
-    lua_pushcclosure(L, index, 1);
+    lua_pushnumber(L, generation);
+    lua_pushcclosure(L, index, 2);
     lua_setfield(L, -2, "__index");
     lua_pushlightuserdata(L, reinterpret_cast<void*>(static_cast<std::intptr_t>(unitIndex)));
-    lua_pushcclosure(L, newindex, 1);
+    lua_pushnumber(L, generation);
+    lua_pushcclosure(L, newindex, 2);
     lua_setfield(L, -2, "__newindex");
+    lua_pushnumber(L, generation);
+    lua_setfield(L, -2, kGenerationField);
     lua_setmetatable(L, -2);
 }
 
@@ -167,14 +217,26 @@ int VLLua::NullUnitIsNull(lua_State* L)
 int VLLua::ResolveUnitKey(lua_State* L, IVLUnit* unit, const char* key)
 {
     const int top = lua_gettop(L);
+    VLUnitFactory* factory = VLUnitFactory::Instance();
+    VLUnit* object = dynamic_cast<VLUnit*>(unit);
+    if (factory && object && factory->GetAttributeForScript(L, object, key) == 0) return lua_gettop(L) > top ? 1 : 0;
+    lua_settop(L, top);
     if (CallClassProperty(L, unit, key, true) == 0 && lua_gettop(L) > top) return 1;
     lua_settop(L, top);
+    if (AccessDynamicAttribute(L, unit, key, true) == 0) return 1;
     if (PushClassMethod(L, unit, key) == 0) return 1;
-    return 0;
+    lua_pushnumber(L, unit->GetIndex());
+    lua_pushstring(L, key);
+    lua_pushnumber(L, static_cast<double>(object ? object->Generation() : 0));
+    lua_pushcclosure(L, ScriptFunctionClosure, 3);
+    return 1;
 }
 
 int VLLua::WriteUnitKey(lua_State* L, IVLUnit* unit, const char* key)
 {
+    VLUnitFactory* factory = VLUnitFactory::Instance();
+    VLUnit* object = dynamic_cast<VLUnit*>(unit);
+    if (factory && object && factory->SetAttributeFromLua(L, object, key) == 0) return 0;
     if (CallClassProperty(L, unit, key, false) == 0) return 0;
     return ReportError(L, (std::string(key ? key : "") + " : Unknown attribute").c_str());
 }
@@ -193,9 +255,8 @@ int VLLua::UnitIndex(lua_State* L)
         lua->ReportNullUnit(L, key);
         return 0;
     }
-    if (lua->CheckUnitExists(L, unitIndex) != 0) return 0;
-    IVLUnitFactory* factory = HostQuery<IVLUnitFactory>();
-    return lua->ResolveUnitKey(L, factory->GetUnit(unitIndex), key ? key : "");
+    VLUnit* unit = lua->CheckLiveUnit(L, unitIndex, GenerationFromUpvalue(L, 2));
+    return unit ? lua->ResolveUnitKey(L, unit, key ? key : "") : 0;
 }
 
 int VLLua::UnitNewIndex(lua_State* L)
@@ -208,9 +269,8 @@ int VLLua::UnitNewIndex(lua_State* L)
         lua->ReportNullUnit(L, key);
         return 0;
     }
-    if (lua->CheckUnitExists(L, unitIndex) != 0) return 0;
-    IVLUnitFactory* factory = HostQuery<IVLUnitFactory>();
-    lua->WriteUnitKey(L, factory->GetUnit(unitIndex), key ? key : "");
+    if (VLUnit* unit = lua->CheckLiveUnit(L, unitIndex, GenerationFromUpvalue(L, 2)))
+        lua->WriteUnitKey(L, unit, key ? key : "");
     return 0;
 }
 
@@ -291,8 +351,12 @@ int VLLua::FindUnitByName(lua_State* L, const std::string& text)
     return -1;
 }
 
+// The table holds no pointer into the unit: every access finds the unit, by
+// index and generation, and the attribute again, so a table kept by a script
+// never touches a closed unit or another unit that took its slot.
 int VLLua::PushAttributeArray(lua_State* L, VLUnitRefArray*, int unitIndex, unsigned attributeIndex)
 {
+    const double generation = static_cast<double>(GenerationOf(unitIndex));
     lua_newtable(L);
     lua_pushnumber(L, unitIndex);
     lua_setfield(L, -2, "uidx");
@@ -301,6 +365,203 @@ int VLLua::PushAttributeArray(lua_State* L, VLUnitRefArray*, int unitIndex, unsi
     lua_pushstring(L, kTagField);
     lua_pushnumber(L, TAG_ATTRIBUTE_ARRAY);
     lua_rawset(L, -3);
+    lua_newtable(L);
+    for (int i = 0; i < 2; ++i) {
+        lua_pushnumber(L, unitIndex);
+        lua_pushnumber(L, attributeIndex);
+        lua_pushnumber(L, generation);
+        lua_pushcclosure(L, i == 0 ? UnitArrayIndex : UnitArrayNewIndex, 3);
+        lua_setfield(L, -2, i == 0 ? "__index" : "__newindex");
+    }
+    lua_setmetatable(L, -2);
+    return 0;
+}
+
+VLUnitRefArray* VLLua::FindUnitArray(lua_State* L, VLUnit** unitOut, int* attributeOut)
+{
+    const int unitIndex = static_cast<int>(lua_tonumber(L, lua_upvalueindex(1)));
+    const int attribute = static_cast<int>(lua_tonumber(L, lua_upvalueindex(2)));
+    VLUnit* unit = CheckLiveUnit(L, unitIndex, GenerationFromUpvalue(L, 3));
+    if (!unit) return nullptr;
+    VLUnitFactory* factory = VLUnitFactory::Instance();
+    SUnitClassEntry* cls = factory->GetClass(unit->GetClassIndex());
+    void* value = nullptr;
+    if (!cls || attribute < 0 || attribute >= static_cast<int>(cls->attributes.size()) ||
+        cls->attributes[attribute].type != ATTRIBUTE_ARRAY_UNIT ||
+        factory->GetValuePointer(&cls->attributes[attribute], unit, &value) != 0 || !value) {
+        if (IsReportingEnabled()) ReportError(L, "Attribute doesn't exist anymore");
+        return nullptr;
+    }
+    *unitOut = unit;
+    *attributeOut = attribute;
+    return static_cast<VLUnitRefArray*>(value);
+}
+
+bool VLLua::ReadElementNumber(lua_State* L, int position, int* out)
+{
+    const char* text = lua_tostring(L, position);
+    char* end = nullptr;
+    const long value = text ? std::strtol(text, &end, 10) : 0;
+    if (value < 0 || value > 0x7FFFFFFF) {
+        if (IsReportingEnabled()) ReportError(L, (std::string(text ? text : "") + " is an invalid element number").c_str());
+        return false;
+    }
+    *out = static_cast<int>(value);
+    return true;
+}
+
+int VLLua::UnitArrayIndex(lua_State* L)
+{
+    VLLua* lua = Instance();
+    VLUnit* unit = nullptr;
+    int attribute = -1;
+    VLUnitRefArray* array = lua ? lua->FindUnitArray(L, &unit, &attribute) : nullptr;
+    if (!array) return 0;
+    const char* key = lua_tostring(L, 2);
+    if (key && std::strcmp(key, "Size") == 0) {
+        lua_pushnumber(L, array->Count());
+        return 1;
+    }
+    int element = 0;
+    if (!lua->ReadElementNumber(L, 2, &element)) return 0;
+    IVLUnitRef* ref = element < array->Count() ? array->At(element) : nullptr;
+    lua->PushUnit(L, ref ? ref->GetTargetIndex() : -1);
+    return 1;
+}
+
+int VLLua::UnitArrayNewIndex(lua_State* L)
+{
+    VLLua* lua = Instance();
+    VLUnit* unit = nullptr;
+    int attribute = -1;
+    VLUnitRefArray* array = lua ? lua->FindUnitArray(L, &unit, &attribute) : nullptr;
+    if (!array) return 0;
+    int element = 0;
+    if (!lua->ReadElementNumber(L, 2, &element)) return 0;
+    const int target = lua->GetUnitIndex(L, 3);
+    if (target == unit->GetIndex()) {
+        lua->ReportError(L, "An unit can not be child of itself");
+        return 0;
+    }
+    VLUnitRefArray copy(*array);
+    if (target == -1) {
+        if (element < copy.Count()) copy.RemoveAt(element);
+    } else {
+        // One step past the end grows the array; a script cannot make it
+        // grow without bound with one large number.
+        if (element > copy.Count() + 0xFFFF) {
+            lua->ReportError(L, (std::to_string(element) + " is an invalid element number").c_str());
+            return 0;
+        }
+        VLUnitFactory* factory = VLUnitFactory::Instance();
+        while (copy.Count() <= element) {
+            IVLUnitRef* ref = factory->CreateUnitRef(unit->GetIndex(), &copy.attributeUid);
+            if (!ref) return 0;
+            copy.Add(ref);
+        }
+        copy.At(element)->SetTargetIndex(target);
+    }
+    VLUnitFactory::Instance()->SetAttributeElement(unit->GetIndex(), attribute, 0, &copy);
+    return 0;
+}
+
+// ---------------------------------------------------------------- dynamic array attributes
+
+namespace {
+
+void PushDynamicElement(lua_State* L, const DynamicArrayAttribute& entry, size_t i)
+{
+    if (entry.type == DynamicArrayAttribute::INTEGER) {
+        lua_pushnumber(L, static_cast<s32>(entry.elements[i]));
+    } else {
+        float value;
+        std::memcpy(&value, &entry.elements[i], sizeof(value));
+        lua_pushnumber(L, value);
+    }
+}
+
+void SetDynamicElement(VLLua* lua, lua_State* L, VLUnit* unit, DynamicArrayAttribute* entry, size_t i)
+{
+    if (entry->type == DynamicArrayAttribute::INTEGER) {
+        entry->elements[i] = static_cast<u32>(lua->ToInteger(L, 3));
+    } else {
+        const float value = static_cast<float>(lua->ToNumber(L, 3));
+        std::memcpy(&entry->elements[i], &value, sizeof(value));
+    }
+    if (entry->onChange) entry->onChange(unit, entry->user);
+}
+
+} // namespace
+
+int VLLua::AccessDynamicAttribute(lua_State* L, IVLUnit* unit, const char* name, bool read)
+{
+    VLUnit* object = dynamic_cast<VLUnit*>(unit);
+    DynamicArrayTable* table = object ? object->ArrayAttributes() : nullptr;
+    const int index = table && name ? table->Find(name) : -1;
+    DynamicArrayAttribute* entry = table ? table->At(index) : nullptr;
+    if (!entry) return 4;
+    if (!read) {
+        if (!entry->elements.empty()) SetDynamicElement(this, L, object, entry, 0);
+        return 0;
+    }
+    if (entry->elements.size() == 1) {
+        PushDynamicElement(L, *entry, 0);
+        return 0;
+    }
+    lua_newtable(L);
+    lua_newtable(L);
+    for (int i = 0; i < 2; ++i) {
+        lua_pushnumber(L, object->GetIndex());
+        lua_pushnumber(L, index);
+        lua_pushnumber(L, static_cast<double>(object->Generation()));
+        lua_pushstring(L, name);
+        lua_pushcclosure(L, i == 0 ? DynamicArrayIndex : DynamicArrayNewIndex, 4);
+        lua_setfield(L, -2, i == 0 ? "__index" : "__newindex");
+    }
+    lua_setmetatable(L, -2);
+    return 0;
+}
+
+// The element the key names, after finding the unit and the attribute again
+// (a table kept by a script may outlive both); null after reporting.
+DynamicArrayAttribute* VLLua::FindDynamicElement(lua_State* L, VLUnit** unit, size_t* element)
+{
+    *unit = CheckLiveUnit(L, static_cast<int>(lua_tonumber(L, lua_upvalueindex(1))), GenerationFromUpvalue(L, 3));
+    if (!*unit) return nullptr;
+    DynamicArrayTable* table = (*unit)->ArrayAttributes();
+    DynamicArrayAttribute* entry = table ? table->At(static_cast<int>(lua_tonumber(L, lua_upvalueindex(2)))) : nullptr;
+    const char* name = lua_tostring(L, lua_upvalueindex(4));
+    if (!entry || !name || entry->name != name) {
+        if (IsReportingEnabled()) ReportError(L, "Attribute doesn't exist anymore");
+        return nullptr;
+    }
+    const double i = lua_isnumber(L, 2) ? lua_tonumber(L, 2) : -1.0;
+    if (!(i >= 0.0 && i < static_cast<double>(entry->elements.size()))) {
+        if (IsReportingEnabled()) ReportError(L, (std::to_string(ToInteger(L, 2)) + "is an invalid index").c_str());
+        return nullptr;
+    }
+    *element = static_cast<size_t>(i);
+    return entry;
+}
+
+int VLLua::DynamicArrayIndex(lua_State* L)
+{
+    VLLua* lua = Instance();
+    VLUnit* unit = nullptr;
+    size_t element = 0;
+    DynamicArrayAttribute* entry = lua ? lua->FindDynamicElement(L, &unit, &element) : nullptr;
+    if (!entry) return 0;
+    PushDynamicElement(L, *entry, element);
+    return 1;
+}
+
+int VLLua::DynamicArrayNewIndex(lua_State* L)
+{
+    VLLua* lua = Instance();
+    VLUnit* unit = nullptr;
+    size_t element = 0;
+    DynamicArrayAttribute* entry = lua ? lua->FindDynamicElement(L, &unit, &element) : nullptr;
+    if (entry) SetDynamicElement(lua, L, unit, entry, element);
     return 0;
 }
 
@@ -310,17 +571,24 @@ int VLLua::PushObject(lua_State* L, LuaObject* object)
 {
     LuaObject** slot = static_cast<LuaObject**>(lua_newuserdata(L, sizeof(LuaObject*)));
     *slot = object;
-    lua_newtable(L);
-    lua_pushcfunction(L, ObjectGc);
-    lua_setfield(L, -2, "__gc");
+    if (luaL_newmetatable(L, kObjectMetatable)) {
+        lua_pushcfunction(L, ObjectGc);
+        lua_setfield(L, -2, "__gc");
+    }
     lua_setmetatable(L, -2);
     return 0;
 }
 
+// Only userdata made by PushObject carry its metatable: any other userdata of
+// the same size (a file handle) is not taken for an engine object.
 VLLua::LuaObject* VLLua::ToObject(lua_State* L, int index)
 {
-    if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(LuaObject*)) return nullptr;
-    return *static_cast<LuaObject**>(lua_touserdata(L, index));
+    if (index < 0 && index > LUA_REGISTRYINDEX) index = lua_gettop(L) + index + 1;
+    if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index)) return nullptr;
+    luaL_getmetatable(L, kObjectMetatable);
+    const bool ours = lua_rawequal(L, -1, -2) != 0;
+    lua_pop(L, 2);
+    return ours ? *static_cast<LuaObject**>(lua_touserdata(L, index)) : nullptr;
 }
 
 int VLLua::ObjectGc(lua_State* L)

@@ -1,12 +1,15 @@
 #include "VLUnit.h"
 #include <cstddef>
 #include <cstdio>
+#include "DynamicArrayTable.h"
 #include "VLAttributeManipulator.h"
 #include "VLScriptEvents.h"
 #include "VLUnitFactory.h"
+#include "VLUnitScriptMethods.h"
 #include "core/HostCore.h"
 #include "core/VLCore.h"
 #include "core/VLMemoryTracker.h"
+#include "core/VLProfiler.h"
 #include "core/VLRandom.h"
 #include "core/VLSerialize.h"
 #include "core/VLTimer.h"
@@ -17,6 +20,7 @@
 #include "vlx/IVLUnitExternal.h"
 #include "vlx/SAttributeInfos.h"
 #include "vlx/SUnitClassInfos.h"
+#include "vlx/VLByteReader.h"
 #include "vlx/VLByteWriter.h"
 #include "vlx/VLChunkHeader.h"
 
@@ -118,7 +122,13 @@ struct UnitAttribute {
 
 VLUnit::VLUnit() = default;
 
-VLUnit::~VLUnit() = default;
+VLUnit::~VLUnit()
+{
+    delete arrayAttributes_;
+    if (scriptState_) {
+        if (VLUnitFactory* factory = Factory()) factory->CloseUnitScriptState(this);
+    }
+}
 
 VLUnit* VLUnit::Create() { return new VLUnit(); }
 
@@ -187,6 +197,7 @@ int VLUnit::DeclareClass(VLUnitFactory* factory)
         infos.getter = a.getter;
         factory->RegisterAttribute(&infos);
     }
+    VLUnitScriptMethods::Register(classIndex);
     return classIndex;
 }
 
@@ -344,7 +355,10 @@ int VLUnit::OnScriptChanged()
     if (events && !IsHidden()) {
         RaiseEvent(kScriptEvents[1]);
         events->CloseUnitScript(this);
-        if (active_) events->LoadUnitScript(this);
+        if (active_) {
+            events->LoadUnitScript(this);
+            if (!inEnableReplay_) RaiseEvent(kScriptEvents[0]);
+        }
     }
     wantsOnUpdate_ = true;
     return 0;
@@ -558,6 +572,9 @@ int VLUnit::Close()
     ReleaseRef(&layerRef_);
     ReleaseRef(&parentRef_);
     DeleteDynamicValues();
+    FreeArrayAttributes();
+    delete arrayAttributes_;
+    arrayAttributes_ = nullptr;
     std::vector<u8>().swap(unitImage_);
     if (factory) factory->RemoveUnit(this);
     return 0;
@@ -632,7 +649,14 @@ int VLUnit::Update(float dt)
     args[0].number = dt;
     args[1].type = SCRIPT_ARG_FLOAT;
     args[1].number = VLCore::Instance() ? VLCore::Instance()->GetFrameTimeValue() : 0.0f;
+    VLCore* core = VLCore::Instance();
+    VLTimer* timer = VLTimer::Instance();
+    VLProfiler* profiler = VLProfiler::Instance();
+    const bool profiling = core && core->IsProfiling() && timer && profiler;
+    const double started = profiling ? timer->GetTime() : 0.0;
+    const s32 index = index_;
     wantsOnUpdate_ = events->CallUnitFunction(this, kScriptEvents[4], 2, args, nullptr) == 0;
+    if (profiling) profiler->AddSample(VLProfiler::kUnitScriptUpdate, index, timer->GetTime() - started);
     return 0;
 }
 
@@ -834,8 +858,7 @@ int VLUnit::Save()
     int result = Factory()->SaveUnitRecord(this);
     if (binary) {
         VLByteWriter block;
-        block.WriteU32(0);
-        block.WriteU32(0);
+        WriteArrayAttributes(&block);
         const int written = serialize->Write(block.Data(), block.Size());
         const int ended = serialize->EndChunk();
         if (result == 0) result = written != 0 ? written : ended;
@@ -858,11 +881,98 @@ int VLUnit::Load()
     flags_ = (flags_ & 0xFFFFu) | stateBits;
     if (version <= 0x10003) flags_ |= UNIT_UPDATE;
     if (binary && version > 0x20000) {
-        // The dynamic array attributes that follow belong to the classes that make them.
-        serialize->SkipBytes(serialize->GetReadRemaining());
-        PrepareArrayAttributes();
+        std::vector<u8> block(serialize->GetReadRemaining());
+        if (!block.empty() && serialize->Read(block.data(), static_cast<u32>(block.size())) != 0) block.clear();
+        VLByteReader in(block.data(), block.size());
+        ReadArrayAttributes(&in);
     }
     return result;
+}
+
+// ---------------------------------------------------------------- dynamic array attributes
+
+int VLUnit::AddDynamicArrayAttribute(const std::string& name, s32 type, s32 count, DynamicArrayChanged onChange,
+                                     void* user)
+{
+    if (!arrayAttributes_) arrayAttributes_ = new DynamicArrayTable();
+    return arrayAttributes_->Add(name, type, count, onChange, user);
+}
+
+void VLUnit::RemoveDynamicArrayAttribute(int index)
+{
+    if (arrayAttributes_) arrayAttributes_->Remove(index);
+}
+
+void VLUnit::FreeArrayAttributes()
+{
+    if (!arrayAttributes_) return;
+    for (int i = arrayAttributes_->Size() - 1; i >= 0; --i) arrayAttributes_->Remove(i);
+}
+
+void VLUnit::WriteArrayAttributes(VLByteWriter* out)
+{
+    out->WriteU32(arrayAttributes_ ? static_cast<u32>(arrayAttributes_->Count()) : 0);
+    out->WriteU32(0);
+    if (!arrayAttributes_) return;
+    for (int i = 0; i < arrayAttributes_->Size(); ++i) {
+        const DynamicArrayAttribute* entry = arrayAttributes_->At(i);
+        if (!entry) continue;
+        out->WriteU32(static_cast<u32>(entry->type));
+        out->WriteU32(static_cast<u32>(entry->elements.size()));
+        out->WriteU32(static_cast<u32>(entry->name.size()));
+        out->WriteU32(0);
+        out->WriteBytes(entry->name.data(), entry->name.size());
+        for (u32 value : entry->elements) out->WriteU32(value);
+    }
+}
+
+// The stored records overlay the attributes the unit's class has just made
+// again: same name, type and element count, or they are dropped.
+void VLUnit::ReadArrayAttributes(VLByteReader* in)
+{
+    struct Stored {
+        std::string name;
+        s32 type;
+        std::vector<u32> elements;
+    };
+    std::vector<Stored> stored;
+    const u32 count = in->ReadU32();
+    in->ReadU32();
+    for (u32 i = 0; i < count && !in->Failed(); ++i) {
+        Stored record;
+        record.type = in->ReadS32();
+        const u32 elements = in->ReadU32();
+        const u32 nameLength = in->ReadU32();
+        in->ReadU32();
+        if (in->Failed() || nameLength > in->Remaining() || elements > (in->Remaining() - nameLength) / 4) break;
+        in->ReadString(&record.name, nameLength);
+        record.name = record.name.c_str();
+        record.elements.resize(elements);
+        for (u32& value : record.elements) value = in->ReadU32();
+        if (in->Failed()) break;
+        stored.push_back(std::move(record));
+    }
+    PrepareArrayAttributes();
+    if (!arrayAttributes_ || stored.empty()) return;
+    const bool sameCount = static_cast<int>(stored.size()) == arrayAttributes_->Count();
+    int position = 0;
+    for (int i = arrayAttributes_->First(); i != -1; i = arrayAttributes_->Next(i), ++position) {
+        DynamicArrayAttribute* entry = arrayAttributes_->At(i);
+        auto matches = [entry](const Stored& s) {
+            return s.name == entry->name && s.type == entry->type && s.elements.size() == entry->elements.size();
+        };
+        const Stored* match = nullptr;
+        if (sameCount && matches(stored[position])) {
+            match = &stored[position];
+        } else {
+            for (const Stored& s : stored)
+                if (matches(s)) {
+                    match = &s;
+                    break;
+                }
+        }
+        if (match) entry->elements = match->elements;
+    }
 }
 
 } // namespace vlx

@@ -6,12 +6,18 @@
 #include <string>
 #include <vector>
 #include "vlx/IVLUnit.h"
+#include "DynamicArrayAttribute.h"
 #include "vlx/VLUnitRefArray.h"
+
+struct lua_State;
 
 namespace vlx {
 
 class IVLExternal;
+class VLByteReader;
+class VLByteWriter;
 class IVLUnitExternal;
+class DynamicArrayTable;
 class VLUnitRef;
 class VLUnitFactory;
 
@@ -151,6 +157,21 @@ public:
     u64 Generation() const { return generation_; }
     s32 GetIndexValue() const { return index_; }
     void SetGeneration(u64 generation) { generation_ = generation; }
+    bool IsClosed() const { return closed_; }
+
+    // The unit's own script state, null while it has none.
+    lua_State* ScriptState() const { return scriptState_; }
+    void SetScriptState(lua_State* state) { scriptState_ = state; }
+    const std::string& ScriptPath() const { return script_; }
+    bool InEnableReplay() const { return inEnableReplay_; }
+
+    // Dynamic array attributes: the table is made on the first addition; the
+    // caller fills the new attribute's elements at once.
+    int AddDynamicArrayAttribute(const std::string& name, s32 type, s32 count, DynamicArrayChanged onChange, void* user);
+    void RemoveDynamicArrayAttribute(int index);
+    void FreeArrayAttributes();
+    DynamicArrayTable* ArrayAttributes() const { return arrayAttributes_; }
+    bool IsDisabling() const { return disabling_; }
 
     // Hierarchy.
     int ReParent(int newParentIndex, int oldParentIndex, bool useGiven);
@@ -175,6 +196,8 @@ private:
     void RaiseEvent(const char* name);
     void DeleteDynamicValues();
     void ReleaseRef(IVLUnitRef** ref);
+    void WriteArrayAttributes(VLByteWriter* out);
+    void ReadArrayAttributes(VLByteReader* in);
 
     u32 refCount_ = 1;
     s32 index_ = -1;
@@ -215,6 +238,8 @@ private:
     std::string className_;
     u64 generation_ = 0;
     bool closed_ = false;
+    lua_State* scriptState_ = nullptr;
+    DynamicArrayTable* arrayAttributes_ = nullptr;
 };
 
 } // namespace vlx

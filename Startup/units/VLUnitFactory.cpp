@@ -1,4 +1,6 @@
 #include "VLUnitFactory.h"
+#include "VLUnitCursor.h"
+#include "vlx/IVLLua.h"
 #include <algorithm>
 #include <cstdio>
 #include "VLAttributeManipulator.h"
@@ -60,6 +62,8 @@ VLUnitFactory::VLUnitFactory()
 
 VLUnitFactory::~VLUnitFactory()
 {
+    for (VLUnitCursor* cursor : cursors_) cursor->Detach();
+    cursors_.clear();
     ReleaseAllUnits();
     ResetTables();
     classes_.clear();
@@ -756,9 +760,12 @@ int VLUnitFactory::RemoveListener(IVLUnitFactoryListener* listener)
 
 int VLUnitFactory::GetScriptState(IVLUnknown* unit, lua_State** state, bool* shared)
 {
-    if (state) *state = nullptr;
-    if (shared) *shared = false;
-    return VL_NOTFOUND;
+    lua_State* found = nullptr;
+    bool isShared = false;
+    const int result = GetUnitScriptState(dynamic_cast<VLUnit*>(unit), &found, &isShared);
+    if (state) *state = found;
+    if (shared) *shared = isShared;
+    return result;
 }
 
 int VLUnitFactory::GetClassData(int classIndex, lua_State** state)
@@ -889,8 +896,12 @@ int VLUnitFactory::Init(int stage)
             if (g_declarations[i]) g_declarations[i](this);
         }
         builtinClassCount_ = GetClassCount();
+        if (IVLLua* lua = ScriptBinding()) lua->RegisterLibrary("VLUnitFactory", this);
         break;
     }
+    case 4:
+        CallClassEvent("OnClassInit");
+        break;
     case 5:
         for (VLUnitTablePosition p(&units_); !p.IsEnd(); p.Next()) units_.At(p.Current())->Resume();
         break;
@@ -925,10 +936,12 @@ int VLUnitFactory::Release(int stage)
     }
     case 2:
     case 3:
+        if (stage == 2) CallClassEvent("OnClassClose");
         rootsSuppressed_ = true;
         DisableAllUnits();
         CloseRunTimeUnits();
         ReleaseAllUnits();
+        FreeAllClassSharedStates();
         ResetTables();
         classes_.clear();
         rootsSuppressed_ = false;
@@ -984,6 +997,11 @@ int VLUnitFactory::Update(float dt)
         for (int pass = 0; pass < 3; ++pass) RunPass(list, pass, dt);
     }
     return 0;
+}
+
+void VLUnitFactory::RemoveCursor(VLUnitCursor* cursor)
+{
+    cursors_.erase(std::remove(cursors_.begin(), cursors_.end(), cursor), cursors_.end());
 }
 
 } // namespace vlx

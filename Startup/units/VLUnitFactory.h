@@ -14,13 +14,16 @@
 #include "vlx/VLByteReader.h"
 #include "vlx/IVLModule.h"
 #include "vlx/IVLUnitFactory.h"
+#include "vlx/VLLuaLibrary.h"
 #include "vlx/Singleton.h"
 
 namespace vlx {
 
+class IVLLua;
 class VLAttributeManipulator;
 class VLScriptEvents;
 class VLUnit;
+class VLUnitCursor;
 class VLUnitRef;
 class VLUnitTablePosition;
 
@@ -28,6 +31,7 @@ class VLUnitFactory : public IVLModule,
                       public IVLUnitFactory,
                       public VLUnitFileLink,
                       public VLUnitRefLink,
+                      public VLLuaLibrary,
                       public Singleton<VLUnitFactory> {
 public:
     // Declares one of the host's built-in classes; its class index, -1 when refused.
@@ -154,6 +158,53 @@ public:
     // The text of one element of an attribute's current value.
     int GetAttributeText(int unitIndex, int attribute, int element, std::string* out);
 
+    // VLLuaLibrary ("VLUnitFactory")
+    int GetFunctions(const LuaFunctionDef** out) override;
+    int GetConstants(const SLuaClassConstant** out) override;
+
+    // ---- scripts
+    static IVLLua* ScriptBinding();
+    // The unit is no longer found by its name.
+    void ForgetUnitName(VLUnit* unit);
+    // 0 with the attribute's index and element number when a script's name
+    // reaches a script-visible attribute of the unit; 1 otherwise.
+    int FindAttributeForScript(VLUnit* unit, const char* name, int* attributeIndex, int* element);
+    // 0 when the value was pushed, 1 when the name reaches no attribute.
+    int GetAttributeForScript(lua_State* L, VLUnit* unit, const char* name);
+    // The value at stack position 3 into the attribute the name reaches: 0
+    // when it matched (written or refused as read only), 1 otherwise.
+    int SetAttributeFromLua(lua_State* L, VLUnit* unit, const char* name);
+    int PushAttributeValue(lua_State* L, VLUnit* unit, int attributeIndex);
+    int SetAttributeFromLuaByIndex(lua_State* L, VLUnit* unit, int attributeIndex);
+    int GetCurrentElement() const { return currentElement_; }
+    // The attribute number the last lookup of an attributes table chose.
+    int GetCurrentAttribute() const { return currentAttribute_; }
+    void SetCurrentAttribute(int attribute) { currentAttribute_ = attribute; }
+    // The state the unit's script events run in; 4 when it has none.
+    int GetUnitScriptState(VLUnit* unit, lua_State** state, bool* shared);
+    // Makes the unit's own state from its script and its class's scripts.
+    int LoadUnitScriptState(VLUnit* unit);
+    int CloseUnitScriptState(VLUnit* unit);
+    // The scripts of the class chain, most distant ancestor first, in one
+    // state; none when no class of the chain has a script.
+    int BuildClassScriptState(int classIndex, lua_State** out, IVLUnit* owner);
+    void CreateAllClassSharedStates();
+    void FreeAllClassSharedStates();
+    void CallClassEvent(const char* name);
+
+    // A vlx file a script asked for, loaded at the end of the current load.
+    struct PendingInclude {
+        std::string path;
+        std::string parentName;
+        std::string scriptFile;
+        int scriptLine = 0;
+    };
+    void QueueInclude(const PendingInclude& include) { pendingIncludes_.push_back(include); }
+    int ProcessIncludes();
+    void AddCursor(VLUnitCursor* cursor) { cursors_.push_back(cursor); }
+    void RemoveCursor(VLUnitCursor* cursor);
+    bool IsIncludeLoading() const { return includeLoading_; }
+
     // ---- per-frame update and stages
     void SetScriptEvents(VLScriptEvents* events) { scriptEvents_ = events; }
     VLScriptEvents* ScriptEvents() const { return scriptEvents_; }
@@ -209,6 +260,7 @@ private:
     void RunPass(std::vector<UpdateEntry>& list, int pass, float dt);
     bool IsSavedInFile(VLUnit* unit, int fileIndex) const;
     // Writes into the value, or into a copy handed to the value callback.
+    int WriteFromLua(lua_State* L, VLUnit* unit, int attributeIndex, int element, const std::string& label);
     template <class Write>
     void WriteValue(VLUnit* unit, SAttributeEntry* entry, bool notify, Write write);
     int LoadUnitsBinary(bool additional, std::vector<s32>* renumbering);
@@ -258,6 +310,11 @@ private:
     int changeMode_ = 0;
     u64 changingAttribute_ = 0;
     VLScriptEvents* scriptEvents_ = nullptr;
+    int currentElement_ = 0;
+    int currentAttribute_ = 0;
+    std::vector<PendingInclude> pendingIncludes_;
+    bool includeLoading_ = false;
+    std::vector<VLUnitCursor*> cursors_;
 
     bool loading_ = false;
     int loadDepth_ = 0;

@@ -606,6 +606,7 @@ int VLUnitFactory::AfterLoad(bool additional)
         VLUnitTablePosition p(&units_);
         for (p.MoveTo(start); !p.IsEnd(); p.Next()) units_.At(p.Current())->Reset();
     }
+    if (!additional) CreateAllClassSharedStates();
     EnableRoots();
     {
         VLUnitTablePosition p(&units_);
@@ -617,6 +618,7 @@ int VLUnitFactory::AfterLoad(bool additional)
             core->NotifyHost(VL_HOST_UNITS_CHANGED, 1, 0);
         }
     }
+    ProcessIncludes();
     return 0;
 }
 

@@ -1,4 +1,5 @@
 #include <memory>
+#include "VLAttributeLuaValue.h"
 #include "VLAttributeManipulator.h"
 #include "VLMemoryOwnerScope.h"
 #include "VLUnit.h"
@@ -6,6 +7,7 @@
 #include "VLUnitTablePosition.h"
 #include "core/HostCore.h"
 #include "vlx/IVLExternal.h"
+#include "vlx/IVLLua.h"
 
 namespace vlx {
 
@@ -319,6 +321,30 @@ void VLUnitFactory::TakeImagesFrom(VLUnitTablePosition* position)
         VLUnit* unit = units_.At(position->Current());
         if (unit && !unit->IsHidden()) TakeUnitImage(unit, true, nullptr);
     }
+}
+
+} // namespace vlx
+
+namespace vlx {
+
+int VLUnitFactory::WriteFromLua(lua_State* L, VLUnit* unit, int attributeIndex, int element, const std::string& label)
+{
+    SUnitClassEntry* cls = GetClass(unit->GetClassIndex());
+    if (!cls || attributeIndex < 0 || attributeIndex >= static_cast<s32>(cls->attributes.size())) return 1;
+    SAttributeEntry* entry = &cls->attributes[attributeIndex];
+    IVLLua* lua = ScriptBinding();
+    if (!lua) return 0;
+    if (entry->readOnly || entry->getter) {
+        lua->ReportError(L, ("Attribute " + label + " is read only.").c_str());
+        return 0;
+    }
+    VLMemoryOwnerScope owner(unit->GetIndex());
+    WriteValue(unit, entry, true, [&](VLAttributeManipulator* m, void* value) {
+        void* target = entry->type == ATTRIBUTE_FLAGS ? value : m->GetElement(value, element);
+        if (target) VLAttributeLuaValue::Read(lua, L, entry, target, element);
+    });
+    unit->NotifyHostChanged();
+    return 0;
 }
 
 } // namespace vlx

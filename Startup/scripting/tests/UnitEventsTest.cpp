@@ -1,0 +1,149 @@
+// Unit scripts: their events, calls between them, broadcasts, and the stop
+// that waits for a halted debugger.
+#include <gtest/gtest.h>
+#include <cctype>
+#include "UnitScriptFixture.h"
+#include "core/VLCore.h"
+#include "scripting/ScriptDebugger.h"
+#include "vlx/ScriptCall.h"
+
+namespace {
+
+using vlxtest::UnitScriptFixture;
+
+class UnitEventsTest : public UnitScriptFixture {};
+
+const char* const kRecorder = R"(
+VLLua.LoadLibrary('base')
+seen = ''
+function Note(text) seen = seen .. text .. ';' end
+function OnInit() Note('init') end
+function OnEnable() Note('enable') end
+function OnUpdate(dt) Note('update ' .. dt .. ' ' .. self.Name) end
+function OnDisable() Note('disable') end
+)";
+
+TEST_F(UnitEventsTest, EventsRunInTheUnitsOwnStateInOrder)
+{
+    vlx::VLUnit* unit = MakeUnit("Hero", kRecorder);
+    ASSERT_NE(unit->ScriptState(), nullptr);
+    lua_State* L = unit->ScriptState();
+    EXPECT_EQ(Eval(L, "seen"), "init;");
+    unit->Update(0.5f);
+    EXPECT_EQ(Eval(L, "seen"), "init;update 0.5 Hero;");
+    EXPECT_EQ(Eval(L, "self.Name"), "nil"); // outside the unit's calls
+
+    unit->SetEnabled(false);
+    EXPECT_EQ(unit->ScriptState(), nullptr); // closed with the deactivation
+    unit->SetEnabled(true);
+    ASSERT_NE(unit->ScriptState(), nullptr);
+    EXPECT_EQ(Eval(unit->ScriptState(), "seen"), "init;enable;");
+}
+
+TEST_F(UnitEventsTest, CallsBetweenUnitsCopyTablesBackAndReportFailures)
+{
+    vlx::VLUnit* target = MakeUnit("Target", "function Grow(t, n) t.size = t.size + n; return t.size * 2, 'done' end");
+    vlx::VLUnit* caller = MakeUnit("Caller", "VLLua.LoadLibrary('base')");
+    vlx::VLUnit* plain = MakeUnit("Plain");
+    vlx::VLUnit* sleeping = MakeUnit("Sleeping", "function Grow() end");
+    sleeping->SetEnabled(false);
+    lua_State* L = caller->ScriptState();
+    ASSERT_NE(L, nullptr);
+    for (vlx::VLUnit* unit : {target, plain, sleeping}) {
+        lua->PushUnit(L, unit->GetIndex());
+        lua_setglobal(L, unit->GetName()->c_str());
+    }
+    ASSERT_EQ(Run(L, "box = {size = 1}; a, b = Target.Grow(box, 4)"), "");
+    EXPECT_EQ(Eval(L, "box.size"), "5");
+    EXPECT_EQ(Eval(L, "a .. ' ' .. b"), "10 done");
+
+    struct Case {
+        const char* code;
+        const char* message;
+    } cases[] = {
+        {"Target.Shrink()", "Unknown function in unit Target : Shrink"},
+        {"Plain.Grow()", "Target unit has no script - Plain : Grow"},
+        {"Sleeping.Grow()", "Target unit is disabled - Sleeping : Grow"},
+    };
+    for (const Case& c : cases) {
+        s_reports.clear();
+        EXPECT_EQ(Run(L, c.code), "") << c.code;
+        ASSERT_EQ(s_reports.size(), 1u) << c.code;
+        EXPECT_NE(s_reports[0].find(c.message), std::string::npos) << s_reports[0];
+    }
+    ASSERT_EQ(Run(L, "grow = Target.Grow"), "");
+    target->Release();
+    s_reports.clear();
+    EXPECT_EQ(Run(L, "grow({size = 1}, 1)"), "");
+    ASSERT_EQ(s_reports.size(), 1u);
+    EXPECT_NE(s_reports[0].find("Unit no longer exists"), std::string::npos);
+    lua_settop(L, 0);
+}
+
+TEST_F(UnitEventsTest, ABroadcastCallsEveryActiveScriptedUnitOfExactlyTheClass)
+{
+    const int enemy = DeclareClass("Enemy", 0x00112233445566ull);
+    const int boss = DeclareClass("Boss", 0x00112233445577ull, enemy);
+    const std::string code = "hits = 0; function Hit(n) hits = hits + n end";
+    vlx::VLUnit* units[] = {MakeUnit("E1", code, enemy), MakeUnit("E2", code, enemy), MakeUnit("E3", code, enemy),
+                            MakeUnit("B1", code, boss), MakeUnit("E4", code, enemy)};
+    units[4]->SetEnabled(false);
+    lua_State* L = NewScript();
+    lua_pushnumber(L, 3);
+    vlx::ScriptCall call(L, nullptr, "Hit", false);
+    call.classIndex = enemy;
+    call.flags = vlx::SCRIPT_CALL_BROADCAST;
+    call.argumentCount = 1;
+    EXPECT_EQ(lua->CallUnitFunction(&call), 0);
+    EXPECT_EQ(lua_gettop(L), 0);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Eval(units[i]->ScriptState(), "hits"), "3");
+    EXPECT_EQ(Eval(units[3]->ScriptState(), "hits"), "0");
+}
+
+TEST_F(UnitEventsTest, AUnitOfASharedClassRunsItsEventsInTheClassState)
+{
+    WriteFile("enemy.lua", "count = 0; function OnUpdate(dt) count = count + 1; last = self.Name end");
+    const int enemy = DeclareClass("Enemy", 0x00112233445566ull, -1, true, "enemy.lua");
+    factory->CreateAllClassSharedStates();
+    vlx::VLUnit* a = MakeUnit("A", std::string(), enemy);
+    vlx::VLUnit* b = MakeUnit("B", std::string(), enemy);
+    lua_State* shared = nullptr;
+    ASSERT_EQ(factory->GetClassData(enemy, &shared), 0);
+    a->Update(0.1f);
+    b->Update(0.1f);
+    EXPECT_EQ(Eval(shared, "count"), "2");
+    EXPECT_EQ(Eval(shared, "last"), "B");
+}
+
+vlx::VLCore* g_core = nullptr;
+int g_activationInPause = -1;
+
+void StopFromPump()
+{
+    g_core->SetActivation(0);
+    g_activationInPause = g_core->GetActivation();
+}
+
+TEST_F(UnitEventsTest, AStopWaitsWhileTheDebuggerHoldsAScript)
+{
+    core_->SetEditorMode(true);
+    core_->SetActivation(1);
+    g_core = core_;
+    g_activationInPause = -1;
+    vlx::ScriptDebugger* debugger = vlx::ScriptDebugger::Instance();
+    debugger->SetPumpHook(StopFromPump);
+    std::string source = EngineDir() + "test.lua";
+    for (char& c : source) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    debugger->AddBreakpoint(source, 1);
+    lua_State* L = NewScript();
+    EXPECT_EQ(Run(L, "x = 1\ny = 2\n"), "");
+    debugger->SetPumpHook(nullptr);
+    EXPECT_EQ(g_activationInPause, 1); // the stop waited
+    EXPECT_EQ(debugger->GetRunMode(), vlx::ScriptDebugger::RUN);
+    EXPECT_EQ(core_->GetActivation(), 1);
+    bool keepRunning = false;
+    core_->Update(&keepRunning);
+    EXPECT_EQ(core_->GetActivation(), 0);
+}
+
+} // namespace

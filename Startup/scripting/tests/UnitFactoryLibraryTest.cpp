@@ -1,0 +1,137 @@
+// The script library "VLUnitFactory".
+#include <gtest/gtest.h>
+#include "UnitScriptFixture.h"
+
+namespace {
+
+using vlxtest::UnitScriptFixture;
+
+class UnitFactoryLibraryTest : public UnitScriptFixture {
+protected:
+    lua_State* Script()
+    {
+        lua_State* L = NewScript();
+        EXPECT_EQ(Run(L, "VLLua.LoadLibrary('VLUnitFactory'); F = VLUnitFactory"), "");
+        return L;
+    }
+    // Runs code that must report exactly one message containing text.
+    void ExpectReport(lua_State* L, const std::string& code, const std::string& text)
+    {
+        s_reports.clear();
+        EXPECT_EQ(Run(L, code), "") << code;
+        ASSERT_EQ(s_reports.size(), 1u) << code;
+        EXPECT_NE(s_reports[0].find(text), std::string::npos) << s_reports[0];
+        lua_settop(L, 0);
+    }
+};
+
+TEST_F(UnitFactoryLibraryTest, ClassesAndAttributesDeclaredFromScripts)
+{
+    lua_State* L = Script();
+    EXPECT_EQ(Eval(L, "F.GetClass('Unit')"), std::to_string(unitClass));
+    EXPECT_EQ(Eval(L, "F.GetClass('Nothing')"), "-1");
+    const int before = factory->GetClassCount();
+    ASSERT_EQ(Run(L, "enemy = F.RegisterClass('Enemy', 'U nit', '00ab12CD')"), "");
+    EXPECT_EQ(Eval(L, "enemy"), std::to_string(before + 1));
+    EXPECT_EQ(Eval(L, "F.GetClass('Enemy')"), std::to_string(before));
+    EXPECT_EQ(factory->GetClass(before)->uid, 0xAB12CDull);
+    EXPECT_EQ(Eval(L, "select('#', F.RegisterClass('Orphan', 'NoParent', '1'))"), "0");
+
+    ASSERT_EQ(Run(L, "F.RegisterAttribute(enemy, 'Speed', 1, '0000AA01')"), "");
+    // Bad class numbers and types declare nothing.
+    ASSERT_EQ(Run(L, "F.RegisterAttribute(999, 'Bad', 1, '0000AA02'); F.RegisterAttribute(0, 'Bad', 1, '0000AA03')"), "");
+    ASSERT_EQ(Run(L, "F.RegisterAttribute(enemy, 'Bad', 16, '0000AA04'); F.RegisterAttribute(enemy, 'Bad', -1, '0000AA05')"), "");
+    EXPECT_EQ(factory->FindAttribute(before, "Bad"), -1);
+    ASSERT_EQ(Run(L, "e = F.CreateUnit('Enemy'); e.Speed = 2.5"), "");
+    EXPECT_EQ(Eval(L, "e.Speed"), "2.5");
+    EXPECT_TRUE(s_reports.empty());
+}
+
+TEST_F(UnitFactoryLibraryTest, UnitsMadeFoundCopiedAndClosed)
+{
+    vlx::VLUnit* hero = MakeUnit("Hero");
+    lua_State* L = Script();
+    EXPECT_EQ(Eval(L, "F.GetUnit('Hero').Name"), "Hero");
+    EXPECT_EQ(Eval(L, "F.GetUnit(" + std::to_string(hero->GetIndex()) + ").Name"), "Hero");
+    EXPECT_EQ(Eval(L, "F.GetUnit('Hero', 'Un it').Name"), "Hero");
+    EXPECT_EQ(Eval(L, "F.DoesUnitExist('Hero')"), "true");
+    EXPECT_EQ(Eval(L, "F.DoesUnitExist('Ghost')"), "false");
+    EXPECT_EQ(Eval(L, "F.GetUnitFromUID(F.GetUnit('Hero').Uid).Name"), "Hero");
+
+    ASSERT_EQ(Run(L, "r = F.CreateUnit('Unit'); r.Name = 'Runner'; c = F.CopyUnit(r)"), "");
+    EXPECT_EQ(Eval(L, "r.Enabled"), "true");
+    EXPECT_NE(Eval(L, "c.Index"), Eval(L, "r.Index"));
+    ASSERT_EQ(Run(L, "index = r.Index; F.CloseUnit(r)"), "");
+    EXPECT_EQ(Eval(L, "rawget(F.GetUnit(index), 'uidx')"), "-1");
+    ExpectReport(L, "return r.Name", "Unit doesn't exist anymore");
+    ExpectReport(L, "F.CloseUnit(r)", "Unit doesn't exist anymore");
+
+    ExpectReport(L, "F.CloseUnit(F.GetUnit('Hero'))", "Only units created at runtime can be closed by CloseUnit");
+    ExpectReport(L, "x = F.CreateUnit('Nothing')", "Nothing is an unknown class");
+    EXPECT_EQ(Eval(L, "x"), "nil");
+    ExpectReport(L, "y = F.CreateUnit('Unit', 'other.vlx')", "other.vlx is an unknown vlx");
+    EXPECT_EQ(Eval(L, "y.Vlx"), "Dynamic");
+    ExpectReport(L, "F.CreateUnit('Unit', 7)", "7 is an invalid vlx index");
+    ExpectReport(L, "F.UnloadVLX('other.vlx')", "Unable to unload other.vlx");
+    ExpectReport(L, "F.GetUnit()", "Invalid number of arguments");
+}
+
+TEST_F(UnitFactoryLibraryTest, IncludedFilesLoadAtTheEndOfTheLoadUnderTheirParent)
+{
+    vlx::VLUnit* extra = MakeUnit("Extra");
+    ASSERT_EQ(core_->SaveFile(EngineDir() + "extra.vlx", 0, 1), 0);
+    extra->Release();
+    vlx::VLUnit* holder = MakeUnit("Holder");
+    lua_State* L = Script();
+    ASSERT_EQ(Run(L, "F.Include('extra.vlx', 'Holder')\nF.Include('missing.vlx')\nF.Include('extra.vlx', 'Nobody')",
+                  "inc.lua"),
+              "");
+    EXPECT_TRUE(s_reports.empty()); // nothing happens before the load ends
+    factory->ProcessIncludes();
+    vlx::IVLUnit* found = nullptr;
+    ASSERT_EQ(factory->FindUnit("Extra", nullptr, &found), 0);
+    EXPECT_EQ(found->GetParent(), holder->GetIndex());
+    ASSERT_EQ(s_reports.size(), 2u);
+    EXPECT_NE(s_reports[0].find("inc.lua:2:"), std::string::npos) << s_reports[0];
+    EXPECT_NE(s_reports[0].find("Can't open "), std::string::npos) << s_reports[0];
+    EXPECT_NE(s_reports[1].find("inc.lua:3:"), std::string::npos) << s_reports[1];
+    EXPECT_NE(s_reports[1].find("VLUnitFactory.include: Nobody : unknown unit"), std::string::npos) << s_reports[1];
+}
+
+TEST_F(UnitFactoryLibraryTest, EnumerationsFollowClassesAndSurviveClosedUnits)
+{
+    const int enemy = DeclareClass("Enemy", 0x00E1ull);
+    const int boss = DeclareClass("Boss", 0x00E2ull, enemy);
+    MakeUnit("Plain");
+    MakeUnit("E1", std::string(), enemy);
+    vlx::VLUnit* e2 = MakeUnit("E2", std::string(), enemy);
+    MakeUnit("B1", std::string(), boss);
+    MakeUnit("E3", std::string(), enemy);
+    lua_State* L = Script();
+    const std::string walk = "local u, c = F.GetFirstUnit(%s); local names = ''\n"
+                             "while not u.IsNull() do names = names .. u.Name .. ' '; u = F.GetNextUnit(c) end\n"
+                             "return names";
+    auto Walk = [&](const std::string& args) {
+        std::string code = walk;
+        code.replace(code.find("%s"), 2, args);
+        EXPECT_EQ(Run(L, code), "");
+        std::string names = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
+        lua_settop(L, 0);
+        return names;
+    };
+    EXPECT_EQ(Walk("'Enemy'"), "E1 E2 E3 ");
+    EXPECT_EQ(Walk("'Enemy', 1"), "E1 E2 B1 E3 ");
+    EXPECT_EQ(Walk("'Boss'"), "B1 ");
+
+    // The unit after the cursor closes between two steps.
+    ASSERT_EQ(Run(L, "u, c = F.GetFirstUnit('Enemy')"), "");
+    e2->Release();
+    EXPECT_EQ(Eval(L, "F.GetNextUnit(c).Name"), "E3");
+    EXPECT_EQ(Eval(L, "F.GetNextUnit(c).IsNull()"), "true");
+    // Anything but a cursor ends the enumeration at once.
+    EXPECT_EQ(Eval(L, "F.GetNextUnit(newproxy()).IsNull()"), "true");
+    ASSERT_EQ(Run(L, "VLLua.LoadLibrary('io')"), "");
+    EXPECT_EQ(Eval(L, "F.GetNextUnit(io.stdout).IsNull()"), "true");
+}
+
+} // namespace

@@ -1,0 +1,120 @@
+#include "InfoList.h"
+#include <cstdlib>
+#include <cstring>
+#include "DynamicArrayTable.h"
+#include "VLUnit.h"
+#include "core/HostCore.h"
+#include "vlx/IVLCore.h"
+#include "vlx/IVLDeviceShader.h"
+#include "vlx/IVLFile.h"
+#include "vlx/IVLSerialize.h"
+
+namespace vlx {
+
+void InfoList::LoadInfoFile(const std::string& path)
+{
+    if (path.empty()) return;
+    std::string absolute = path;
+    if (IVLSerialize* serialize = HostQuery<IVLSerialize>()) serialize->GetAbsolutePath(unit_->GetIndex(), path, &absolute);
+    absolute += ".info";
+    IVLFile* file = HostQuery<IVLFile>();
+    VLFileHandle handle = nullptr;
+    if (!file || file->Open(absolute, 0, &handle) != 0) return;
+    u32 size = 0;
+    std::string text;
+    if (file->GetSize(handle, &size) == 0) {
+        text.resize(size);
+        u32 count = 0;
+        if (size == 0 || file->Read(handle, &text[0], size, &count) != 0) count = 0;
+        text.resize(count);
+    }
+    file->Close(handle);
+    Parse(text);
+    if (IVLCore* core = HostCore()) core->NotifyHost(14, unit_->GetIndex(), 0);
+}
+
+void InfoList::Parse(const std::string& text)
+{
+    std::string field;
+    std::string name;
+    int fieldNumber = 0;
+    int reg = 0;
+    float values[4] = {0, 0, 0, 0};
+    // Ends the current field; true when it was not empty.
+    auto endField = [&]() {
+        if (field.empty()) return false;
+        if (fieldNumber == 0)
+            name = field;
+        else if (fieldNumber == 1)
+            reg = std::atoi(field.c_str());
+        else if (fieldNumber <= 5)
+            values[fieldNumber - 2] = static_cast<float>(std::atof(field.c_str()));
+        field.clear();
+        return true;
+    };
+    auto endLine = [&]() {
+        AddLine(name, reg, values);
+        name.clear();
+        for (float& v : values) v = 0;
+        fieldNumber = 0;
+    };
+    for (size_t i = 0; i <= text.size(); ++i) {
+        const bool end = i == text.size();
+        char c = end ? '\n' : text[i];
+        if (c == ';') {
+            while (i < text.size() && text[i] != '\n') ++i;
+            if (i == text.size()) {
+                if (endField()) endLine();
+                break;
+            }
+            c = '\n';
+        }
+        if (c == ',' || c == '\n') {
+            if (!endField()) continue;
+            if (c == '\n')
+                endLine();
+            else
+                ++fieldNumber;
+        } else if (static_cast<unsigned char>(c) >= 33) {
+            field += c;
+        }
+    }
+}
+
+void InfoList::AddLine(const std::string& name, int reg, const float* values)
+{
+    const int index = unit_->AddDynamicArrayAttribute(name, DynamicArrayAttribute::FLOAT, 4, OnArrayAttributeChanged, this);
+    records_.push_back({name, index, reg});
+    DynamicArrayAttribute* entry = unit_->ArrayAttributes()->At(index);
+    for (int i = 0; i < 4; ++i) std::memcpy(&entry->elements[i], &values[i], sizeof(float));
+}
+
+void InfoList::Apply()
+{
+    IVLDeviceShader* shader = owner_ ? *owner_ : nullptr;
+    DynamicArrayTable* table = unit_->ArrayAttributes();
+    if (!shader || !table) return;
+    for (const Record& record : records_) {
+        DynamicArrayAttribute* entry = table->At(record.attribute);
+        if (!entry || entry->elements.size() < 4) continue;
+        if (entry->type == DynamicArrayAttribute::INTEGER)
+            shader->SetConstantI(record.reg, entry->elements.data());
+        else
+            shader->SetConstantF(record.reg, entry->elements.data());
+    }
+}
+
+void InfoList::Reload(const std::string& path, bool apply)
+{
+    for (const Record& record : records_) unit_->RemoveDynamicArrayAttribute(record.attribute);
+    records_.clear();
+    LoadInfoFile(path);
+    if (apply) Apply();
+}
+
+void InfoList::OnArrayAttributeChanged(IVLUnit*, void* list)
+{
+    if (list) static_cast<InfoList*>(list)->Apply();
+}
+
+} // namespace vlx

@@ -1,0 +1,42 @@
+#include "VLUnitCursor.h"
+#include "VLUnit.h"
+#include "VLUnitFactory.h"
+
+namespace vlx {
+
+VLUnitCursor::VLUnitCursor(VLUnitFactory* factory, int classFilter, int flags)
+    : factory_(factory), position_(new VLUnitTablePosition(&factory->Units())), classFilter_(classFilter), flags_(flags)
+{
+    factory_->AddCursor(this);
+}
+
+VLUnitCursor::~VLUnitCursor()
+{
+    if (factory_) factory_->RemoveCursor(this);
+}
+
+void VLUnitCursor::Detach()
+{
+    position_.reset();
+    factory_ = nullptr;
+}
+
+VLUnit* VLUnitCursor::NextUnit()
+{
+    if (!factory_ || !position_) return nullptr;
+    const SUnitClassEntry* filter = factory_->GetClass(classFilter_);
+    while (!position_->IsEnd()) {
+        VLUnit* unit = factory_->Units().At(position_->Current());
+        position_->Next();
+        if (!unit || unit->IsHidden()) continue;
+        if (classFilter_ == -1) return unit;
+        if ((flags_ & 1) && filter) {
+            if (unit->IsKindOf(&filter->uid)) return unit;
+        } else if (unit->GetClassIndex() == classFilter_) {
+            return unit;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace vlx

@@ -1,0 +1,298 @@
+// The factory's side of scripts: attributes reached by name from unit
+// tables, and the script states units and classes run their events in.
+#include <cstring>
+#include <memory>
+#include "VLAttributeLuaValue.h"
+#include "VLAttributeManipulator.h"
+#include "VLUnit.h"
+#include "VLUnitFactory.h"
+#include "VLUnitFactoryLibrary.h"
+#include "core/HostCore.h"
+#include "core/VLCore.h"
+#include "core/VLSerialize.h"
+#include "scripting/VLLua.h"
+#include "vlx/IVLLua.h"
+#include "vlx/IVLSerialize.h"
+#include "vlx/ScriptCall.h"
+
+namespace vlx {
+
+namespace {
+
+// Whether the script name reaches the registered name; its element number.
+bool MatchScriptName(const std::string& registered, bool isEnum, const char* name, int* element)
+{
+    size_t i = 0;
+    while (name[i] && name[i] != '_' && i < registered.size() && name[i] == registered[i]) ++i;
+    const char next = i < registered.size() ? registered[i] : '\0';
+    if (!name[i]) {
+        if (next != '\0' && next != '@') return false;
+        *element = 0;
+        return true;
+    }
+    if (next == '~' && isEnum) {
+        *element = 0;
+        return true;
+    }
+    if (name[i] != '_' || next != '~') return false;
+    const char* wanted = name + i + 1;
+    int position = 0;
+    size_t start = i + 1;
+    while (start <= registered.size()) {
+        size_t end = registered.find_first_of("~@", start);
+        if (end == std::string::npos) end = registered.size();
+        if (registered.compare(start, end - start, wanted) == 0) {
+            *element = position;
+            return true;
+        }
+        if (end >= registered.size() || registered[end] != '~') break;
+        start = end + 1;
+        ++position;
+    }
+    return false;
+}
+
+} // namespace
+
+IVLLua* VLUnitFactory::ScriptBinding() { return HostQuery<IVLLua>(); }
+
+int VLUnitFactory::GetFunctions(const LuaFunctionDef** out)
+{
+    *out = VLUnitFactoryLibrary::kFunctions;
+    return 0;
+}
+
+int VLUnitFactory::GetConstants(const SLuaClassConstant** out)
+{
+    *out = VLUnitFactoryLibrary::kConstants;
+    return 0;
+}
+
+void VLUnitFactory::ForgetUnitName(VLUnit* unit) { NameMapRemove(*unit->GetName(), unit->GetIndex()); }
+
+int VLUnitFactory::FindAttributeForScript(VLUnit* unit, const char* name, int* attributeIndex, int* element)
+{
+    SUnitClassEntry* cls = unit && name ? GetClass(unit->GetClassIndex()) : nullptr;
+    if (!cls) return 1;
+    for (size_t i = 0; i < cls->attributes.size(); ++i) {
+        const SAttributeEntry& entry = cls->attributes[i];
+        if (!entry.scriptVisible) continue;
+        int found = 0;
+        if (!MatchScriptName(entry.name, entry.type == ATTRIBUTE_ENUM, name, &found)) continue;
+        currentElement_ = found;
+        *attributeIndex = static_cast<int>(i);
+        *element = found;
+        return 0;
+    }
+    return 1;
+}
+
+int VLUnitFactory::PushAttributeValue(lua_State* L, VLUnit* unit, int attributeIndex)
+{
+    SUnitClassEntry* cls = unit ? GetClass(unit->GetClassIndex()) : nullptr;
+    IVLLua* lua = ScriptBinding();
+    if (!cls || !lua || attributeIndex < 0 || attributeIndex >= static_cast<s32>(cls->attributes.size())) return 1;
+    SAttributeEntry* entry = &cls->attributes[attributeIndex];
+    const int element = currentElement_;
+    if (entry->getter) {
+        std::string text;
+        entry->getter(ChangeTarget(unit, entry), &text);
+        lua->PushString(L, text.c_str());
+        return 0;
+    }
+    if (entry->beforeSave) entry->beforeSave(ChangeTarget(unit, entry));
+    void* value = nullptr;
+    std::unique_ptr<VLAttributeManipulator> m = VLAttributeManipulator::Make(unit->GetIndex(), entry);
+    if (!m || GetValuePointer(entry, unit, &value) != 0 || !value) {
+        lua->PushNil(L);
+        return 0;
+    }
+    void* target = entry->type == ATTRIBUTE_FLAGS ? value : m->GetElement(value, element);
+    if (!target) {
+        lua->PushNil(L);
+        return 0;
+    }
+    return VLAttributeLuaValue::Push(lua, L, entry, target, element, unit->GetIndex());
+}
+
+int VLUnitFactory::GetAttributeForScript(lua_State* L, VLUnit* unit, const char* name)
+{
+    int attribute = -1;
+    int element = 0;
+    if (FindAttributeForScript(unit, name, &attribute, &element) != 0) return 1;
+    return PushAttributeValue(L, unit, attribute);
+}
+
+int VLUnitFactory::SetAttributeFromLua(lua_State* L, VLUnit* unit, const char* name)
+{
+    int attribute = -1;
+    int element = 0;
+    if (FindAttributeForScript(unit, name, &attribute, &element) != 0) return 1;
+    return WriteFromLua(L, unit, attribute, element, name);
+}
+
+int VLUnitFactory::SetAttributeFromLuaByIndex(lua_State* L, VLUnit* unit, int attributeIndex)
+{
+    SUnitClassEntry* cls = unit ? GetClass(unit->GetClassIndex()) : nullptr;
+    if (!cls || attributeIndex < 0 || attributeIndex >= static_cast<s32>(cls->attributes.size())) return 1;
+    currentElement_ = 0;
+    return WriteFromLua(L, unit, attributeIndex, 0, cls->attributes[attributeIndex].name);
+}
+
+// ---------------------------------------------------------------- states
+
+int VLUnitFactory::GetUnitScriptState(VLUnit* unit, lua_State** state, bool* shared)
+{
+    *state = nullptr;
+    *shared = false;
+    if (!unit || unit->IsHidden()) return VL_NOTFOUND;
+    if (unit->ScriptState()) {
+        *state = unit->ScriptState();
+        return 0;
+    }
+    const SUnitClassEntry* cls = GetClass(unit->GetClassIndex());
+    if (cls && cls->shareLua && cls->sharedScriptState) {
+        *state = cls->sharedScriptState;
+        *shared = true;
+        return 0;
+    }
+    return VL_NOTFOUND;
+}
+
+int VLUnitFactory::BuildClassScriptState(int classIndex, lua_State** out, IVLUnit* owner)
+{
+    *out = nullptr;
+    VLLua* lua = VLLua::Instance();
+    if (!lua) return 0;
+    std::vector<const SUnitClassEntry*> chain;
+    for (const SUnitClassEntry* cls = GetClass(classIndex); cls && chain.size() < classes_.size();
+         cls = GetClass(cls->parentIndex)) {
+        if (!cls->script.empty()) chain.push_back(cls);
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if (!*out) {
+            std::string path = (*it)->script;
+            if (IVLSerialize* serialize = HostQuery<IVLSerialize>()) serialize->GetAbsolutePath(-1, (*it)->script, &path);
+            lua->LoadScript(path, out, owner, nullptr, false);
+        } else {
+            lua->ExecuteFile(*out, (*it)->script.c_str(), -1);
+        }
+    }
+    return 0;
+}
+
+int VLUnitFactory::LoadUnitScriptState(VLUnit* unit)
+{
+    VLLua* lua = VLLua::Instance();
+    if (!lua || !unit->IsActive() || unit->IsHidden()) return 0;
+    CloseUnitScriptState(unit);
+    const SUnitClassEntry* cls = GetClass(unit->GetClassIndex());
+    const bool classScripts = cls && !cls->shareLua && !cls->script.empty();
+    lua_State* state = nullptr;
+    if (!unit->ScriptPath().empty()) {
+        if (classScripts) BuildClassScriptState(unit->GetClassIndex(), &state, unit);
+        if (state) {
+            lua->SetSelf(state, unit->GetIndex());
+            lua->ExecuteFile(state, unit->ScriptPath().c_str(), unit->GetIndex());
+        } else {
+            lua->LoadScript(unit->ScriptPath(), &state, unit, unit, false);
+        }
+    } else if (classScripts) {
+        std::string path = cls->script;
+        if (IVLSerialize* serialize = HostQuery<IVLSerialize>()) serialize->GetAbsolutePath(-1, cls->script, &path);
+        lua->LoadScript(path, &state, unit, unit, false);
+    }
+    unit->SetScriptState(state);
+    return 0;
+}
+
+int VLUnitFactory::CloseUnitScriptState(VLUnit* unit)
+{
+    lua_State* state = unit->ScriptState();
+    if (!state) return 0;
+    unit->SetScriptState(nullptr);
+    if (VLLua* lua = VLLua::Instance()) lua->CloseState(state);
+    return 0;
+}
+
+void VLUnitFactory::CreateAllClassSharedStates()
+{
+    for (size_t i = 0; i < classes_.size(); ++i) {
+        if (classes_[i].sharedScriptState) {
+            if (VLLua* lua = VLLua::Instance()) lua->CloseState(classes_[i].sharedScriptState);
+            classes_[i].sharedScriptState = nullptr;
+        }
+        lua_State* state = nullptr;
+        BuildClassScriptState(static_cast<int>(i), &state, nullptr);
+        classes_[i].sharedScriptState = state;
+    }
+}
+
+void VLUnitFactory::FreeAllClassSharedStates()
+{
+    VLLua* lua = VLLua::Instance();
+    for (SUnitClassEntry& cls : classes_) {
+        if (cls.sharedScriptState && lua) lua->CloseState(cls.sharedScriptState);
+        cls.sharedScriptState = nullptr;
+    }
+}
+
+void VLUnitFactory::CallClassEvent(const char* name)
+{
+    IVLLua* lua = ScriptBinding();
+    if (!lua) return;
+    for (size_t i = 0; i < classes_.size(); ++i) {
+        lua_State* state = nullptr;
+        if (GetClassData(static_cast<int>(i), &state) != 0) continue;
+        ScriptCall call(state, nullptr, name, true);
+        call.classIndex = static_cast<int>(i);
+        lua->CallUnitFunction(&call);
+    }
+}
+
+// ---------------------------------------------------------------- includes
+
+int VLUnitFactory::ProcessIncludes()
+{
+    // Taken first: the loads below end with their own AfterLoad.
+    std::vector<PendingInclude> pending;
+    pending.swap(pendingIncludes_);
+    VLSerialize* serialize = VLSerialize::Instance();
+    VLCore* core = VLCore::Instance();
+    VLLua* lua = VLLua::Instance();
+    if (!serialize || !core) return 0;
+    for (PendingInclude& include : pending) {
+        std::string path = include.path;
+        if (serialize->IsXML()) {
+            const size_t dot = path.rfind('.');
+            const size_t slash = path.find_last_of("\\/");
+            if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) path = path.substr(0, dot + 1) + "xvlx";
+        }
+        includeLoading_ = true;
+        serialize->PushState();
+        const s32 last = units_.Tail();
+        const int result = core->LoadProject(path, 1);
+        serialize->PopState();
+        includeLoading_ = false;
+        if (result != 0) {
+            if (lua) lua->ReportScriptError(include.scriptFile.c_str(), include.scriptLine, ("Can't open " + path).c_str());
+            continue;
+        }
+        if (include.parentName.empty()) continue;
+        IVLUnit* parent = nullptr;
+        if (FindUnit(include.parentName.c_str(), nullptr, &parent) != 0 || !parent) {
+            if (lua)
+                lua->ReportScriptError(include.scriptFile.c_str(), include.scriptLine,
+                                       ("VLUnitFactory.include: " + include.parentName + " : unknown unit").c_str());
+            continue;
+        }
+        std::vector<VLUnit*> added;
+        for (s32 slot = last == -1 ? units_.Head() : units_.NextOf(last); slot != -1; slot = units_.NextOf(slot))
+            if (VLUnit* unit = units_.At(slot)) added.push_back(unit);
+        for (VLUnit* unit : added)
+            if (unit != parent && unit->GetParent() == -1) unit->SetParent(parent->GetIndex());
+    }
+    return 0;
+}
+
+} // namespace vlx

@@ -210,6 +210,10 @@ private:
     void MapPoint(float x, float y, float* outX, float* outY) const;
     void DrawShadowPasses(VLIndexBuffer* ib, d9::VertexBuffer* vb, unsigned vertexCount, unsigned stride,
                           bool skinned);
+    // A system-memory vertex buffer holding count vertices of stride bytes,
+    // for one draw; null when there is nothing to draw or the buffer cannot
+    // be made or filled.
+    d9::VertexBuffer* FilledTempBuffer(const void* vertices, unsigned count, unsigned stride);
     void UploadTransformConstants(int kind);
     void ChooseShaders(bool skinned, bool fixedFunction);
     void BindVertexShader(VLD3DShader* shader, unsigned lights);

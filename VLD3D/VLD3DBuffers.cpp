@@ -250,21 +250,31 @@ int VLD3D::DrawIndexedTemp(VLIndexBuffer* ib, const void* vertices, unsigned ver
     VLD3DDeviceLock guard(lock_);
     FlushRenderStates(false, false);
     BindDeclaration(decl);
-    const std::uint64_t size = std::uint64_t(vertexCount) * stride;
-    if (size == 0 || size > 0xFFFFFFFFull) return 0;
-    d9::VertexBuffer* temp = nullptr;
-    if (d9::Failed(device_->CreateVertexBuffer(unsigned(size), d9::USAGE_WRITEONLY, d9::POOL_SYSTEMMEM, &temp)))
-        return 0;
-    void* data = nullptr;
-    if (!d9::Failed(temp->Lock(0, unsigned(size), &data, 0))) {
-        std::memcpy(data, vertices, std::size_t(size));
-        temp->Unlock();
-        device_->SetIndices(static_cast<d9::IndexBuffer*>(ib->deviceBuffer));
-        device_->SetStreamSource(0, temp, 0, stride);
-        if (ib->count >= 3) device_->DrawIndexedPrimitive(d9::PT_TRIANGLELIST, 0, 0, vertexCount, 0, ib->count / 3);
-    }
+    d9::VertexBuffer* temp = FilledTempBuffer(vertices, vertexCount, stride);
+    if (!temp) return 0;
+    device_->SetIndices(static_cast<d9::IndexBuffer*>(ib->deviceBuffer));
+    device_->SetStreamSource(0, temp, 0, stride);
+    if (ib->count >= 3) device_->DrawIndexedPrimitive(d9::PT_TRIANGLELIST, 0, 0, vertexCount, 0, ib->count / 3);
     temp->Release();
     return 0;
+}
+
+d9::VertexBuffer* VLD3D::FilledTempBuffer(const void* vertices, unsigned count, unsigned stride)
+{
+    const std::uint64_t size = std::uint64_t(count) * stride;
+    if (size == 0 || size > 0xFFFFFFFFull) return nullptr;
+    d9::VertexBuffer* temp = nullptr;
+    if (d9::Failed(device_->CreateVertexBuffer(unsigned(size), d9::USAGE_WRITEONLY, d9::POOL_SYSTEMMEM, &temp)))
+        return nullptr;
+    void* data = nullptr;
+    // A buffer that cannot be locked holds no vertices: nothing is drawn from it.
+    if (d9::Failed(temp->Lock(0, unsigned(size), &data, 0))) {
+        temp->Release();
+        return nullptr;
+    }
+    std::memcpy(data, vertices, std::size_t(size));
+    temp->Unlock();
+    return temp;
 }
 
 int VLD3D::DrawIndexedUser(const u16* indices, unsigned indexCount, const void* vertices, unsigned vertexCount,

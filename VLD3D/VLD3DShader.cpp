@@ -1,5 +1,6 @@
 #include "VLD3DShader.h"
 #include <cstring>
+#include "VLD3D.h"
 
 namespace vlx {
 
@@ -44,6 +45,12 @@ void VLD3DShader::UploadStored()
         for (std::size_t k = 0; k < flags.size(); ++k) std::memcpy(&flags[k], b.values[k].data(), sizeof(int));
         UploadConstantsB(b.first, flags.data(), unsigned(flags.size()));
     }
+}
+
+d9::Device* VLD3DShader::D3DDevice()
+{
+    VLD3D* device = VLD3D::Instance();
+    return device ? device->D3DDevice() : nullptr;
 }
 
 } // namespace vlx

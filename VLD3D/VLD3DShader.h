@@ -3,6 +3,10 @@
 #include <vector>
 #include "vlx/VLTypes.h"
 
+namespace d9 {
+class Device;
+}
+
 namespace vlx {
 
 // What the vertex and pixel shaders share: three stores of 16-byte register
@@ -26,6 +30,8 @@ public:
 
 protected:
     virtual int RegisterLimit(Kind kind) const = 0;
+    // The engine device's Direct3D device, for the uploads; null when there is none.
+    static d9::Device* D3DDevice();
 
 private:
     struct Store16 {

@@ -13,19 +13,6 @@ VLD3DTexture::~VLD3DTexture()
     if (texture_) texture_->Release();
 }
 
-int VLD3DTexture::QueryInterface(const u64*, void** out)
-{
-    if (out) *out = nullptr;
-    return VL_NOINTERFACE;
-}
-
-int VLD3DTexture::Release()
-{
-    const int left = --refs_;
-    if (left == 0) delete this;
-    return left;
-}
-
 void VLD3DTexture::Attach(d9::Texture* texture, d9::Surface* depth, u32 memorySize)
 {
     texture_ = texture;

@@ -1,4 +1,5 @@
 #pragma once
+#include "VLD3DCounted.h"
 #include "platform/d9/D9Texture.h"
 #include "vlx/IVLTexture.h"
 
@@ -7,13 +8,10 @@ namespace vlx {
 // A device texture: its Direct3D texture, a depth-stencil surface for render
 // targets, and the staging copy that exists between Lock and Unlock of a
 // static texture in video memory.
-class VLD3DTexture : public IVLTexture {
+class VLD3DTexture : public VLD3DCounted<IVLTexture> {
 public:
     VLD3DTexture(int width, int height);
 
-    int QueryInterface(const u64* id, void** out) override;
-    int AddRef() override { return ++refs_; }
-    int Release() override;
     int Lock(const VLRect* rect, void** bits, int* pitch) override;
     int Unlock() override;
     const s32* GetSize() override { return size_; }
@@ -26,7 +24,6 @@ public:
 private:
     ~VLD3DTexture() override;
 
-    int refs_ = 1;
     s32 size_[2];
     d9::Texture* texture_ = nullptr;
     d9::Surface* depth_ = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 #include <vector>
+#include "VLD3DCounted.h"
 #include "platform/d9/D9VertexDeclaration.h"
 #include "vlx/IVLVertexDeclaration.h"
 #include "vlx/VLVertexFormat.h"
@@ -7,24 +8,11 @@
 namespace vlx {
 
 // A vertex declaration: its own Direct3D declaration, or the standard one its format equals.
-class VLD3DVertexDeclaration : public IVLVertexDeclaration {
+class VLD3DVertexDeclaration : public VLD3DCounted<IVLVertexDeclaration> {
 public:
     VLD3DVertexDeclaration(const VLVertexFormat& format, d9::VertexDeclaration* own, int standard)
         : format_(format), own_(own), standard_(standard)
     {
-    }
-
-    int QueryInterface(const u64*, void** out) override
-    {
-        if (out) *out = nullptr;
-        return VL_NOINTERFACE;
-    }
-    int AddRef() override { return ++refs_; }
-    int Release() override
-    {
-        const int left = --refs_;
-        if (left == 0) delete this;
-        return left;
     }
 
     const VLVertexFormat& Format() const { return format_; }
@@ -39,7 +27,6 @@ private:
     {
         if (own_) own_->Release();
     }
-    int refs_ = 1;
     VLVertexFormat format_;
     d9::VertexDeclaration* own_;
     int standard_;

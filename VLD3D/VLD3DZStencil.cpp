@@ -1,5 +1,4 @@
 // The depth-stencil pool and the stencil shadow volumes.
-#include <cstring>
 #include "VLD3D.h"
 #include "VLD3DDeviceLock.h"
 #include "VLD3DLight.h"
@@ -129,19 +128,10 @@ int VLD3D::DrawShadowVolume(VLIndexBuffer* ib, const void* vertices, unsigned co
 {
     if (!device_ || !ib || !ib->deviceBuffer || !vertices) return 1;
     VLD3DDeviceLock guard(lock_);
-    const std::uint64_t size = std::uint64_t(count) * stride;
-    if (size == 0 || size > 0xFFFFFFFFull) return 0;
-    d9::VertexBuffer* temp = nullptr;
-    if (d9::Failed(device_->CreateVertexBuffer(unsigned(size), d9::USAGE_WRITEONLY, d9::POOL_SYSTEMMEM, &temp)))
-        return 0;
-    void* data = nullptr;
-    // A buffer that cannot be locked holds no vertices: nothing is drawn from it.
-    if (!d9::Failed(temp->Lock(0, unsigned(size), &data, 0))) {
-        std::memcpy(data, vertices, std::size_t(size));
-        temp->Unlock();
-        device_->SetVertexDeclaration(StandardDeclaration(5));
-        DrawShadowPasses(ib, temp, count, stride, false);
-    }
+    d9::VertexBuffer* temp = FilledTempBuffer(vertices, count, stride);
+    if (!temp) return 0;
+    device_->SetVertexDeclaration(StandardDeclaration(5));
+    DrawShadowPasses(ib, temp, count, stride, false);
     temp->Release();
     return 0;
 }

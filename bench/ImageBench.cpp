@@ -15,6 +15,7 @@
 #include "Startup/core/VLResources.h"
 #include "Startup/core/VLTGAReader.h"
 #include "Startup/core/tests/ImageFixtures.h"
+#include "tests/support/StubCore.h"
 #include "vlx/IVLResource.h"
 #include "vlx/IVLResourceProducer.h"
 
@@ -23,40 +24,17 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// A core that answers IVLFile with the disk layer and nothing else.
-class BenchCore : public vlx::IVLCore {
-public:
-    BenchCore()
+// The disk layer and a core that answers IVLFile with it and nothing else.
+struct BenchHost {
+    BenchHost()
     {
         file.Init(0);
-        vlx::SetHostCore(this);
+        vlx::SetHostCore(&core);
     }
-    ~BenchCore() { vlx::SetHostCore(nullptr); }
-    int QueryInterface(const vlx::u64* id, void** out) override
-    {
-        if (vlx::AnswerInterface<vlx::IVLCore>(id, out, this)) return 0;
-        return file.QueryInterface(id, out);
-    }
-    vlx::VLWindowHandle GetWindow() override { return nullptr; }
-    vlx::VLWindowHandle GetRenderWindow() override { return nullptr; }
-    bool IsActive() override { return false; }
-    bool IsStopped() override { return true; }
-    bool IsEditorMode() override { return false; }
-    int SetProjectFlag() override { return 0; }
-    bool GetProjectFlag() override { return false; }
-    int RequestReload() override { return 0; }
-    const std::string& GetProjectFullName() override { return name; }
-    const std::string& GetProjectShortName() override { return name; }
-    int NotifyHost(int, std::intptr_t, std::intptr_t) override { return 0; }
-    int GetUserValue() override { return 0; }
-    int SetUserValue(int) override { return 0; }
-    bool IsLoading() override { return false; }
-    int AddStartupError(vlx::u32) override { return 0; }
-    int QueryInterfaceBelow(const vlx::u64* id, void** out, int) override { return QueryInterface(id, out); }
-    int CallHook(std::intptr_t, std::intptr_t) override { return 0; }
+    ~BenchHost() { vlx::SetHostCore(nullptr); }
 
     vlx::VLFile file;
-    std::string name;
+    vlxtest::StubCore core{&file};
 };
 
 // Best of several runs, in milliseconds.
@@ -162,7 +140,7 @@ int main()
     const fs::path dir = fs::temp_directory_path() / "velmora-image-bench";
     fs::remove_all(dir);
     fs::create_directories(dir);
-    BenchCore core;
+    BenchHost host;
 
     const vlxtest::TestImage image = vlxtest::PatternImage(2048, 2048, true);
     struct File {
@@ -190,12 +168,12 @@ int main()
     for (File& file : files) {
         std::ofstream(dir / file.name, std::ios::binary) << file.bytes;
         const std::string path = EnginePath(dir / file.name);
-        const double read = BestMs(runs, [&] { ReadWholeFile(core.file, path, buffer); });
+        const double read = BestMs(runs, [&] { ReadWholeFile(host.file, path, buffer); });
         const double decode = BestMs(runs, [&] { Decode(*file.reader, path, pixels); });
         std::printf("%-24s %6.1f MB  file read %7.2f ms  reader %7.2f ms", file.label, file.bytes.size() / 1e6, read,
                     decode);
         if (file.reader == &jpeg) {
-            ReadWholeFile(core.file, path, buffer);
+            ReadWholeFile(host.file, path, buffer);
             const double library = BestMs(runs, [&] { LibraryDecode(buffer, rgb); });
             std::printf("  library decode (RGB, from memory) %7.2f ms", library);
         }

@@ -12,6 +12,7 @@
 #include "core/VLTimer.h"
 #include "core/VLSerialize.h"
 #include "platform/os/OsPath.h"
+#include "tests/support/StubCore.h"
 #include "units/VLAttributeManipulator.h"
 #include "units/VLUnit.h"
 #include "units/VLUnitFactory.h"
@@ -26,38 +27,6 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int kUnits = 100000;
-
-// The least core: the disk for the serialiser.
-class BenchCore : public vlx::IVLCore {
-public:
-    explicit BenchCore(vlx::IVLFile* file) : file_(file) {}
-    int QueryInterface(const vlx::u64* id, void** out) override
-    {
-        if (vlx::AnswerInterface<vlx::IVLCore>(id, out, this)) return 0;
-        return QueryInterfaceBelow(id, out, 0);
-    }
-    int QueryInterfaceBelow(const vlx::u64* id, void** out, int) override { return file_->QueryInterface(id, out); }
-    vlx::VLWindowHandle GetWindow() override { return nullptr; }
-    vlx::VLWindowHandle GetRenderWindow() override { return nullptr; }
-    bool IsActive() override { return true; }
-    bool IsStopped() override { return false; }
-    bool IsEditorMode() override { return false; }
-    int SetProjectFlag() override { return 0; }
-    bool GetProjectFlag() override { return false; }
-    int RequestReload() override { return 0; }
-    const std::string& GetProjectFullName() override { return name_; }
-    const std::string& GetProjectShortName() override { return name_; }
-    int NotifyHost(int, std::intptr_t, std::intptr_t) override { return 0; }
-    int GetUserValue() override { return 0; }
-    int SetUserValue(int) override { return 0; }
-    bool IsLoading() override { return false; }
-    int AddStartupError(vlx::u32) override { return 0; }
-    int CallHook(std::intptr_t, std::intptr_t) override { return 0; }
-
-private:
-    vlx::IVLFile* file_;
-    std::string name_;
-};
 
 // A module object with the update events and nothing else, so that every unit
 // takes part in the update passes without a script.
@@ -141,7 +110,8 @@ int main()
 
     vlx::VLFile disk;
     disk.Init(0);
-    BenchCore core(&disk);
+    vlxtest::StubCore core(&disk);
+    core.active = true;
     vlx::SetHostCore(&core);
     vlx::VLTimer timer;
     timer.Init(0);

@@ -15,6 +15,7 @@
 #include "core/VLSerialize.h"
 #include "core/VLValueEncoding.h"
 #include "platform/os/OsPath.h"
+#include "tests/support/StubCore.h"
 #include "units/VLUnitFactory.h"
 #include "vlx/IVLCore.h"
 #include "vlx/SAttributeInfos.h"
@@ -26,43 +27,6 @@ using vlx::u32;
 using vlx::u64;
 using vlx::u8;
 
-// The least core that hands the serialiser the disk.
-class FuzzCore : public vlx::IVLCore {
-public:
-    explicit FuzzCore(vlx::IVLFile* file) : file_(file) {}
-
-    int QueryInterface(const u64* id, void** out) override
-    {
-        if (vlx::AnswerInterface<vlx::IVLCore>(id, out, this)) return 0;
-        return QueryInterfaceBelow(id, out, 0);
-    }
-    int QueryInterfaceBelow(const u64* id, void** out, int) override
-    {
-        *out = nullptr;
-        return file_->QueryInterface(id, out);
-    }
-    vlx::VLWindowHandle GetWindow() override { return nullptr; }
-    vlx::VLWindowHandle GetRenderWindow() override { return nullptr; }
-    bool IsActive() override { return false; }
-    bool IsStopped() override { return true; }
-    bool IsEditorMode() override { return false; }
-    int SetProjectFlag() override { return 0; }
-    bool GetProjectFlag() override { return false; }
-    int RequestReload() override { return 0; }
-    const std::string& GetProjectFullName() override { return name_; }
-    const std::string& GetProjectShortName() override { return name_; }
-    int NotifyHost(int, std::intptr_t, std::intptr_t) override { return 0; }
-    int GetUserValue() override { return 0; }
-    int SetUserValue(int) override { return 0; }
-    bool IsLoading() override { return true; }
-    int AddStartupError(u32) override { return 0; }
-    int CallHook(std::intptr_t, std::intptr_t) override { return 0; }
-
-private:
-    vlx::IVLFile* file_;
-    std::string name_;
-};
-
 struct Point {
     int x;
     int y;
@@ -70,7 +34,7 @@ struct Point {
 
 struct Harness {
     vlx::VLFile disk;
-    FuzzCore core{&disk};
+    vlxtest::StubCore core{&disk};
     vlx::VLSerialize serialize;
     std::string nativePath;
     std::string enginePath;
@@ -78,6 +42,7 @@ struct Harness {
     Harness()
     {
         disk.Init(0);
+        core.loading = true;
         vlx::SetHostCore(&core);
         serialize.Init(0);
         serialize.Init(1);

@@ -1,6 +1,5 @@
 #include "VLBMPReader.h"
 #include <cstring>
-#include "HostCore.h"
 #include "vlx/VLByteReader.h"
 
 namespace vlx {
@@ -72,78 +71,28 @@ bool VLBMPReader::DecodePixels(const VLBmpHandle& handle, const u8* data, size_t
             complete = false;
             continue;
         }
-        const u8* from = data + start;
-        if (handle.bytesPerPixel == 4) {
-            std::memcpy(to, from, width * 4);
-            continue;
-        }
-        for (size_t x = 0; x < width; ++x, from += 3, to += 4) {
-            to[0] = from[0];
-            to[1] = from[1];
-            to[2] = from[2];
-            to[3] = 0xFF;
-        }
+        CopyRowAsBGRA(data + start, width, handle.bytesPerPixel, to);
     }
     return complete;
 }
 
 int VLBMPReader::Open(const std::string& path, VLReaderHandle* out)
 {
-    *out = nullptr;
-    auto* handle = new VLBmpHandle;
-    handle->path = path;
-    handle->file = HostQuery<IVLFile>();
-    if (!handle->file) {
-        delete handle;
-        return 1;
-    }
-    const int error = handle->file->Open(path, VL_FILE_READ, &handle->fileHandle);
-    if (error != 0) {
-        Close(handle);
-        return error;
-    }
-    handle->file->GetSize(handle->fileHandle, &handle->fileSize);
-    size_t read = 0;
-    std::unique_ptr<u8[]> header = ReadBlock(handle->file, handle->fileHandle, kHeaderSize, &read);
-    std::string problem;
-    if (ParseHeader(header.get(), read, handle->fileSize, handle, &problem) != 0) {
-        LogProblem(path, problem);
-        Close(handle);
-        return 1;
-    }
-    *out = handle;
-    return 0;
+    const auto parse = [](const u8* header, size_t size, VLBmpHandle* handle, std::string* problem) {
+        return ParseHeader(header, size, handle->fileSize, handle, problem);
+    };
+    return OpenImage<VLBmpHandle>(path, kHeaderSize, parse, out);
 }
 
 int VLBMPReader::Close(VLReaderHandle handle)
 {
-    auto* bmp = static_cast<VLBmpHandle*>(handle);
-    if (!bmp) return 0;
-    if (bmp->fileHandle) bmp->file->Close(bmp->fileHandle);
-    delete bmp;
-    return 0;
+    return CloseImage<VLBmpHandle>(handle);
 }
 
 int VLBMPReader::Read(VLReaderHandle handle, void* pixels, u32 size)
 {
-    auto* bmp = static_cast<VLBmpHandle*>(handle);
-    if (!bmp || !pixels) return 1;
-    if (size < bmp->info.byteSize) {
-        LogProblem(bmp->path, "buffer smaller than the image");
-        return 1;
-    }
-    const size_t needed = RowStride(*bmp) * bmp->info.height;
-    size_t available = bmp->fileSize > bmp->dataOffset ? bmp->fileSize - bmp->dataOffset : 0;
-    if (available > needed) available = needed;
-    size_t read = 0;
-    std::unique_ptr<u8[]> data;
-    if (bmp->file->Seek(bmp->fileHandle, static_cast<s32>(bmp->dataOffset), 0) == 0)
-        data = ReadBlock(bmp->file, bmp->fileHandle, available, &read);
-    else
-        data.reset(new u8[1]);
-    if (!DecodePixels(*bmp, data.get(), read, static_cast<u8*>(pixels)))
-        LogProblem(bmp->path, "pixel data ends before the image is complete");
-    return 0;
+    const auto limit = [](const VLBmpHandle& bmp) { return RowStride(bmp) * bmp.info.height; };
+    return ReadImage<VLBmpHandle>(handle, pixels, size, limit, DecodePixels);
 }
 
 bool VLBMPReader::AcceptsExtension(const std::string& extension)
@@ -153,8 +102,7 @@ bool VLBMPReader::AcceptsExtension(const std::string& extension)
 
 int VLBMPReader::GetImageInfo(VLReaderHandle handle, VLImageInfo* out)
 {
-    *out = static_cast<VLBmpHandle*>(handle)->info;
-    return 0;
+    return ImageInfo<VLBmpHandle>(handle, out);
 }
 
 } // namespace vlx

@@ -1,20 +1,9 @@
 #pragma once
-#include <string>
-#include "vlx/IVLFile.h"
-#include "vlx/VLImageInfo.h"
+#include "VLImageFileHandle.h"
 
 namespace vlx {
 
 // One open BMP file.
-struct VLBmpHandle {
-    VLImageInfo info;
-    IVLFile* file = nullptr;
-    VLFileHandle fileHandle = nullptr;
-    u32 dataOffset = 0;
-    u32 bytesPerPixel = 0; // 3 or 4
-    bool bottomUp = false;
-    u32 fileSize = 0;
-    std::string path;
-};
+struct VLBmpHandle : VLImageFileHandle {};
 
 } // namespace vlx

@@ -13,6 +13,7 @@
 #include "VLModules.h"
 #include "VLProfiler.h"
 #include "VLProperties.h"
+#include "VLPropertyRow.h"
 #include "VLRandom.h"
 #include "VLResources.h"
 #include "VLSerialize.h"
@@ -27,7 +28,6 @@
 #include "vlx/IVLLog.h"
 #include "vlx/IVLLua.h"
 #include "vlx/IVLPakFile.h"
-#include "vlx/IVLProperties.h"
 
 namespace vlx {
 
@@ -397,30 +397,12 @@ int VLCore::GetConstants(const SLuaClassConstant** out)
 
 int VLCore::RegisterProperties()
 {
-    IVLProperties* properties = HostQuery<IVLProperties>();
-    if (!properties) return 0;
-    struct Row {
-        const char* label;
-        const char* key;
-        int type;
-        void* field;
-        u64 id;
+    const VLPropertyRow rows[] = {
+        {&projectFullName_, VL_PROP_STRING, "Project full name", "ProjectFullname", 0x0066B9570C13C898ull},
+        {&projectShortName_, VL_PROP_STRING, "Project short name", "ProjectShortname", 0x0043CB62282BC330ull},
+        {&needSoundDevice_, VL_PROP_BOOL, "Need sound device", "NeedSoundDevice", 0x001D90A67E3277C9ull},
     };
-    const Row rows[] = {
-        {"Project full name", "ProjectFullname", VL_PROP_STRING, &projectFullName_, 0x0066B9570C13C898ull},
-        {"Project short name", "ProjectShortname", VL_PROP_STRING, &projectShortName_, 0x0043CB62282BC330ull},
-        {"Need sound device", "NeedSoundDevice", VL_PROP_BOOL, &needSoundDevice_, 0x001D90A67E3277C9ull},
-    };
-    for (const Row& row : rows) {
-        VLPropertyDesc desc;
-        desc.value = row.field;
-        desc.type = row.type;
-        desc.label = row.label;
-        desc.key = row.key;
-        desc.category = "General";
-        desc.id = row.id;
-        properties->RegisterProperty(&desc);
-    }
+    RegisterPropertyRows("General", rows);
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "VLImageReaderBase.h"
 #include <algorithm>
+#include <cstring>
 #include "HostCore.h"
 #include "vlx/IVLLog.h"
 
@@ -50,6 +51,43 @@ std::unique_ptr<u8[]> VLImageReaderBase::ReadBlock(IVLFile* file, VLFileHandle h
     }
     *read = done;
     return block;
+}
+
+int VLImageReaderBase::OpenFile(const std::string& path, size_t headerSize, VLImageFileHandle* handle,
+                                std::unique_ptr<u8[]>* header, size_t* read)
+{
+    handle->path = path;
+    handle->file = HostQuery<IVLFile>();
+    if (!handle->file) return 1;
+    const int error = handle->file->Open(path, VL_FILE_READ, &handle->fileHandle);
+    if (error != 0) return error;
+    handle->file->GetSize(handle->fileHandle, &handle->fileSize);
+    *header = ReadBlock(handle->file, handle->fileHandle, headerSize, read);
+    return 0;
+}
+
+std::unique_ptr<u8[]> VLImageReaderBase::ReadPixelData(const VLImageFileHandle& handle, size_t limit, size_t* read)
+{
+    size_t available = handle.fileSize > handle.dataOffset ? handle.fileSize - handle.dataOffset : 0;
+    if (available > limit) available = limit;
+    *read = 0;
+    if (handle.file->Seek(handle.fileHandle, static_cast<s32>(handle.dataOffset), 0) != 0)
+        return std::unique_ptr<u8[]>(new u8[1]);
+    return ReadBlock(handle.file, handle.fileHandle, available, read);
+}
+
+void VLImageReaderBase::CopyRowAsBGRA(const u8* from, size_t width, u32 bytesPerPixel, u8* to)
+{
+    if (bytesPerPixel == 4) {
+        std::memcpy(to, from, width * 4);
+        return;
+    }
+    for (size_t x = 0; x < width; ++x, from += 3, to += 4) {
+        to[0] = from[0];
+        to[1] = from[1];
+        to[2] = from[2];
+        to[3] = 0xFF;
+    }
 }
 
 } // namespace vlx

@@ -4,6 +4,7 @@
 #include <string>
 #include "HostCore.h"
 #include "VLCore.h"
+#include "VLPropertyRow.h"
 #include "units/VLUnit.h"
 #include "vlx/IVLGraphic.h"
 #include "vlx/IVLGraphicDevice.h"
@@ -11,7 +12,6 @@
 #include "vlx/IVLInputListener.h"
 #include "vlx/IVLLog.h"
 #include "vlx/IVLLua.h"
-#include "vlx/IVLProperties.h"
 #include "vlx/IVLSceneManager.h"
 #include "vlx/IVLUnit.h"
 #include "vlx/IVLUnitFactory.h"
@@ -197,25 +197,11 @@ int VLInput::Release(int stage)
 
 void VLInput::RegisterProperties()
 {
-    IVLProperties* properties = HostQuery<IVLProperties>();
-    if (!properties) return;
-    VLPropertyDesc commands;
-    commands.value = &commands_;
-    commands.type = VL_PROP_BOOL;
-    commands.label = "Commands";
-    commands.key = "Commands";
-    commands.category = "Input";
-    commands.id = kCommandsPropertyId;
-    properties->RegisterProperty(&commands);
-
-    VLPropertyDesc logClicks;
-    logClicks.value = &logLeftClicks_;
-    logClicks.type = VL_PROP_BOOL;
-    logClicks.label = "Log left clicks";
-    logClicks.key = "LogLeftClicks";
-    logClicks.category = "Input";
-    logClicks.id = kLogLeftClicksPropertyId;
-    properties->RegisterProperty(&logClicks);
+    const VLPropertyRow rows[] = {
+        {&commands_, VL_PROP_BOOL, "Commands", "Commands", kCommandsPropertyId},
+        {&logLeftClicks_, VL_PROP_BOOL, "Log left clicks", "LogLeftClicks", kLogLeftClicksPropertyId},
+    };
+    RegisterPropertyRows("Input", rows);
 }
 
 // ---------------------------------------------------------------- lists

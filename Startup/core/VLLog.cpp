@@ -4,8 +4,8 @@
 #include <string>
 #include <lua.hpp>
 #include "HostCore.h"
+#include "VLPropertyRow.h"
 #include "vlx/IVLLua.h"
-#include "vlx/IVLProperties.h"
 
 namespace vlx {
 
@@ -158,18 +158,11 @@ int VLLog::Init(int stage)
         restart_ = true;
         break;
     }
-    case 2:
-        if (IVLProperties* properties = HostQuery<IVLProperties>()) {
-            VLPropertyDesc desc;
-            desc.value = &logOnDisk_;
-            desc.type = VL_PROP_BOOL;
-            desc.label = "Log on disk";
-            desc.key = "LogOnDisk";
-            desc.category = "General";
-            desc.id = kLogOnDiskPropertyId;
-            properties->RegisterProperty(&desc);
-        }
+    case 2: {
+        const VLPropertyRow rows[] = {{&logOnDisk_, VL_PROP_BOOL, "Log on disk", "LogOnDisk", kLogOnDiskPropertyId}};
+        RegisterPropertyRows("General", rows);
         break;
+    }
     default:
         break;
     }

@@ -1,10 +1,10 @@
 #include "VLModules.h"
 #include "HostCore.h"
 #include "VLAllocatorSetup.h"
+#include "VLPropertyRow.h"
 #include "vlx/IVLFile.h"
 #include "vlx/IVLLog.h"
 #include "vlx/IVLModuleExt.h"
-#include "vlx/IVLProperties.h"
 #include "vlx/IVLSerialize.h"
 #include "vlx/VLModuleCreateInfo.h"
 #include "vlx/VLOwnership.h"
@@ -202,18 +202,10 @@ int VLModules::LoadProjectModules()
 
 int VLModules::RegisterProperties()
 {
-    IVLProperties* properties = HostQuery<IVLProperties>();
-    if (!properties) return 0;
-    VLPropertyDesc desc;
-    desc.value = &projectModules_;
-    desc.type = VL_PROP_STRING;
-    desc.label = "Project modules";
-    desc.key = "ProjectModules";
-    desc.category = "General";
-    desc.id = kProjectModulesPropertyId;
-    desc.editorHint = 4;
-    desc.fileFilter = "dll";
-    properties->RegisterProperty(&desc);
+    const VLPropertyRow rows[] = {
+        {&projectModules_, VL_PROP_STRING, "Project modules", "ProjectModules", kProjectModulesPropertyId, 4, "dll"},
+    };
+    RegisterPropertyRows("General", rows);
     return 0;
 }
 

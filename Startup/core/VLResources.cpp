@@ -2,12 +2,12 @@
 #include "HostCore.h"
 #include "VLBMPReader.h"
 #include "VLJPEGReader.h"
+#include "VLPropertyRow.h"
 #include "VLTGAReader.h"
 #include "VLTimer.h"
 #include "vlx/IVLFile.h"
 #include "vlx/IVLLog.h"
 #include "vlx/IVLPathReader.h"
-#include "vlx/IVLProperties.h"
 #include "vlx/IVLResource.h"
 #include "vlx/IVLResourceNotifier.h"
 #include "vlx/IVLResourceProducer.h"
@@ -87,27 +87,12 @@ void VLResources::RegisterProperties()
     // The defaults go in first so that a value the project stores wins.
     resourcesDirectory_ = "resources";
     log_ = false;
-    IVLProperties* properties = HostQuery<IVLProperties>();
-    if (!properties) return;
-
-    VLPropertyDesc directory;
-    directory.value = &resourcesDirectory_;
-    directory.type = VL_PROP_STRING;
-    directory.label = "Resources directory";
-    directory.key = "ResourcesDirectory";
-    directory.category = "Resources";
-    directory.id = kResourcesDirectoryPropertyId;
-    directory.editorHint = 2;
-    properties->RegisterProperty(&directory);
-
-    VLPropertyDesc log;
-    log.value = &log_;
-    log.type = VL_PROP_BOOL;
-    log.label = "Log";
-    log.key = "Log";
-    log.category = "Resources";
-    log.id = kLogPropertyId;
-    properties->RegisterProperty(&log);
+    const VLPropertyRow rows[] = {
+        {&resourcesDirectory_, VL_PROP_STRING, "Resources directory", "ResourcesDirectory",
+         kResourcesDirectoryPropertyId, 2},
+        {&log_, VL_PROP_BOOL, "Log", "Log", kLogPropertyId},
+    };
+    RegisterPropertyRows("Resources", rows);
 }
 
 std::string VLResources::ToLower(const std::string& text)

@@ -584,16 +584,29 @@ bool VLSerialize::ValidChunk(const VLChunkHeader& header) const
            static_cast<u64>(state_.chunkStart) + header.size <= state_.data->size();
 }
 
-// Between chunks the whole file may be read; a chunk's own reads stop at its end.
-int VLSerialize::NextChunk(bool quiet, int unitIndex)
+int VLSerialize::LeaveChunk(u32* position)
 {
     if (!IsReading() && !state_.writeHandle) return VL_E_SERIALIZE;
     if (IsReading()) {
         state_.reader.ClearLimit();
         state_.reader.ClearFailure();
     }
+    return StreamTell(position);
+}
+
+int VLSerialize::RefuseChunk(u32 position)
+{
+    ReportDamage("chunk " + ChunkIdText(state_.chunkHeader.id) + " has an impossible size");
+    state_.chunkHeader.size = static_cast<u32>(state_.data->size()) - position;
+    state_.reader.Seek(state_.data->size());
+    return VL_E_CHUNK;
+}
+
+// Between chunks the whole file may be read; a chunk's own reads stop at its end.
+int VLSerialize::NextChunk(bool quiet, int unitIndex)
+{
     u32 position = 0;
-    int result = StreamTell(&position);
+    int result = LeaveChunk(&position);
     if (result != 0) return result;
     if (state_.chunkCount > 0) {
         const u32 end = state_.chunkStart + state_.chunkHeader.size;
@@ -618,13 +631,7 @@ int VLSerialize::NextChunk(bool quiet, int unitIndex)
     if (result != 0) return result;
     result = StreamSeek(position);
     if (result != 0) return result;
-    if (!ValidChunk(state_.chunkHeader)) {
-        ReportDamage("chunk " + ChunkIdText(state_.chunkHeader.id) + " has an impossible size");
-        // Nothing after a chunk of unknown length can be found again.
-        state_.chunkHeader.size = static_cast<u32>(state_.data->size()) - position;
-        state_.reader.Seek(state_.data->size());
-        return VL_E_CHUNK;
-    }
+    if (!ValidChunk(state_.chunkHeader)) return RefuseChunk(position);
     if (IsReading()) state_.reader.SetLimit(position + state_.chunkHeader.size);
     return 0;
 }
@@ -655,23 +662,13 @@ int VLSerialize::ReadChunkHeader(u32 expectedId, u32 highestVersion, u32* versio
 
 int VLSerialize::SkipChunk()
 {
-    if (!IsReading() && !state_.writeHandle) return VL_E_SERIALIZE;
-    if (IsReading()) {
-        state_.reader.ClearLimit();
-        state_.reader.ClearFailure();
-    }
     u32 position = 0;
-    int result = StreamTell(&position);
+    int result = LeaveChunk(&position);
     if (result != 0) return result;
     state_.chunkStart = position;
     result = ReadChunkHeaderBytes(&state_.chunkHeader);
     if (result != 0) return result;
-    if (!ValidChunk(state_.chunkHeader)) {
-        ReportDamage("chunk " + ChunkIdText(state_.chunkHeader.id) + " has an impossible size");
-        state_.chunkHeader.size = static_cast<u32>(state_.data->size()) - position;
-        state_.reader.Seek(state_.data->size());
-        return VL_E_CHUNK;
-    }
+    if (!ValidChunk(state_.chunkHeader)) return RefuseChunk(position);
     return StreamSeek(position + state_.chunkHeader.size);
 }
 

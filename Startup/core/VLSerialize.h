@@ -176,6 +176,12 @@ private:
     int StreamTell(u32* position);
     int StreamSeek(u32 position);
     int ReadChunkHeaderBytes(VLChunkHeader* header);
+    // The common start of NextChunk and SkipChunk: lifts the current chunk's
+    // read limit and failure and tells where the stream stands.
+    int LeaveChunk(u32* position);
+    // Reports the current header, read at position, as impossible and moves to
+    // the end of the data, since nothing after it can be found again; VL_E_CHUNK.
+    int RefuseChunk(u32 position);
     int ReadU32(u32* value);
     int SkipString16();
 

@@ -1,6 +1,5 @@
 #include "VLTGAReader.h"
 #include <cstring>
-#include "HostCore.h"
 #include "vlx/VLByteReader.h"
 
 namespace vlx {
@@ -16,17 +15,7 @@ void ConvertRows(const VLTgaHandle& handle, const u8* source, u8* pixels)
     const size_t sourceRow = width * handle.bytesPerPixel;
     for (size_t row = 0; row < height; ++row) {
         const u8* from = source + (handle.bottomUp ? height - 1 - row : row) * sourceRow;
-        u8* to = pixels + row * width * 4;
-        if (handle.bytesPerPixel == 4) {
-            std::memcpy(to, from, width * 4);
-            continue;
-        }
-        for (size_t x = 0; x < width; ++x, from += 3, to += 4) {
-            to[0] = from[0];
-            to[1] = from[1];
-            to[2] = from[2];
-            to[3] = 0xFF;
-        }
+        VLImageReaderBase::CopyRowAsBGRA(from, width, handle.bytesPerPixel, pixels + row * width * 4);
     }
 }
 
@@ -126,60 +115,17 @@ bool VLTGAReader::DecodePixels(const VLTgaHandle& handle, const u8* data, size_t
 
 int VLTGAReader::Open(const std::string& path, VLReaderHandle* out)
 {
-    *out = nullptr;
-    auto* handle = new VLTgaHandle;
-    handle->path = path;
-    handle->file = HostQuery<IVLFile>();
-    if (!handle->file) {
-        delete handle;
-        return 1;
-    }
-    const int error = handle->file->Open(path, VL_FILE_READ, &handle->fileHandle);
-    if (error != 0) {
-        Close(handle);
-        return error;
-    }
-    size_t read = 0;
-    std::unique_ptr<u8[]> header = ReadBlock(handle->file, handle->fileHandle, kHeaderSize, &read);
-    std::string problem;
-    if (ParseHeader(header.get(), read, handle, &problem) != 0) {
-        LogProblem(path, problem);
-        Close(handle);
-        return 1;
-    }
-    handle->file->GetSize(handle->fileHandle, &handle->fileSize);
-    *out = handle;
-    return 0;
+    return OpenImage<VLTgaHandle>(path, kHeaderSize, ParseHeader, out);
 }
 
 int VLTGAReader::Close(VLReaderHandle handle)
 {
-    auto* tga = static_cast<VLTgaHandle*>(handle);
-    if (!tga) return 0;
-    if (tga->fileHandle) tga->file->Close(tga->fileHandle);
-    delete tga;
-    return 0;
+    return CloseImage<VLTgaHandle>(handle);
 }
 
 int VLTGAReader::Read(VLReaderHandle handle, void* pixels, u32 size)
 {
-    auto* tga = static_cast<VLTgaHandle*>(handle);
-    if (!tga || !pixels) return 1;
-    if (size < tga->info.byteSize) {
-        LogProblem(tga->path, "buffer smaller than the image");
-        return 1;
-    }
-    size_t available = tga->fileSize > tga->dataOffset ? tga->fileSize - tga->dataOffset : 0;
-    if (available > MaxDataSize(*tga)) available = MaxDataSize(*tga);
-    size_t read = 0;
-    std::unique_ptr<u8[]> data;
-    if (tga->file->Seek(tga->fileHandle, static_cast<s32>(tga->dataOffset), 0) == 0)
-        data = ReadBlock(tga->file, tga->fileHandle, available, &read);
-    else
-        data.reset(new u8[1]);
-    if (!DecodePixels(*tga, data.get(), read, static_cast<u8*>(pixels)))
-        LogProblem(tga->path, "pixel data ends before the image is complete");
-    return 0;
+    return ReadImage<VLTgaHandle>(handle, pixels, size, MaxDataSize, DecodePixels);
 }
 
 bool VLTGAReader::AcceptsExtension(const std::string& extension)
@@ -189,8 +135,7 @@ bool VLTGAReader::AcceptsExtension(const std::string& extension)
 
 int VLTGAReader::GetImageInfo(VLReaderHandle handle, VLImageInfo* out)
 {
-    *out = static_cast<VLTgaHandle*>(handle)->info;
-    return 0;
+    return ImageInfo<VLTgaHandle>(handle, out);
 }
 
 } // namespace vlx

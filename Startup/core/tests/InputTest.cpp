@@ -4,12 +4,12 @@
 #include <vector>
 #include "InputFixtures.h"
 #include "RecordingLog.h"
+#include "RecordingProperties.h"
 #include "core/HostCore.h"
 #include "core/VLCore.h"
 #include "core/VLInput.h"
 #include "scene/VLSceneManager.h"
 #include "tests/support/FakeCore.h"
-#include "vlx/IVLProperties.h"
 
 namespace {
 
@@ -490,26 +490,9 @@ TEST_F(InputLibraryTest, ConstantsCarryTheEventBitsAndPriorities)
 
 // ---------------------------------------------------------------- stages
 
-class RecordingProperties : public vlx::IVLProperties {
-public:
-    std::vector<vlx::VLPropertyDesc> registered;
-    int QueryInterface(const vlx::u64* id, void** out) override
-    {
-        if (vlx::AnswerInterface<vlx::IVLProperties>(id, out, this)) return 0;
-        *out = nullptr;
-        return 2;
-    }
-    int RegisterProperty(const vlx::VLPropertyDesc* desc) override
-    {
-        registered.push_back(*desc);
-        return 0;
-    }
-    int GetProperty(const vlx::u64*, vlx::VLPropertyRef*) override { return 4; }
-};
-
 TEST_F(InputTest, StagesRegisterPropertiesAndEmptyTheListsAtUnload)
 {
-    RecordingProperties properties;
+    vlxtest::RecordingProperties properties;
     core.Add(&properties);
     input.Init(2);
     ASSERT_EQ(properties.registered.size(), 2u);

@@ -5,9 +5,9 @@
 #include "tests/support/FakeCore.h"
 #include "MemoryFileSystem.h"
 #include "RecordingLua.h"
+#include "RecordingProperties.h"
 #include "core/HostCore.h"
 #include "core/VLLog.h"
-#include "vlx/IVLProperties.h"
 
 namespace {
 
@@ -24,27 +24,6 @@ std::vector<CallbackLine> g_lines;
 
 void RecordLine(const char* text, int level, int extra) { g_lines.push_back({text, level, extra}); }
 
-class RecordingProperties : public vlx::IVLProperties {
-public:
-    std::vector<vlx::VLPropertyDesc> registered;
-
-    int QueryInterface(const vlx::u64* id, void** out) override
-    {
-        if (vlx::AnswerInterface<vlx::IVLProperties>(id, out, this)) return 0;
-        *out = nullptr;
-        return 2;
-    }
-    int RegisterProperty(const vlx::VLPropertyDesc* desc) override
-    {
-        registered.push_back(*desc);
-        return 0;
-    }
-    int GetProperty(const vlx::u64*, vlx::VLPropertyRef*) override { return 2; }
-
-    // What the properties manager does when the project stores a value.
-    void Set(bool value) { *static_cast<bool*>(registered.back().value) = value; }
-};
-
 class LogTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -60,11 +39,12 @@ protected:
     }
     void TearDown() override { delete log; }
 
-    void DiskOn() { properties.Set(true); }
+    // What the properties manager does when the project stores the value.
+    void DiskOn() { *static_cast<bool*>(properties.registered.back().value) = true; }
 
     vlxtest::FakeCore core;
     vlxtest::MemoryFileSystem files;
-    RecordingProperties properties;
+    vlxtest::RecordingProperties properties;
     vlxtest::RecordingLua lua;
     VLLog* log = nullptr;
 };

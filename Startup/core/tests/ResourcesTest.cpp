@@ -7,11 +7,11 @@
 #include "ImageFixtures.h"
 #include "MemoryFileSystem.h"
 #include "RecordingLog.h"
+#include "RecordingProperties.h"
 #include "core/VLResources.h"
 #include "core/VLSlotTable.h"
 #include "vlx/IVLImageReader.h"
 #include "vlx/IVLPathReader.h"
-#include "vlx/IVLProperties.h"
 #include "vlx/IVLResource.h"
 #include "vlx/IVLResourceNotifier.h"
 #include "vlx/IVLResourceProducer.h"
@@ -75,27 +75,20 @@ private:
     std::vector<std::unique_ptr<std::vector<vlx::VLFindEntry>>> searches_;
 };
 
-class RecordingProperties : public vlx::IVLProperties {
+// Hands each property the value the project stores as it is registered.
+class StoringProperties : public vlxtest::RecordingProperties {
 public:
-    std::vector<vlx::VLPropertyDesc> registered;
     std::string storedDirectory; // what the project stores, when not empty
+    bool storedLog = false;
 
-    int QueryInterface(const vlx::u64* id, void** out) override
-    {
-        if (vlx::AnswerInterface<vlx::IVLProperties>(id, out, this)) return 0;
-        *out = nullptr;
-        return 2;
-    }
     int RegisterProperty(const vlx::VLPropertyDesc* desc) override
     {
-        registered.push_back(*desc);
+        RecordingProperties::RegisterProperty(desc);
         if (desc->key == "ResourcesDirectory" && !storedDirectory.empty())
             *static_cast<std::string*>(desc->value) = storedDirectory;
         if (desc->key == "Log") *static_cast<bool*>(desc->value) = storedLog;
         return 0;
     }
-    int GetProperty(const vlx::u64*, vlx::VLPropertyRef*) override { return 2; }
-    bool storedLog = false;
 };
 
 // A resource that counts its references and records what the cache does to it.
@@ -236,7 +229,7 @@ protected:
     FakeCore core;
     FolderFileSystem files;
     RecordingLog log;
-    RecordingProperties properties;
+    StoringProperties properties;
     VLResources resources;
     TestProducer producer;
 };

@@ -4,29 +4,13 @@
 #include <string>
 #include <vector>
 #include "InputFixtures.h"
+#include "RecordingSoundDevice.h"
 #include "core/VLSoundManager.h"
 #include "tests/support/FakeCore.h"
-#include "vlx/IVLSoundDevice.h"
 
 namespace {
 
 using vlx::VLSoundManager;
-
-class MasterVolume : public vlx::IVLSoundDevice {
-public:
-    std::vector<float> attenuations;
-    int QueryInterface(const vlx::u64* id, void** out) override
-    {
-        if (vlx::AnswerInterface<vlx::IVLSoundDevice>(id, out, this)) return 0;
-        *out = nullptr;
-        return 2;
-    }
-    int SetMasterVolume(float attenuation) override
-    {
-        attenuations.push_back(attenuation);
-        return 0;
-    }
-};
 
 class SoundManagerScriptTest : public ::testing::Test {
 protected:
@@ -57,7 +41,7 @@ protected:
 
     vlxtest::FakeCore core;
     vlxtest::RecordingScripts scripts;
-    MasterVolume device;
+    vlxtest::RecordingSoundDevice device;
     VLSoundManager manager;
 };
 

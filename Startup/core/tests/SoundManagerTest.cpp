@@ -3,29 +3,13 @@
 #include <vector>
 #include "tests/support/FakeCore.h"
 #include "RecordingLua.h"
+#include "RecordingSoundDevice.h"
 #include "core/VLSoundManager.h"
-#include "vlx/IVLSoundDevice.h"
 #include "vlx/IVLSoundManagerListener.h"
 
 namespace {
 
 using vlx::VLSoundManager;
-
-class RecordingSoundDevice : public vlx::IVLSoundDevice {
-public:
-    std::vector<float> attenuations;
-    int QueryInterface(const vlx::u64* id, void** out) override
-    {
-        if (vlx::AnswerInterface<vlx::IVLSoundDevice>(id, out, this)) return 0;
-        *out = nullptr;
-        return 2;
-    }
-    int SetMasterVolume(float attenuation) override
-    {
-        attenuations.push_back(attenuation);
-        return 0;
-    }
-};
 
 class RecordingListener : public vlx::IVLSoundManagerListener {
 public:
@@ -51,7 +35,7 @@ protected:
     }
     vlxtest::FakeCore core;
     vlxtest::RecordingLua lua;
-    RecordingSoundDevice device;
+    vlxtest::RecordingSoundDevice device;
     VLSoundManager manager;
 };
 

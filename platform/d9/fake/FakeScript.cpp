@@ -1,4 +1,5 @@
 #include "FakeScript.h"
+#include "../StandInCaps.h"
 
 namespace d9 {
 
@@ -14,16 +15,7 @@ FakeScript::FakeScript()
         mode.format = FMT_X8R8G8B8;
         modes.push_back(mode);
     }
-    caps.devCaps = DEVCAPS_HWTRANSFORMANDLIGHT;
-    caps.devCaps2 = DEVCAPS2_CAN_STRETCHRECT_FROM_TEXTURES;
-    caps.caps2 = CAPS2_DYNAMICTEXTURES | CAPS2_CANAUTOGENMIPMAP;
-    caps.primitiveMiscCaps = PMISCCAPS_COLORWRITEENABLE;
-    caps.rasterCaps = PRASTERCAPS_FOGRANGE;
-    caps.declTypes = DTCAPS_UBYTE4;
-    caps.maxTextureWidth = caps.maxTextureHeight = 4096;
-    caps.maxActiveLights = 8;
-    caps.vertexShaderVersion = VsVersion(3, 0);
-    caps.pixelShaderVersion = PsVersion(3, 0);
+    caps = StandInCaps(4096);
     multisampleLevels = {2, 4};
 }
 

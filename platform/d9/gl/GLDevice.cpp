@@ -6,6 +6,7 @@
 #include <cstring>
 #include "GLQuery.h"
 #include "GLShaderSource.h"
+#include "../StandInCaps.h"
 
 namespace d9 {
 
@@ -503,17 +504,7 @@ HRESULT GLDevice::SetViewport(const Viewport* viewport)
 HRESULT GLDevice::GetDeviceCaps(Caps* out)
 {
     if (!out) return D3DERR_INVALIDCALL;
-    *out = Caps();
-    out->devCaps = DEVCAPS_HWTRANSFORMANDLIGHT;
-    out->devCaps2 = DEVCAPS2_CAN_STRETCHRECT_FROM_TEXTURES;
-    out->caps2 = CAPS2_DYNAMICTEXTURES | CAPS2_CANAUTOGENMIPMAP;
-    out->primitiveMiscCaps = PMISCCAPS_COLORWRITEENABLE;
-    out->rasterCaps = PRASTERCAPS_FOGRANGE;
-    out->declTypes = DTCAPS_UBYTE4;
-    out->maxTextureWidth = out->maxTextureHeight = unsigned(Context()->MaxTextureSize());
-    out->maxActiveLights = 8;
-    out->vertexShaderVersion = VsVersion(3, 0);
-    out->pixelShaderVersion = PsVersion(3, 0);
+    *out = StandInCaps(unsigned(Context()->MaxTextureSize()));
     return D3D_OK;
 }
 
@@ -1057,21 +1048,32 @@ HRESULT GLDevice::DrawPrimitiveUP(PrimitiveType type, unsigned primitiveCount, c
     return Draw(type, primitiveCount, 0, 0, 0, 0);
 }
 
+namespace {
+
+// Translates and compiles one stage's shader container; 0 (and the reason on
+// stderr) when it is refused.
+GLuint CompileShader(const void* code, std::size_t size, ShaderStage stage)
+{
+    const char* what = stage == ShaderStage::VERTEX ? "vertex" : "pixel";
+    std::string source, error;
+    if (!WrapShaderContainer(std::string(static_cast<const char*>(code), size), stage, &source, &error)) {
+        std::fprintf(stderr, "d9gl: %s shader refused: %s\n", what, error.c_str());
+        return 0;
+    }
+    const GLuint name =
+        GLContext::Compile(stage == ShaderStage::VERTEX ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER, source, &error);
+    if (!name) std::fprintf(stderr, "d9gl: %s shader: %s\n", what, error.c_str());
+    return name;
+}
+
+} // namespace
+
 HRESULT GLDevice::CreateVertexShader(const void* code, std::size_t size, VertexShader** out)
 {
     if (!code || !out) return D3DERR_INVALIDCALL;
     *out = nullptr;
-    std::string source, error;
-    if (!WrapShaderContainer(std::string(static_cast<const char*>(code), size), ShaderStage::VERTEX, &source,
-                             &error)) {
-        std::fprintf(stderr, "d9gl: vertex shader refused: %s\n", error.c_str());
-        return D3DERR_INVALIDCALL;
-    }
-    const GLuint name = GLContext::Compile(GL_VERTEX_SHADER, source, &error);
-    if (!name) {
-        std::fprintf(stderr, "d9gl: vertex shader: %s\n", error.c_str());
-        return D3DERR_INVALIDCALL;
-    }
+    const GLuint name = CompileShader(code, size, ShaderStage::VERTEX);
+    if (!name) return D3DERR_INVALIDCALL;
     *out = new GLVertexShader(Context(), name);
     return D3D_OK;
 }
@@ -1080,17 +1082,8 @@ HRESULT GLDevice::CreatePixelShader(const void* code, std::size_t size, PixelSha
 {
     if (!code || !out) return D3DERR_INVALIDCALL;
     *out = nullptr;
-    std::string source, error;
-    if (!WrapShaderContainer(std::string(static_cast<const char*>(code), size), ShaderStage::PIXEL, &source,
-                             &error)) {
-        std::fprintf(stderr, "d9gl: pixel shader refused: %s\n", error.c_str());
-        return D3DERR_INVALIDCALL;
-    }
-    const GLuint name = GLContext::Compile(GL_FRAGMENT_SHADER, source, &error);
-    if (!name) {
-        std::fprintf(stderr, "d9gl: pixel shader: %s\n", error.c_str());
-        return D3DERR_INVALIDCALL;
-    }
+    const GLuint name = CompileShader(code, size, ShaderStage::PIXEL);
+    if (!name) return D3DERR_INVALIDCALL;
     *out = new GLPixelShader(Context(), name);
     return D3D_OK;
 }

@@ -2,6 +2,7 @@
 #include <SDL.h>
 #include <fstream>
 #include "GLDevice.h"
+#include "../StandInCaps.h"
 
 namespace d9 {
 
@@ -103,17 +104,7 @@ HRESULT GLFactory::EnumAdapterModes(unsigned adapter, Format format, unsigned mo
 HRESULT GLFactory::GetDeviceCaps(unsigned adapter, DevType, Caps* out)
 {
     if (!out || adapter >= GetAdapterCount()) return D3DERR_INVALIDCALL;
-    *out = Caps();
-    out->devCaps = DEVCAPS_HWTRANSFORMANDLIGHT;
-    out->devCaps2 = DEVCAPS2_CAN_STRETCHRECT_FROM_TEXTURES;
-    out->caps2 = CAPS2_DYNAMICTEXTURES | CAPS2_CANAUTOGENMIPMAP;
-    out->primitiveMiscCaps = PMISCCAPS_COLORWRITEENABLE;
-    out->rasterCaps = PRASTERCAPS_FOGRANGE;
-    out->declTypes = DTCAPS_UBYTE4;
-    out->maxTextureWidth = out->maxTextureHeight = unsigned(Context()->MaxTextureSize());
-    out->maxActiveLights = 8;
-    out->vertexShaderVersion = VsVersion(3, 0);
-    out->pixelShaderVersion = PsVersion(3, 0);
+    *out = StandInCaps(unsigned(Context()->MaxTextureSize()));
     return D3D_OK;
 }
 

@@ -8,6 +8,7 @@
 #include "core/VLAllocatorSetup.h"
 #include "core/VLCore.h"
 #include "core/VLProfiler.h"
+#include "core/VLPropertyRow.h"
 #include "core/VLTimer.h"
 #include "units/VLUnit.h"
 #include "units/VLUnitFactory.h"
@@ -111,38 +112,17 @@ int VLLua::Release(int stage)
 
 int VLLua::RegisterProperties()
 {
-    IVLProperties* properties = HostQuery<IVLProperties>();
-    if (!properties) return 0;
-    struct Row {
-        const char* key;
-        const char* label;
-        int type;
-        u64 id;
-        int hint;
-        void* field;
-    };
     // Both script keys are bound to the startup script's name on purpose: a
     // project that stores both ends with the one applied last.
-    const Row rows[] = {
-        {"ScriptDirectory", "Script directory", VL_PROP_STRING, kScriptDirectoryId, 2, &scriptDirectory_},
-        {"StartupScript", "Startup script", VL_PROP_STRING, kStartupScriptId, 1, &startupScript_},
-        {"ConstantsScript", "Constants script", VL_PROP_STRING, kConstantsScriptId, 1, &startupScript_},
-        {"EventLoading", "OnInit/OnEnable called during loading", VL_PROP_BOOL, kEventLoadingId, 0, &eventLoading_},
-        {"LibraryDirectories", "Library directories", VL_PROP_STRING, kLibraryDirectoriesId, 4,
-         &libraryDirectories_},
-        {"LogOnDisk", "Log On Disk", VL_PROP_BOOL, kLogOnDiskId, 0, &logOnDisk_},
+    const VLPropertyRow rows[] = {
+        {&scriptDirectory_, VL_PROP_STRING, "Script directory", "ScriptDirectory", kScriptDirectoryId, 2},
+        {&startupScript_, VL_PROP_STRING, "Startup script", "StartupScript", kStartupScriptId, 1},
+        {&startupScript_, VL_PROP_STRING, "Constants script", "ConstantsScript", kConstantsScriptId, 1},
+        {&eventLoading_, VL_PROP_BOOL, "OnInit/OnEnable called during loading", "EventLoading", kEventLoadingId, 0},
+        {&libraryDirectories_, VL_PROP_STRING, "Library directories", "LibraryDirectories", kLibraryDirectoriesId, 4},
+        {&logOnDisk_, VL_PROP_BOOL, "Log On Disk", "LogOnDisk", kLogOnDiskId, 0},
     };
-    for (const Row& row : rows) {
-        VLPropertyDesc desc;
-        desc.value = row.field;
-        desc.type = row.type;
-        desc.label = row.label;
-        desc.key = row.key;
-        desc.category = "Script";
-        desc.id = row.id;
-        desc.editorHint = row.hint;
-        properties->RegisterProperty(&desc);
-    }
+    RegisterPropertyRows("Script", rows);
     return 0;
 }
 

@@ -26,6 +26,12 @@ TEST(StartupRun, OpensRunsFramesAndExitsCleanlyWhenClosed)
     fs::copy_file(fs::path(VELMORA_TESTMODULES_DIR) / "device/FakeDevice.so",
                   fs::path(dir.Path()) / "modules/FakeDevice.so");
     dir.Write("config.ini", "[STARTUP]\r\nVLX=main.vlx\r\nFPS_CAP=100\r\n[General]\r\nLogOnDisk=1\r\n");
+    // The sample's scripted unit gets a script that reports its first frame.
+    dir.Write("script/pulse.lua", "VLLua.LoadLibrary('VLLog')\n"
+                                  "local seen = false\n"
+                                  "function OnUpdate(dt)\n"
+                                  "  if not seen then VLLog.Log('first frame updated') seen = true end\n"
+                                  "end\n");
 
     const std::string program = std::string(VELMORA_BIN_DIR) + "/Startup";
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -42,10 +48,15 @@ TEST(StartupRun, OpensRunsFramesAndExitsCleanlyWhenClosed)
     ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
     posix_spawn_file_actions_destroy(&actions);
 
-    // Still running after a while: start-up succeeded and the frame loop runs.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // Frames run: the unit's script sees its first update (a loaded machine may take a while).
     int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << dir.Read("stderr.txt");
+    bool framesRun = false;
+    for (int i = 0; i < 600 && !framesRun; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << dir.Read("stderr.txt");
+        framesRun = dir.Read("log.txt").find("LUA  : first frame updated") != std::string::npos;
+    }
+    ASSERT_TRUE(framesRun) << dir.Read("log.txt") << dir.Read("stderr.txt");
 
     kill(pid, SIGTERM);
     ASSERT_EQ(waitpid(pid, &status, 0), pid);

@@ -14,7 +14,6 @@
 #include "units/VLUnitFactory.h"
 #include "vlx/IVLCore.h"
 #include "vlx/IVLLog.h"
-#include "vlx/IVLProperties.h"
 #include "vlx/IVLSerialize.h"
 #include "vlx/IVLUnit.h"
 #include "vlx/IVLUnitFactory.h"

@@ -7,22 +7,9 @@
 #include "VLD3DPixelShader.h"
 #include "VLD3DShaderSet.h"
 #include "VLD3DVertexShader.h"
+#include "vlx/VLMatrixMath.h"
 
 namespace vlx {
-
-namespace {
-
-void Multiply(const float* a, const float* b, float* out)
-{
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) {
-            float sum = 0;
-            for (int k = 0; k < 4; ++k) sum += a[r * 4 + k] * b[k * 4 + c];
-            out[r * 4 + c] = sum;
-        }
-}
-
-} // namespace
 
 const VLFloat16* VLD3D::GetTransform(int kind)
 {
@@ -43,8 +30,8 @@ void VLD3D::UploadTransformConstants(int kind)
         d->SetVertexShaderConstantF(unsigned(104 + 4 * (kind - 3)), transforms_[kind], 4);
     }
     float viewProjection[16], wvp[16];
-    Multiply(transforms_[0], transforms_[1], viewProjection);
-    Multiply(transforms_[2], viewProjection, wvp);
+    MultiplyMatrix4(transforms_[0], transforms_[1], viewProjection);
+    MultiplyMatrix4(transforms_[2], viewProjection, wvp);
     d->SetVertexShaderConstantF(56, wvp, 4);
     const bool dirty = shaders_->TakeTransformsDirty();
     if (kind == 0 || kind == 1 || dirty) d->SetVertexShaderConstantF(72, viewProjection, 4);

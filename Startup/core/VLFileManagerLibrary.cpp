@@ -4,6 +4,7 @@
 #include <tuple>
 #include <vector>
 #include "HostCore.h"
+#include "VLReadWholeFile.h"
 #include "VLSerialize.h"
 #include "vlx/IVLFile.h"
 #include "vlx/IVLLua.h"
@@ -264,17 +265,10 @@ int LoadInCache(VLLuaLibrary*, lua_State* L)
     Context c;
     if (!Take(&c) || c.lua->CheckArgCount(L, 1, false) != 0) return 0;
     const std::string path = Absolute(TextArg(c.lua, L, 1));
-    VLFileHandle handle = nullptr;
-    if (c.file->Open(path, VL_FILE_READ, &handle) != 0 || !handle) {
-        c.lua->ReportError(L, ("Unable to open " + path).c_str());
-        return 0;
-    }
-    u32 size = 0;
-    c.file->GetSize(handle, &size);
-    std::vector<u8> bytes(size);
-    u32 count = 0;
-    if (size > 0) c.file->Read(handle, bytes.data(), size, &count);
-    c.file->Close(handle);
+    // Reading the bytes once puts them in the system's file cache.
+    std::vector<u8> bytes;
+    const int result = ReadWholeFile(c.file, path, &bytes);
+    if (result != 0 && result != VL_E_READ) c.lua->ReportError(L, ("Unable to open " + path).c_str());
     return 0;
 }
 

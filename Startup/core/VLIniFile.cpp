@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 #include "HostCore.h"
+#include "VLReadWholeFile.h"
 #include "vlx/IVLFile.h"
 
 namespace vlx {
@@ -85,23 +86,8 @@ void VLIniFile::Load(const std::string& path)
 {
     sections_.clear();
     data_.clear();
-    IVLFile* file = HostQuery<IVLFile>();
-    if (!file) return;
-    VLFileHandle handle = nullptr;
-    if (file->Open(path, VL_FILE_READ, &handle) != 0 || !handle) return;
-
-    u32 size = 0;
-    file->GetSize(handle, &size);
-    data_.resize(size);
-    size_t filled = 0;
-    while (filled < data_.size()) {
-        u32 count = 0;
-        const u32 want = static_cast<u32>(data_.size() - filled);
-        if (file->Read(handle, &data_[filled], want, &count) != 0 || count == 0) break;
-        filled += count < want ? count : want;
-    }
-    data_.resize(filled);
-    file->Close(handle);
+    const int result = ReadWholeFile(HostQuery<IVLFile>(), path, &data_);
+    if (result != 0 && result != VL_E_READ) data_.clear();
     IndexSections();
 }
 

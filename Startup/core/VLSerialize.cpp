@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include "HostCore.h"
 #include "VLFileManagerLibrary.h"
+#include "VLReadWholeFile.h"
 #include "VLUnitFileLink.h"
 #include "platform/os/OsFileRename.h"
 #include "platform/os/OsPath.h"
@@ -423,24 +424,6 @@ void VLSerialize::RecordEntry(int index, VLXFileEntry entry)
 
 // ---------------------------------------------------------------- reading
 
-int VLSerialize::ReadWholeFile(const std::string& path, std::vector<u8>* out)
-{
-    IVLFile* file = File();
-    if (!file) return VL_E_OPENREAD;
-    VLFileHandle handle = nullptr;
-    int result = file->Open(path, VL_FILE_READ, &handle);
-    if (result != 0) return result;
-    u32 size = 0;
-    result = file->GetSize(handle, &size);
-    if (result == 0) {
-        out->assign(size, 0);
-        u32 count = 0;
-        if (size > 0) result = file->Read(handle, out->data(), size, &count);
-        if (result == 0 && count != size) result = VL_E_READ;
-    }
-    file->Close(handle);
-    return result;
-}
 
 int VLSerialize::Open(const std::string& path, int index)
 {
@@ -453,7 +436,7 @@ int VLSerialize::Open(const std::string& path, int index)
 int VLSerialize::OpenXml(const std::string& abs, int index)
 {
     std::vector<u8> bytes;
-    if (ReadWholeFile(abs, &bytes) != 0) return VL_FAILED;
+    if (ReadWholeFile(File(), abs, &bytes) != 0) return VL_FAILED;
     auto document = std::make_shared<TiXmlDocument>();
     const std::string text(bytes.begin(), bytes.end());
     document->Parse(text.c_str(), nullptr, TIXML_ENCODING_LEGACY);
@@ -498,7 +481,7 @@ int VLSerialize::CheckXmlHeader(int index)
 int VLSerialize::OpenBinary(const std::string& abs, int index)
 {
     auto bytes = std::make_shared<std::vector<u8>>();
-    const int result = ReadWholeFile(abs, bytes.get());
+    const int result = ReadWholeFile(File(), abs, bytes.get());
     if (result != 0) return result;
 
     VLXFileEntry entry;

@@ -159,7 +159,6 @@ private:
     void Log(const std::string& text, int level);
     bool IsReading() const { return state_.data != nullptr; }
     int DirectoryIndexOf(int unitIndex);
-    int ReadWholeFile(const std::string& path, std::vector<u8>* out);
     int OpenXml(const std::string& abs, int index);
     int OpenBinary(const std::string& abs, int index);
     int CheckXmlHeader(int index);

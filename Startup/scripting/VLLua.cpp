@@ -8,6 +8,7 @@
 #include "core/VLAllocatorSetup.h"
 #include "core/VLCore.h"
 #include "core/VLProfiler.h"
+#include "core/VLReadWholeFile.h"
 #include "core/VLPropertyRow.h"
 #include "core/VLTimer.h"
 #include "units/VLUnit.h"
@@ -229,20 +230,11 @@ int VLLua::PrepareScriptState(lua_State* L)
 
 bool VLLua::ReadScriptFile(const std::string& path, std::string* out, int* openError)
 {
-    IVLFile* file = FileSystem();
-    VLFileHandle handle = nullptr;
-    const int result = file ? file->Open(path, VL_FILE_READ, &handle) : VL_E_OPENREAD;
-    if (result != 0 || !handle) {
-        *openError = result != 0 ? result : VL_E_OPENREAD;
+    const int result = ReadWholeFile(FileSystem(), path, out);
+    if (result != 0 && result != VL_E_READ) {
+        *openError = result;
         return false;
     }
-    u32 size = 0;
-    file->GetSize(handle, &size);
-    out->assign(size, '\0');
-    u32 count = 0;
-    if (size > 0) file->Read(handle, &(*out)[0], size, &count);
-    out->resize(count);
-    file->Close(handle);
     // Scripts written on Windows keep their line numbers.
     std::replace(out->begin(), out->end(), '\r', ' ');
     return true;

@@ -1,6 +1,7 @@
 #include "VLLuaFileLoader.h"
 #include "core/HostCore.h"
 #include "core/VLFile.h"
+#include "core/VLReadWholeFile.h"
 
 namespace vlx {
 
@@ -22,17 +23,8 @@ void Replace(std::string* text, const std::string& what, const std::string& with
 
 bool VLLuaFileLoader::ReadFile(const std::string& path, std::string* out)
 {
-    IVLFile* file = DiskFiles();
-    VLFileHandle handle = nullptr;
-    if (!file || file->Open(path, VL_FILE_READ, &handle) != 0 || !handle) return false;
-    u32 size = 0;
-    file->GetSize(handle, &size);
-    out->assign(size, '\0');
-    u32 count = 0;
-    if (size > 0) file->Read(handle, &(*out)[0], size, &count);
-    out->resize(count);
-    file->Close(handle);
-    return true;
+    const int result = ReadWholeFile(DiskFiles(), path, out);
+    return result == 0 || result == VL_E_READ;
 }
 
 int VLLuaFileLoader::LoadFile(lua_State* L, const std::string& path)

@@ -4,6 +4,7 @@
 #include "DynamicArrayTable.h"
 #include "VLUnit.h"
 #include "core/HostCore.h"
+#include "core/VLReadWholeFile.h"
 #include "vlx/IVLCore.h"
 #include "vlx/IVLDeviceShader.h"
 #include "vlx/IVLFile.h"
@@ -17,18 +18,9 @@ void InfoList::LoadInfoFile(const std::string& path)
     std::string absolute = path;
     if (IVLSerialize* serialize = HostQuery<IVLSerialize>()) serialize->GetAbsolutePath(unit_->GetIndex(), path, &absolute);
     absolute += ".info";
-    IVLFile* file = HostQuery<IVLFile>();
-    VLFileHandle handle = nullptr;
-    if (!file || file->Open(absolute, 0, &handle) != 0) return;
-    u32 size = 0;
     std::string text;
-    if (file->GetSize(handle, &size) == 0) {
-        text.resize(size);
-        u32 count = 0;
-        if (size == 0 || file->Read(handle, &text[0], size, &count) != 0) count = 0;
-        text.resize(count);
-    }
-    file->Close(handle);
+    const int result = ReadWholeFile(HostQuery<IVLFile>(), absolute, &text);
+    if (result != 0 && result != VL_E_READ) return;
     Parse(text);
     if (IVLCore* core = HostCore()) core->NotifyHost(14, unit_->GetIndex(), 0);
 }

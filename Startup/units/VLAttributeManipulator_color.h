@@ -1,31 +1,17 @@
 #pragma once
-#include <cstring>
-#include "VLAttributeManipulatorTempl.h"
-#include "VLAttributeText.h"
+#include <string>
+#include "VLAttributeManipulator_u32.h"
 
 namespace vlx {
 
 // 0xAARRGGBB, shown as eight lower-case hexadecimal digits.
-class VLAttributeManipulator_color : public VLAttributeManipulatorTempl<u32> {
+class VLAttributeManipulator_color : public VLAttributeManipulator_u32 {
 public:
-    using VLAttributeManipulatorTempl::VLAttributeManipulatorTempl;
+    using VLAttributeManipulator_u32::VLAttributeManipulator_u32;
 
-    void Init() override
-    {
-        VLAttributeManipulatorTempl::Init();
-        Install(VLValueEncoding::Integers());
-    }
-    void ElementToText(std::string* out, const u8** cursor, int) override
-    {
-        u32 v;
-        std::memcpy(&v, *cursor, sizeof v);
-        *out = attribute_text::FormatColor(v);
-        *cursor += sizeof v;
-    }
-    void ElementFromText(void* value, const std::string& text, int element) override
-    {
-        if (u32* e = static_cast<u32*>(GetElement(value, element))) *e = attribute_text::ParseColor(text);
-    }
+protected:
+    std::string Format(u32 value) override { return attribute_text::FormatColor(value); }
+    u32 Parse(const std::string& text) override { return attribute_text::ParseColor(text); }
 };
 
 } // namespace vlx

@@ -1,30 +1,12 @@
 #pragma once
-#include <cstring>
-#include "VLAttributeManipulatorTempl.h"
-#include "VLAttributeText.h"
+#include "VLAttributeManipulator_u32.h"
 
 namespace vlx {
 
-class VLAttributeManipulator_enum : public VLAttributeManipulatorTempl<u32> {
+// An enumeration is stored, shown and read as its unsigned value.
+class VLAttributeManipulator_enum : public VLAttributeManipulator_u32 {
 public:
-    using VLAttributeManipulatorTempl::VLAttributeManipulatorTempl;
-
-    void Init() override
-    {
-        VLAttributeManipulatorTempl::Init();
-        Install(VLValueEncoding::Integers());
-    }
-    void ElementToText(std::string* out, const u8** cursor, int) override
-    {
-        u32 v;
-        std::memcpy(&v, *cursor, sizeof v);
-        *out = std::to_string(v);
-        *cursor += sizeof v;
-    }
-    void ElementFromText(void* value, const std::string& text, int element) override
-    {
-        if (u32* e = static_cast<u32*>(GetElement(value, element))) *e = attribute_text::ParseU32(text);
-    }
+    using VLAttributeManipulator_u32::VLAttributeManipulator_u32;
 };
 
 } // namespace vlx

@@ -432,36 +432,36 @@ int VLUnitFactory::CreateUnitOfClass(int classIndex, VLUnit** out, int flags, in
 
 int VLUnitFactory::CreateUnit(int classIndex, IVLUnit** out)
 {
-    *out = nullptr;
     VLUnit* unit = nullptr;
-    const int result = CreateUnitOfClass(classIndex, &unit, 0x2, -1, 0);
-    if (result != 0 || !unit) return result;
-    const s32 index = unit->GetIndex();
-    const u64 generation = unit->Generation();
-    VLMemoryOwnerScope owner(index);
-    unit->SetParentActive(true);
-    unit->UpdateActive();
-    if (units_.At(index) != unit || unit->Generation() != generation) return 0;
-    TakeUnitImage(unit, false, nullptr);
+    const int result = CreateStartedUnit(classIndex, 0, &unit);
+    *out = unit;
     // A new unit is already a root at the tail of the root table; only
     // scripts that placed it in a hierarchy while it started call for a
     // rebuild, which keeps making many units linear.
-    if (unit->GetParent() != -1 || unit->GetChildren()->Count() > 0) RebuildRoots();
-    *out = unit;
-    return 0;
+    if (unit && (unit->GetParent() != -1 || unit->GetChildren()->Count() > 0)) RebuildRoots();
+    return result;
 }
 
 int VLUnitFactory::CreateHiddenUnit(int classIndex, IVLUnit** out)
 {
+    VLUnit* unit = nullptr;
+    const int result = CreateStartedUnit(classIndex, UNIT_KEPT | UNIT_HIDDEN, &unit);
+    *out = unit;
+    return result;
+}
+
+int VLUnitFactory::CreateStartedUnit(int classIndex, u32 stateBits, VLUnit** out)
+{
     *out = nullptr;
     VLUnit* unit = nullptr;
-    const int result = CreateUnitOfClass(classIndex, &unit, 0x2, -1, UNIT_KEPT | UNIT_HIDDEN);
+    const int result = CreateUnitOfClass(classIndex, &unit, 0x2, -1, stateBits);
     if (result != 0 || !unit) return result;
     const s32 index = unit->GetIndex();
     const u64 generation = unit->Generation();
     VLMemoryOwnerScope owner(index);
     unit->SetParentActive(true);
     unit->UpdateActive();
+    // A script that closed the unit while it started leaves nothing to hand out.
     if (units_.At(index) != unit || unit->Generation() != generation) return 0;
     TakeUnitImage(unit, false, nullptr);
     *out = unit;

@@ -223,6 +223,8 @@ public:
     void CheckHierarchy(int fromIndex);
 
 private:
+    // A unit of the class, created, started and imaged; null when a script closed it while it started.
+    int CreateStartedUnit(int classIndex, u32 stateBits, VLUnit** out);
     struct FileAttribute {
         u64 uid = 0;
         s32 type = -1;      // -1: not recorded (files before 0x20000)

@@ -86,7 +86,9 @@ TEST_F(ArrayAttributesTest, InfoLinesBecomeFourFloatAttributes)
             EXPECT_EQ(list.Records()[i].name, c.names[i]) << c.text;
             EXPECT_EQ(list.Records()[i].reg, c.registers[i]) << c.text;
         }
-        if (!c.names.empty()) EXPECT_EQ(Floats(unit, c.names[0]), c.first) << c.text;
+        if (!c.names.empty()) {
+            EXPECT_EQ(Floats(unit, c.names[0]), c.first) << c.text;
+        }
     }
 }
 

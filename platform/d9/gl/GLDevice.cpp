@@ -7,6 +7,7 @@
 #include "GLQuery.h"
 #include "GLShaderSource.h"
 #include "../StandInCaps.h"
+#include "vlx/VLMatrixMath.h"
 
 namespace d9 {
 
@@ -88,17 +89,6 @@ void ToColour(D3DCOLOR c, float out[4])
     out[1] = float((c >> 8) & 0xFF) / 255.0f;
     out[2] = float(c & 0xFF) / 255.0f;
     out[3] = float(c >> 24) / 255.0f;
-}
-
-// Row-vector product a x b.
-void Multiply(const float* a, const float* b, float* out)
-{
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) {
-            float sum = 0;
-            for (int k = 0; k < 4; ++k) sum += a[r * 4 + k] * b[k * 4 + c];
-            out[r * 4 + c] = sum;
-        }
 }
 
 // The inverse transpose of the upper 3 x 3 of m, row-major; identity when singular.
@@ -865,7 +855,7 @@ bool GLDevice::UseProgram(bool hasColour)
         glUniformMatrix4fv(loc[U_VIEW], 1, GL_FALSE, view_);
         glUniformMatrix4fv(loc[U_PROJ], 1, GL_FALSE, proj_);
         float worldView[16], normal[9];
-        Multiply(world_, view_, worldView);
+        vlx::MultiplyMatrix4(world_, view_, worldView);
         NormalMatrix(worldView, normal);
         glUniformMatrix3fv(loc[U_NORMALMATRIX], 1, GL_FALSE, normal);
         glUniform1i(loc[U_LIGHTING], rs_[RS_LIGHTING] ? 1 : 0);

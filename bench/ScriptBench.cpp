@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include "core/VLCore.h"
-#include "core/VLSerialize.h"
+#include "files/VLSerialize.h"
 #include "platform/os/OsPath.h"
 #include "scripting/VLLua.h"
 #include "units/VLUnit.h"

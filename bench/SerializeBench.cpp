@@ -8,7 +8,7 @@
 #include <vector>
 #include "core/VLCore.h"
 #include "core/VLProperties.h"
-#include "core/VLSerialize.h"
+#include "files/VLSerialize.h"
 #include "vlx/VLByteWriter.h"
 #include "vlx/VLChunkHeader.h"
 

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <string>
 #include "core/HostCore.h"
-#include "core/VLFile.h"
+#include "files/VLFile.h"
 #include "core/VLRandom.h"
 #include "core/VLTimer.h"
-#include "core/VLSerialize.h"
+#include "files/VLSerialize.h"
 #include "platform/os/OsPath.h"
 #include "tests/support/StubCore.h"
 #include "units/VLAttributeManipulator.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 #include "core/HostCore.h"
-#include "core/VLFile.h"
-#include "core/VLSerialize.h"
-#include "core/VLValueEncoding.h"
+#include "files/VLFile.h"
+#include "files/VLSerialize.h"
+#include "files/VLValueEncoding.h"
 #include "platform/os/OsPath.h"
 #include "tests/support/StubCore.h"
 #include "units/VLUnitFactory.h"

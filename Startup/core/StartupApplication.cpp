@@ -7,7 +7,7 @@
 #include "HostCore.h"
 #include "StartupCaption.h"
 #include "VLCore.h"
-#include "VLSerialize.h"
+#include "files/VLSerialize.h"
 #include "VLTimer.h"
 #include "scripting/ScriptDebugger.h"
 #include "scripting/VLLua.h"

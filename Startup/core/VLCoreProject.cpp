@@ -6,7 +6,7 @@
 #include "VLModules.h"
 #include "VLProfiler.h"
 #include "VLProperties.h"
-#include "VLSerialize.h"
+#include "files/VLSerialize.h"
 #include "VLTimer.h"
 #include "scene/VLSceneManager.h"
 #include "scripting/ScriptDebugger.h"

@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstdlib>
 #include "HostCore.h"
-#include "VLReadWholeFile.h"
+#include "files/VLReadWholeFile.h"
 #include "vlx/IVLFile.h"
 
 namespace vlx {

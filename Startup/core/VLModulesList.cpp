@@ -3,7 +3,7 @@
 #include <vector>
 #include "HostCore.h"
 #include "VLModules.h"
-#include "VLSerialize.h"
+#include "files/VLSerialize.h"
 #include "vlx/IVLModuleExt.h"
 #include "vlx/VLByteReader.h"
 #include "vlx/VLByteWriter.h"

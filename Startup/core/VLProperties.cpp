@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 #include "HostCore.h"
-#include "VLFile.h"
+#include "files/VLFile.h"
 #include "VLIniFileFactory.h"
 #include "VLLog.h"
-#include "VLSerialize.h"
+#include "files/VLSerialize.h"
 #include "vlx/IVLFile.h"
 #include "vlx/IVLIniFile.h"
 #include "vlx/IVLIniFileFactory.h"

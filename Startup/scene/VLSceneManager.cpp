@@ -3,7 +3,7 @@
 #include "core/HostCore.h"
 #include "core/VLCore.h"
 #include "core/VLProfiler.h"
-#include "core/VLResources.h"
+#include "resources/VLResources.h"
 #include "core/VLTimer.h"
 #include "vlx/IVLCustomDrawObject.h"
 #include "vlx/IVLGraphicDevice.h"

@@ -8,7 +8,7 @@
 #include "core/VLAllocatorSetup.h"
 #include "core/VLCore.h"
 #include "core/VLProfiler.h"
-#include "core/VLReadWholeFile.h"
+#include "files/VLReadWholeFile.h"
 #include "core/VLPropertyRow.h"
 #include "core/VLTimer.h"
 #include "units/VLUnit.h"

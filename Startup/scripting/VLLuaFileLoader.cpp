@@ -1,7 +1,7 @@
 #include "VLLuaFileLoader.h"
 #include "core/HostCore.h"
-#include "core/VLFile.h"
-#include "core/VLReadWholeFile.h"
+#include "files/VLFile.h"
+#include "files/VLReadWholeFile.h"
 
 namespace vlx {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include "core/HostCore.h"
 #include "VLLua.h"
-#include "core/VLSerialize.h"
+#include "files/VLSerialize.h"
 #include "vlx/IVLCore.h"
 #include "vlx/IVLUnit.h"
 #include "vlx/IVLUnitFactory.h"

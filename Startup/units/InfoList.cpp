@@ -4,7 +4,7 @@
 #include "DynamicArrayTable.h"
 #include "VLUnit.h"
 #include "core/HostCore.h"
-#include "core/VLReadWholeFile.h"
+#include "files/VLReadWholeFile.h"
 #include "vlx/IVLCore.h"
 #include "vlx/IVLDeviceShader.h"
 #include "vlx/IVLFile.h"

@@ -1,6 +1,6 @@
 #pragma once
 #include <string>
-#include "core/VLValueEncoding.h"
+#include "files/VLValueEncoding.h"
 #include "vlx/SAttributeInfos.h"
 
 namespace vlx {

@@ -11,7 +11,7 @@
 #include "core/VLMemoryTracker.h"
 #include "core/VLProfiler.h"
 #include "core/VLRandom.h"
-#include "core/VLSerialize.h"
+#include "files/VLSerialize.h"
 #include "core/VLTimer.h"
 #include "vlx/IVLExternal.h"
 #include "vlx/IVLLinker.h"

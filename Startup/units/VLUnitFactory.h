@@ -8,8 +8,8 @@
 #include <vector>
 #include "SUnitClassEntry.h"
 #include "VLUnitTable.h"
-#include "core/VLUnitFileLink.h"
-#include "core/VLUnitRefLink.h"
+#include "files/VLUnitFileLink.h"
+#include "files/VLUnitRefLink.h"
 #include "vlx/IVLSerialize.h"
 #include "vlx/VLByteReader.h"
 #include "vlx/IVLModule.h"

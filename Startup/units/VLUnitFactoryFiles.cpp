@@ -8,7 +8,7 @@
 #include "VLUnitRef.h"
 #include "VLUnitTablePosition.h"
 #include "core/HostCore.h"
-#include "core/VLSerialize.h"
+#include "files/VLSerialize.h"
 #include "vlx/IVLLog.h"
 #include "vlx/VLByteWriter.h"
 #include "vlx/VLChunkHeader.h"

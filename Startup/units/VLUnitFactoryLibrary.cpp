@@ -5,7 +5,7 @@
 #include "VLUnitFactory.h"
 #include "core/HostCore.h"
 #include "core/VLCore.h"
-#include "core/VLSerialize.h"
+#include "files/VLSerialize.h"
 #include "scripting/VLLua.h"
 #include "vlx/IVLLua.h"
 #include "vlx/IVLSerialize.h"

@@ -9,7 +9,7 @@
 #include "VLUnitFactoryLibrary.h"
 #include "core/HostCore.h"
 #include "core/VLCore.h"
-#include "core/VLSerialize.h"
+#include "files/VLSerialize.h"
 #include "scripting/VLLua.h"
 #include "vlx/IVLLua.h"
 #include "vlx/IVLSerialize.h"

@@ -5,7 +5,7 @@
 #include "VLUnit.h"
 #include "VLUnitFactory.h"
 #include "core/HostCore.h"
-#include "core/VLSerialize.h"
+#include "files/VLSerialize.h"
 #include "scripting/VLLua.h"
 #include "vlx/IVLSceneManager.h"
 #include "vlx/IVLUnitRef.h"

@@ -2,7 +2,7 @@
 #include <cfloat>
 #include <climits>
 #include <string>
-#include "MemoryFileSystem.h"
+#include "tests/support/MemoryFileSystem.h"
 #include "core/HostCore.h"
 #include "core/VLConfig.h"
 #include "core/VLIniFile.h"

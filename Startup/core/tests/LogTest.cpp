@@ -3,9 +3,9 @@
 #include <thread>
 #include <vector>
 #include "tests/support/FakeCore.h"
-#include "MemoryFileSystem.h"
-#include "RecordingLua.h"
-#include "RecordingProperties.h"
+#include "tests/support/MemoryFileSystem.h"
+#include "tests/support/RecordingLua.h"
+#include "tests/support/RecordingProperties.h"
 #include "core/HostCore.h"
 #include "core/VLLog.h"
 

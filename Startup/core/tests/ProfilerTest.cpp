@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
-#include "MemoryFileSystem.h"
+#include "tests/support/MemoryFileSystem.h"
 #include "core/VLProfiler.h"
 #include "tests/support/FakeCore.h"
 

@@ -2,7 +2,7 @@
 #include <filesystem>
 #include "core/HostCore.h"
 #include "core/VLCore.h"
-#include "core/VLSerialize.h"
+#include "files/VLSerialize.h"
 #include "support/CoreFixture.h"
 
 using namespace vlx;

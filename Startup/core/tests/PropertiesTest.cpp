@@ -3,11 +3,11 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#include "core/VLFile.h"
+#include "files/VLFile.h"
 #include "core/VLIniFileFactory.h"
 #include "core/VLLog.h"
 #include "core/VLProperties.h"
-#include "core/VLSerialize.h"
+#include "files/VLSerialize.h"
 #include "platform/os/OsPath.h"
 #include "tests/support/FakeCore.h"
 #include "tests/support/TempDir.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
-#include "RecordingLua.h"
+#include "tests/support/RecordingLua.h"
 #include "core/HostCore.h"
 #include "core/VLRandom.h"
 #include "core/VLRandomGenerator.h"

@@ -4,7 +4,7 @@
 #include "core/VLCore.h"
 #include "core/VLProfiler.h"
 #include "core/VLTimer.h"
-#include "core/tests/InputFixtures.h"
+#include "tests/support/InputFixtures.h"
 #include "scene/VLGraphic.h"
 #include "scene/VLSceneManager.h"
 #include "tests/support/FakeCore.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 #include "core/VLCore.h"
-#include "core/VLSerialize.h"
+#include "files/VLSerialize.h"
 #include "platform/os/OsPath.h"
 #include "scripting/VLLua.h"
 #include "tests/support/CoreFixture.h"

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 #include <vector>
-#include "core/tests/VlxFileFixture.h"
+#include "tests/support/VlxFileFixture.h"
 #include "units/VLAttributeManipulator.h"
 #include "units/VLScriptEvents.h"
 #include "units/VLUnit.h"

@@ -1,7 +1,7 @@
 #include "VLSoundManager.h"
 #include <algorithm>
 #include <cmath>
-#include "HostCore.h"
+#include "core/HostCore.h"
 #include "vlx/IVLLua.h"
 #include "vlx/IVLSoundDevice.h"
 #include "vlx/IVLSoundManagerListener.h"

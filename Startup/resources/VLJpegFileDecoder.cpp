@@ -1,5 +1,5 @@
 #include "VLJpegFileDecoder.h"
-#include "HostCore.h"
+#include "core/HostCore.h"
 
 namespace vlx {
 

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-#include "RecordingLua.h"
-#include "VlxFileFixture.h"
-#include "core/VLUnitFileLink.h"
+#include "tests/support/RecordingLua.h"
+#include "tests/support/VlxFileFixture.h"
+#include "files/VLUnitFileLink.h"
 #include "vlx/VLByteReader.h"
 #include "vlx/VLByteWriter.h"
 #include "vlx/VLChunkHeader.h"

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 #include "tests/support/FakeCore.h"
-#include "ImageFixtures.h"
-#include "MemoryFileSystem.h"
-#include "RecordingLog.h"
-#include "core/VLBMPReader.h"
-#include "core/VLImageUtils.h"
-#include "core/VLJPEGReader.h"
-#include "core/VLTGAReader.h"
-#include "core/VLTGASerialize.h"
+#include "tests/support/ImageFixtures.h"
+#include "tests/support/MemoryFileSystem.h"
+#include "tests/support/RecordingLog.h"
+#include "resources/VLBMPReader.h"
+#include "resources/VLImageUtils.h"
+#include "resources/VLJPEGReader.h"
+#include "resources/VLTGAReader.h"
+#include "resources/VLTGASerialize.h"
 
 namespace {
 

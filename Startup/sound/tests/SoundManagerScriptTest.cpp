@@ -3,9 +3,9 @@
 #include <limits>
 #include <string>
 #include <vector>
-#include "InputFixtures.h"
-#include "RecordingSoundDevice.h"
-#include "core/VLSoundManager.h"
+#include "tests/support/InputFixtures.h"
+#include "tests/support/RecordingSoundDevice.h"
+#include "sound/VLSoundManager.h"
 #include "tests/support/FakeCore.h"
 
 namespace {

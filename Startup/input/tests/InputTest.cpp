@@ -2,12 +2,12 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include "InputFixtures.h"
-#include "RecordingLog.h"
-#include "RecordingProperties.h"
+#include "tests/support/InputFixtures.h"
+#include "tests/support/RecordingLog.h"
+#include "tests/support/RecordingProperties.h"
 #include "core/HostCore.h"
 #include "core/VLCore.h"
-#include "core/VLInput.h"
+#include "input/VLInput.h"
 #include "scene/VLSceneManager.h"
 #include "tests/support/FakeCore.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "HostCore.h"
+#include "core/HostCore.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/os/OsPath.h"
 #include "platform/os/OsProcess.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 #include <vector>
-#include "core/VLFile.h"
-#include "core/VLSerialize.h"
+#include "files/VLFile.h"
+#include "files/VLSerialize.h"
 #include "platform/os/OsPath.h"
 #include "tests/support/FakeCore.h"
 #include "tests/support/TempDir.h"

@@ -3,9 +3,9 @@
 #include <functional>
 #include <string>
 #include <vector>
-#include "VlxFileFixture.h"
-#include "core/VLUnitRefLink.h"
-#include "core/VLValueEncoding.h"
+#include "tests/support/VlxFileFixture.h"
+#include "files/VLUnitRefLink.h"
+#include "files/VLValueEncoding.h"
 #include "vlx/VLByteWriter.h"
 #include "vlx/VLChunkHeader.h"
 

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include "HostCore.h"
-#include "VLCore.h"
-#include "VLPropertyRow.h"
+#include "core/HostCore.h"
+#include "core/VLCore.h"
+#include "core/VLPropertyRow.h"
 #include "units/VLUnit.h"
 #include "vlx/IVLGraphic.h"
 #include "vlx/IVLGraphicDevice.h"

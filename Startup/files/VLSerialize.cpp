@@ -3,7 +3,7 @@
 #include <tinyxml.h>
 #include <cstdio>
 #include <cstdlib>
-#include "HostCore.h"
+#include "core/HostCore.h"
 #include "VLFileManagerLibrary.h"
 #include "VLReadWholeFile.h"
 #include "VLUnitFileLink.h"

@@ -1,6 +1,6 @@
 #include "VLTGASerialize.h"
 #include <vector>
-#include "HostCore.h"
+#include "core/HostCore.h"
 #include "vlx/IVLFile.h"
 
 namespace vlx {

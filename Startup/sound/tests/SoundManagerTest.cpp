@@ -2,9 +2,9 @@
 #include <functional>
 #include <vector>
 #include "tests/support/FakeCore.h"
-#include "RecordingLua.h"
-#include "RecordingSoundDevice.h"
-#include "core/VLSoundManager.h"
+#include "tests/support/RecordingLua.h"
+#include "tests/support/RecordingSoundDevice.h"
+#include "sound/VLSoundManager.h"
 #include "vlx/IVLSoundManagerListener.h"
 
 namespace {

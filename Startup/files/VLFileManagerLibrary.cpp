@@ -3,7 +3,7 @@
 #include <string>
 #include <tuple>
 #include <vector>
-#include "HostCore.h"
+#include "core/HostCore.h"
 #include "VLReadWholeFile.h"
 #include "VLSerialize.h"
 #include "vlx/IVLFile.h"

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/VLFile.h"
+#include "files/VLFile.h"
 #include "platform/os/OsPath.h"
 #include "tests/support/FakeCore.h"
 #include "tests/support/TempDir.h"

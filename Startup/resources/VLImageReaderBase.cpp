@@ -1,7 +1,7 @@
 #include "VLImageReaderBase.h"
 #include <algorithm>
 #include <cstring>
-#include "HostCore.h"
+#include "core/HostCore.h"
 #include "vlx/IVLLog.h"
 
 namespace vlx {

@@ -1,7 +1,10 @@
 # Two commands do all set-up on a fresh Debian 12 machine:
-#   make demo   installs what is missing, builds, runs Startup on the sample project
-#   make test   installs what is missing, builds, runs every test
+#   make demo   installs what is missing, builds Startup, the modules and the sample
+#               (optimised, no tests) in build-demo/, runs Startup on the sample project
+#   make test   installs what is missing, builds everything with the sanitizers in
+#               build/, runs every test
 BUILD ?= build
+DEMO_BUILD ?= build-demo
 JOBS ?= $(shell nproc)
 
 .PHONY: deps configure build test demo fuzz bench clean
@@ -18,8 +21,10 @@ build: configure
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-demo: build
-	bash scripts/run-demo.sh $(BUILD)
+demo: deps
+	cmake -S . -B $(DEMO_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF
+	cmake --build $(DEMO_BUILD) -j $(JOBS) --target velmora_demo
+	bash scripts/run-demo.sh $(DEMO_BUILD)
 
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_FUZZ=ON -DVELMORA_TESTS=OFF
@@ -32,4 +37,4 @@ bench: deps
 	bash scripts/run-benchmarks.sh build-bench
 
 clean:
-	rm -rf $(BUILD) build-fuzz build-bench
+	rm -rf $(BUILD) $(DEMO_BUILD) build-fuzz build-bench

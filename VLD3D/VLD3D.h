@@ -294,6 +294,7 @@ private:
 
     // 2D drawing.
     std::vector<VL2DVertex> batch_;
+    std::vector<u16> quadIndices_;
 
     // Depth-stencil pool.
     VLD3DZStencilBuffer* currentZStencil_ = nullptr;

@@ -71,14 +71,15 @@ void VLD3D::FlushQuads()
     const std::size_t quads = batch_.size() / 4;
     for (std::size_t first = 0; first < quads; first += kMaxQuads) {
         const std::size_t n = quads - first < kMaxQuads ? quads - first : kMaxQuads;
-        std::vector<u16> indices(n * 6);
-        for (std::size_t q = 0; q < n; ++q) {
+        // The quads' index list is the same for every batch: it grows once
+        // to the largest batch seen and is kept, so a steady frame allocates nothing.
+        for (std::size_t q = quadIndices_.size() / 6; q < n; ++q) {
             const u16 b = u16(q * 4);
             const u16 list[6] = {b, u16(b + 1), u16(b + 2), b, u16(b + 2), u16(b + 3)};
-            for (int k = 0; k < 6; ++k) indices[q * 6 + std::size_t(k)] = list[k];
+            quadIndices_.insert(quadIndices_.end(), list, list + 6);
         }
         const d9::HRESULT hr = device_->DrawIndexedPrimitiveUP(d9::PT_TRIANGLELIST, 0, unsigned(n * 4),
-                                                               unsigned(n * 2), indices.data(), d9::FMT_INDEX16,
+                                                               unsigned(n * 2), quadIndices_.data(), d9::FMT_INDEX16,
                                                                batch_.data() + first * 4, sizeof(VL2DVertex));
         if (d9::Failed(hr)) LogError("Draw2D error", hr);
     }

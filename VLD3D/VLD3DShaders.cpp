@@ -7,7 +7,7 @@
 #include "VLD3DPixelShader.h"
 #include "VLD3DShaderSet.h"
 #include "VLD3DVertexShader.h"
-#include "vlx/VLMatrixMath.h"
+#include "vlx/VLMath.h"
 
 namespace vlx {
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <vector>
 #include "VLD3D.h"
-#include "vlx/IVLResourceTexture.h"
+#include "VLD3D/tests/TextureResourceStub.h"
 #include "vlx/IVLTexture.h"
 
 namespace {
@@ -22,22 +22,7 @@ constexpr int kFrames = 60;
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
-class BenchTexture : public IVLResourceTexture {
-public:
-    explicit BenchTexture(IVLTexture* texture) : texture_(texture) {}
-    int QueryInterface(const u64*, void** out) override
-    {
-        *out = nullptr;
-        return VL_NOINTERFACE;
-    }
-    IVLTexture* GetTexture() override { return texture_; }
-    const VLRect* GetRegion() override { return nullptr; }
-
-private:
-    IVLTexture* texture_;
-};
-
-double ModuleQuadsPerSecond(VLD3D* device, BenchTexture* texture)
+double ModuleQuadsPerSecond(VLD3D* device, vlxtest::TextureResourceStub* texture)
 {
     VLDraw2DParams params;
     for (int i = 0; i < kQuads; ++i) {
@@ -207,7 +192,7 @@ int main()
         for (int y = 0; y < 64; ++y) std::fill_n(static_cast<unsigned char*>(bits) + y * pitch, 64 * 4, 200);
         texture->Unlock();
     }
-    BenchTexture resource(texture);
+    vlxtest::TextureResourceStub resource(texture);
     ModuleQuadsPerSecond(device, &resource); // warm-up: programs linked, buffers sized
     const double module = ModuleQuadsPerSecond(device, &resource);
     device->SetTexture(0, nullptr);

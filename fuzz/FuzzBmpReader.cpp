@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include "FuzzImageHost.h"
-#include "Startup/core/VLBMPReader.h"
+#include "Startup/resources/VLBMPReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -3,7 +3,7 @@
 // a file system in memory, into which each fuzz input is put as one file.
 #include <string>
 #include "Startup/core/HostCore.h"
-#include "Startup/core/tests/MemoryFileSystem.h"
+#include "tests/support/MemoryFileSystem.h"
 #include "tests/support/StubCore.h"
 #include "vlx/IVLImageReader.h"
 

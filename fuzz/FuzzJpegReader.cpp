@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include "FuzzImageHost.h"
-#include "Startup/core/VLJPEGReader.h"
+#include "Startup/resources/VLJPEGReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

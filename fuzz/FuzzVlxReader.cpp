@@ -2,7 +2,9 @@
 // the skips and every value encoding's reader. A damaged file must end in an
 // error code, never in a crash, a read outside the file or an endless loop.
 // The chunk id picks what is done with each chunk's payload, so that the seed
-// corpus (tools/make_vlx_corpus.py) reaches every reader.
+// corpus (tools/make_vlx_corpus.py) reaches every reader. The same bytes are
+// then read as a whole project is loaded: properties, module list and units,
+// with the work after the load (references, hierarchy, roots, activation).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +13,8 @@
 #include <string>
 #include <vector>
 #include "core/HostCore.h"
+#include "core/VLModules.h"
+#include "core/VLProperties.h"
 #include "files/VLFile.h"
 #include "files/VLSerialize.h"
 #include "files/VLValueEncoding.h"
@@ -141,16 +145,27 @@ void DeclareFuzzClasses(vlx::VLUnitFactory& factory)
     factory.RegisterClass(&infos, &allTypes);
 }
 
-void ReadUnits(Harness& h)
+// `whole`: the blocks in the order a project load reads them; otherwise the
+// units part alone, from the first chunk on.
+void ReadUnits(Harness& h, bool whole)
 {
+    static vlx::VLProperties properties;
+    static vlx::VLModules modules;
     static vlx::VLUnitFactory factory;
     vlx::VLSerialize& s = h.serialize;
     factory.Init(0);
     factory.Init(2);
     DeclareFuzzClasses(factory);
-    if (s.Open(h.enginePath, 0) == 0) factory.LoadUnits(false, 0);
+    if (s.Open(h.enginePath, 0) == 0) {
+        if (whole) {
+            properties.LoadProperties();
+            modules.ReadModuleList();
+        }
+        factory.LoadUnits(false, 0);
+    }
     s.Close();
     factory.Release(2);
+    properties.Release(2);
     // The chunk walk above hands the value readers plain buffers: no unit references there.
     vlx::VLValueEncoding::SetUnitRefLink(nullptr);
     s.SetUnitFileLink(nullptr);
@@ -177,7 +192,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     s.Close();
-    ReadUnits(h);
+    ReadUnits(h, false);
+    s.Release(2);
+    ReadUnits(h, true);
     s.Release(2);
     return 0;
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs Startup on the bundled sample project from a folder holding config.ini,
 # the project and the modules. Without a display it runs under Xvfb for a few
-# seconds and saves a screenshot to build/demo.png.
+# seconds and saves a screenshot to <build>/demo.png.
 set -uo pipefail
 BUILD="${1:-build}"
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
@@ -11,6 +11,9 @@ RUN="$ROOT/$BUILD/demo"
 rm -rf "$RUN"
 mkdir -p "$RUN"
 cp -r "$ROOT/samples/project/." "$RUN/"
+# What lies in packed/ reaches the program only through a scrambled pack.
+"$BIN/vlpak" "$RUN/paks/sample.vlk" "$RUN/packed" --scramble >/dev/null || exit 1
+rm -rf "$RUN/packed"
 mkdir -p "$RUN/modules"
 cp "$BIN"/modules/*.so "$ROOT/$BUILD"/samplemodules/*.so "$RUN/modules/"
 cd "$RUN"
@@ -20,8 +23,9 @@ if [ -n "${DISPLAY:-}" ] && [ "${SDL_VIDEODRIVER:-}" != "offscreen" ]; then
 fi
 
 export VELMORA_NO_DIALOGS=1
-# The window system's GL driver keeps a block for the life of the process.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+# Nobody hears a run under Xvfb: OpenAL Soft's silent device stands in, so that
+# a machine without a sound card still starts (a failed sound device stops start-up).
+export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}"
 unset SDL_VIDEODRIVER
 tmp="$(mktemp -d)"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include "Startup/core/tests/ImageFixtures.h"
+#include "tests/support/ImageFixtures.h"
 
 namespace fs = std::filesystem;
 using namespace vlxtest;

@@ -2,7 +2,9 @@
 """Writes the seed corpus of the vlx reader's fuzz target (fuzz/FuzzVlxReader.cpp):
 a few small binary vlx files, whole and damaged. The chunk id picks what the
 target does with a payload: id % 6 is 0 texts, 1 skipped blocks, 2 a class
-table, 3 every value reader, 4 a nested load, 5 a raw read.
+table, 3 every value reader, 4 a nested load, 5 a raw read. The project_*
+files are whole projects (properties, module list, units) whose units form a
+deep hierarchy, a cycle, or belong to classes that inherit one another.
 
     tools/make_vlx_corpus.py [output folder, default fuzz/corpus/vlx-reader]
 """
@@ -33,6 +35,68 @@ def values():
             + u32(12) + text(b'a') + text(b'bcd') + u32(12) + u32(1) + u32(2) + u32(9))
 
 
+# The units part. The classes the target declares: "Unit", and "AllTypes"
+# (UID 0xB001) under it with one attribute of every type, UIDs 0xB101 on.
+UNIT_CLASS_UID = 0x003D29C14B38FBC8
+NAME_UID = 0x00200979E573C234
+CHILDREN_UID = 0x0012DAFBE3D7BAC8
+ALL_TYPES_UID = 0xB001
+TYPE_U32, TYPE_STRING, TYPE_ARRAY_UNIT = 0, 4, 6
+
+
+def packed_text(s):
+    return u32(len(s)) + s + b'\0' * (-len(s) % 4)
+
+
+def packed_refs(indexes):
+    # UID 0: the reference is found by its index.
+    return u32(len(indexes)) + b''.join(u64(0) + u32(i) + u32(0) for i in indexes)
+
+
+def class_record(uid, parent, name, own, inherited=0):
+    """own: (uid, type, count) of the class's own attributes."""
+    return (u64(uid) + u32(inherited + len(own)) + u32(parent) + text(name) + text(b'') + b'\1'
+            + b''.join(u64(a) + u32(t) + u32(c) for a, t, c in own))
+
+
+BASE_CLASS = class_record(UNIT_CLASS_UID, -1, b'Unit', [(NAME_UID, TYPE_STRING, 1), (CHILDREN_UID, TYPE_ARRAY_UNIT, 1)])
+
+
+def project(classes, units):
+    """classes: class records in order; units: (class index, packed values)."""
+    properties = chunk(0, u32(1) + u32(0) + u32(8) + u64(0x1234) + u32(4) + u32(0) + u32(4) + u32(7), 0x10001)
+    modules = chunk(3, u32(1) + u32(0) + u64(0x42) + u32(4) + u32(0) + b'Mod\0')
+    table = (u32(len(units)) + u32(0) + u32(len(classes)) + u32(0) + b''.join(classes)
+             + b''.join(u32(c) for c, _ in units))
+    records = b''.join(chunk(2, u32(len(v)) + v + u32(0) + u32(0), 0x20001) for _, v in units)
+    return long_header() + properties + modules + chunk(1, table, 0x20002) + records
+
+
+def unit(name, children):
+    return 0, packed_text(name) + packed_refs(children)
+
+
+def chain(depth):
+    return project([BASE_CLASS], [unit(b'u%d' % i, [i + 1] if i + 1 < depth else []) for i in range(depth)])
+
+
+def cycle():
+    # Each unit holds the next as its child; the last holds the first.
+    return project([BASE_CLASS], [unit(b'c%d' % i, [(i + 1) % 3]) for i in range(3)] + [unit(b'free', [0])])
+
+
+def inherited():
+    # AllTypes under Unit, an unknown class under AllTypes, then AllTypes
+    # again, naming itself as its parent.
+    all_types = class_record(ALL_TYPES_UID, 0, b'AllTypes', [(0xB101, TYPE_U32, 2), (0xB105, TYPE_STRING, 1)], 2)
+    unknown = class_record(0xDEAD, 1, b'Gone', [(0xD001, TYPE_U32, 1)], 4)
+    later = class_record(ALL_TYPES_UID, 3, b'AllTypes', [], 0)
+    base = packed_text(b'root') + packed_refs([1, 2])
+    typed = packed_text(b'typed') + packed_refs([]) + u32(7) + u32(8) + packed_text(b'text')
+    gone = packed_text(b'gone') + packed_refs([0]) + u32(7) + u32(8) + packed_text(b'') + u32(9)
+    return project([BASE_CLASS, all_types, unknown, later], [(0, base), (1, typed), (2, gone), (1, typed)])
+
+
 CORPUS = {
     'whole_v7.vlx': long_header() + chunk(0, text(b'ab') + text(b'') + text(b'c\x00d'))
                     + chunk(1, u32(3) + b'abc' + u32(0)) + chunk(2, class_table()) + chunk(3, values())
@@ -46,11 +110,15 @@ CORPUS = {
                        + chunk(2, u32(0) + u32(0xFFFFFFFF) + u16(1) + b'a' + u32(0xFFFFFFFF))
                        + chunk(3, u32(8) + u32(1) + u32(2) + u32(0xFFFFFFF8)),
     'truncated.vlx': (long_header() + chunk(3, values()))[:70],
+    'project_deep.vlx': chain(64),
+    'project_cycle.vlx': cycle(),
+    'project_inherited.vlx': inherited(),
 }
 
 
 def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), '..', 'fuzz', 'corpus', 'vlx')
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), '..', 'fuzz', 'corpus',
+                                                             'vlx-reader')
     os.makedirs(out, exist_ok=True)
     for name, data in CORPUS.items():
         with open(os.path.join(out, name), 'wb') as f:

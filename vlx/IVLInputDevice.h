@@ -38,6 +38,13 @@ struct VLJoystickState {
     u8 buttons[kButtons] = {};
 };
 
+// The first game controller: buttons 0-3 as bits 0-3, axes X and Y in 0..255.
+struct VLPointerState {
+    u32 buttons = 0;
+    s32 x = 0;
+    s32 y = 0;
+};
+
 // The input module's device: mouse, keyboard and joysticks.
 class IVLInputDevice : public virtual IVLUnknown {
 public:
@@ -53,6 +60,10 @@ public:
     virtual char KeycodeToChar(u32 keyCode) = 0;
     // position in screen-mode pixels.
     virtual int SetMousePosition(const int* position) = 0;
+    // False when no controller is read.
+    virtual bool GetPointerState(VLPointerState* out) = 0;
+    // What is known of a joystick; out is left untouched when there is none.
+    virtual int GetJoystickInfo(int index, void* out) = 0;
 
 protected:
     ~IVLInputDevice() = default;

@@ -7,10 +7,9 @@
 #include "HostCore.h"
 #include "StartupCaption.h"
 #include "VLCore.h"
-#include "files/VLSerialize.h"
+#include "VLHostLayers.h"
 #include "VLTimer.h"
-#include "scripting/ScriptDebugger.h"
-#include "scripting/VLLua.h"
+#include "files/VLSerialize.h"
 #include "platform/os/OsClock.h"
 #include "platform/os/OsInstanceLock.h"
 #include "platform/os/OsLibrary.h"
@@ -38,6 +37,7 @@ struct StartupState {
     IVLGraphicDevice* graphicDevice = nullptr;
     bool quit = false;
     bool fullScreen = true;
+    int startupError = 0;
     char projectPath[260] = {};
 };
 
@@ -78,6 +78,7 @@ const char kTextureWarningFrench[] =
 
 bool Fail(int code)
 {
+    g_state.startupError = code;
     vlos::MessageBox(nullptr, StartupErrorText(code, IsFrenchUser()), "", vlos::OS_MB_ICONERROR);
     return false;
 }
@@ -120,19 +121,14 @@ std::string CrashReportPath(const std::string& source)
 
 void AppendScriptCallstack(char* buffer)
 {
-    ScriptDebugger* debugger = ScriptDebugger::Instance();
-    VLLua* lua = VLLua::Instance();
-    if (!debugger || !lua) return;
-    std::vector<VLLua::CallstackFrame> frames;
-    lua->GetCallstack(&frames);
+    std::vector<VLHostLayers::ScriptFrame> frames;
+    HostLayers()->GetScriptCallstack(&frames);
     if (frames.empty()) return;
     AppendBounded(buffer, "Lua callstack:\n");
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        AppendBounded(buffer, "  " + CrashReportPath(frames[i].source) + ":" + std::to_string(frames[i].line) + "\n");
-        std::vector<ScriptWatch> variables;
-        debugger->GetFrame(static_cast<int>(i), &variables);
-        for (const ScriptWatch& variable : variables)
-            AppendBounded(buffer, "    " + variable.name + " : " + variable.value + "\n");
+    for (const VLHostLayers::ScriptFrame& frame : frames) {
+        AppendBounded(buffer, "  " + CrashReportPath(frame.source) + ":" + std::to_string(frame.line) + "\n");
+        for (const auto& variable : frame.variables)
+            AppendBounded(buffer, "    " + variable.first + " : " + variable.second + "\n");
     }
 }
 
@@ -217,6 +213,8 @@ bool IsQuitRequested() { return g_state.quit; }
 
 bool IsFullScreen() { return g_state.fullScreen; }
 
+int GetStartupErrorCode() { return g_state.startupError; }
+
 int InstallCrashReport()
 {
     g_state.crashLibrary = vlos::LoadLibrary(".\\CrashScribeNoUI.dll");
@@ -252,6 +250,7 @@ extern "C" void CrashReportCallback(char* buffer)
 
 bool InitApplication()
 {
+    g_state.startupError = 0;
     g_state.quit = false;
     g_state.fullScreen = true;
     InstallCrashReport();

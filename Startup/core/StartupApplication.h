@@ -9,6 +9,8 @@ namespace vlx {
 bool InitApplication();
 void RunMainLoop();
 void ShutdownApplication();
+// The code (1-7) of the start-up error the last InitApplication showed; 0 when it started.
+int GetStartupErrorCode();
 std::intptr_t WindowProc(void* window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
 
 // [section] key of config.ini in the current directory (at most 255 characters).

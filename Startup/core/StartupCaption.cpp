@@ -1,10 +1,15 @@
 #include "StartupCaption.h"
 #include <new>
+#include <sstream>
 #include "HostCore.h"
+#include "VLCore.h"
 #include "vlx/IVLFile.h"
+#include "vlx/IVLGUIFont.h"
 #include "vlx/IVLSceneManager.h"
 #include "vlx/IVLUnitFactory.h"
 #include "vlx/IVLUnit.h"
+#include "vlx/IVLUnitSprite.h"
+#include "vlx/VLGUITextSettings.h"
 
 namespace vlx {
 
@@ -30,6 +35,10 @@ int StartupCaption::Show(bool show)
         font_ = nullptr;
         return 0;
     }
+    if (IVLUnitSprite* sprite = QueryInterfaceT<IVLUnitSprite>(font_)) {
+        const std::string images = "StartupFont.bmp";
+        sprite->SetImages(&images);
+    }
     if (IVLSceneManager* scene = HostQuery<IVLSceneManager>()) scene->AddCustomDrawObject(this, true);
     return 0;
 }
@@ -43,6 +52,27 @@ int StartupCaption::Hide()
     return 0;
 }
 
-int StartupCaption::Draw() { return 0; }
+int StartupCaption::Draw()
+{
+    VLCore* core = VLCore::Instance();
+    return core ? DrawRate(core->GetFramesPerSecond()) : 0;
+}
+
+int StartupCaption::DrawRate(float framesPerSecond)
+{
+    IVLGUIFont* font = font_ ? QueryInterfaceT<IVLGUIFont>(font_) : nullptr;
+    IVLUnitSprite* sprite = font_ ? QueryInterfaceT<IVLUnitSprite>(font_) : nullptr;
+    if (!font || !sprite || !sprite->HasFrames()) return 0;
+    const int position[2] = {4, 4};
+    font->DrawText(Text(framesPerSecond), position, VLGUITextSettings());
+    return 0;
+}
+
+std::string StartupCaption::Text(float framesPerSecond)
+{
+    std::ostringstream text;
+    text << "Fps:" << framesPerSecond;
+    return text.str();
+}
 
 } // namespace vlx

@@ -1,5 +1,6 @@
 #pragma once
 // The frames-per-second caption drawn over the scene when [VIEWPORT] SHOWFPS is set.
+#include <string>
 #include "vlx/IVLCustomDrawObject.h"
 #include "vlx/Singleton.h"
 
@@ -14,6 +15,10 @@ public:
     ~StartupCaption() override;
 
     int Draw() override;
+    // Draws the caption for the rate; nothing without a font or its page.
+    int DrawRate(float framesPerSecond);
+    // "Fps:" and the rate in the default stream form (at most six significant digits).
+    static std::string Text(float framesPerSecond);
     // 0, or 1 when the caption's font image "StartupFont.bmp" is missing.
     int Show(bool show);
     int Hide();

@@ -2,42 +2,22 @@
 #include <new>
 #include "HostCore.h"
 #include "VLAllocatorSetup.h"
-#include "VLCPU.h"
 #include "VLConfig.h"
-#include "files/VLFile.h"
-#include "resources/VLImageUtils.h"
-#include "VLIniFileFactory.h"
-#include "input/VLInput.h"
-#include "VLLog.h"
+#include "VLHostLayers.h"
 #include "VLMemoryTracker.h"
 #include "VLModules.h"
 #include "VLProfiler.h"
-#include "VLProperties.h"
 #include "VLPropertyRow.h"
-#include "VLRandom.h"
-#include "resources/VLResources.h"
-#include "files/VLSerialize.h"
-#include "sound/VLSoundManager.h"
-#include "VLThreadFactory.h"
-#include "VLTimer.h"
-#include "gui/VLGUI.h"
-#include "scene/VLGraphic.h"
-#include "scene/VLSceneManager.h"
-#include "scripting/VLLua.h"
-#include "units/VLUnitFactory.h"
 #include "vlx/IVLLog.h"
 #include "vlx/IVLLua.h"
 #include "vlx/IVLPakFile.h"
+#include "vlx/VLPakScrambleKey.h"
 
 namespace vlx {
 
 namespace {
 
 s32 g_uniqueIdCounter = 0;
-
-// The scramble key handed to the pack-file module; packs flagged as scrambled
-// are made with the same seven bytes.
-const char kScrambleKey[7] = {'\x5A', '\x17', '\xC3', '\x6E', '\x21', '\x9B', '\x44'};
 
 // ---- script library "VLCore"
 
@@ -89,24 +69,6 @@ const LuaFunctionDef kFunctions[] = {
     {nullptr, nullptr},
 };
 
-template <class T>
-void MakeSingleton()
-{
-    if (!T::Instance()) new (std::nothrow) T();
-}
-
-template <class T>
-void DeleteSingleton()
-{
-    delete T::Instance();
-}
-
-template <class T>
-void Register(std::vector<IVLModule*>& managers)
-{
-    if (T* manager = T::Instance()) managers.push_back(manager);
-}
-
 } // namespace
 
 VLCore::VLCore() { SetHostCore(this); }
@@ -148,49 +110,8 @@ void VLCore::SetWindows(VLWindowHandle window, VLWindowHandle renderWindow)
 
 int VLCore::CreateManagers()
 {
-    MakeSingleton<VLFile>();
-    MakeSingleton<VLLog>();
-    MakeSingleton<VLConfig>();
-    MakeSingleton<VLSerialize>();
-    MakeSingleton<VLProperties>();
-    MakeSingleton<VLTimer>();
-    MakeSingleton<VLResources>();
-    MakeSingleton<VLModules>();
-    MakeSingleton<VLLua>();
-    MakeSingleton<VLInput>();
-    MakeSingleton<VLCPU>();
-    MakeSingleton<VLThreadFactory>();
-    MakeSingleton<VLUnitFactory>();
-    MakeSingleton<VLSceneManager>();
-    MakeSingleton<VLRandom>();
-    MakeSingleton<VLIniFileFactory>();
-    MakeSingleton<VLSoundManager>();
-    MakeSingleton<VLImageUtils>();
-    MakeSingleton<VLProfiler>();
-    MakeSingleton<VLGraphic>();
-    MakeSingleton<VLGUI>();
-
-    managers_.clear();
-    Register<VLFile>(managers_);
-    Register<VLLog>(managers_);
-    Register<VLConfig>(managers_);
-    Register<VLSerialize>(managers_);
-    Register<VLProperties>(managers_);
-    Register<VLTimer>(managers_);
-    Register<VLResources>(managers_);
-    Register<VLModules>(managers_);
-    Register<VLLua>(managers_);
-    Register<VLInput>(managers_);
-    Register<VLSceneManager>(managers_);
-    Register<VLCPU>(managers_);
-    Register<VLThreadFactory>(managers_);
-    Register<VLUnitFactory>(managers_);
-    Register<VLRandom>(managers_);
-    Register<VLIniFileFactory>(managers_);
-    Register<VLSoundManager>(managers_);
-    Register<VLImageUtils>(managers_);
-    Register<VLGraphic>(managers_);
-    Register<VLGUI>(managers_);
+    HostLayers()->CreateManagers();
+    HostLayers()->ListManagers(&managers_);
     return 0;
 }
 
@@ -198,27 +119,7 @@ int VLCore::DeleteManagers()
 {
     if (VLProfiler* profiler = VLProfiler::Instance()) profiler->WriteStatistics();
     managers_.clear();
-    DeleteSingleton<VLGUI>();
-    DeleteSingleton<VLThreadFactory>();
-    DeleteSingleton<VLCPU>();
-    DeleteSingleton<VLGraphic>();
-    DeleteSingleton<VLProfiler>();
-    DeleteSingleton<VLImageUtils>();
-    DeleteSingleton<VLSoundManager>();
-    DeleteSingleton<VLIniFileFactory>();
-    DeleteSingleton<VLInput>();
-    DeleteSingleton<VLRandom>();
-    DeleteSingleton<VLSceneManager>();
-    DeleteSingleton<VLUnitFactory>();
-    DeleteSingleton<VLLua>();
-    DeleteSingleton<VLModules>();
-    DeleteSingleton<VLResources>();
-    DeleteSingleton<VLTimer>();
-    DeleteSingleton<VLProperties>();
-    DeleteSingleton<VLSerialize>();
-    DeleteSingleton<VLConfig>();
-    DeleteSingleton<VLLog>();
-    DeleteSingleton<VLFile>();
+    HostLayers()->DeleteManagers();
     return 0;
 }
 
@@ -226,7 +127,7 @@ int VLCore::InitStage0()
 {
     Init(0);
     if (IVLLog* log = HostQuery<IVLLog>()) log->SetCallback(logCallback_);
-    if (VLLua* lua = VLLua::Instance()) lua->SetScriptHook(scriptHook_);
+    HostLayers()->SetScriptHook(scriptHook_);
     return 0;
 }
 
@@ -265,7 +166,7 @@ int VLCore::Init(int stage)
             file->GetStartDirectory(&start);
             VLMemoryTracker::SetReportDirectory(start.c_str());
         }
-        if (IVLPakFile* pak = HostQuery<IVLPakFile>()) pak->SetScrambleKey(kScrambleKey);
+        if (IVLPakFile* pak = HostQuery<IVLPakFile>()) pak->SetScrambleKey(kPakScrambleKey);
         break;
     }
     case 2:
@@ -421,7 +322,7 @@ u64 VLCore::NewUniqueId()
 void VLCore::EndScriptLoad()
 {
     if (mainLoadRunning_) return;
-    if (VLUnitFactory* factory = VLUnitFactory::Instance()) factory->AfterLoad(true);
+    HostLayers()->AfterAdditionalLoad();
 }
 
 void VLCore::RequestExit()

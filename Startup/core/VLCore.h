@@ -1,7 +1,8 @@
 #pragma once
-// The engine core: makes, registers and deletes the managers, answers every
-// interface query (itself, then the modules, then the managers), sends the
-// Init and Release stages, loads projects and runs the frame update.
+// The engine core: has the managers made, listed and deleted (by the host's
+// composition root, see VLHostLayers.h), answers every interface query
+// (itself, then the modules, then the managers), sends the Init and Release
+// stages, loads projects and runs the frame update.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -2,15 +2,13 @@
 #include <cstring>
 #include "HostCore.h"
 #include "VLCore.h"
+#include "VLHostLayers.h"
 #include "VLMemoryTracker.h"
 #include "VLModules.h"
 #include "VLProfiler.h"
 #include "VLProperties.h"
 #include "files/VLSerialize.h"
 #include "VLTimer.h"
-#include "scene/VLSceneManager.h"
-#include "scripting/ScriptDebugger.h"
-#include "units/VLUnitFactory.h"
 #include "vlx/IVLGraphicDevice.h"
 #include "vlx/IVLLog.h"
 #include "vlx/IVLSoundDevice.h"
@@ -76,7 +74,7 @@ int VLCore::LoadProject(const std::string& path, int mode)
             Init(3);
         }
     }
-    if (VLUnitFactory* units = VLUnitFactory::Instance()) units->LoadUnits(mode != 0, fileIndex);
+    HostLayers()->LoadUnits(mode != 0, fileIndex);
     serialize->Close();
     KeepFileOpen(path);
     if (mode == 0) mainLoadRunning_ = false;
@@ -106,7 +104,7 @@ int VLCore::ReloadProject()
 
 int VLCore::UnloadFile(int fileIndex)
 {
-    if (VLUnitFactory* units = VLUnitFactory::Instance()) units->CloseUnitsOfFile(fileIndex);
+    HostLayers()->CloseUnitsOfFile(fileIndex);
     VLSerialize::Instance()->RemoveVLX(fileIndex);
     return 0;
 }
@@ -159,9 +157,7 @@ int VLCore::SaveFile(const std::string& path, int fileIndex, int flag)
     if (result == 0 && (!serialize->IsXML() || fileIndex == 0)) {
         if (VLModules* modules = VLModules::Instance()) result = modules->WriteModuleList();
     }
-    if (result == 0) {
-        if (VLUnitFactory* units = VLUnitFactory::Instance()) result = units->SaveUnits(fileIndex);
-    }
+    if (result == 0) result = HostLayers()->SaveUnits(fileIndex);
     if (result != 0) {
         serialize->AbortSave();
         NotifyHost(VL_HOST_SAVE_FAILED, pathArg, 0);
@@ -254,11 +250,7 @@ int VLCore::Update(bool* keepRunning)
     return 0;
 }
 
-int VLCore::Render()
-{
-    VLSceneManager* scene = VLSceneManager::Instance();
-    return scene ? scene->Render() : 0;
-}
+int VLCore::Render() { return HostLayers()->RenderScene(); }
 
 float VLCore::GetFramesPerSecond() const { return smoothedFrameTime_ > 0.0f ? 1.0f / smoothedFrameTime_ : 0.0f; }
 
@@ -275,11 +267,9 @@ int VLCore::SetActivation(int state)
     } else if (state == 0) {
         // A script halted in the debugger is inside a call: stopping now would
         // close states under it. Let it run on and stop at the next frame.
-        ScriptDebugger* debugger = ScriptDebugger::Instance();
-        if (debugger && debugger->GetRunMode() != ScriptDebugger::RUN) {
+        if (HostLayers()->ResumeHaltedScript()) {
             stopDeferred_ = true;
             activation_ = previous;
-            debugger->SetRunMode(ScriptDebugger::RUN);
             return 0;
         }
         Release(1);

@@ -196,24 +196,24 @@ int VLProperties::LoadBinary(VLSerialize* file)
     if (result != VL_OK) return result;
 
     // The serialiser bounds what remains by the chunk's end, so the payload
-    // is read whole and parsed from memory.
-    std::vector<u8> payload(file->GetReadRemaining());
-    if (!payload.empty()) {
-        result = file->Read(payload.data(), static_cast<u32>(payload.size()));
-        if (result != VL_OK) return result;
-    }
+    // is parsed from a copy; only the bytes the records used are consumed, and
+    // the chunk check sees any that follow them.
+    std::vector<u8> payload;
+    result = file->PeekRemaining(&payload);
+    if (result != VL_OK) return result;
     VLByteReader in(payload.data(), payload.size());
     ValueMap values;
     std::string problem;
-    result = ParseBinaryBlock(&in, version, &values, &problem);
-    if (result != VL_OK) {
-        // A damaged block gives nothing rather than a mix of values and
-        // bytes read out of step.
-        LogProblem("Properties block refused: " + problem);
-        return result;
+    u32 consumed = static_cast<u32>(payload.size());
+    if (ParseBinaryBlock(&in, version, &values, &problem) == VL_OK) {
+        consumed = static_cast<u32>(in.Position());
+    } else {
+        // Reading stops at the damage, since nothing after it can be found in
+        // step; what was read before it is the project's all the same.
+        LogProblem("Properties block damaged, " + std::to_string(values.size()) + " properties kept: " + problem);
     }
     KeepFirstValues(values);
-    return VL_OK;
+    return file->SkipBytes(consumed);
 }
 
 int VLProperties::ParseBinaryBlock(VLByteReader* in, u32 version, ValueMap* out, std::string* problem)
@@ -226,12 +226,14 @@ int VLProperties::ParseBinaryBlock(VLByteReader* in, u32 version, ValueMap* out,
     }
     const bool current = version >= kBlockVersion;
     const u32 smallest = current ? kSmallestRecord : kSmallestOldRecord;
-    if (count > in->Remaining() / smallest) {
-        *problem = "a count of " + std::to_string(count) + " properties in " + std::to_string(in->Remaining()) + " bytes";
-        return VL_E_CHUNK;
-    }
-
+    const bool countFits = count <= in->Remaining() / smallest;
+    // Every record takes bytes or ends the reading, so even a count far
+    // beyond the block ends with the block.
     for (u32 i = 0; i < count; ++i) {
+        if (!countFits && in->Remaining() == 0) {
+            *problem = "a count of " + std::to_string(count) + " properties, " + std::to_string(i) + " present";
+            return VL_E_CHUNK;
+        }
         std::string unused;
         if (!current) {
             in->ReadString32(&unused); // label

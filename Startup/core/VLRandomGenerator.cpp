@@ -1,17 +1,14 @@
 #include "VLRandomGenerator.h"
+#include "vlx/VLRandomSequence.h"
 
 namespace vlx {
 
 namespace {
-thread_local u32 t_state = 1;
+thread_local VLRandomSequence t_sequence;
 }
 
-void RandomSeed(u32 seed) { t_state = seed; }
+void RandomSeed(u32 seed) { t_sequence.Seed(seed); }
 
-u32 RandomNext()
-{
-    t_state = t_state * 214013u + 2531011u;
-    return (t_state >> 16) & 0x7FFF;
-}
+u32 RandomNext() { return t_sequence.Next(); }
 
 } // namespace vlx

@@ -131,11 +131,15 @@ int VLFile::Open(const std::string& path, int mode, VLFileHandle* out)
     return VL_OK;
 }
 
+// A buffered stream hands its last bytes to the system only here, so a full
+// disk often shows first at the close: it must not pass for a finished file.
 int VLFile::Close(VLFileHandle handle)
 {
     if (!handle) return VL_BADARGUMENT;
-    std::fclose(Stream(handle));
-    return VL_OK;
+    std::FILE* stream = Stream(handle);
+    const bool failedBefore = std::ferror(stream) != 0;
+    const bool failedNow = std::fclose(stream) != 0;
+    return failedBefore || failedNow ? VL_E_WRITE : VL_OK;
 }
 
 int VLFile::Read(VLFileHandle handle, void* buffer, u32 size, u32* count)
@@ -158,6 +162,10 @@ int VLFile::Write(VLFileHandle handle, const void* data, u32 size, u32* count)
     }
     const std::size_t written = allowed > 0 ? std::fwrite(data, 1, allowed, stream) : 0;
     if (count) *count = static_cast<u32>(written);
+    // The stream keeps its error once the system refused a buffer it wrote
+    // out: bytes it had counted as written earlier are lost, so this write and
+    // every later one fail.
+    if (std::ferror(stream)) return VL_E_WRITE;
     return written > 0 ? VL_OK : VL_E_WRITE;
 }
 
@@ -170,23 +178,27 @@ int VLFile::Tell(VLFileHandle handle, u32* position)
     return VL_OK;
 }
 
+// A move that cannot be made leaves the position as it was and fails; so does
+// one whose flush of buffered bytes the system refused (the writer patches
+// chunk sizes with a seek, and must learn that what it wrote is gone).
 int VLFile::Seek(VLFileHandle handle, s32 offset, int origin)
 {
     if (!handle) return VL_BADARGUMENT;
     std::FILE* stream = Stream(handle);
     if (origin == SEEK_CUR && offset == 0) return VL_OK;
     const long current = std::ftell(stream);
-    if (current < 0) return VL_OK;
+    if (current < 0) return VL_FAILED;
     if (origin == SEEK_SET || origin == SEEK_CUR) {
         const long target = (origin == SEEK_SET ? 0 : current) + static_cast<long>(offset);
         if (target == current && origin == SEEK_SET) return VL_OK;
-        if (target >= 0 && target <= kMaxPosition) std::fseek(stream, target, SEEK_SET);
-    } else if (origin == SEEK_END) {
-        if (std::fseek(stream, offset, SEEK_END) == 0 && std::ftell(stream) > kMaxPosition) {
-            std::fseek(stream, current, SEEK_SET);
-        }
+        if (target < 0 || target > kMaxPosition) return VL_FAILED;
+        return std::fseek(stream, target, SEEK_SET) == 0 ? VL_OK : VL_FAILED;
     }
-    return VL_OK;
+    if (origin != SEEK_END || std::fseek(stream, offset, SEEK_END) != 0) return VL_FAILED;
+    const long end = std::ftell(stream);
+    if (end >= 0 && end <= kMaxPosition) return VL_OK;
+    std::fseek(stream, current, SEEK_SET);
+    return VL_FAILED;
 }
 
 int VLFile::GetCurrentDirectory(std::string* out)

@@ -1,6 +1,7 @@
 #include "VLSerialize.h"
 
 #include <tinyxml.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include "core/HostCore.h"
@@ -430,6 +431,7 @@ int VLSerialize::Open(const std::string& path, int index)
     if (index == 0) state_.isXML = IsXmlPath(path);
     std::string abs;
     GetAbsolutePath(-1, path, &abs);
+    RemoveStaleTempFile(abs);
     return state_.isXML ? OpenXml(abs, index) : OpenBinary(abs, index);
 }
 
@@ -667,6 +669,20 @@ int VLSerialize::SkipBytes(u32 count)
     return File()->Seek(state_.writeHandle, static_cast<s32>(count), 1);
 }
 
+int VLSerialize::PeekRemaining(std::vector<u8>* out)
+{
+    out->assign(GetReadRemaining(), 0);
+    if (out->empty()) return IsReading() || state_.writeHandle ? 0 : VL_E_SERIALIZE;
+    const u32 size = static_cast<u32>(out->size());
+    if (IsReading()) {
+        std::copy_n(state_.data->data() + state_.reader.Position(), size, out->data());
+        return 0;
+    }
+    int result = Read(out->data(), size);
+    const int back = File()->Seek(state_.writeHandle, -static_cast<s32>(size), 1);
+    return result != 0 ? result : back;
+}
+
 int VLSerialize::ReadU32(u32* value)
 {
     u8 bytes[4];
@@ -746,6 +762,7 @@ int VLSerialize::BeginSave(const std::string& path, int index, bool updateEntry)
     state_.isXML = IsXmlPath(path);
     IVLFile* file = File();
     if (!file) return VL_E_OPENWRITE;
+    RemoveStaleTempFile(path);
     u32 attributes = 0;
     if (file->Exists(path) && file->GetFileAttributes(path, &attributes) == 0 && (attributes & VL_FILE_READONLY)) {
         Log(path + ": can't save because it is a read-only file", kLogReadOnly);
@@ -846,9 +863,11 @@ int VLSerialize::Close()
 {
     int result = 0;
     if (state_.writeHandle) {
+        u32 size = 0;
+        if (File()->GetSize(state_.writeHandle, &size) != 0) writeFailed_ = true;
         if (File()->Close(state_.writeHandle) != 0) writeFailed_ = true;
         state_.writeHandle = nullptr;
-        result = CommitTempFile();
+        result = CommitTempFile(size);
     }
     if (IsReading()) {
         state_.data.reset();
@@ -898,22 +917,33 @@ int VLSerialize::WriteXmlDocument()
     Write(text.data(), static_cast<u32>(text.size()));
     if (File()->Close(handle) != 0) writeFailed_ = true;
     state_.writeHandle = nullptr;
-    return CommitTempFile();
+    return CommitTempFile(static_cast<u32>(text.size()));
 }
 
-// The target is replaced only by a complete, flushed file; otherwise it stays
-// as it was and the temporary file goes.
-int VLSerialize::CommitTempFile()
+// The target is replaced only by a complete file that reached the disk with
+// every byte the writer wrote (`size`); otherwise it stays as it was and the
+// temporary file goes.
+int VLSerialize::CommitTempFile(u32 size)
 {
     bool committed = !writeFailed_;
-    if (committed) {
-        const std::string nativeTemp = vlos::ResolvePath(tempPath_);
-        committed = vlos::FlushFile(nativeTemp) && vlos::RenameFile(nativeTemp, vlos::ResolvePath(targetPath_));
-    }
+    const std::string nativeTemp = vlos::ResolvePath(tempPath_);
+    if (committed) committed = vlos::FlushFile(nativeTemp);
+    u32 stored = 0;
+    if (committed) committed = File()->GetFileSize(tempPath_, &stored) == 0 && stored == size;
+    if (committed) committed = vlos::RenameFile(nativeTemp, vlos::ResolvePath(targetPath_));
     if (committed) return 0;
     File()->DeleteFile(tempPath_);
     Log("Unable to save " + targetPath_, VL_LOG_ERROR);
     return VL_E_WRITE;
+}
+
+// A save killed before its rename leaves its temporary file beside the
+// target; nothing else would ever remove it.
+void VLSerialize::RemoveStaleTempFile(const std::string& target)
+{
+    IVLFile* file = File();
+    const std::string temp = TempPathFor(target);
+    if (file && file->Exists(temp)) file->DeleteFile(temp);
 }
 
 // ---------------------------------------------------------------- XML

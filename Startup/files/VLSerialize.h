@@ -102,6 +102,10 @@ public:
     u32 GetReadRemaining();
     // Steps over bytes of the file being read, within the current chunk.
     int SkipBytes(u32 count);
+    // A copy of what GetReadRemaining counts, without moving. A reader parses
+    // the copy and then steps over only the bytes it used (SkipBytes), so
+    // that bytes it does not know are left for NextChunk's size check.
+    int PeekRemaining(std::vector<u8>* out);
     // One log line per file read for damage found in it: a count or a size
     // that reaches beyond its chunk or the file.
     void ReportDamage(const std::string& what);
@@ -166,7 +170,8 @@ private:
     void RecordEntry(int index, VLXFileEntry entry);
     int FinishWrite();
     int WriteXmlDocument();
-    int CommitTempFile();
+    int CommitTempFile(u32 size);
+    void RemoveStaleTempFile(const std::string& target);
     void DiscardTempFile();
     bool ValidChunk(const VLChunkHeader& header) const;
 

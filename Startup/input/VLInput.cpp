@@ -5,13 +5,13 @@
 #include "core/HostCore.h"
 #include "core/VLCore.h"
 #include "core/VLPropertyRow.h"
-#include "units/VLUnit.h"
 #include "vlx/IVLGraphic.h"
 #include "vlx/IVLGraphicDevice.h"
 #include "vlx/IVLInputDevice.h"
 #include "vlx/IVLInputListener.h"
 #include "vlx/IVLLog.h"
 #include "vlx/IVLLua.h"
+#include "platform/os/OsVirtualKey.h"
 #include "vlx/IVLSceneManager.h"
 #include "vlx/IVLUnit.h"
 #include "vlx/IVLUnitFactory.h"
@@ -26,8 +26,6 @@ namespace {
 
 constexpr u32 kMouseButtons = EVENT_MOUSE_LDOWN | EVENT_MOUSE_RDOWN | EVENT_MOUSE_LUP | EVENT_MOUSE_RUP |
                               EVENT_MOUSE_LDBLDOWN | EVENT_MOUSE_RDBLDOWN;
-constexpr u8 kControlKey = 0x11;
-constexpr u8 kCommandModeKey = 0x7A; // F11
 
 struct MouseButtonEvent {
     u32 bit;
@@ -456,7 +454,7 @@ void VLInput::UpdateKeys()
         const bool down = (events.events[i].state & 0x80) != 0;
         keyStates_[code] = down;
         if (commands_) {
-            if (code == kCommandModeKey && keyStates_[kControlKey]) commandMode_ = !commandMode_;
+            if (code == vlos::OS_VK_F11 && keyStates_[vlos::OS_VK_CONTROL]) commandMode_ = !commandMode_;
             if (commandMode_) {
                 if (VLCore* core = VLCore::Instance()) core->OnKeyPressed(code);
                 continue;
@@ -635,10 +633,6 @@ int VLInput::SetMousePosition(int x, int y)
     return inputDevice_->SetMousePosition(position);
 }
 
-s32 VLInput::UnitDrawIndex(IVLUnit* unit)
-{
-    const VLUnit* object = dynamic_cast<VLUnit*>(unit);
-    return object ? object->DrawIndex() : -1;
-}
+s32 VLInput::NoDrawIndex(IVLUnit*) { return -1; }
 
 } // namespace vlx

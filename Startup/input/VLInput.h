@@ -114,7 +114,8 @@ private:
     // The viewport, the screen mode's size and the 2D scale.
     bool GetMouseFrame(int viewport[4], double* width, double* height, double* scaleX, double* scaleY);
     void RegisterProperties();
-    static s32 UnitDrawIndex(IVLUnit* unit);
+    // Until the host names the source, no unit has been drawn.
+    static s32 NoDrawIndex(IVLUnit* unit);
 
     EntryList lists_[kListCount];
     IVLLua* lua_ = nullptr;
@@ -127,7 +128,7 @@ private:
     bool commandMode_ = false;
     bool commands_ = false;
     bool logLeftClicks_ = false;
-    DrawIndexSource drawIndexSource_ = UnitDrawIndex;
+    DrawIndexSource drawIndexSource_ = NoDrawIndex;
 };
 
 } // namespace vlx

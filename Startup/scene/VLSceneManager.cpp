@@ -1,27 +1,128 @@
 #include "VLSceneManager.h"
 #include <algorithm>
+#include "VLGraphic.h"
+#include "VLSceneCamera.h"
+#include "VLSceneCollisionManager.h"
+#include "VLSceneMirror.h"
 #include "core/HostCore.h"
 #include "core/VLCore.h"
+#include "core/VLLog.h"
 #include "core/VLProfiler.h"
-#include "resources/VLResources.h"
 #include "core/VLTimer.h"
+#include "resources/VLResources.h"
+#include "units/VLUnit.h"
+#include "units/VLUnitFactory.h"
 #include "vlx/IVLCustomDrawObject.h"
-#include "vlx/IVLGraphicDevice.h"
-#include "vlx/IVLUnit.h"
+#include "vlx/IVLLua.h"
+#include "vlx/IVLGraphicDevice2D.h"
+#include "vlx/IVLGraphicDevice3D.h"
+#include "vlx/IVLRenderOverride.h"
+#include "vlx/IVLShadowRenderer.h"
+#include "vlx/IVLUnitLayer.h"
+#include "vlx/IVLUnitRef.h"
+#include "vlx/IVLUnitSystemizer.h"
+#include "vlx/IVLZStencilBuffer.h"
 
 namespace vlx {
+
+namespace {
+
+constexpr u32 kCapabilityStencilShadows = 0x1;
+constexpr u32 kCapabilityMirrors = 0x8;
+
+template <typename T>
+void RemoveFirst(std::vector<T>& list, T value)
+{
+    auto it = std::find(list.begin(), list.end(), value);
+    if (it != list.end()) list.erase(it);
+}
+
+} // namespace
+
+VLSceneManager::VLSceneManager() = default;
+
+VLSceneManager::~VLSceneManager()
+{
+    if (mirrorZStencil_) mirrorZStencil_->Release();
+    delete collision_;
+}
 
 int VLSceneManager::QueryInterface(const u64* id, void** out)
 {
     if (AnswerInterface<IVLSceneManager>(id, out, this)) return 0;
-    if (AnswerInterface<IVLSceneCollisionManager>(id, out, this)) return 0;
+    if (*id == IVLSceneCollisionManager::IID && collision_) {
+        *out = static_cast<IVLSceneCollisionManager*>(collision_);
+        return 0;
+    }
     *out = nullptr;
     return 2;
 }
 
-int VLSceneManager::Init(int) { return 0; }
+void VLSceneManager::LookUpDevices()
+{
+    device_ = HostQuery<IVLGraphicDevice>();
+    device2D_ = HostQuery<IVLGraphicDevice2D>();
+    device3D_ = HostQuery<IVLGraphicDevice3D>();
+}
 
-int VLSceneManager::Release(int) { return 0; }
+int VLSceneManager::Init(int stage)
+{
+    if (stage == 0) {
+        if (!collision_) collision_ = new VLSceneCollisionManager(this);
+        current_ = nullptr;
+        editingCameras_ = false;
+        editorColour_ = 0x80FF00FFu;
+        editorSelectedColour_ = 0xFFFF0000u;
+        overlaysEnabled_ = true;
+        rendering_ = false;
+        renderDisabled_ = false;
+    } else if (stage == 1) {
+        if (IVLLua* lua = HostQuery<IVLLua>()) lua->RegisterLibrary("VLScene", this);
+    } else if (stage == 2) {
+        renderOverride_ = nullptr;
+    } else if (stage == 3) {
+        LookUpDevices();
+        shadowColour_ = 0x80000000u;
+        cameraMissingReported_ = false;
+        transform2DOn_ = false;
+        if (device3D_ && !mirrorZStencil_ && device3D_->GetZStencilBuffer(&mirrorZStencil_) != 0) mirrorZStencil_ = nullptr;
+    }
+    return 0;
+}
+
+int VLSceneManager::Release(int stage)
+{
+    if (stage == 2 || stage == 3) {
+        if (mirrorZStencil_) mirrorZStencil_->Release();
+        mirrorZStencil_ = nullptr;
+    }
+    if (stage == 3) {
+        delete collision_;
+        collision_ = nullptr;
+    }
+    if (stage == 2) {
+        SetCurrentCamera(nullptr);
+        cameras_.clear();
+        before_.clear();
+        after_.clear();
+        transform2DOn_ = false;
+    }
+    return 0;
+}
+
+int VLSceneManager::Update(float)
+{
+    frameMeshes_.clear();
+    return 0;
+}
+
+int VLSceneManager::AddLateUnit(IVLUnit* unit)
+{
+    if (unit) late_.push_back(static_cast<u32>(unit->GetIndex()));
+    return 0;
+}
+
+// ---------------------------------------------------------------- lists
 
 int VLSceneManager::AddCustomDrawObject(IVLCustomDrawObject* object, bool afterUnits)
 {
@@ -32,19 +133,206 @@ int VLSceneManager::AddCustomDrawObject(IVLCustomDrawObject* object, bool afterU
 
 int VLSceneManager::RemoveCustomDrawObject(IVLCustomDrawObject* object)
 {
-    before_.erase(std::remove(before_.begin(), before_.end(), object), before_.end());
-    after_.erase(std::remove(after_.begin(), after_.end(), object), after_.end());
+    RemoveFirst(before_, object);
+    RemoveFirst(after_, object);
     return 0;
 }
 
-// Until render targets exist the current viewport is the device's, or the
-// whole screen mode.
+int VLSceneManager::AddUnitSystemizer(IVLUnitSystemizer* sorter)
+{
+    if (std::find(sorters_.begin(), sorters_.end(), sorter) != sorters_.end()) return 1;
+    sorters_.push_back(sorter);
+    return 0;
+}
+
+int VLSceneManager::RemoveUnitSystemizer(IVLUnitSystemizer* sorter)
+{
+    auto it = std::find(sorters_.begin(), sorters_.end(), sorter);
+    if (it == sorters_.end()) return 1;
+    sorters_.erase(it);
+    return 0;
+}
+
+int VLSceneManager::AddUnitToLayer(IVLUnit* unit)
+{
+    if (!unit) return 0;
+    const int list = unit->GetRenderList();
+    if (list >= 0 && list < VL_RENDER_LIST_COUNT) lists_[list].push_back(static_cast<u32>(unit->GetIndex()));
+    return 0;
+}
+
+int VLSceneManager::AddReflectedUnit(IVLUnit* unit)
+{
+    if (unit) reflected_.push_back(static_cast<u32>(unit->GetIndex()));
+    return 0;
+}
+
+int VLSceneManager::AddMirror(IVLUnit* unit)
+{
+    if (unit) mirrors_.push_back(static_cast<u32>(unit->GetIndex()));
+    return static_cast<int>(mirrors_.size());
+}
+
+int VLSceneManager::AddShadowRenderer(IVLShadowRenderer* renderer)
+{
+    if (renderer) shadowRenderers_.push_back(renderer);
+    return 0;
+}
+
+int VLSceneManager::AddFrameUnit(u32 value)
+{
+    frameUnits_.push_back(value);
+    return 0;
+}
+
+void VLSceneManager::AddAutoClipSphere(const float* sphere)
+{
+    autoClipSpheres_.insert(autoClipSpheres_.end(), sphere, sphere + 4);
+}
+
+void VLSceneManager::AddFrameMesh(IVLUnit* mesh) { frameMeshes_.push_back(mesh); }
+
+int VLSceneManager::SetRenderOverride(IVLRenderOverride* renderOverride)
+{
+    renderOverride_ = renderOverride;
+    return 0;
+}
+
+// ---------------------------------------------------------------- cameras
+
+bool VLSceneManager::IsFullScreen(const VLRect4* rect) const
+{
+    const VLScreenMode* mode = device_ ? device_->GetScreenMode() : nullptr;
+    if (!rect || !mode) return false;
+    return (*rect)[0] == 0 && (*rect)[2] == mode->width && (*rect)[3] - (*rect)[1] == mode->height;
+}
+
+void VLSceneManager::AddCamera(VLSceneCamera* camera)
+{
+    if (!camera) return;
+    if (!device_) LookUpDevices();
+    bool listed = false;
+    editingCameras_ = true;
+    for (auto it = cameras_.begin(); it != cameras_.end();) {
+        VLSceneCamera* other = *it;
+        if (other == camera) {
+            listed = true;
+            ++it;
+        } else if (other->IsReplaceable() && IsFullScreen(other->ViewportRect())) {
+            other->Deactivate();
+            if (other == current_) SetCurrentCamera(nullptr);
+            it = cameras_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    editingCameras_ = false;
+    if (listed) return;
+    if (IsFullScreen(camera->ViewportRect()))
+        cameras_.insert(cameras_.begin(), camera);
+    else
+        cameras_.push_back(camera);
+}
+
+void VLSceneManager::RemoveCamera(VLSceneCamera* camera)
+{
+    if (editingCameras_) return;
+    RemoveFirst(cameras_, camera);
+    if (camera == current_) SetCurrentCamera(nullptr);
+}
+
+VLSceneCamera* VLSceneManager::FindActiveCamera()
+{
+    const VLScreenMode* mode = device_ ? device_->GetScreenMode() : nullptr;
+    for (VLSceneCamera* camera : cameras_) {
+        const VLRect4* rect = camera->ViewportRect();
+        if (mode && rect && (*rect)[2] - (*rect)[0] == mode->width && (*rect)[3] - (*rect)[1] == mode->height)
+            return camera;
+    }
+    return cameras_.empty() ? nullptr : cameras_.front();
+}
+
+IVLUnitCamera* VLSceneManager::GetActiveCamera()
+{
+    VLSceneCamera* camera = FindActiveCamera();
+    return camera ? camera->CameraFace() : nullptr;
+}
+
+IVLUnitCamera* VLSceneManager::GetCurrentCamera() { return current_ ? current_->CameraFace() : nullptr; }
+
+int VLSceneManager::Convert3DTo2D(const float* point, int* screen)
+{
+    screen[0] = -10000;
+    screen[1] = -10000;
+    VLSceneCamera* camera = FindActiveCamera();
+    if (!camera) return 1;
+    int projected[2] = {-10000, -10000};
+    camera->ProjectToScreen(point, projected);
+    screen[0] = projected[0];
+    screen[1] = projected[1];
+    return 0;
+}
+
+int VLSceneManager::RefreshCameras()
+{
+    for (VLSceneCamera* camera : cameras_) camera->RefreshViewport();
+    if (current_) current_->UpdateMatrices();
+    return 0;
+}
+
+void VLSceneManager::SetCurrentCamera(VLSceneCamera* camera)
+{
+    if (camera == current_) return;
+    if (current_) current_->CameraUnit()->RemoveLinker(this);
+    current_ = camera;
+    if (current_) current_->CameraUnit()->AddLinker(this);
+}
+
+int VLSceneManager::OnTargetClosed(IVLUnit*)
+{
+    current_ = nullptr;
+    return 0;
+}
+
+int VLSceneManager::OnTargetChanged(IVLUnit*) { return 0; }
+
+// ---------------------------------------------------------------- 2D transform and queries
+
+int VLSceneManager::SetTransform2D(const VLMatrix4* transform)
+{
+    if (transform) transform2D_ = *transform;
+    transform2DOn_ = true;
+    return 0;
+}
+
+int VLSceneManager::ClearTransform2D()
+{
+    transform2DOn_ = false;
+    return 0;
+}
+
+int VLSceneManager::TransformPoint2D(int* point)
+{
+    if (!transform2DOn_) return 0;
+    VLVector3 p{static_cast<float>(point[0]), static_cast<float>(point[1]), 0.0f};
+    TransformPoint(transform2D_, p);
+    point[0] = RoundToInt(p.x);
+    point[1] = RoundToInt(p.y);
+    return 0;
+}
+
+const u32* VLSceneManager::GetEditorState()
+{
+    VLUnitFactory* factory = VLUnitFactory::Instance();
+    return factory && factory->IsEditorSelection() ? &editorSelectedColour_ : &editorColour_;
+}
+
 const VLRect4* VLSceneManager::GetCurrentViewport()
 {
-    IVLGraphicDevice* device = HostQuery<IVLGraphicDevice>();
-    if (device) {
-        if (const VLRect4* rect = device->GetScreenRect()) return rect;
-    }
+    if (!cameras_.empty()) return cameras_.front()->ViewportRect();
+    if (VLGraphic* graphic = VLGraphic::Instance()) return graphic->GetDefaultViewport();
+    // Without the graphic manager the whole screen mode stands for its viewport.
+    IVLGraphicDevice* device = device_ ? device_ : HostQuery<IVLGraphicDevice>();
     const VLScreenMode* mode = device ? device->GetScreenMode() : nullptr;
     viewport_[0] = 0;
     viewport_[1] = 0;
@@ -53,11 +341,65 @@ const VLRect4* VLSceneManager::GetCurrentViewport()
     return &viewport_;
 }
 
-// Without a 2D transform or cameras the point goes to the unit as it is.
-bool VLSceneManager::HitTestUnit(IVLUnit* unit, const int* point, bool, float* distance, IVLUnit* camera)
+// The topmost drawn unit under the point: the drawn list is walked from its
+// last entry, as the last drawn unit covers the others.
+int VLSceneManager::PickUnit(const int* point, IVLUnit** out, IVLUnit* camera)
 {
-    return unit && point && unit->Pick(point, distance, camera);
+    *out = nullptr;
+    VLUnitFactory* factory = VLUnitFactory::Instance();
+    if (!factory || !point) return 4;
+    float best = 3.0e38f;
+    for (auto it = drawn_.rbegin(); it != drawn_.rend(); ++it) {
+        VLUnit* unit = factory->GetUnitObject(static_cast<s32>(*it));
+        if (!unit || !unit->IsActive()) continue;
+        if (IVLUnit* hit = HitTestTree(unit, point, &best, camera, false)) {
+            *out = hit;
+            return 0;
+        }
+    }
+    return 4;
 }
+
+IVLUnit* VLSceneManager::HitTestTree(IVLUnit* unit, const int* point, float* best, IVLUnit* camera, bool children)
+{
+    if (unit->GetFlags() & UNIT_UNPICKABLE) return nullptr;
+    IVLUnit* childHit = nullptr;
+    if (children) {
+        VLUnitFactory* factory = VLUnitFactory::Instance();
+        VLUnitRefArray* list = unit->GetChildren();
+        for (int i = list->Count() - 1; i >= 0; --i) {
+            VLUnit* child = factory->GetUnitObject(list->refs[i]->GetTargetIndex());
+            if (!child) continue;
+            float childBest = *best;
+            if (IVLUnit* hit = HitTestTree(child, point, &childBest, camera, true)) {
+                if (childBest < 0.0f) return hit;
+                childHit = hit;
+            }
+        }
+    }
+    if (unit->IsVisible()) {
+        float distance = 3.0e38f;
+        if (HitTestUnit(unit, point, false, &distance, camera) && distance < *best) {
+            *best = distance;
+            return unit;
+        }
+    }
+    return childHit;
+}
+
+bool VLSceneManager::HitTestUnit(IVLUnit* unit, const int* point, bool raw, float* distance, IVLUnit* camera)
+{
+    if (!unit || !point) return false;
+    int p[2] = {point[0], point[1]};
+    if (!raw) TransformPoint2D(p);
+    if (!camera) {
+        VLSceneCamera* active = FindActiveCamera();
+        camera = active ? active->CameraUnit() : nullptr;
+    }
+    return unit->Pick(p, distance, camera);
+}
+
+// ---------------------------------------------------------------- render pass
 
 VLSceneManager::Timing VLSceneManager::StartTiming()
 {
@@ -70,33 +412,253 @@ VLSceneManager::Timing VLSceneManager::StartTiming()
     return timing;
 }
 
-void VLSceneManager::EndTiming(const Timing& timing, s32 id)
+void VLSceneManager::EndTiming(const Timing& timing, u32 id)
 {
     if (!timing.started) return;
     VLCore* core = VLCore::Instance();
     VLTimer* timer = VLTimer::Instance();
     VLProfiler* profiler = VLProfiler::Instance();
     if (!core || !core->IsProfiling() || !timer || !profiler) return;
-    profiler->AddSample(VLProfiler::kRender, id, timer->GetTime() - timing.start);
+    profiler->AddSample(VLProfiler::kRender, static_cast<s32>(id), timer->GetTime() - timing.start);
 }
 
-// Until cameras and render lists exist the whole screen is one pass: the
-// custom draw objects drawn inside one scene, then one present.
+// The per-frame lists keep their storage from frame to frame, so that a
+// steady frame allocates nothing.
+void VLSceneManager::ClearFrameLists()
+{
+    autoClipSpheres_.clear();
+    shadowRenderers_.clear();
+    frameUnits_.clear();
+    for (std::vector<u32>& list : lists_) list.clear();
+    layers_.clear();
+    reflected_.clear();
+    mirrors_.clear();
+    late_.clear();
+}
+
+void VLSceneManager::CollectUnit(VLUnit* unit, int layerIndex, bool noCamera)
+{
+    void* layer = nullptr;
+    static const u64 layerId = IVLUnitLayer::IID;
+    if (unit->QueryInterface(&layerId, &layer) == 0 && layer) {
+        layers_.push_back(unit);
+        return;
+    }
+    bool keepGoing = true;
+    if (!(noCamera && (unit->GetFlags() & UNIT_3D))) unit->SubmitForRender(&keepGoing, layerIndex);
+    if (layerIndex == -1) layerIndex = unit->LayerIndex();
+    if (!keepGoing) return;
+    VLUnitFactory* factory = VLUnitFactory::Instance();
+    VLUnitRefArray* children = unit->GetChildren();
+    for (int i = 0; i < children->Count(); ++i) {
+        VLUnit* child = factory->GetUnitObject(children->refs[i]->GetTargetIndex());
+        if (child) CollectUnit(child, layerIndex, noCamera);
+    }
+}
+
 int VLSceneManager::Render()
 {
-    IVLGraphicDevice* device = HostQuery<IVLGraphicDevice>();
-    if (!device) return 1;
-    if (device->BeginScene(0) != 0) return 0;
-    for (IVLCustomDrawObject* object : before_) object->Draw();
-    for (IVLCustomDrawObject* object : after_) object->Draw();
-    device->EndScene();
-    const Timing present = StartTiming();
-    const int presented = device->Present();
-    EndTiming(present, VLProfiler::kRenderPresent);
-    if (presented == 0) {
-        if (VLResources* resources = VLResources::Instance()) resources->AgeResources();
+    if (renderDisabled_) return 0;
+    if (!device_) LookUpDevices();
+    if (!device_) return 1;
+    const Timing collect = StartTiming();
+    const bool noCamera = cameras_.empty();
+    if (noCamera && !cameraMissingReported_) {
+        cameraMissingReported_ = true;
+        if (IVLLog* log = HostQuery<IVLLog>()) log->Write("No active camera", 2, 0);
+    } else if (!noCamera) {
+        cameraMissingReported_ = false;
+    }
+    ClearFrameLists();
+    if (VLUnitFactory* factory = VLUnitFactory::Instance()) {
+        const VLUnitTable& roots = factory->Roots();
+        for (s32 slot = roots.Head(); slot != -1; slot = roots.NextOf(slot)) {
+            if (VLUnit* unit = roots.At(slot)) CollectUnit(unit, -1, noCamera);
+        }
+    }
+    for (VLUnit* layer : layers_) {
+        bool keepGoing = true;
+        layer->SubmitForRender(&keepGoing, -1);
+    }
+    lists_[2].push_back(VL_PASS_LATE);
+    lists_[2].push_back(VL_PASS_MIRRORS);
+    lists_[2].push_back(VL_PASS_SHADOWS);
+    EndTiming(collect, VLProfiler::kRenderCollect);
+
+    const Timing sorting = StartTiming();
+    for (IVLUnitSystemizer* sorter : sorters_) sorter->Systemize(lists_);
+    EndTiming(sorting, VLProfiler::kRenderSorters);
+
+    bool present = true;
+    if (noCamera) {
+        RenderCamera(nullptr, true, &present);
+    } else {
+        for (std::size_t i = 0; i < cameras_.size(); ++i) RenderCamera(cameras_[i], false, &present);
+    }
+    if (present) {
+        const Timing presenting = StartTiming();
+        const int failed = device_->Present();
+        EndTiming(presenting, VLProfiler::kRenderPresent);
+        if (failed == 0) {
+            if (VLResources* resources = VLResources::Instance()) resources->AgeResources();
+        }
     }
     return 0;
+}
+
+void VLSceneManager::RenderCamera(VLSceneCamera* camera, bool noCamera, bool* present)
+{
+    if (camera) {
+        if (camera == cameras_.front() && (cameras_.size() > 1 || !camera->CoversScreen())) {
+            const VLScreenMode* mode = device_->GetScreenMode();
+            const VLRect4 screen = {0, 0, mode ? mode->width : 0, mode ? mode->height : 0};
+            device_->SetViewport(&screen);
+            device_->Clear();
+            camera->InvalidateProjection();
+        }
+        if (camera->IsAutoClip()) ComputeAutoClip(camera);
+        if (camera != current_) {
+            camera->InvalidateAll();
+            SetCurrentCamera(camera);
+        }
+        camera->UpdateMatrices();
+    } else {
+        VLGraphic* graphic = VLGraphic::Instance();
+        if (graphic) device_->SetViewport(graphic->GetDefaultViewport());
+    }
+    if (device_->BeginScene(shadowRenderers_.empty() ? 1 : 0) != 0) {
+        *present = false;
+        return;
+    }
+    rendering_ = true;
+    for (IVLCustomDrawObject* object : before_) object->Draw();
+    drawn_.clear();
+    s32 sequence = 0;
+    for (int list = 0; list < VL_RENDER_LIST_COUNT; ++list) {
+        for (std::size_t i = 0; i < lists_[list].size(); ++i) DrawListEntry(lists_[list][i], camera, noCamera, &sequence);
+        if (list == 2) DrawEditorHelper(camera);
+    }
+    for (IVLCustomDrawObject* object : after_) object->Draw();
+    rendering_ = false;
+    device_->EndScene();
+}
+
+void VLSceneManager::DrawListEntry(u32 entry, VLSceneCamera* camera, bool noCamera, s32* sequence)
+{
+    const Timing timing = StartTiming();
+    if (entry == VL_PASS_SHADOWS) {
+        if (!noCamera) ShadowPass();
+    } else if (entry == VL_PASS_MIRRORS) {
+        if (!noCamera) MirrorPass();
+    } else if (entry == VL_PASS_LATE) {
+        if (!noCamera) LatePass();
+    } else {
+        VLUnitFactory* factory = VLUnitFactory::Instance();
+        VLUnit* unit = factory ? factory->GetUnitObject(static_cast<s32>(entry)) : nullptr;
+        if (unit && IsVisibleToCamera(camera, unit)) {
+            unit->SetDrawIndex((*sequence)++);
+            if (renderOverride_)
+                renderOverride_->DrawUnit(unit, false);
+            else
+                unit->Draw();
+            unit->AfterDraw();
+            drawn_.push_back(entry);
+        }
+    }
+    EndTiming(timing, entry);
+}
+
+bool VLSceneManager::IsVisibleToCamera(VLSceneCamera* camera, VLUnit* unit)
+{
+    const VLUnitRefArray& list = unit->Cameras();
+    if (!camera) return list.Count() == 0;
+    if (list.Count() == 0) return !camera->IsViewportExclusive();
+    const int cameraIndex = camera->CameraUnit()->GetIndex();
+    for (int i = 0; i < list.Count(); ++i) {
+        if (list.refs[i]->GetTargetIndex() == cameraIndex) return true;
+    }
+    return false;
+}
+
+void VLSceneManager::ShadowPass()
+{
+    if (!device3D_ || !(device3D_->GetCapabilities() & kCapabilityStencilShadows) || shadowRenderers_.empty()) return;
+    for (IVLShadowRenderer* renderer : shadowRenderers_) renderer->RenderShadow();
+    device3D_->FillScreen(shadowColour_);
+}
+
+void VLSceneManager::MirrorPass()
+{
+    if (mirrors_.empty() || !device3D_ || !(device3D_->GetCapabilities() & kCapabilityMirrors)) return;
+    VLUnitFactory* factory = VLUnitFactory::Instance();
+    device3D_->SetZStencilBuffer(mirrorZStencil_);
+    device3D_->ClearZStencil(mirrorZStencil_, true, true);
+    for (u32 index : mirrors_) {
+        if (auto* mirror = dynamic_cast<VLSceneMirror*>(factory->GetUnitObject(static_cast<s32>(index))))
+            mirror->DrawMirrorPass(false);
+    }
+    for (u32 index : mirrors_) {
+        auto* mirror = dynamic_cast<VLSceneMirror*>(factory->GetUnitObject(static_cast<s32>(index)));
+        if (!mirror) continue;
+        for (u32 reflected : reflected_) {
+            if (VLUnit* unit = factory->GetUnitObject(static_cast<s32>(reflected)))
+                unit->DrawMirrored(mirror->MirrorPlane(), mirror->MirrorNumber());
+        }
+    }
+    device3D_->SetZStencilBuffer(nullptr);
+    for (u32 index : mirrors_) {
+        if (auto* mirror = dynamic_cast<VLSceneMirror*>(factory->GetUnitObject(static_cast<s32>(index))))
+            mirror->DrawMirrorPass(true);
+    }
+}
+
+void VLSceneManager::LatePass()
+{
+    VLUnitFactory* factory = VLUnitFactory::Instance();
+    for (u32 index : late_) {
+        if (VLUnit* unit = factory->GetUnitObject(static_cast<s32>(index))) unit->DrawLate();
+    }
+}
+
+void VLSceneManager::DrawEditorHelper(VLSceneCamera* camera)
+{
+    IVLCore* core = HostCore();
+    if (!core || !core->IsEditorMode() || !overlaysEnabled_ || core->IsActive()) return;
+    VLUnitFactory* factory = VLUnitFactory::Instance();
+    VLUnit* selected = factory ? factory->GetUnitObject(factory->GetSelectedUnitIndex()) : nullptr;
+    if (!selected || !IsVisibleToCamera(camera, selected)) return;
+    if (renderOverride_)
+        renderOverride_->DrawUnit(selected, true);
+    else
+        selected->DrawOverlay();
+}
+
+void VLSceneManager::ComputeAutoClip(VLSceneCamera* camera)
+{
+    float nearClip = camera->NearClip();
+    float farClip = camera->FarClip();
+    if (!autoClipSpheres_.empty()) {
+        VLBox box{autoClipSpheres_[0], autoClipSpheres_[1], autoClipSpheres_[2],
+                  autoClipSpheres_[0], autoClipSpheres_[1], autoClipSpheres_[2]};
+        for (std::size_t i = 0; i + 3 < autoClipSpheres_.size(); i += 4) {
+            const float* s = &autoClipSpheres_[i];
+            ExpandBox(box, {s[0] - s[3], s[1] - s[3], s[2] - s[3]});
+            ExpandBox(box, {s[0] + s[3], s[1] + s[3], s[2] + s[3]});
+        }
+        const VLMatrix4* view = camera->ViewMatrix();
+        float smallest = 0.0f;
+        float largest = 0.0f;
+        for (int corner = 0; corner < 8; ++corner) {
+            VLVector3 p{corner & 1 ? box.maxX : box.minX, corner & 2 ? box.maxY : box.minY,
+                        corner & 4 ? box.maxZ : box.minZ};
+            TransformPoint(*view, p);
+            smallest = corner == 0 ? p.z : std::min(smallest, p.z);
+            largest = corner == 0 ? p.z : std::max(largest, p.z);
+        }
+        nearClip = std::max(smallest * 0.9090909f, camera->NearClip());
+        farClip = std::min(largest * 1.1f, camera->FarClip());
+    }
+    camera->SetFrameClip(nearClip, farClip);
 }
 
 } // namespace vlx

@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "units/VLUnitScriptBinding.h"
 #include "vlx/IVLFile.h"
-#include "vlx/IVLLua.h"
 #include "vlx/IVLModule.h"
 #include "vlx/Singleton.h"
 #include "vlx/VLFileTime.h"
@@ -21,15 +21,10 @@ namespace vlx {
 class VLUnit;
 struct DynamicArrayAttribute;
 
-class VLLua : public IVLModule, public IVLLua, public VLLuaLibrary, public Singleton<VLLua> {
+class VLLua : public IVLModule, public VLUnitScriptBinding, public VLLuaLibrary, public Singleton<VLLua> {
 public:
     typedef void (*ScriptHook)(const char* text);
-
-    // An object whose lifetime a script value owns (PushObject).
-    class LuaObject {
-    public:
-        virtual ~LuaObject() = default;
-    };
+    using Singleton<VLLua>::Instance;
 
     // One bound library function; the closures of every state point at it.
     struct LuaFunction {
@@ -107,12 +102,21 @@ public:
     int Init(int stage) override;
     int Release(int stage) override;
 
-    virtual int PushUnitProxy(lua_State* L, int unitIndex, lua_CFunction indexFunction,
-                              lua_CFunction newindexFunction);
-    virtual int GetUpvalueIndex(lua_State* L);
-    virtual int PushObject(lua_State* L, LuaObject* object);
-    virtual LuaObject* ToObject(lua_State* L, int index);
-    virtual int RegisterClassConstants(int classIndex, const SLuaClassConstant* constants);
+    // VLUnitScriptBinding
+    int PushUnitProxy(lua_State* L, int unitIndex, lua_CFunction indexFunction,
+                      lua_CFunction newindexFunction) override;
+    int GetUpvalueIndex(lua_State* L) override;
+    int PushObject(lua_State* L, LuaObject* object) override;
+    LuaObject* ToObject(lua_State* L, int index) override;
+    int RegisterClassConstants(int classIndex, const SLuaClassConstant* constants) override;
+    int LoadScript(const std::string& path, lua_State** out, IVLUnit* ownerUnit, void* ownerRecord,
+                   bool quiet) override;
+    int SetSelf(lua_State* L, int unitIndex) override;
+    int CloseState(lua_State* L) override;
+    int ReportScriptError(const char* file, int line, const char* text) override;
+    VLUnit* CheckLiveUnit(lua_State* L, int unitIndex, u64 generation) override;
+    const char* CallerScriptFile(lua_State* L) override { return GetScriptFile(L); }
+    int CallerScriptLine(lua_State* L) override { return GetScriptLine(L); }
 
     // IVLLua
     int RegisterLibrary(const char* name, VLLuaLibrary* library) override;
@@ -172,12 +176,8 @@ public:
     // What every script state gets: "VLLua" with its constants, "package", and
     // in editor mode the debugger hook.
     int PrepareScriptState(lua_State* L);
-    // Makes and runs the script state of path; 0, 0xE0000 (compile or run
-    // error) or the file system's open error.
-    int LoadScript(const std::string& path, lua_State** out, IVLUnit* ownerUnit, void* ownerRecord, bool quiet);
     int RunConstantsScript(const std::string& path);
     int CallUnitFunctionOnce(ScriptCall* call);
-    int CloseState(lua_State* L);
     int ClosePendingStates();
     const std::vector<LoadedScript>& GetLoadedScripts() const { return loadedScripts_; }
     lua_State* GetConstantsState() const { return constantsState_; }
@@ -195,7 +195,6 @@ public:
 
     // ---- errors
     bool IsReportingEnabled();
-    int ReportScriptError(const char* file, int line, const char* text);
     int WriteErrorText(const std::string& text);
     int CheckMinArgs(lua_State* L, int n);
     std::string ExpandShortSource(const std::string& text);
@@ -205,11 +204,9 @@ public:
     void SetScriptHook(ScriptHook hook) { scriptHook_ = hook; }
 
     // ---- engine tables
-    int SetSelf(lua_State* L, int unitIndex);
     // The unit at the index when it is still the one of that generation and
     // not closed; null otherwise (CheckLiveUnit reports it).
     VLUnit* LiveUnit(int unitIndex, u64 generation);
-    VLUnit* CheckLiveUnit(lua_State* L, int unitIndex, u64 generation);
     // The generation a unit table at position was made for; 0 for none.
     static u64 GetUnitGeneration(lua_State* L, int position);
     VLLuaScriptEvents* ScriptEvents() { return &scriptEvents_; }

@@ -6,6 +6,7 @@
 #include "VLScriptEvents.h"
 #include "VLUnitFactory.h"
 #include "VLUnitScriptMethods.h"
+#include "vlx/IVLUnitRef.h"
 #include "core/HostCore.h"
 #include "core/VLCore.h"
 #include "core/VLMemoryTracker.h"
@@ -17,6 +18,8 @@
 #include "vlx/IVLLinker.h"
 #include "vlx/IVLLog.h"
 #include "vlx/IVLRandom.h"
+#include "vlx/IVLSceneManager.h"
+#include "vlx/IVLUnitLayer.h"
 #include "vlx/IVLUnitExternal.h"
 #include "vlx/SAttributeInfos.h"
 #include "vlx/SUnitClassInfos.h"
@@ -679,6 +682,22 @@ bool VLUnit::ShouldRender(bool* visible)
     return !hidden;
 }
 
+int VLUnit::LayerIndex() const { return layerRef_ ? layerRef_->GetTargetIndex() : -1; }
+
+int VLUnit::SubmitForRender(bool* keepGoing, int layerIndex)
+{
+    if (!ShouldRender(keepGoing)) return 0;
+    if (layerRef_ && layerRef_->GetTargetIndex() != -1) layerIndex = layerRef_->GetTargetIndex();
+    VLUnitFactory* factory = Factory();
+    VLUnit* layerUnit = layerIndex != -1 && factory ? factory->GetUnitObject(layerIndex) : nullptr;
+    if (IVLUnitLayer* layer = layerUnit ? QueryInterfaceT<IVLUnitLayer>(layerUnit) : nullptr) {
+        layer->AddUnit(this);
+        return 0;
+    }
+    if (IVLSceneManager* scene = HostQuery<IVLSceneManager>()) scene->AddUnitToLayer(this);
+    return 0;
+}
+
 void VLUnit::AfterDraw()
 {
     if (unitExternal_) unitExternal_->Render();
@@ -881,10 +900,13 @@ int VLUnit::Load()
     flags_ = (flags_ & 0xFFFFu) | stateBits;
     if (version <= 0x10003) flags_ |= UNIT_UPDATE;
     if (binary && version > 0x20000) {
-        std::vector<u8> block(serialize->GetReadRemaining());
-        if (!block.empty() && serialize->Read(block.data(), static_cast<u32>(block.size())) != 0) block.clear();
+        // The block takes only the bytes its records use: what follows them is
+        // left for the chunk check to report.
+        std::vector<u8> block;
+        if (serialize->PeekRemaining(&block) != 0) block.clear();
         VLByteReader in(block.data(), block.size());
         ReadArrayAttributes(&in);
+        serialize->SkipBytes(static_cast<u32>(in.Position()));
     }
     return result;
 }

@@ -20,6 +20,7 @@ class IVLUnitExternal;
 class DynamicArrayTable;
 class VLUnitRef;
 class VLUnitFactory;
+struct VLPlane;
 
 class VLUnit : public virtual IVLUnit {
 public:
@@ -112,7 +113,10 @@ public:
     virtual int PreUpdate(float dt);
     virtual int Update(float dt);
     virtual int PostUpdate(float dt);
-    virtual int DrawMirrored(void*, int) { return 0; }
+    // Hands the unit to its layer or to the scene manager's render list; keepGoing
+    // tells the caller whether to collect the children.
+    virtual int SubmitForRender(bool* keepGoing, int layerIndex);
+    virtual int DrawMirrored(const VLPlane*, int) { return 0; }
     virtual int DrawLate() { return 0; }
     virtual bool HitTest(const int*, bool) { return false; }
     virtual int OnSelected(bool selected, int unitIndex);
@@ -144,7 +148,10 @@ public:
     s32 RootSlot() const { return rootSlot_; }
     void SetRootSlot(s32 slot) { rootSlot_ = slot; }
     s32 UpdateList() const { return updateList_; }
-    bool WantsUpdate() const { return (unitExternal_ != nullptr || wantsOnUpdate_) && (flags_ & UNIT_UPDATE); }
+    bool WantsUpdate() const
+    {
+        return (unitExternal_ != nullptr || wantsOnUpdate_ || everyFrame_) && (flags_ & UNIT_UPDATE);
+    }
     IVLUnitExternal* UnitExternal() const { return unitExternal_; }
     IVLUnitRef* ParentRef() const { return parentRef_; }
     std::vector<u8>& Image() { return unitImage_; }
@@ -179,6 +186,9 @@ public:
     int RemoveChild(int unitIndex);
     int RemoveDescendant(int unitIndex);
     bool ShouldRender(bool* visible);
+    // The index of the unit's Layer unit, -1 when it has none.
+    int LayerIndex() const;
+    const VLUnitRefArray& Cameras() const { return cameras_; }
     void AfterDraw();
     void NotifyHostChanged();
 
@@ -187,6 +197,9 @@ public:
 
 protected:
     VLUnitFactory* Factory() const;
+    // Classes with work of their own every frame stay in the update lists even
+    // when their script has no "OnUpdate".
+    void SetUpdateEveryFrame() { everyFrame_ = true; }
     // The unit's own IVLUnit face.
     IVLUnit* Self() { return this; }
 
@@ -231,6 +244,7 @@ private:
     bool drawable_ = false;
     bool updateHooked_ = false;
     bool wantsOnUpdate_ = true;
+    bool everyFrame_ = false;
     s32 updateList_ = 1;
     VLUnitRefArray cameras_;
     s32 rootSlot_ = -1;

@@ -4,14 +4,14 @@
 // the factory goes first, the cursor is told and reaches its end.
 #include <memory>
 #include "VLUnitTablePosition.h"
-#include "scripting/VLLua.h"
+#include "VLUnitScriptBinding.h"
 
 namespace vlx {
 
 class VLUnit;
 class VLUnitFactory;
 
-class VLUnitCursor : public VLLua::LuaObject {
+class VLUnitCursor : public VLUnitScriptBinding::LuaObject {
 public:
     VLUnitCursor(VLUnitFactory* factory, int classFilter, int flags);
     ~VLUnitCursor() override;

@@ -77,6 +77,9 @@ public:
     IVLUnitIterator* CreateUnitIterator() override;
     IVLUnitIterator* CreateRootIterator() override;
     bool IsLoading() override { return loading_; }
+    // Whether editors draw the selection in its highlighted colour; nothing sets it in the program.
+    bool IsEditorSelection() const { return editorSelection_; }
+    void SetEditorSelection(bool on) { editorSelection_ = on; }
 
     // VLUnitFileLink
     int GetUnitVlxIndex(int unitIndex) override;
@@ -229,7 +232,8 @@ private:
         u64 uid = 0;
         s32 type = -1;      // -1: not recorded (files before 0x20000)
         u32 count = 1;
-        bool stored = true; // the record holds a value for it
+        bool countRecorded = true; // false in files of 0x20000, which give no count
+        bool stored = true;        // the record holds a value for it
         std::string baseName; // XML: the element name the unit records use
         s32 match = -1;       // attribute index in the matched class
     };
@@ -319,6 +323,7 @@ private:
     std::vector<VLUnitCursor*> cursors_;
 
     bool loading_ = false;
+    bool editorSelection_ = false;
     int loadDepth_ = 0;
     std::vector<FileClass> fileClasses_;
     std::unordered_map<s32, s32> classToFile_;

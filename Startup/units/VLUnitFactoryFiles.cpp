@@ -35,6 +35,19 @@ std::string HexId(u64 id)
 constexpr u32 kMinClassRecord = 8 + 4 + 4;
 constexpr u32 kMinDescriptor = 8;
 
+// Whether an image holds one packed value for every saved attribute of the
+// class and nothing more, which is what the reader walks.
+bool ImageHoldsClass(const SUnitClassEntry& cls, const std::vector<u8>& image)
+{
+    VLByteReader in(image.data(), image.size());
+    for (const SAttributeEntry& a : cls.attributes) {
+        if (!a.saved) continue;
+        u32 size = 0;
+        if (!VLAttributeManipulator::PackedSizeOf(a.type, a.count, in, &size) || !in.Skip(size)) return false;
+    }
+    return in.Remaining() == 0;
+}
+
 } // namespace
 
 std::string VLUnitFactory::UnitLabel(VLUnit* unit) { return unit->ClassName() + "." + *unit->GetName(); }
@@ -144,9 +157,17 @@ int VLUnitFactory::SaveUnitRecord(VLUnit* unit)
     VLSerialize* s = VLSerialize::Instance();
     int result = 0;
     if (!s->IsXML()) {
+        // A unit whose image was never taken, or was taken before its class
+        // changed, is written from its values: the reader must find them all.
+        const std::vector<u8>* image = &unit->Image();
+        std::vector<u8> fresh;
+        if (!ImageHoldsClass(*GetClass(unit->GetClassIndex()), *image)) {
+            TakeUnitImage(unit, true, &fresh);
+            image = &fresh;
+        }
         VLByteWriter out;
-        out.WriteU32(static_cast<u32>(unit->Image().size()));
-        out.WriteBytes(unit->Image().data(), unit->Image().size());
+        out.WriteU32(static_cast<u32>(image->size()));
+        out.WriteBytes(image->data(), image->size());
         result = s->Write(out.Data(), out.Size());
     } else if (saveUnitsElement_) {
         VLXmlElement* element = s->AddElementString(saveUnitsElement_, "U" + std::to_string(unit->GetIndex()));
@@ -225,6 +246,7 @@ bool VLUnitFactory::ReadClassRecord(VLByteReader* in, u32 version, int position)
             a.type = in->ReadS32();
             if (version == 0x20000) {
                 a.stored = in->ReadU8() != 0;
+                a.countRecorded = false;
             } else {
                 a.count = in->ReadU32();
             }
@@ -285,8 +307,8 @@ int VLUnitFactory::LoadUnitsBinary(bool additional, std::vector<s32>* renumberin
     u32 version = 0;
     if (result == 0) result = s->ReadChunkHeader(kUnitsChunkId, kUnitsVersion, &version);
     if (result != 0) return result;
-    std::vector<u8> payload(s->GetReadRemaining());
-    result = s->Read(payload.data(), static_cast<u32>(payload.size()));
+    std::vector<u8> payload;
+    result = s->PeekRemaining(&payload);
     if (result != 0) return result;
     VLByteReader in(payload.data(), payload.size());
     u32 nbUnits = in.ReadU32();
@@ -313,6 +335,10 @@ int VLUnitFactory::LoadUnitsBinary(bool additional, std::vector<s32>* renumberin
     }
     std::vector<u32> unitClasses(nbUnits);
     for (u32& c : unitClasses) c = in.ReadU32();
+    // Only what was read is consumed: bytes after the class index list are
+    // the chunk check's to report.
+    result = s->SkipBytes(static_cast<u32>(in.Position()));
+    if (result != 0) return result;
     MatchClasses();
     for (u32 i = 0; i < nbUnits; ++i) {
         const u32 c = unitClasses[i];
@@ -451,14 +477,18 @@ int VLUnitFactory::LoadRecordBinary(VLUnit* unit, FileClass& fc, u32 version)
     VLByteReader in(bytes.data(), bytes.size());
     for (const FileAttribute& a : fc.attributes) {
         SAttributeEntry* entry = a.match >= 0 ? &cls->attributes[a.match] : nullptr;
-        const bool agrees = entry && entry->type == a.type && entry->count == a.count;
+        const bool sameType = entry && entry->type == a.type;
+        // Where the file recorded no count, the value was packed with the
+        // count the class had then, which is the class's count now.
+        const u32 count = a.countRecorded ? a.count : (sameType ? entry->count : 1u);
+        const bool agrees = sameType && entry->count == count;
         void* value = nullptr;
         if (agrees && (entry->saved || entry->readWhenUnsaved) && GetValuePointer(entry, unit, &value) == 0 && value) {
             std::unique_ptr<VLAttributeManipulator> m = VLAttributeManipulator::Make(unit->GetIndex(), entry);
             m->Unpack(value, &in, false);
         } else if (a.stored || version > 0x20000) {
             u32 size = 0;
-            if (!VLAttributeManipulator::PackedSizeOf(a.type, a.count, in, &size) || !in.Skip(size)) {
+            if (!VLAttributeManipulator::PackedSizeOf(a.type, count, in, &size) || !in.Skip(size)) {
                 in.Skip(in.Remaining() + 1);
             }
         }

@@ -3,10 +3,10 @@
 #include "VLUnit.h"
 #include "VLUnitCursor.h"
 #include "VLUnitFactory.h"
+#include "VLUnitScriptBinding.h"
 #include "core/HostCore.h"
 #include "core/VLCore.h"
 #include "files/VLSerialize.h"
-#include "scripting/VLLua.h"
 #include "vlx/IVLLua.h"
 #include "vlx/IVLSerialize.h"
 
@@ -336,9 +336,11 @@ int VLUnitFactoryLibrary::Include(VLLuaLibrary* library, lua_State* L)
     include.path = path;
     if (IVLSerialize* serialize = HostQuery<IVLSerialize>()) serialize->GetAbsolutePath(-1, path, &include.path);
     if (lua->GetTop(L) >= 2 && lua->ToString(L, 2)) include.parentName = lua->ToString(L, 2);
-    const char* file = VLLua::GetScriptFile(L);
-    include.scriptFile = file ? file : "";
-    include.scriptLine = VLLua::GetScriptLine(L);
+    if (VLUnitScriptBinding* binding = VLUnitScriptBinding::Instance()) {
+        const char* file = binding->CallerScriptFile(L);
+        include.scriptFile = file ? file : "";
+        include.scriptLine = binding->CallerScriptLine(L);
+    }
     Factory(library)->QueueInclude(include);
     return 0;
 }
@@ -356,7 +358,7 @@ int VLUnitFactoryLibrary::LoadVLX(VLLuaLibrary* library, lua_State* L)
 int VLUnitFactoryLibrary::GetFirstUnit(VLLuaLibrary* library, lua_State* L)
 {
     IVLLua* lua = VLUnitFactory::ScriptBinding();
-    VLLua* binding = VLLua::Instance();
+    VLUnitScriptBinding* binding = VLUnitScriptBinding::Instance();
     if (!lua || !binding) return 0;
     int classFilter = -1;
     if (lua->GetTop(L) >= 1) {
@@ -374,7 +376,7 @@ int VLUnitFactoryLibrary::GetFirstUnit(VLLuaLibrary* library, lua_State* L)
 int VLUnitFactoryLibrary::GetNextUnit(VLLuaLibrary*, lua_State* L)
 {
     IVLLua* lua = VLUnitFactory::ScriptBinding();
-    VLLua* binding = VLLua::Instance();
+    VLUnitScriptBinding* binding = VLUnitScriptBinding::Instance();
     if (!lua || !binding) return 0;
     VLUnitCursor* cursor = nullptr;
     if (lua->CheckArgCount(L, 1, false) == 0) cursor = dynamic_cast<VLUnitCursor*>(binding->ToObject(L, 1));

@@ -7,10 +7,10 @@
 #include "VLUnit.h"
 #include "VLUnitFactory.h"
 #include "VLUnitFactoryLibrary.h"
+#include "VLUnitScriptBinding.h"
 #include "core/HostCore.h"
 #include "core/VLCore.h"
 #include "files/VLSerialize.h"
-#include "scripting/VLLua.h"
 #include "vlx/IVLLua.h"
 #include "vlx/IVLSerialize.h"
 #include "vlx/ScriptCall.h"
@@ -162,7 +162,7 @@ int VLUnitFactory::GetUnitScriptState(VLUnit* unit, lua_State** state, bool* sha
 int VLUnitFactory::BuildClassScriptState(int classIndex, lua_State** out, IVLUnit* owner)
 {
     *out = nullptr;
-    VLLua* lua = VLLua::Instance();
+    VLUnitScriptBinding* lua = VLUnitScriptBinding::Instance();
     if (!lua) return 0;
     std::vector<const SUnitClassEntry*> chain;
     for (const SUnitClassEntry* cls = GetClass(classIndex); cls && chain.size() < classes_.size();
@@ -183,7 +183,7 @@ int VLUnitFactory::BuildClassScriptState(int classIndex, lua_State** out, IVLUni
 
 int VLUnitFactory::LoadUnitScriptState(VLUnit* unit)
 {
-    VLLua* lua = VLLua::Instance();
+    VLUnitScriptBinding* lua = VLUnitScriptBinding::Instance();
     if (!lua || !unit->IsActive() || unit->IsHidden()) return 0;
     CloseUnitScriptState(unit);
     const SUnitClassEntry* cls = GetClass(unit->GetClassIndex());
@@ -211,7 +211,7 @@ int VLUnitFactory::CloseUnitScriptState(VLUnit* unit)
     lua_State* state = unit->ScriptState();
     if (!state) return 0;
     unit->SetScriptState(nullptr);
-    if (VLLua* lua = VLLua::Instance()) lua->CloseState(state);
+    if (VLUnitScriptBinding* lua = VLUnitScriptBinding::Instance()) lua->CloseState(state);
     return 0;
 }
 
@@ -219,7 +219,7 @@ void VLUnitFactory::CreateAllClassSharedStates()
 {
     for (size_t i = 0; i < classes_.size(); ++i) {
         if (classes_[i].sharedScriptState) {
-            if (VLLua* lua = VLLua::Instance()) lua->CloseState(classes_[i].sharedScriptState);
+            if (VLUnitScriptBinding* lua = VLUnitScriptBinding::Instance()) lua->CloseState(classes_[i].sharedScriptState);
             classes_[i].sharedScriptState = nullptr;
         }
         lua_State* state = nullptr;
@@ -230,7 +230,7 @@ void VLUnitFactory::CreateAllClassSharedStates()
 
 void VLUnitFactory::FreeAllClassSharedStates()
 {
-    VLLua* lua = VLLua::Instance();
+    VLUnitScriptBinding* lua = VLUnitScriptBinding::Instance();
     for (SUnitClassEntry& cls : classes_) {
         if (cls.sharedScriptState && lua) lua->CloseState(cls.sharedScriptState);
         cls.sharedScriptState = nullptr;
@@ -259,7 +259,7 @@ int VLUnitFactory::ProcessIncludes()
     pending.swap(pendingIncludes_);
     VLSerialize* serialize = VLSerialize::Instance();
     VLCore* core = VLCore::Instance();
-    VLLua* lua = VLLua::Instance();
+    VLUnitScriptBinding* lua = VLUnitScriptBinding::Instance();
     if (!serialize || !core) return 0;
     for (PendingInclude& include : pending) {
         std::string path = include.path;

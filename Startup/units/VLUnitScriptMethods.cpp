@@ -4,9 +4,9 @@
 #include <string>
 #include "VLUnit.h"
 #include "VLUnitFactory.h"
+#include "VLUnitScriptBinding.h"
 #include "core/HostCore.h"
 #include "files/VLSerialize.h"
-#include "scripting/VLLua.h"
 #include "vlx/IVLSceneManager.h"
 #include "vlx/IVLUnitRef.h"
 
@@ -24,14 +24,14 @@ VLUnit* AsUnit(IVLUnit* unit) { return dynamic_cast<VLUnit*>(unit); }
 
 void Report(lua_State* L, const std::string& text)
 {
-    if (VLLua* lua = VLLua::Instance()) lua->ReportError(L, text.c_str());
+    if (VLUnitScriptBinding* lua = VLUnitScriptBinding::Instance()) lua->ReportError(L, text.c_str());
 }
 
 } // namespace
 
 void VLUnitScriptMethods::Register(int classIndex)
 {
-    VLLua* lua = VLLua::Instance();
+    VLUnitScriptBinding* lua = VLUnitScriptBinding::Instance();
     if (!lua || classIndex < 0) return;
     lua->RegisterClassFunction(classIndex, "UpdateInitialState", UpdateInitialState);
     lua->RegisterClassFunction(classIndex, "IsNull", IsNull);
@@ -109,7 +109,7 @@ void VLUnitScriptMethods::ReorderChildren(VLUnit* unit, const std::vector<int>& 
 
 int VLUnitScriptMethods::ReorderChildrenIndex(lua_State* L, IVLUnit* unit, int*)
 {
-    VLLua* lua = VLLua::Instance();
+    VLUnitScriptBinding* lua = VLUnitScriptBinding::Instance();
     VLUnit* object = AsUnit(unit);
     if (!lua || !object || lua->CheckArgCount(L, 1, true) != 0) return 0;
     std::vector<int> positions;
@@ -120,7 +120,7 @@ int VLUnitScriptMethods::ReorderChildrenIndex(lua_State* L, IVLUnit* unit, int*)
 
 int VLUnitScriptMethods::ReorderChildrenUnit(lua_State* L, IVLUnit* unit, int*)
 {
-    VLLua* lua = VLLua::Instance();
+    VLUnitScriptBinding* lua = VLUnitScriptBinding::Instance();
     VLUnit* object = AsUnit(unit);
     if (!lua || !object || lua->CheckArgCount(L, 1, true) != 0) return 0;
     std::vector<unsigned> indexes;
@@ -141,7 +141,7 @@ int VLUnitScriptMethods::ReorderChildrenUnit(lua_State* L, IVLUnit* unit, int*)
 
 int VLUnitScriptMethods::IsPointInside(lua_State* L, IVLUnit* unit, int* results)
 {
-    VLLua* lua = VLLua::Instance();
+    VLUnitScriptBinding* lua = VLUnitScriptBinding::Instance();
     if (!lua || !unit || lua->CheckArgCount(L, 2, false) != 0) return 0;
     const int point[2] = {lua->ToInteger(L, 1), lua->ToInteger(L, 2)};
     IVLSceneManager* scene = HostQuery<IVLSceneManager>();
@@ -180,7 +180,7 @@ int VLUnitScriptMethods::VLXPath(lua_State* L, IVLUnit* unit, bool read)
 
 int VLUnitScriptMethods::Attributes(lua_State* L, IVLUnit* unit, bool)
 {
-    VLLua* lua = VLLua::Instance();
+    VLUnitScriptBinding* lua = VLUnitScriptBinding::Instance();
     if (!lua || !unit) return 1;
     lua->PushUnitProxy(L, unit->GetIndex(), AttributesIndex, IgnoreWrite);
     return 0;
@@ -190,7 +190,7 @@ int VLUnitScriptMethods::Attributes(lua_State* L, IVLUnit* unit, bool)
 
 VLUnit* VLUnitScriptMethods::ProxyUnit(lua_State* L)
 {
-    VLLua* lua = VLLua::Instance();
+    VLUnitScriptBinding* lua = VLUnitScriptBinding::Instance();
     if (!lua) return nullptr;
     return lua->CheckLiveUnit(L, lua->GetUpvalueIndex(L), static_cast<u64>(lua_tonumber(L, lua_upvalueindex(2))));
 }
@@ -215,7 +215,7 @@ int VLUnitScriptMethods::AttributesIndex(lua_State* L)
         return 0;
     }
     factory->SetCurrentAttribute(static_cast<int>(n - 1));
-    VLLua::Instance()->PushUnitProxy(L, unit->GetIndex(), AttributeIndex, AttributeNewIndex);
+    VLUnitScriptBinding::Instance()->PushUnitProxy(L, unit->GetIndex(), AttributeIndex, AttributeNewIndex);
     return 1;
 }
 

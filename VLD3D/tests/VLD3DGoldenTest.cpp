@@ -7,18 +7,16 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
-#include "VLD3D.h"
-#include "VLD3DInterface.h"
 #include "TextureResourceStub.h"
 #include "support/FakeCore.h"
-#include "support/TempDir.h"
+#include "support/GoldenImage.h"
+#include "support/OffscreenGLDevice.h"
+#include "support/ShaderSourceHost.h"
 #include "vlx/IVLLight.h"
 #include "vlx/IVLTexture.h"
 #include "vlx/VLLightParameters.h"
@@ -30,23 +28,10 @@ using namespace vlx;
 
 constexpr int kSize = 64;
 
-std::string TestsFolder()
-{
-    const std::string file = __FILE__;
-    return file.substr(0, file.find_last_of('/') + 1);
-}
-
-// Reads the standard shader set from the source tree, whatever the start folder.
-class ShaderSourceHost : public VLD3DHost {
+// The standard shader set, a start folder and a camera at the origin looking along +z.
+class GoldenSceneHost : public vlxtest::ShaderSourceHost {
 public:
-    using VLD3DHost::VLD3DHost;
-    bool ReadFile(const std::string& path, std::vector<char>* out) override
-    {
-        std::ifstream in(TestsFolder() + "../shaders/" + path.substr(path.find_last_of('\\') + 1), std::ios::binary);
-        if (!in) return false;
-        out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        return true;
-    }
+    using ShaderSourceHost::ShaderSourceHost;
     std::string StartDirectory() override { return "C:\\game\\"; }
     bool GetCamera(float position[3], float target[3]) override
     {
@@ -54,7 +39,6 @@ public:
         target[2] = 1;
         return true;
     }
-    void Sleep(unsigned) override {}
 };
 
 struct Vertex {
@@ -79,26 +63,10 @@ class VLD3DGoldenTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        // The golden images are llvmpipe's: a developer's GPU must not answer here.
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        setenv("XDG_CONFIG_HOME", config_.Path().c_str(), 1);
-        module_ = new VLD3DInterface(&core_, nullptr);
-        ASSERT_EQ(module_->Init(0), 0);
-        device_ = VLD3D::Instance();
-        device_->SetHost(std::make_unique<ShaderSourceHost>(&core_));
-        device_->GetSettings().fullscreen = false;
-        if (module_->Init(2) != 0) GTEST_SKIP() << "no GL 3.3 context can be made here";
+        if (!gl_.Open(&core_, std::make_unique<GoldenSceneHost>(&core_), kSize, true)) GTEST_SKIP() << gl_.WhyNot();
         ASSERT_STREQ(SDL_GetCurrentVideoDriver(), "offscreen");
-        std::string adapter;
-        device_->GetAdapterDescription(&adapter);
-        if (adapter.find("llvmpipe") == std::string::npos)
-            GTEST_SKIP() << "golden images are made on llvmpipe, not " << adapter;
+        device_ = gl_.Device();
         ASSERT_TRUE(device_->VertexShadersUsable() && device_->PixelShadersUsable());
-        VLScreenMode mode;
-        mode.width = kSize;
-        mode.height = kSize;
-        ASSERT_EQ(device_->SetScreenMode(&mode), 0);
         device_->SetTransform(0, &kIdentity);
         device_->SetTransform(1, &kProjection);
         device_->SetTransform(2, &kIdentity);
@@ -106,8 +74,7 @@ protected:
     void TearDown() override
     {
         for (IVLLight* light : lights_) light->Release();
-        if (module_) module_->Release(3);
-        delete module_;
+        gl_.Close();
     }
 
     IVLLight* AddLight(float x, float y, float z, u32 diffuse, u32 ambient, bool castsShadow = false)
@@ -151,42 +118,15 @@ protected:
                   0);
     }
 
-    std::vector<u32> Capture()
-    {
-        std::vector<u32> pixels(kSize * kSize);
-        EXPECT_EQ(device_->CaptureScreen(pixels.data(), true), 0);
-        return pixels;
-    }
+    std::vector<u32> Capture() { return gl_.Capture(); }
 
-    // Compares with golden/<name>.tga; on a mismatch writes the image drawn to the temporary folder.
-    void ExpectGolden(const std::vector<u32>& pixels, const std::string& name)
+    static void ExpectGolden(const std::vector<u32>& pixels, const std::string& name)
     {
-        std::vector<unsigned char> tga(18, 0);
-        tga[2] = 2; // uncompressed true colour
-        tga[12] = kSize & 0xFF;
-        tga[13] = kSize >> 8;
-        tga[14] = kSize & 0xFF;
-        tga[15] = kSize >> 8;
-        tga[16] = 32;
-        tga[17] = 0x28; // top row first, 8 alpha bits
-        for (u32 p : pixels)
-            for (int shift = 0; shift < 32; shift += 8) tga.push_back(static_cast<unsigned char>(p >> shift));
-        std::ifstream in(TestsFolder() + "golden/" + name + ".tga", std::ios::binary);
-        const std::vector<unsigned char> golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (golden == tga) return;
-        const char* tmp = std::getenv("TMPDIR");
-        const std::string actual = std::string(tmp ? tmp : "/tmp") + "/" + name + ".actual.tga";
-        std::ofstream(actual, std::ios::binary).write(reinterpret_cast<const char*>(tga.data()),
-                                                      std::streamsize(tga.size()));
-        std::size_t differing = 0;
-        for (std::size_t i = 18; i < std::min(golden.size(), tga.size()); ++i) differing += golden[i] != tga[i];
-        ADD_FAILURE() << name << " differs from its golden image (" << differing << " bytes, sizes " << golden.size()
-                      << "/" << tga.size() << "); the image drawn is in " << actual;
+        vlxtest::GoldenImage::Expect(pixels, kSize, std::string(VELMORA_SOURCE_DIR) + "/VLD3D/tests/golden/", name);
     }
 
     vlxtest::FakeCore core_;
-    vlxtest::TempDir config_;
-    VLD3DInterface* module_ = nullptr;
+    vlxtest::OffscreenGLDevice gl_;
     VLD3D* device_ = nullptr;
     std::vector<IVLLight*> lights_;
 };

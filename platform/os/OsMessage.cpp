@@ -15,50 +15,17 @@ std::mutex g_queueMutex;
 std::deque<OsMessage> g_posted;
 OsWindowProc g_windowProc = nullptr;
 
-// Keystroke flags of WM_SYSKEYDOWN's lParam: repeat count 1, Alt held
-// (context code), and the previous key state for auto-repeat.
+// Keystroke flags of a key message's lParam: repeat count 1, Alt held
+// (context code), the previous key state (auto-repeat, release) and the
+// transition of a release.
 constexpr std::intptr_t kRepeatCountOne = 1;
 constexpr std::intptr_t kContextCode = std::intptr_t(1) << 29;
 constexpr std::intptr_t kPreviousKeyDown = std::intptr_t(1) << 30;
+constexpr std::intptr_t kTransitionUp = std::intptr_t(1) << 31;
 
-// Windows virtual-key codes of the keys that can reach WM_SYSKEYDOWN; 0 for
-// keys without one.
-unsigned VirtualKeyOf(SDL_Keycode key)
+unsigned VirtualKeyOfEvent(const SDL_KeyboardEvent& key)
 {
-    if (key >= SDLK_a && key <= SDLK_z) return 'A' + static_cast<unsigned>(key - SDLK_a);
-    if (key >= SDLK_0 && key <= SDLK_9) return '0' + static_cast<unsigned>(key - SDLK_0);
-    if (key >= SDLK_F1 && key <= SDLK_F12) return 0x70 + static_cast<unsigned>(key - SDLK_F1);
-    if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return 0x61 + static_cast<unsigned>(key - SDLK_KP_1);
-    switch (key) {
-    case SDLK_BACKSPACE: return 0x08;
-    case SDLK_TAB: return 0x09;
-    case SDLK_RETURN: case SDLK_KP_ENTER: return 0x0D;
-    case SDLK_LSHIFT: case SDLK_RSHIFT: return 0x10;
-    case SDLK_LCTRL: case SDLK_RCTRL: return 0x11;
-    case SDLK_LALT: case SDLK_RALT: return 0x12;
-    case SDLK_PAUSE: return 0x13;
-    case SDLK_CAPSLOCK: return 0x14;
-    case SDLK_ESCAPE: return 0x1B;
-    case SDLK_SPACE: return 0x20;
-    case SDLK_PAGEUP: return 0x21;
-    case SDLK_PAGEDOWN: return 0x22;
-    case SDLK_END: return 0x23;
-    case SDLK_HOME: return 0x24;
-    case SDLK_LEFT: return 0x25;
-    case SDLK_UP: return 0x26;
-    case SDLK_RIGHT: return 0x27;
-    case SDLK_DOWN: return 0x28;
-    case SDLK_PRINTSCREEN: return 0x2C;
-    case SDLK_INSERT: return 0x2D;
-    case SDLK_DELETE: return 0x2E;
-    case SDLK_KP_0: return 0x60;
-    case SDLK_KP_MULTIPLY: return 0x6A;
-    case SDLK_KP_PLUS: return 0x6B;
-    case SDLK_KP_MINUS: return 0x6D;
-    case SDLK_KP_PERIOD: return 0x6E;
-    case SDLK_KP_DIVIDE: return 0x6F;
-    default: return 0;
-    }
+    return VirtualKeyOf(key.keysym.scancode, key.keysym.sym);
 }
 
 OsWindow* WindowOf(Uint32 windowId)
@@ -93,12 +60,103 @@ bool Translate(const SDL_Event& event, OsMessage* out)
         if (!(event.key.keysym.mod & KMOD_ALT) || (event.key.keysym.mod & KMOD_CTRL)) return false;
         out->window = WindowOf(event.key.windowID);
         out->message = OS_WM_SYSKEYDOWN;
-        out->wParam = VirtualKeyOf(event.key.keysym.sym);
+        out->wParam = VirtualKeyOfEvent(event.key);
         out->lParam = kRepeatCountOne | kContextCode | (event.key.repeat ? kPreviousKeyDown : 0);
         return true;
     default:
         return false;
     }
+}
+
+std::intptr_t PointLParam(int x, int y)
+{
+    return static_cast<std::intptr_t>((static_cast<std::uint32_t>(x) & 0xFFFFu) |
+                                      ((static_cast<std::uint32_t>(y) & 0xFFFFu) << 16));
+}
+
+unsigned ButtonMessage(Uint8 button, bool down)
+{
+    switch (button) {
+    case SDL_BUTTON_LEFT: return down ? OS_WM_LBUTTONDOWN : OS_WM_LBUTTONUP;
+    case SDL_BUTTON_RIGHT: return down ? OS_WM_RBUTTONDOWN : OS_WM_RBUTTONUP;
+    case SDL_BUTTON_MIDDLE: return down ? OS_WM_MBUTTONDOWN : OS_WM_MBUTTONUP;
+    default: return down ? OS_WM_XBUTTONDOWN : OS_WM_XBUTTONUP;
+    }
+}
+
+// Alt without Control, or the Alt key itself, makes a key message a system one.
+bool IsSystemKey(const SDL_KeyboardEvent& key)
+{
+    if (key.keysym.mod & KMOD_CTRL) return false;
+    return (key.keysym.mod & KMOD_ALT) || key.keysym.scancode == SDL_SCANCODE_LALT ||
+           key.keysym.scancode == SDL_SCANCODE_RALT || key.keysym.scancode == SDL_SCANCODE_F10;
+}
+
+// The message a window hook sees for an SDL event, and the window it is for;
+// null when the event is no window's message.
+OsWindow* HookMessageOf(const SDL_Event& event, OsHookMessage* out)
+{
+    *out = OsHookMessage();
+    out->time = event.common.timestamp;
+    OsMessage& msg = out->message;
+    switch (event.type) {
+    case SDL_WINDOWEVENT:
+        if (event.window.event != SDL_WINDOWEVENT_FOCUS_GAINED && event.window.event != SDL_WINDOWEVENT_FOCUS_LOST)
+            return nullptr;
+        msg.message = OS_WM_ACTIVATE;
+        msg.wParam = event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ? OS_WA_ACTIVE : OS_WA_INACTIVE;
+        msg.window = WindowOf(event.window.windowID);
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        const bool down = event.type == SDL_KEYDOWN;
+        const bool system = IsSystemKey(event.key);
+        msg.message = down ? (system ? OS_WM_SYSKEYDOWN : OS_WM_KEYDOWN) : (system ? OS_WM_SYSKEYUP : OS_WM_KEYUP);
+        msg.wParam = VirtualKeyOfEvent(event.key);
+        msg.lParam = kRepeatCountOne | ((event.key.keysym.mod & KMOD_ALT) ? kContextCode : 0) |
+                     (down ? (event.key.repeat ? kPreviousKeyDown : 0) : kPreviousKeyDown | kTransitionUp);
+        msg.window = WindowOf(event.key.windowID);
+        break;
+    }
+    case SDL_MOUSEMOTION:
+        msg.message = OS_WM_MOUSEMOVE;
+        msg.lParam = PointLParam(event.motion.x, event.motion.y);
+        out->dx = event.motion.xrel;
+        out->dy = event.motion.yrel;
+        msg.window = WindowOf(event.motion.windowID);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        msg.message = ButtonMessage(event.button.button, event.type == SDL_MOUSEBUTTONDOWN);
+        msg.lParam = PointLParam(event.button.x, event.button.y);
+        msg.window = WindowOf(event.button.windowID);
+        break;
+    case SDL_MOUSEWHEEL: {
+        const int delta = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+        msg.message = OS_WM_MOUSEWHEEL;
+        msg.wParam = (static_cast<std::uint32_t>(delta * OS_WHEEL_DELTA) & 0xFFFFu) << 16;
+        msg.window = WindowOf(event.wheel.windowID);
+        break;
+    }
+    default:
+        return nullptr;
+    }
+    return static_cast<OsWindow*>(msg.window);
+}
+
+void CallHooks(const SDL_Event& event)
+{
+    OsHookMessage hooked;
+    if (OsWindow* window = HookMessageOf(event, &hooked)) window->CallMessageHooks(hooked);
+}
+
+void CallHooks(const OsMessage& posted)
+{
+    if (!posted.window) return;
+    OsHookMessage hooked;
+    hooked.message = posted;
+    hooked.time = SDL_WasInit(SDL_INIT_EVENTS) ? SDL_GetTicks() : 0;
+    static_cast<OsWindow*>(posted.window)->CallMessageHooks(hooked);
 }
 
 bool TakePosted(OsMessage* out)
@@ -120,10 +178,14 @@ void SetWindowProc(OsWindowProc proc)
 bool PeekMessage(OsMessage* out)
 {
     if (!out) return false;
-    if (TakePosted(out)) return true;
+    if (TakePosted(out)) {
+        CallHooks(*out);
+        return true;
+    }
     if (!SDL_WasInit(SDL_INIT_EVENTS)) return false;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        CallHooks(event);
         if (Translate(event, out)) return true;
     }
     return false;

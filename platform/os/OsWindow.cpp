@@ -20,6 +20,9 @@ constexpr int kDefaultWidth = 640;
 constexpr int kDefaultHeight = 480;
 // The key under which each SDL window keeps its OsWindow, for the message pump.
 constexpr const char* kWindowDataKey = "vlos.OsWindow";
+// The first hook of the window's chain. Kept with the SDL window rather than
+// in this object, so that a module's copy of this code finds the same chain.
+constexpr const char* kHookDataKey = "vlos.OsMessageHook";
 constexpr std::size_t kMaxIconFileSize = 16u << 20;
 constexpr int kMaxIconSide = 256;
 
@@ -271,6 +274,42 @@ void OsWindow::MoveMouseRelative(int dx, int dy)
     int y = 0;
     SDL_GetMouseState(&x, &y);
     SDL_WarpMouseInWindow(Sdl(window_), x + dx, y + dy);
+}
+
+void OsWindow::SetCursorPos(int x, int y)
+{
+    SDL_WarpMouseInWindow(Sdl(window_), x, y);
+}
+
+void OsWindow::AddMessageHook(OsMessageHook* hook)
+{
+    hook->next = static_cast<OsMessageHook*>(SDL_GetWindowData(Sdl(window_), kHookDataKey));
+    SDL_SetWindowData(Sdl(window_), kHookDataKey, hook);
+}
+
+void OsWindow::RemoveMessageHook(OsMessageHook* hook)
+{
+    OsMessageHook* first = static_cast<OsMessageHook*>(SDL_GetWindowData(Sdl(window_), kHookDataKey));
+    if (first == hook) {
+        SDL_SetWindowData(Sdl(window_), kHookDataKey, hook->next);
+    } else {
+        for (OsMessageHook* at = first; at; at = at->next) {
+            if (at->next != hook) continue;
+            at->next = hook->next;
+            break;
+        }
+    }
+    hook->next = nullptr;
+}
+
+void OsWindow::CallMessageHooks(const OsHookMessage& message) const
+{
+    for (OsMessageHook* at = static_cast<OsMessageHook*>(SDL_GetWindowData(Sdl(window_), kHookDataKey)); at;) {
+        // A hook may take itself out while it runs.
+        OsMessageHook* next = at->next;
+        at->proc(message, at->context);
+        at = next;
+    }
 }
 
 void* OsWindow::NativeHandle() const

@@ -2,6 +2,8 @@
 // The one main window, in the vocabulary of the Win32 window calls.
 #include <string>
 
+#include "OsMessageHook.h"
+
 namespace vlos {
 
 enum OsWindowStyle { OS_WS_POPUP = 0, OS_WS_OVERLAPPEDWINDOW = 1 };
@@ -30,6 +32,12 @@ public:
     void SetSize(int width, int height); // outer size, position kept
     void SetFocus();
     void MoveMouseRelative(int dx, int dy);
+    // Puts the pointer at a point of the client area (SetCursorPos).
+    void SetCursorPos(int x, int y);
+    // Hooks see the window's messages, the latest installed first.
+    void AddMessageHook(OsMessageHook* hook);
+    void RemoveMessageHook(OsMessageHook* hook);
+    void CallMessageHooks(const OsHookMessage& message) const;
     void* NativeHandle() const; // the SDL_Window*
     unsigned WindowId() const;
 

@@ -65,6 +65,11 @@ public:
     const std::vector<vlx::VLScreenMode>* GetScreenModes() override { return &modes_; }
     int GetVideoMemory(vlx::VLVideoMemory*) override { return 1; }
 
+    int GetSound(const std::string&, vlx::IVLSound** out, bool) override
+    {
+        *out = nullptr;
+        return 1;
+    }
     int SetMasterVolume(float) override { return 0; }
 
 private:

@@ -30,8 +30,12 @@ public:
     const std::string& GetProjectFullName() override { return fullName_; }
     const std::string& GetProjectShortName() override { return shortName_; }
     int NotifyHost(int event, std::intptr_t, std::intptr_t) override;
-    int GetUserValue() override { return 0; }
-    int SetUserValue(int) override { return 0; }
+    int GetUserValue() override { return userValue_; }
+    int SetUserValue(int value) override
+    {
+        userValue_ = value;
+        return 0;
+    }
     bool IsLoading() override { return false; }
     int AddStartupError(vlx::u32 bits) override;
     int QueryInterfaceBelow(const vlx::u64* id, void** out, int maxOrder) override;
@@ -42,6 +46,7 @@ private:
     vlx::IVLCore* previous_ = nullptr;
     bool editor_ = false;
     int activation_ = 0;
+    int userValue_ = 0;
     vlx::u32 startupErrors_ = 0;
     std::string fullName_ = "Velmora Project";
     std::string shortName_ = "Project";

@@ -390,6 +390,8 @@ public:
         moves.emplace_back(position[0], position[1]);
         return 0;
     }
+    bool GetPointerState(vlx::VLPointerState*) override { return false; }
+    int GetJoystickInfo(int, void*) override { return 0; }
 };
 
 // Only the screen mode and the screen rectangle matter here.
@@ -445,6 +447,37 @@ public:
         return 2;
     }
     const float* GetScale2D() override { return scale; }
+    int CreateTexture(const int*, bool, bool, vlx::IVLResourceTexture** out) override
+    {
+        *out = nullptr;
+        return 1;
+    }
+    int LoadTexture(const char*, vlx::IVLResourceNotifier*, vlx::IVLResourceTexture**, bool) override { return 1; }
+    int LoadTextureSized(const char*, vlx::IVLResourceNotifier*, vlx::IVLResourceTexture** out, int, int, bool,
+                         bool) override
+    {
+        *out = nullptr;
+        return 1;
+    }
+    int SetTexture(int, vlx::IVLResourceTexture*) override { return 1; }
+    int ResetTextures() override { return 0; }
+    int SetScale2D(const float* value) override
+    {
+        scale[0] = value[0];
+        scale[1] = value[1];
+        return 0;
+    }
+    const int* GetOffset2D() override { return offset; }
+    int SetOffset2D(const int* value) override
+    {
+        offset[0] = value[0];
+        offset[1] = value[1];
+        return 0;
+    }
+    int SetRenderTarget(vlx::IVLResourceTexture*) override { return 0; }
+    int ClearTextureCache() override { return 0; }
+
+    int offset[2] = {0, 0};
 };
 
 // A native listener that records what reaches it; it answers IVLUnit with its

@@ -1,5 +1,6 @@
 #pragma once
 // A sound device that records every master volume it is given.
+#include <string>
 #include <vector>
 #include "vlx/IVLSoundDevice.h"
 
@@ -14,6 +15,11 @@ public:
         if (vlx::AnswerInterface<vlx::IVLSoundDevice>(id, out, this)) return 0;
         *out = nullptr;
         return 2;
+    }
+    int GetSound(const std::string&, vlx::IVLSound** out, bool) override
+    {
+        *out = nullptr;
+        return 1;
     }
     int SetMasterVolume(float attenuation) override
     {

@@ -239,7 +239,9 @@ TEST_F(AllocatorTest, OwnerTableGrowsToTheHighestOwner)
     VLMemoryTracker::PushOwner(-1);
     unowned = a.Alloc(8);
     VLMemoryTracker::PopOwner();
-    auto* owned = new int[10];
+    // Held through a volatile pointer: the optimiser may drop an allocation
+    // whose pointer nothing reads, and this one must reach the record.
+    int* volatile owned = new int[10];
     VLMemoryTracker::PopOwner();
     // operator new goes through the installed record.
     EXPECT_GE(VLMemoryTracker::GetOwnerBytes(7), sizeof(int) * 10);

@@ -531,25 +531,29 @@ struct CorruptCase {
     std::string payload;
     int result;
     bool logged;
+    s32 kept; // the value of property 1 afterwards; -1: none
 };
 
-TEST_F(PropertiesTest, CorruptBinaryBlocksAreRefusedWhole)
+// Damage inside a block stops its reading there; what was read before the
+// damage is kept (a project damaged near the end of its block keeps its
+// settings), and the next block is found all the same.
+TEST_F(PropertiesTest, DamagedBinaryBlocksKeepWhatWasReadBeforeTheDamage)
 {
     const std::string good = IdField(1) + TypeField(0) + IntValue(9);
     const CorruptCase cases[] = {
-        {"no count", kVersion, "", 0x40002, true},
-        {"count far beyond the block", kVersion, Count(0xFFFFFFFF) + good, 0x40002, true},
-        {"count one too large", kVersion, Count(2) + good + IdField(2) + TypeField(0), 0x40002, true},
-        {"string longer than the block", kVersion, Count(2) + good + IdField(2) + TypeField(1) + Le32(1000) + "ab",
-         0x40002, true},
-        {"integer cut short", kVersion, Count(2) + good + IdField(2) + TypeField(0) + Le32(4) + "\1\2", 0x40002,
-         true},
-        {"id of another size", kVersion, Count(2) + good + Le32(7) + Le64(2) + TypeField(0) + IntValue(1), 0x40003,
-         true},
-        {"bool of another size", kVersion, Count(2) + good + IdField(2) + TypeField(2) + IntValue(1), 0x40003, true},
-        {"old block with a label past the end", 0x00010000, Count(1) + Le32(0x7FFFFFF0) + std::string(40, 'x'),
-         0x40002, true},
-        {"newer block version", 0x00010002, Count(1) + good, 0x40002, false},
+        {"no count", kVersion, "", 0, true, -1},
+        {"count far beyond the block", kVersion, Count(0xFFFFFFFF) + good, 0, true, 9},
+        {"count one too large", kVersion, Count(2) + good + IdField(2) + TypeField(0), 0, true, 9},
+        {"string longer than the block", kVersion, Count(2) + good + IdField(2) + TypeField(1) + Le32(1000) + "ab", 0,
+         true, 9},
+        {"integer cut short", kVersion, Count(2) + good + IdField(2) + TypeField(0) + Le32(4) + "\1\2", 0, true, 9},
+        {"id of another size", kVersion, Count(2) + good + Le32(7) + Le64(2) + TypeField(0) + IntValue(1), 0, true, 9},
+        {"bool of another size", kVersion, Count(2) + good + IdField(2) + TypeField(2) + IntValue(1), 0, true, 9},
+        {"damaged first record", kVersion, Count(2) + Le32(7) + Le64(1) + TypeField(0) + IntValue(1) + good, 0, true,
+         -1},
+        {"old block with a label past the end", 0x00010000, Count(1) + Le32(0x7FFFFFF0) + std::string(40, 'x'), 0,
+         true, -1},
+        {"newer block version", 0x00010002, Count(1) + good, 0x40002, false, -1},
     };
     for (const CorruptCase& c : cases) {
         s_lines.clear();
@@ -559,19 +563,40 @@ TEST_F(PropertiesTest, CorruptBinaryBlocksAreRefusedWhole)
         dir_.Write("bad.vlx", file);
         ASSERT_EQ(serialize_.Open(Engine("bad.vlx"), 0), 0) << c.what;
         EXPECT_EQ(props_.LoadProperties(), c.result) << c.what;
-        EXPECT_EQ(serialize_.NextChunk(true, -1), 0) << c.what;
+        EXPECT_EQ(serialize_.NextChunk(false, -1), 0) << c.what;
         EXPECT_EQ(serialize_.ReadChunkHeader(7, 1, nullptr), 0) << c.what;
         u32 next = 0;
         EXPECT_EQ(serialize_.Read(&next, 4), 0) << c.what;
         EXPECT_EQ(next, 0xABCDu) << c.what;
         serialize_.Close();
 
-        EXPECT_EQ(Logged("Properties block refused: "), c.logged) << c.what;
+        EXPECT_EQ(Logged("Properties block damaged, "), c.logged) << c.what;
+        // A damaged block is stepped over whole; only a refused one is left at its header.
+        EXPECT_EQ(Logged("Chunk invalid size"), c.result != 0) << c.what;
         s32 value = -1;
         const VLPropertyDesc d = Desc(1, vlx::VL_PROP_INT, &value, "A");
         props_.RegisterProperty(&d);
-        EXPECT_EQ(value, -1) << c.what << ": nothing of a refused block is applied";
+        EXPECT_EQ(value, c.kept) << c.what;
     }
+}
+
+// The reader takes the records its count gives; bytes after them are the
+// chunk check's to report, and the properties stand.
+TEST_F(PropertiesTest, BytesAfterTheLastPropertyAreReportedByTheChunkCheck)
+{
+    s_lines.clear();
+    dir_.Write("extra.vlx", VlxFile(Chunk(0, kVersion, Count(1) + IdField(1) + TypeField(0) + IntValue(9) + "left") +
+                                    Chunk(7, 1, "")));
+    ASSERT_EQ(serialize_.Open(Engine("extra.vlx"), 0), 0);
+    EXPECT_EQ(props_.LoadProperties(), 0);
+    EXPECT_EQ(serialize_.NextChunk(false, -1), 0);
+    serialize_.Close();
+    EXPECT_TRUE(Logged("Chunk invalid size. Chunk ID : 0"));
+    EXPECT_FALSE(Logged("Properties block damaged"));
+    s32 value = -1;
+    const VLPropertyDesc d = Desc(1, vlx::VL_PROP_INT, &value, "A");
+    props_.RegisterProperty(&d);
+    EXPECT_EQ(value, 9);
 }
 
 std::string XmlFile(const std::string& body)

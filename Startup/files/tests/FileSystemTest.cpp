@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "files/VLFile.h"
+#include "files/tests/ShortFileSystem.h"
 #include "platform/os/OsPath.h"
 #include "tests/support/FakeCore.h"
 #include "tests/support/TempDir.h"
@@ -217,14 +218,15 @@ TEST_F(FileSystemTest, SeekMovesAndRefusesImpossibleTargets)
     struct Step {
         s32 offset;
         int origin;
+        int result;
         u32 position;
     };
     const Step steps[] = {
-        {32, 0, 32}, {-16, 1, 16}, {0, 1, 16}, {0, 2, 64}, {-4, 2, 60}, {10, 0, 10},
-        {-1, 0, 10}, {-100, 1, 10}, {-100, 2, 10}, {5, 7, 10}, {100, 0, 100},
+        {32, 0, 0, 32},  {-16, 1, 0, 16}, {0, 1, 0, 16},   {0, 2, 0, 64},  {-4, 2, 0, 60},   {10, 0, 0, 10},
+        {-1, 0, 1, 10}, {-100, 1, 1, 10}, {-100, 2, 1, 10}, {5, 7, 1, 10}, {100, 0, 0, 100},
     };
     for (const Step& s : steps) {
-        EXPECT_EQ(file.Seek(h, s.offset, s.origin), 0) << s.offset << "/" << s.origin;
+        EXPECT_EQ(file.Seek(h, s.offset, s.origin), s.result) << s.offset << "/" << s.origin;
         EXPECT_EQ(Position(h), s.position) << s.offset << "/" << s.origin;
     }
     file.Seek(h, 16, 0);
@@ -303,6 +305,49 @@ TEST_F(FileSystemTest, FilesOfFourGibibytesAreRefusedAndWritesStopBelow)
     EXPECT_EQ(size, 0xFFFFFFFFu);
     EXPECT_EQ(Position(h), 0xFFFFFFFFu);
     file.Close(h);
+}
+
+// Buffered bytes reach the system late: whichever call meets the full disk
+// first (a write, the seek that patches a chunk size, or the close) must fail,
+// and every write after a lost buffer too.
+TEST_F(FileSystemTest, AFullDiskFailsTheCallThatMeetsIt)
+{
+    const std::string small(1000, 's');
+    const std::string large(20000, 'L');
+    struct Case {
+        const char* name;
+        const std::string* data;
+        bool seekBack;
+    };
+    const Case cases[] = {
+        {"buffered bytes fail at the close", &small, false},
+        {"buffered bytes fail at the seek back", &small, true},
+        {"large writes fail at once", &large, false},
+    };
+    for (const Case& c : cases) {
+        VLFileHandle h = OpenOrFail(root + "full.bin", VL_FILE_WRITE);
+        ASSERT_NE(h, nullptr);
+        ShortFileSystem disk(2048);
+        int failedWrites = 0;
+        int writesAfterFailure = 0;
+        for (int i = 0; i < 4; ++i) {
+            u32 count = 0;
+            const int result = file.Write(h, c.data->data(), static_cast<u32>(c.data->size()), &count);
+            if (failedWrites > 0) writesAfterFailure += result == 0;
+            failedWrites += result != 0;
+        }
+        EXPECT_EQ(writesAfterFailure, 0) << c.name;
+        if (c.seekBack) EXPECT_NE(file.Seek(h, 8, 0), 0) << c.name;
+        EXPECT_EQ(file.Close(h), VL_E_WRITE) << c.name;
+        if (c.data == &large) EXPECT_GT(failedWrites, 0) << c.name;
+    }
+    // Below the limit everything succeeds.
+    ShortFileSystem disk(2048);
+    VLFileHandle h = OpenOrFail(root + "fits.bin", VL_FILE_WRITE);
+    EXPECT_EQ(file.Write(h, small.data(), static_cast<u32>(small.size()), nullptr), 0);
+    EXPECT_EQ(file.Seek(h, 8, 0), 0);
+    EXPECT_EQ(file.Close(h), 0);
+    EXPECT_EQ(fs::file_size(tmp.File("fits.bin")), small.size());
 }
 
 TEST_F(FileSystemTest, GetFileSizeOfMissingFilesAndDirectories)

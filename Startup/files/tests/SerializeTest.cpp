@@ -6,6 +6,7 @@
 #include "tests/support/RecordingLua.h"
 #include "tests/support/VlxFileFixture.h"
 #include "files/VLUnitFileLink.h"
+#include "files/tests/ShortFileSystem.h"
 #include "vlx/VLByteReader.h"
 #include "vlx/VLByteWriter.h"
 #include "vlx/VLChunkHeader.h"
@@ -479,6 +480,71 @@ TEST_F(SerializeTest, AFailedSaveKeepsTheOldFileAndReportsIt)
             EXPECT_FALSE(std::filesystem::exists(dir.File(std::string(name) + ".tmp"))) << name;
             EXPECT_EQ(log.Count("Unable to save " + Engine(name)), 1) << name;
         }
+    }
+}
+
+// On a disk that fills up during the save, whether the writes, the chunk
+// size patch or the close meet it, the save fails and the project stays.
+TEST_F(SerializeTest, ASaveOnAFullDiskKeepsTheOldFile)
+{
+    struct Case {
+        const char* name;
+        std::size_t payload;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"p.vlx", 100, true},   {"p.vlx", 3000, false}, {"p.vlx", 50000, false},
+        {"p.xvlx", 100, true},  {"p.xvlx", 3000, false}, {"p.xvlx", 50000, false},
+    };
+    for (const Case& c : cases) {
+        log.lines.clear();
+        dir.Write(c.name, "OLD");
+        const std::string payload(c.payload, 'x');
+        int result = 0;
+        {
+            ShortFileSystem full(2048);
+            ASSERT_EQ(serialize.BeginSave(Engine(c.name), 0, false), 0);
+            if (serialize.IsXML()) {
+                serialize.SetAttributeString(serialize.AddElement(serialize.GetXMLDocument(), "Block"), "Text", payload);
+            } else {
+                serialize.BeginChunk();
+                vlx::VLByteWriter header;
+                vlx::VLChunkHeader{7, 1, 0, 0}.Encode(&header);
+                serialize.Write(header.Data(), header.Size());
+                serialize.Write(payload.data(), static_cast<u32>(payload.size()));
+                serialize.EndChunk();
+            }
+            result = serialize.Close();
+        }
+        const std::string stored = dir.Read(c.name);
+        EXPECT_FALSE(std::filesystem::exists(dir.File(std::string(c.name) + ".tmp"))) << c.name << " " << c.payload;
+        if (c.saved) {
+            EXPECT_EQ(result, 0) << c.name;
+            EXPECT_NE(stored.find(payload), std::string::npos) << c.name;
+            continue;
+        }
+        EXPECT_EQ(result, vlx::VL_E_WRITE) << c.name << " " << c.payload;
+        EXPECT_EQ(stored, "OLD") << c.name << " " << c.payload;
+        EXPECT_EQ(log.Count("Unable to save " + Engine(c.name)), 1) << c.name << " " << c.payload;
+    }
+}
+
+// A save that was killed before its rename left its temporary file behind.
+TEST_F(SerializeTest, AStaleTemporaryFileGoesAtTheNextSaveOrLoad)
+{
+    dir.Write("p.vlx", LongHeader());
+    for (const bool save : {false, true}) {
+        dir.Write("p.vlx.tmp", "half a save");
+        if (save) {
+            chmod(dir.File("p.vlx").c_str(), 0444);
+            EXPECT_EQ(serialize.BeginSave(Engine("p.vlx"), 0, false), vlx::VL_FAILED);
+            chmod(dir.File("p.vlx").c_str(), 0644);
+        } else {
+            EXPECT_EQ(serialize.Open(Engine("p.vlx"), 0), 0);
+        }
+        serialize.Close();
+        EXPECT_FALSE(std::filesystem::exists(dir.File("p.vlx.tmp"))) << (save ? "save" : "load");
+        EXPECT_EQ(dir.Read("p.vlx"), LongHeader());
     }
 }
 

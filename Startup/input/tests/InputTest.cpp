@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "scene/VLGraphic.h"
 #include "tests/support/InputFixtures.h"
 #include "tests/support/RecordingLog.h"
 #include "tests/support/RecordingProperties.h"
@@ -343,6 +344,16 @@ TEST_F(InputTest, LeftClicksAreLoggedWhenAsked)
     EXPECT_TRUE(log.Has("Left click on Button (x=12 y=35)"));
 }
 
+// The scene's viewport is the graphic manager's default one; {0,0,0,0} stands
+// for the whole screen mode.
+void SetViewport(vlx::VLGraphic* manager, const int* viewport)
+{
+    const vlx::VLRect4 screenMode = {0, 0, 640, 480};
+    vlx::VLRect4 rect;
+    std::copy(viewport, viewport + 4, rect);
+    manager->SetDefaultViewport(viewport[2] != 0 ? rect : screenMode);
+}
+
 TEST_F(InputTest, MousePositionsAreRescaledIntoTheScene)
 {
     struct Case {
@@ -363,9 +374,9 @@ TEST_F(InputTest, MousePositionsAreRescaledIntoTheScene)
     };
     RecordingListener listener;
     input.AddListener(kAllMouse, &listener);
+    vlx::VLGraphic manager;
     for (const Case& c : cases) {
-        screen.hasRect = c.viewport[2] != 0;
-        std::copy(c.viewport, c.viewport + 4, screen.rect);
+        SetViewport(&manager, c.viewport);
         graphic.scale[0] = graphic.scale[1] = c.scale;
         listener.events.clear();
         Mouse(c.mouseX, c.mouseY, 1, 0, true);
@@ -380,9 +391,9 @@ TEST_F(InputTest, MovementThatRoundsToNothingIsNoMove)
 {
     RecordingListener listener;
     input.AddListener(kAllMouse, &listener);
-    screen.hasRect = true;
-    const vlx::VLRect4 wide = {0, 0, 1280, 960};
-    std::copy(wide, wide + 4, screen.rect);
+    vlx::VLGraphic manager;
+    const int wide[4] = {0, 0, 1280, 960};
+    SetViewport(&manager, wide);
     Mouse(10, 10, -1, 0, false); // -0.5 rounds to 0
     EXPECT_TRUE(listener.events.empty());
     Mouse(10, 10, 1, 0, false); // 0.5 rounds to 1
@@ -403,9 +414,9 @@ TEST_F(InputTest, SetMousePositionMapsTheSceneOntoTheViewport)
         {{0, 0, 0, 0}, 2.0f, 100, 50, 200, 100},
         {{0, 0, 1280, 960}, 1.0f, 1, 1, 2, 2},
     };
+    vlx::VLGraphic manager;
     for (const Case& c : cases) {
-        screen.hasRect = c.viewport[2] != 0;
-        std::copy(c.viewport, c.viewport + 4, screen.rect);
+        SetViewport(&manager, c.viewport);
         graphic.scale[0] = graphic.scale[1] = c.scale;
         device.moves.clear();
         input.SetMousePosition(c.x, c.y);

@@ -1,81 +1,453 @@
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
+#include <vector>
 #include "core/HostCore.h"
 #include "core/VLCore.h"
 #include "core/VLProfiler.h"
 #include "core/VLTimer.h"
-#include "tests/support/InputFixtures.h"
-#include "scene/VLGraphic.h"
+#include "scene/VLSceneCamera.h"
 #include "scene/VLSceneManager.h"
-#include "tests/support/FakeCore.h"
+#include "scene/VLSceneMeshTarget.h"
+#include "vlx/IVLSceneCollisionManager.h"
+#include "units/tests/UnitsFixture.h"
+#include "vlx/IVLCustomDrawObject.h"
+#include "vlx/IVLUnitSystemizer.h"
 
 namespace {
 
 using vlx::VLSceneManager;
 
-TEST(SceneManagerViewport, IsTheDeviceRectangleElseTheScreenMode)
+std::vector<std::string>* g_calls = nullptr;
+
+void Note(const std::string& call)
 {
-    vlxtest::FakeCore core;
-    VLSceneManager scene;
-    const vlx::VLRect4* none = scene.GetCurrentViewport();
-    EXPECT_EQ((*none)[2], 0);
-
-    vlxtest::FakeScreen screen;
-    screen.mode.width = 800;
-    screen.mode.height = 600;
-    core.Add(&screen);
-    const vlx::VLRect4* full = scene.GetCurrentViewport();
-    EXPECT_EQ((std::vector<int>(*full, *full + 4)), (std::vector<int>{0, 0, 800, 600}));
-
-    screen.hasRect = true;
-    const vlx::VLRect4 rect = {10, 20, 330, 260};
-    std::copy(rect, rect + 4, screen.rect);
-    EXPECT_EQ(scene.GetCurrentViewport(), &screen.rect);
+    if (g_calls) g_calls->push_back(call);
 }
 
-TEST(SceneManagerHitTest, AsksTheUnit)
+std::string RectText(const vlx::VLRect4* r)
 {
-    VLSceneManager scene;
-    vlxtest::FakeUnit unit(1, 8, "unit");
-    const int rect[4] = {10, 10, 20, 20};
-    std::copy(rect, rect + 4, unit.rect);
-    const int inside[2] = {15, 15}, outside[2] = {25, 15};
-    float distance = 0.0f;
-    EXPECT_TRUE(scene.HitTestUnit(&unit, inside, false, &distance, nullptr));
-    EXPECT_FALSE(scene.HitTestUnit(&unit, outside, false, &distance, nullptr));
-    EXPECT_FALSE(scene.HitTestUnit(nullptr, inside, false, &distance, nullptr));
+    return std::to_string((*r)[0]) + "," + std::to_string((*r)[1]) + "," + std::to_string((*r)[2]) + "," +
+           std::to_string((*r)[3]);
 }
 
-TEST(SceneManagerRender, TimesThePresentOnlyWhileProfiling)
+// A device that records the calls of the render pass.
+class RecordingDevice : public vlx::IVLGraphicDevice {
+public:
+    vlx::VLScreenMode mode;
+    int beginResult = 0;
+
+    RecordingDevice()
+    {
+        mode.width = 800;
+        mode.height = 600;
+    }
+    int QueryInterface(const vlx::u64* id, void** out) override
+    {
+        if (vlx::AnswerInterface<vlx::IVLGraphicDevice>(id, out, this)) return 0;
+        *out = nullptr;
+        return 2;
+    }
+    int GetClearFlags() override { return 0; }
+    int SetClearTarget(int) override { return 0; }
+    int GetClearTarget() override { return 0; }
+    int BeginScene(int flags) override
+    {
+        Note("BeginScene(" + std::to_string(flags) + ")");
+        return beginResult;
+    }
+    int EndScene() override
+    {
+        Note("EndScene");
+        return 0;
+    }
+    int Clear() override
+    {
+        Note("Clear");
+        return 0;
+    }
+    int Present() override
+    {
+        Note("Present");
+        return 0;
+    }
+    const vlx::VLRect4* GetScreenRect() override { return nullptr; }
+    int SetViewport(const vlx::VLRect4* rect) override
+    {
+        Note("SetViewport(" + RectText(rect) + ")");
+        return 0;
+    }
+    int CaptureScreen(void*, bool) override { return 1; }
+    int Reset() override { return 0; }
+    int GetAdapterDescription(std::string*) override { return 0; }
+    int SetScreenMode(const vlx::VLScreenMode* value) override
+    {
+        mode = *value;
+        return 0;
+    }
+    const vlx::VLScreenMode* GetScreenMode() override { return &mode; }
+    const std::vector<vlx::VLScreenMode>* GetScreenModes() override { return &modes_; }
+    int GetVideoMemory(vlx::VLVideoMemory*) override { return 1; }
+
+private:
+    std::vector<vlx::VLScreenMode> modes_;
+};
+
+// A drawable unit that notes its draws and is hit inside its rectangle.
+class DrawnUnit : public vlx::VLUnit {
+public:
+    int rect[4] = {0, 0, 0, 0};
+    static vlx::VLUnit* Create() { return new DrawnUnit(); }
+    bool Pick(const int* p, float* distance, vlx::IVLUnit*) override
+    {
+        const bool hit = p[0] >= rect[0] && p[0] < rect[2] && p[1] >= rect[1] && p[1] < rect[3];
+        if (hit && distance) *distance = -1.0f;
+        return hit;
+    }
+    int Init() override
+    {
+        VLUnit::Init();
+        SetDrawable(true);
+        return 0;
+    }
+    int Draw() override
+    {
+        Note("Draw " + *GetName());
+        return 0;
+    }
+};
+
+// A camera standing on a unit.
+class TestCamera : public vlx::VLSceneCamera {
+public:
+    TestCamera(vlx::VLUnit* unit, const std::string& name, std::initializer_list<int> rect) : unit_(unit), name_(name)
+    {
+        std::copy(rect.begin(), rect.end(), rect_);
+    }
+    bool replaceable = true;
+    bool exclusive = false;
+    bool active = true;
+    vlx::IVLUnit* CameraUnit() override { return unit_; }
+    vlx::IVLUnitCamera* CameraFace() override { return nullptr; }
+    const vlx::VLRect4* ViewportRect() override { return &rect_; }
+    bool CoversScreen() override { return rect_[0] == 0 && rect_[1] == 0 && rect_[2] == 800 && rect_[3] == 600; }
+    bool IsReplaceable() override { return replaceable; }
+    bool IsViewportExclusive() override { return exclusive; }
+    bool IsAutoClip() override { return false; }
+    float NearClip() override { return 1.0f; }
+    float FarClip() override { return 100.0f; }
+    const vlx::VLMatrix4* ViewMatrix() override { return &view_; }
+    void SetFrameClip(float, float) override {}
+    void Deactivate() override { active = false; }
+    void InvalidateProjection() override { Note(name_ + ".InvalidateProjection"); }
+    void InvalidateAll() override { Note(name_ + ".InvalidateAll"); }
+    void UpdateMatrices() override { Note(name_ + ".UpdateMatrices"); }
+    void RefreshViewport() override {}
+    int ProjectToScreen(const float*, int* screen) override
+    {
+        screen[0] = 7;
+        screen[1] = 9;
+        return 0;
+    }
+    int ScreenToRay(const int* point, vlx::VLSegment* ray) override
+    {
+        *ray = {float(point[0]), float(point[1]), 0, float(point[0]), float(point[1]), 2};
+        return 0;
+    }
+
+private:
+    vlx::VLUnit* unit_;
+    std::string name_;
+    vlx::VLRect4 rect_;
+    vlx::VLMatrix4 view_;
+};
+
+// A mesh stand-in that meets every ray at a fixed depth.
+class MeshUnit : public vlx::VLUnit, public vlx::VLSceneMeshTarget {
+public:
+    float depth = 0.0f;
+    static vlx::VLUnit* Create() { return new MeshUnit(); }
+    int IntersectRay(const float* origin, const float* direction, float* position, int, int) override
+    {
+        for (int i = 0; i < 3; ++i) position[i] = origin[i] + direction[i] * depth;
+        return 0;
+    }
+};
+
+class NotingDrawObject : public vlx::IVLCustomDrawObject {
+public:
+    explicit NotingDrawObject(const std::string& name) : name_(name) {}
+    int Draw() override
+    {
+        Note("Custom " + name_);
+        return 0;
+    }
+
+private:
+    std::string name_;
+};
+
+// A sorter that reverses list 2 and notes what it saw.
+class ReversingSorter : public vlx::IVLUnitSystemizer {
+public:
+    int runs = 0;
+    std::vector<vlx::u32> seen;
+    int Systemize(std::vector<vlx::u32>* lists) override
+    {
+        ++runs;
+        seen = lists[2];
+        std::reverse(lists[2].begin(), lists[2].end());
+        return 0;
+    }
+};
+
+class SceneManagerTest : public vlxtest::UnitsFixture {
+protected:
+    void SetUp() override
+    {
+        UnitsFixture::SetUp();
+        g_calls = &calls;
+        core.Add(&device);
+        core.Add(&scene);
+        scene.Init(0);
+        scene.Init(3);
+        vlx::SUnitClassInfos infos;
+        infos.name = "Drawn";
+        infos.uid = 0x00112233445566AAull;
+        infos.parentIndex = unitClass;
+        infos.createUnit = &DrawnUnit::Create;
+        factory->RegisterClass(&infos, &drawnClass);
+    }
+    void TearDown() override
+    {
+        g_calls = nullptr;
+        UnitsFixture::TearDown();
+    }
+    vlx::VLUnit* Drawn(const std::string& name) { return MakeUnit(drawnClass, name); }
+    void Frame()
+    {
+        calls.clear();
+        scene.Render();
+    }
+
+    std::vector<std::string> calls;
+    RecordingDevice device;
+    VLSceneManager scene;
+    int drawnClass = -1;
+};
+
+TEST_F(SceneManagerTest, AnEmptySceneWithoutCameraDrawsOnceAndLogsTheMissingCameraOnce)
+{
+    Frame();
+    Frame();
+    EXPECT_EQ(calls, (std::vector<std::string>{"BeginScene(1)", "EndScene", "Present"}));
+    int reports = 0;
+    for (const auto& line : log.lines) reports += line.first == "No active camera" && line.second == 2;
+    EXPECT_EQ(reports, 1);
+}
+
+TEST_F(SceneManagerTest, UnitsAreDrawnInListOrderParentsBeforeChildrenWithRunningDrawIndices)
+{
+    vlx::VLUnit* a = Drawn("a");
+    vlx::VLUnit* b = Drawn("b");
+    vlx::VLUnit* child = Drawn("child");
+    child->SetParent(a->GetIndex());
+    b->SetRenderList(0);
+    vlx::VLUnit* hidden = Drawn("hidden");
+    vlx::VLUnit* underHidden = Drawn("underHidden");
+    underHidden->SetParent(hidden->GetIndex());
+    hidden->SetFlags(hidden->GetFlags() & ~vlx::UNIT_VISIBLE);
+
+    Frame();
+    EXPECT_EQ(calls, (std::vector<std::string>{"BeginScene(1)", "Draw b", "Draw a", "Draw child", "EndScene",
+                                               "Present"}));
+    EXPECT_EQ(b->DrawIndex(), 0);
+    EXPECT_EQ(a->DrawIndex(), 1);
+    EXPECT_EQ(child->DrawIndex(), 2);
+    EXPECT_EQ(hidden->DrawIndex(), -1);
+    EXPECT_EQ(scene.DrawnUnits(), (std::vector<vlx::u32>{vlx::u32(b->GetIndex()), vlx::u32(a->GetIndex()),
+                                                         vlx::u32(child->GetIndex())}));
+}
+
+TEST_F(SceneManagerTest, SortersSeeTheMarkersOnceRegisteredAndRunOncePerFrame)
+{
+    vlx::VLUnit* a = Drawn("a");
+    vlx::VLUnit* b = Drawn("b");
+    ReversingSorter sorter;
+    EXPECT_EQ(scene.AddUnitSystemizer(&sorter), 0);
+    EXPECT_EQ(scene.AddUnitSystemizer(&sorter), 1);
+    Frame();
+    EXPECT_EQ(sorter.runs, 1);
+    EXPECT_EQ(sorter.seen, (std::vector<vlx::u32>{vlx::u32(a->GetIndex()), vlx::u32(b->GetIndex()), vlx::VL_PASS_LATE,
+                                                  vlx::VL_PASS_MIRRORS, vlx::VL_PASS_SHADOWS}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"BeginScene(1)", "Draw b", "Draw a", "EndScene", "Present"}));
+    EXPECT_EQ(scene.RemoveUnitSystemizer(&sorter), 0);
+    EXPECT_EQ(scene.RemoveUnitSystemizer(&sorter), 1);
+}
+
+TEST_F(SceneManagerTest, CustomDrawObjectsFrameTheUnitsAndRemovedOnesAreNotDrawn)
+{
+    Drawn("a");
+    NotingDrawObject before("before"), after("after"), gone("gone");
+    scene.AddCustomDrawObject(&before, false);
+    scene.AddCustomDrawObject(&after, true);
+    scene.AddCustomDrawObject(&gone, true);
+    scene.AddCustomDrawObject(nullptr, true);
+    scene.RemoveCustomDrawObject(&gone);
+    Frame();
+    EXPECT_EQ(calls, (std::vector<std::string>{"BeginScene(1)", "Custom before", "Draw a", "Custom after", "EndScene",
+                                               "Present"}));
+}
+
+TEST_F(SceneManagerTest, EachCameraDrawsItsUnitsAndOneFramePresentsOnce)
+{
+    vlx::VLUnit* leftUnit = Drawn("leftCam");
+    vlx::VLUnit* rightUnit = Drawn("rightCam");
+    TestCamera left(leftUnit, "L", {0, 0, 400, 600});
+    TestCamera right(rightUnit, "R", {400, 0, 800, 600});
+    right.exclusive = true;
+    scene.AddCamera(&left);
+    scene.AddCamera(&right);
+    leftUnit->SetDrawable(false);
+    rightUnit->SetDrawable(false);
+    vlx::VLUnit* everywhere = Drawn("everywhere");
+    vlx::VLUnit* onlyLeft = Drawn("onlyLeft");
+    const std::string cameras = "Cameras";
+    onlyLeft->SetAttributeByName(&cameras, std::to_string(leftUnit->GetIndex()).c_str());
+    ASSERT_EQ(onlyLeft->Cameras().Count(), 1);
+
+    Frame();
+    EXPECT_EQ(calls, (std::vector<std::string>{
+                         "SetViewport(0,0,800,600)", "Clear", "L.InvalidateProjection", "L.InvalidateAll",
+                         "L.UpdateMatrices", "BeginScene(1)", "Draw everywhere", "Draw onlyLeft", "EndScene",
+                         "R.InvalidateAll", "R.UpdateMatrices", "BeginScene(1)", "EndScene", "Present"}));
+
+    device.beginResult = 1;
+    Frame();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Present"), 0);
+}
+
+TEST_F(SceneManagerTest, UnitsNamingACameraAreNotDrawnWithoutCameras)
+{
+    vlx::VLUnit* camUnit = Drawn("cam");
+    vlx::VLUnit* named = Drawn("named");
+    const std::string cameras = "Cameras";
+    named->SetAttributeByName(&cameras, std::to_string(camUnit->GetIndex()).c_str());
+    Frame();
+    EXPECT_EQ(calls, (std::vector<std::string>{"BeginScene(1)", "Draw cam", "EndScene", "Present"}));
+}
+
+TEST_F(SceneManagerTest, AFullScreenCameraReplacesTheReplaceableFullScreenOne)
+{
+    TestCamera first(Drawn("first"), "F", {0, 0, 800, 600});
+    TestCamera second(Drawn("second"), "S", {0, 0, 800, 600});
+    TestCamera small(Drawn("small"), "M", {10, 10, 100, 100});
+    scene.AddCamera(&small);
+    scene.AddCamera(&first);
+    EXPECT_EQ(scene.Cameras(), (std::vector<vlx::VLSceneCamera*>{&first, &small}));
+    scene.AddCamera(&second);
+    EXPECT_FALSE(first.active);
+    EXPECT_EQ(scene.Cameras(), (std::vector<vlx::VLSceneCamera*>{&second, &small}));
+    EXPECT_EQ(scene.FindActiveCamera(), &second);
+    scene.RemoveCamera(&second);
+    EXPECT_EQ(scene.FindActiveCamera(), &small);
+    int screen[2] = {};
+    const float point[3] = {0, 0, 0};
+    EXPECT_EQ(scene.Convert3DTo2D(point, screen), 0);
+    EXPECT_EQ(screen[0], 7);
+    scene.RemoveCamera(&small);
+    EXPECT_EQ(scene.Convert3DTo2D(point, screen), 1);
+    EXPECT_EQ(screen[0], -10000);
+}
+
+TEST_F(SceneManagerTest, TheTwoDimensionalTransformRoundsHalfUp)
+{
+    int point[2] = {10, 10};
+    scene.TransformPoint2D(point);
+    EXPECT_EQ(point[1], 10);
+    vlx::VLMatrix4 translation;
+    translation.m[12] = 0.4f;
+    translation.m[13] = 0.6f;
+    scene.SetTransform2D(&translation);
+    scene.TransformPoint2D(point);
+    EXPECT_EQ(point[0], 10);
+    EXPECT_EQ(point[1], 11);
+    scene.ClearTransform2D();
+    scene.TransformPoint2D(point);
+    EXPECT_EQ(point[1], 11);
+}
+
+TEST_F(SceneManagerTest, PickingAnswersTheLastDrawnVisiblePickableUnit)
+{
+    auto* under = static_cast<DrawnUnit*>(Drawn("under"));
+    auto* top = static_cast<DrawnUnit*>(Drawn("top"));
+    for (int i = 0; i < 4; ++i) under->rect[i] = top->rect[i] = i < 2 ? 0 : 10;
+    Frame();
+    const int inside[2] = {5, 5}, outside[2] = {50, 5};
+    vlx::IVLUnit* picked = nullptr;
+    EXPECT_EQ(scene.PickUnit(inside, &picked, nullptr), 0);
+    EXPECT_EQ(picked, top);
+    EXPECT_EQ(scene.PickUnit(outside, &picked, nullptr), 4);
+    EXPECT_EQ(picked, nullptr);
+
+    top->SetFlags(top->GetFlags() | vlx::UNIT_UNPICKABLE);
+    EXPECT_EQ(scene.PickUnit(inside, &picked, nullptr), 0);
+    EXPECT_EQ(picked, under);
+    under->SetFlags(under->GetFlags() & ~vlx::UNIT_VISIBLE);
+    EXPECT_EQ(scene.PickUnit(inside, &picked, nullptr), 4);
+}
+
+TEST_F(SceneManagerTest, RayCastsNeedACameraAndTakeTheFirstMeshOfTheTable)
+{
+    void* found = nullptr;
+    const vlx::u64 id = vlx::IVLSceneCollisionManager::IID;
+    ASSERT_EQ(scene.QueryInterface(&id, &found), 0);
+    auto* collision = static_cast<vlx::IVLSceneCollisionManager*>(found);
+    const int point[2] = {3, 4};
+    float position[3] = {};
+    EXPECT_EQ(collision->RayCast(point, position, nullptr), 1);
+
+    TestCamera camera(Drawn("cam"), "C", {0, 0, 800, 600});
+    scene.AddCamera(&camera);
+    EXPECT_EQ(collision->RayCast(point, position, nullptr), 4);
+    vlx::SUnitClassInfos infos;
+    infos.name = "TestMesh";
+    infos.uid = 0x00112233445566ABull;
+    infos.parentIndex = unitClass;
+    infos.createUnit = &MeshUnit::Create;
+    int meshClass = -1;
+    factory->RegisterClass(&infos, &meshClass);
+    auto* far = static_cast<MeshUnit*>(MakeUnit(meshClass, "far"));
+    auto* near = static_cast<MeshUnit*>(MakeUnit(meshClass, "near"));
+    far->depth = 9.0f;
+    near->depth = 1.0f;
+    EXPECT_EQ(collision->RayCast(point, position, nullptr), 0);
+    EXPECT_EQ(position[2], 9.0f);
+    EXPECT_EQ(collision->RayCast(point, position, near), 0);
+    EXPECT_EQ(position[2], 1.0f);
+    EXPECT_EQ(collision->RayCast(point, position, Drawn("notAMesh")), 4);
+}
+
+TEST_F(SceneManagerTest, ProfilingTimesCollectionSortersEachEntryAndThePresent)
 {
     std::unique_ptr<vlx::VLCore> engine(vlx::VLCore::CreateCoreSingleton());
-    vlxtest::FakeCore core;
-    VLSceneManager scene;
-    EXPECT_EQ(scene.Render(), 1);
-
-    vlxtest::FakeScreen screen;
-    core.Add(&screen);
+    // The engine core holds the profiling switch; the fake core still answers.
+    vlx::SetHostCore(&core);
     vlx::VLTimer timer;
     timer.Init(0);
     vlx::VLProfiler profiler;
-    EXPECT_EQ(scene.Render(), 0);
-    EXPECT_EQ(screen.presents, 1);
+    vlx::VLUnit* a = Drawn("a");
+    Frame();
     EXPECT_TRUE(profiler.Samples().empty());
-
     engine->OnKeyPressed(0x50);
-    EXPECT_EQ(scene.Render(), 0);
-    ASSERT_EQ(profiler.Samples().size(), 1u);
-    EXPECT_EQ(profiler.Samples()[0].category, vlx::VLProfiler::kRender);
-    EXPECT_EQ(profiler.Samples()[0].id, vlx::VLProfiler::kRenderPresent);
-    EXPECT_GE(profiler.Samples()[0].seconds, 0.0);
-}
-
-TEST(GraphicScale, StartsAtOne)
-{
-    vlx::VLGraphic graphic;
-    EXPECT_EQ(graphic.GetScale2D()[0], 1.0f);
-    EXPECT_EQ(graphic.GetScale2D()[1], 1.0f);
-    EXPECT_EQ(vlx::QueryInterfaceT<vlx::IVLGraphic>(&graphic), &graphic);
+    Frame();
+    std::vector<vlx::u32> ids;
+    for (const auto& sample : profiler.Samples()) {
+        EXPECT_EQ(sample.category, vlx::VLProfiler::kRender);
+        ids.push_back(static_cast<vlx::u32>(sample.id));
+    }
+    EXPECT_EQ(ids, (std::vector<vlx::u32>{0x90000002u, 0x90000001u, vlx::u32(a->GetIndex()), vlx::VL_PASS_LATE,
+                                          vlx::VL_PASS_MIRRORS, vlx::VL_PASS_SHADOWS, 0x90000000u}));
 }
 
 } // namespace

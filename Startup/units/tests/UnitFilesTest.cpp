@@ -1,6 +1,8 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <utility>
+#include <vector>
 #include "UnitsFixture.h"
 #include "vlx/VL2DTempl.h"
 
@@ -326,6 +328,71 @@ TEST_F(UnitFilesTest, OldVersionFileIsRead)
     EXPECT_TRUE(unit->IsActive());
 }
 
+// Files of version 0x20000 record no element count: a value was packed with
+// the count its class has, and the values after it follow in step.
+TEST_F(UnitFilesTest, Version20000RecordsAreReadWithTheClassCounts)
+{
+    const std::string descriptors = Le64(0xB106) + Le32(vlx::ATTRIBUTE_FLAGS) + std::string(1, '\1') +
+                                    Le64(0xB101) + Le32(vlx::ATTRIBUTE_U32) + std::string(1, '\1') +
+                                    Le64(0xB105) + Le32(vlx::ATTRIBUTE_STRING) + std::string(1, '\1');
+    const std::string classRecord = Le64(kAllTypesUid) + Le32(3) + Le32(0xFFFFFFFF) + Le32(8) + "AllTypes" +
+                                    Le32(0) /* script */ + std::string(1, '\1') + descriptors;
+    const std::string units =
+        Le32(1) + Le32(0) + Le32(1) + Le32(0) + classRecord + Le32(4) + "obso" /* obsolete block */ + Le32(0);
+    const std::string packed = Le32(0x4) + Le32(7) + Le32(4000000000u) + Le32(2) + "ok" + std::string(2, '\0');
+    const std::string record = Le32(static_cast<u32>(packed.size())) + packed;
+    dir.Write("v20000.vlx", LongHeader() + Chunk(1, 0x20000, units) + Chunk(2, 0x20000, record));
+    factory->Release(2);
+    factory->Init(2);
+    DeclareClasses();
+    ASSERT_EQ(serialize.Open(Engine("v20000.vlx"), 0), 0);
+    EXPECT_EQ(factory->LoadUnits(false, 0), 0);
+    serialize.Close();
+    ASSERT_EQ(factory->Units().Count(), 1);
+    VLUnit* unit = Unit(factory->Units().Head());
+    EXPECT_EQ(Text(unit, "Fl~A~B~C", 2), "true");
+    EXPECT_EQ(Text(unit, "U~A~B", 0), "7");
+    EXPECT_EQ(Text(unit, "U~A~B", 1), "4000000000");
+    EXPECT_EQ(Text(unit, "Str"), "ok");
+    EXPECT_EQ(log.Count("Unit "), 0);
+    EXPECT_EQ(log.Count("Chunk invalid size"), 0);
+}
+
+// A unit made by CreateUnitOfClass has no image until one is taken; saving it
+// must still write every value the loader reads.
+TEST_F(UnitFilesTest, AUnitSavedBeforeItsImageWasTakenLoadsBack)
+{
+    for (const bool grown : {false, true}) {
+        factory->Release(2);
+        factory->Init(2);
+        DeclareClasses();
+        VLUnit* unit = nullptr;
+        factory->CreateUnitOfClass(allTypes, &unit, 0, 0, 0);
+        ASSERT_NE(unit, nullptr);
+        // Written in place: a change through the attribute setters would take the image.
+        WriteDirect(unit, "Name", "Fresh");
+        WriteDirect(unit, "Str", "kept");
+        if (grown) {
+            // An image taken before the class gained an attribute is short too.
+            factory->TakeUnitImage(unit, true, nullptr);
+            vlx::SAttributeInfos infos;
+            infos.classIndex = allTypes;
+            infos.type = vlx::ATTRIBUTE_S32;
+            infos.name = "Late";
+            infos.kind = vlx::ATTRIBUTE_DYNAMIC;
+            infos.uid = 0xB1FF;
+            factory->RegisterAttribute(&infos);
+        }
+        log.lines.clear();
+        ASSERT_EQ(Save("fresh.vlx"), 0);
+        ASSERT_EQ(Load("fresh.vlx"), 0);
+        VLUnit* loaded = Named("Fresh");
+        ASSERT_NE(loaded, nullptr) << grown;
+        EXPECT_EQ(Text(loaded, "Str"), "kept") << grown;
+        EXPECT_EQ(log.Count("Unit "), 0) << grown << ": " << (log.lines.empty() ? "" : log.lines[0].first);
+    }
+}
+
 } // namespace
 
 namespace {
@@ -380,6 +447,53 @@ TEST_F(UnitFilesTest, DamagedUnitsChunksLoadWhatTheyCan)
         if (c.units != 3) {
             EXPECT_FALSE(log.lines.empty()) << c.what;
         }
+    }
+}
+
+// The chunks of a binary file after its header: (offset, size) each.
+std::vector<std::pair<std::size_t, u32>> Chunks(const std::string& bytes)
+{
+    std::vector<std::pair<std::size_t, u32>> chunks;
+    for (std::size_t at = 32; at + 16 <= bytes.size();) {
+        u32 size = 0;
+        std::memcpy(&size, bytes.data() + at + 8, 4);
+        chunks.emplace_back(at, size);
+        if (size < 16) break;
+        at += size;
+    }
+    return chunks;
+}
+
+// Bytes that no reader of a chunk knows are left for the chunk check, which
+// names the units chunk by its id and a unit chunk by its unit; every unit
+// still loads.
+TEST_F(UnitFilesTest, BytesLeftAtTheEndOfAChunkAreReported)
+{
+    MakeProject();
+    ASSERT_EQ(Save("good.vlx"), 0);
+    const std::string good = dir.Read("good.vlx");
+    const auto chunks = Chunks(good);
+    ASSERT_EQ(chunks.size(), 4u); // the units chunk, one chunk per saved unit
+    const struct {
+        const char* what;
+        std::size_t chunk;
+        const char* logged;
+    } cases[] = {
+        {"units chunk", 0, "Chunk invalid size. Chunk ID : 1"},
+        {"unit chunk", 1, "Unit Root (class Unit) : chunk invalid size"},
+    };
+    for (const auto& c : cases) {
+        std::string bytes = good;
+        const auto [at, size] = chunks[c.chunk];
+        bytes.insert(at + size, "left");
+        Put32(&bytes, at + 8, size + 4);
+        dir.Write("extra.vlx", bytes);
+        log.lines.clear();
+        ASSERT_EQ(Load("extra.vlx"), 0) << c.what;
+        EXPECT_EQ(log.Count(c.logged), 1) << c.what;
+        EXPECT_EQ(log.lines.size(), 1u) << c.what;
+        EXPECT_EQ(factory->Units().Count(), 3) << c.what;
+        EXPECT_EQ(Text(Named("Full"), "Str"), "with \"quotes\" & <tags>") << c.what;
     }
 }
 

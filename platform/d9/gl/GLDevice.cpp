@@ -7,7 +7,7 @@
 #include "GLQuery.h"
 #include "GLShaderSource.h"
 #include "../StandInCaps.h"
-#include "vlx/VLMatrixMath.h"
+#include "vlx/VLMath.h"
 
 namespace d9 {
 

@@ -1,10 +1,12 @@
-// Full screen and windowed presentation on a real X server (run under Xvfb by
-// the test list; skipped without a display).
+// Full screen and windowed presentation on a real X server: the display's
+// when there is one, else an Xvfb of the test's own.
 #include <SDL.h>
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <memory>
 #include "platform/d9/D9Factory.h"
+#include "support/XvfbServer.h"
 
 namespace {
 
@@ -14,7 +16,11 @@ class GLFullScreenTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+        if (!std::getenv("DISPLAY")) {
+            xvfb_ = std::make_unique<vlxtest::XvfbServer>();
+            ASSERT_FALSE(xvfb_->Display().empty()) << "Xvfb did not start";
+            setenv("DISPLAY", xvfb_->Display().c_str(), 1);
+        }
         setenv("SDL_VIDEODRIVER", "x11", 1);
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no X11 video: " << SDL_GetError();
         SDL_DisplayMode desktop = {};
@@ -34,6 +40,10 @@ protected:
         if (window_) SDL_DestroyWindow(window_);
         if (std::getenv("DISPLAY")) SDL_QuitSubSystem(SDL_INIT_VIDEO);
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        if (xvfb_) {
+            unsetenv("DISPLAY");
+            xvfb_.reset();
+        }
     }
 
     // Lets the window manager's answers to our requests arrive.
@@ -81,6 +91,7 @@ protected:
         return pp;
     }
 
+    std::unique_ptr<vlxtest::XvfbServer> xvfb_;
     SDL_Window* window_ = nullptr;
     Factory* factory_ = nullptr;
     Device* device_ = nullptr;

@@ -1,0 +1,161 @@
+#include "VLGUIFont.h"
+#include <algorithm>
+#include "VLGUI.h"
+#include "scene/VLGraphic.h"
+#include "units/VLUnitFactory.h"
+#include "vlx/IVLResourceTexture.h"
+#include "vlx/SUnitClassInfos.h"
+
+namespace vlx {
+
+VLUnit* VLGUIFont::Create() { return new VLGUIFont(); }
+
+int VLGUIFont::DeclareClass(VLUnitFactory* factory)
+{
+    SUnitClassInfos infos;
+    infos.name = "GUIFont";
+    infos.description = "Bitmap font of 16 x 16 character cells";
+    infos.uid = kClassUid;
+    infos.createUnit = &VLGUIFont::Create;
+    infos.parentIndex = factory->FindClassByName("Sprite");
+    int classIndex = -1;
+    if (infos.parentIndex < 0 || factory->RegisterClass(&infos, &classIndex) != 0) return -1;
+    return classIndex;
+}
+
+int VLGUIFont::QueryInterface(const u64* id, void** out)
+{
+    if (AnswerInterface<IVLGUIFont>(id, out, this) && !IsClosed()) return 0;
+    return VLUnitSprite::QueryInterface(id, out);
+}
+
+int VLGUIFont::Init()
+{
+    const int result = VLUnitSprite::Init();
+    SetDrawable(false);
+    hitDataMode_ = VL_HIT_DATA_PIXELS;
+    tables_.clear();
+    return result;
+}
+
+int VLGUIFont::LoadImages()
+{
+    const int result = VLUnitSprite::LoadImages();
+    BuildGlyphTables();
+    return result;
+}
+
+void VLGUIFont::GetCellSize(int* size)
+{
+    size[0] = dimension_[0] / kCells;
+    size[1] = dimension_[1] / kCells;
+}
+
+int VLGUIFont::GetPageCellSize(int page, int* size)
+{
+    if (page < 0 || static_cast<u32>(page) >= frameCount_) return 1;
+    GetCellSize(size);
+    return 0;
+}
+
+// The cell size comes from the unit's Dimension, which may differ from the
+// page image: pixels beyond the image or its kept pixels count as empty.
+void VLGUIFont::BuildGlyphTables()
+{
+    tables_.assign(frameCount_, {});
+    for (u32 k = 0; k < frameCount_; ++k) {
+        int cell[2] = {0, 0};
+        GetPageCellSize(static_cast<int>(k), cell);
+        const s32 cellW = cell[0], cellH = cell[1];
+        std::array<VLGUIGlyph, 256>& table = tables_[k];
+        for (VLGUIGlyph& g : table) g = VLGUIGlyph{0, cellW, 0, 0, cellH};
+        IVLResourceTexture* frame = FrameTexture(k);
+        const u8* pixels = nullptr;
+        s32 rowLength = 0;
+        if (frame && frame->GetHitDataMode() == VL_HIT_DATA_PIXELS) frame->GetHitData(&pixels, &rowLength);
+        if (pixels) {
+            const s32 width = std::min(rowLength, frame->GetDesc()->width);
+            const s32 height = frame->GetDesc()->height;
+            const auto visible = [&](s32 x, s32 y) {
+                if (x >= width || y >= height) return false;
+                return pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(rowLength) +
+                               static_cast<std::size_t>(x)) * 4 + 3] != 0;
+            };
+            const auto columnHas = [&](s32 x0, s32 y0, s32 x) {
+                for (s32 y = 0; y < cellH; ++y)
+                    if (visible(x0 + x, y0 + y)) return true;
+                return false;
+            };
+            for (int c = 0; c < 256; ++c) {
+                const s32 x0 = (c % kCells) * cellW, y0 = (c / kCells) * cellH;
+                s32 left = 0;
+                while (left < cellW && !columnHas(x0, y0, left)) ++left;
+                s32 right = cellW - 1;
+                while (right > left && !columnHas(x0, y0, right)) --right;
+                table[static_cast<std::size_t>(c)].left = left;
+                table[static_cast<std::size_t>(c)].right = right;
+            }
+        }
+        for (VLGUIGlyph& g : table) g.advance = g.right - g.left + 1;
+    }
+}
+
+void VLGUIFont::GetGlyph(int page, int index, VLGUIGlyph* out)
+{
+    if (page < 0 || static_cast<std::size_t>(page) >= tables_.size()) {
+        *out = VLGUIGlyph{0, -1, 0, 0, -1};
+        return;
+    }
+    *out = tables_[static_cast<std::size_t>(page)][GetChar(index)];
+}
+
+int VLGUIFont::Layout(const std::string& text, const int* origin, const VLGUITextSettings& settings)
+{
+    VLGUI* gui = VLGUI::Instance();
+    if (tables_.empty() || !gui) return 1;
+    text_ = text;
+    layout_.lineCount = 0;
+    layout_.destinations.clear();
+    layout_.box[0] = layout_.box[1] = VLGUITextLayout::kEmptyMin;
+    layout_.box[2] = layout_.box[3] = VLGUITextLayout::kEmptyMax;
+    return gui->LayoutText(origin, settings, *this, layout_);
+}
+
+int VLGUIFont::GetTextExtent(const std::string& text, const VLGUITextSettings& settings, int* rect)
+{
+    if (tables_.empty()) return 1;
+    const int origin[2] = {0, 0};
+    Layout(text, origin, settings);
+    std::copy(layout_.box, layout_.box + 4, rect);
+    return 0;
+}
+
+int VLGUIFont::GetLineCount(const std::string& text, const VLGUITextSettings& settings)
+{
+    if (tables_.empty()) return 1;
+    const int origin[2] = {0, 0};
+    Layout(text, origin, settings);
+    return layout_.lineCount;
+}
+
+int VLGUIFont::DrawText(const std::string& text, const int* position, const VLGUITextSettings& settings)
+{
+    VLGraphic* graphic = VLGraphic::Instance();
+    if (!graphic || settings.page < 0 || static_cast<std::size_t>(settings.page) >= tables_.size()) return 0;
+    if (Layout(text, position, settings) != 0 || layout_.destinations.empty()) return 0;
+    IVLResourceTexture* page = FrameTexture(static_cast<u32>(settings.page));
+    if (!page) return 0;
+    record_.colour = settings.colour;
+    record_.scale[0] = settings.scaleX;
+    record_.scale[1] = settings.scaleY;
+    record_.destinations.assign(layout_.destinations.begin(), layout_.destinations.end());
+    record_.sources.assign(layout_.sources.begin(), layout_.sources.end());
+    record_.pixelShader = settings.pixelShader;
+    record_.textureAlpha = noAlpha_ || !page->HasAlpha() ? 0 : 1;
+    graphic->SetTexture(0, page);
+    graphic->ResetTextures();
+    graphic->Draw2D(&record_, 0);
+    return 0;
+}
+
+} // namespace vlx

@@ -1,0 +1,257 @@
+// TrueType fonts and the Unicode text unit on the recording device: the
+// text files' two encodings and their refusals, the font resources, and the
+// unit's texture compared with the same text rendered by FreeType here,
+// glyph by glyph: white, with alpha equal to coverage, overlaps combined by OR.
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include "FreeTypeReference.h"
+#include "GuiFixture.h"
+#include "gui/VLGUITextFileDecoder.h"
+#include "gui/VLGUITtfFont.h"
+#include "gui/VLGUIUnicodeText.h"
+
+namespace {
+
+using namespace vlxtest;
+using vlx::u16;
+using vlx::u32;
+using vlx::VLGUIUnicodeText;
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string Utf16(const std::u16string& text)
+{
+    std::string bytes = "\xFF\xFE";
+    for (char16_t c : text) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>(c >> 8);
+    }
+    return bytes;
+}
+
+// The resource cache keeps its paths in lower case.
+std::string Lower(std::string text)
+{
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+struct DecodeCase {
+    const char* name;
+    std::string bytes;
+    int result;
+    std::vector<u16> text;
+};
+
+TEST(UnicodeTextFileTest, DecodesTheTwoKindsAndRefusesTheRest)
+{
+    const DecodeCase cases[] = {
+        {"utf-16", Utf16(u"H\u03A9"), 0, {'H', 0x03A9}},
+        {"utf-16, odd last byte dropped", std::string("\xFF\xFEH\x00\x41", 5), 0, {'H'}},
+        {"utf-16, mark only", "\xFF\xFE", 1, {}},
+        // UTF-8 is decoded from the first byte, mark included.
+        {"utf-8", "\xEF\xBB\xBF" "A\xC3\xA9\xE2\x82\xAC", 0, {0xFEFF, 'A', 0xE9, 0x20AC}},
+        {"utf-8, cut in a character", "\xEF\xBB\xBF" "AB\xE2\x82", 0, {0xFEFF, 'A', 'B'}},
+        {"utf-8, two-byte lead at the end", "\xEF\xBB\xBF" "AB\xC3", 0, {0xFEFF, 'A', 'B'}},
+        // Stray continuation bytes stand for themselves; a four-byte lead is read as three.
+        {"utf-8, stray bytes", "\xEF\xBB\xBF" "A\x80\xF0\x9F\x98", 0, {0xFEFF, 'A', 0x80, 0x07D8}},
+        {"utf-8 mark and A only", "\xEF\xBB\xBF" "A", 1, {}},
+        {"utf-8 without the A", "\xEF\xBB\xBF" "BC", 1, {}},
+        {"plain bytes", "Hello", 1, {}},
+        {"empty", "", 1, {}},
+    };
+    for (const DecodeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<u16> text{1, 2, 3};
+        EXPECT_EQ(vlx::VLGUITextFileDecoder::Decode(reinterpret_cast<const vlx::u8*>(c.bytes.data()), c.bytes.size(),
+                                                     &text),
+                  c.result);
+        EXPECT_EQ(text, c.text);
+    }
+}
+
+class UnicodeTextTest : public GuiFixture {
+protected:
+    void SetUp() override
+    {
+        GuiFixture::SetUp();
+        dir.Write("DejaVuSans.ttf", ReadAll(kDejaVuSans));
+    }
+    VLGUIUnicodeText* MakeUnicode(const std::string& file, const std::string& bytes)
+    {
+        VLGUIUnicodeText* unit = Make<VLGUIUnicodeText>(unicodeClass, "U");
+        dir.Write(file, bytes);
+        Set(unit, "Font@True type font files|*.ttf", Engine("DejaVuSans.ttf"));
+        Set(unit, "TextFile@Text files|*.txt", Engine(file));
+        return unit;
+    }
+    RecordingTexture* TextureOf(VLGUIUnicodeText* unit)
+    {
+        vlx::IVLResourceTexture* resource = unit->ExternalTexture();
+        return resource ? static_cast<RecordingTexture*>(resource->GetTexture()) : nullptr;
+    }
+
+    FreeTypeReference reference;
+};
+
+TEST_F(UnicodeTextTest, TheTextureIsWhiteWithTheGlyphsCoverageAsAlpha)
+{
+    // Greek, an accent, and 'j' and '_', whose boxes overhang their neighbours.
+    const std::u16string text = u"Hj_j \u00E9\u03A9\u03BC";
+    VLGUIUnicodeText* unit = MakeUnicode("hello.txt", Utf16(text));
+    ASSERT_NE(unit->Font(), nullptr);
+    RecordingTexture* texture = TextureOf(unit);
+    ASSERT_NE(texture, nullptr);
+    const TextRaster r = reference.Render(text, 16);
+    ASSERT_EQ(texture->desc.width, r.width);
+    ASSERT_EQ(texture->desc.height, r.height);
+    // Texels inside a glyph box are white, outside any box untouched.
+    int mismatches = 0, inked = 0;
+    for (int y = 0; y < r.height; ++y)
+        for (int x = 0; x < r.width; ++x) {
+            const vlx::u8 a = r.alpha[std::size_t(y) * r.width + x];
+            const u32 got = texture->Pixel(x, y);
+            inked += a != 0;
+            const bool good = (got >> 24) == a && (got == 0 || (got & 0x00FFFFFFu) == 0x00FFFFFFu);
+            if (!good && mismatches++ < 4)
+                ADD_FAILURE() << "texel " << x << "," << y << std::hex << " got " << got << " want alpha " << int(a);
+        }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(inked, 100);
+    // AutoDimension sizes the unit to the texture.
+    EXPECT_EQ(unit->GetDimension()[0], r.width);
+    EXPECT_EQ(unit->GetDimension()[1], r.height);
+
+    // Drawn as one quad at the position plus the text's corner.
+    const vlx::s32 at[2] = {40, 50};
+    unit->SetPosition(at);
+    device.draws.clear();
+    unit->Draw();
+    ASSERT_EQ(device.draws.size(), 1u);
+    EXPECT_EQ(device.draws[0].destinations[0].x, 40 + unit->TextOrigin()[0]);
+    EXPECT_EQ(device.draws[0].destinations[0].y, 50 + unit->TextOrigin()[1]);
+    EXPECT_EQ(device.draws[0].sources[0].right, r.width);
+}
+
+TEST_F(UnicodeTextTest, CharSizeRendersAgainAtTheNewSize)
+{
+    VLGUIUnicodeText* unit = MakeUnicode("size.txt", Utf16(u"Hx"));
+    ASSERT_NE(TextureOf(unit), nullptr);
+    const int small = TextureOf(unit)->desc.height;
+    Set(unit, "CharSize~Width~Height", "32");
+    factory->SetAttributeFromText(unit->GetIndex(), Attr(unit, "CharSize~Width~Height"), 1, "32", false);
+    const TextRaster r = reference.Render(u"Hx", 32);
+    ASSERT_NE(TextureOf(unit), nullptr);
+    EXPECT_GT(TextureOf(unit)->desc.height, small);
+    EXPECT_EQ(TextureOf(unit)->desc.width, r.width);
+    EXPECT_EQ(TextureOf(unit)->desc.height, r.height);
+    EXPECT_EQ(unit->GetDimension()[1], r.height);
+}
+
+TEST_F(UnicodeTextTest, AutoScaleStretchesAndTheWindowCuts)
+{
+    VLGUIUnicodeText* unit = MakeUnicode("scaled.txt", Utf16(u"Hx"));
+    ASSERT_NE(TextureOf(unit), nullptr);
+    const int w = TextureOf(unit)->desc.width, h = TextureOf(unit)->desc.height;
+    for (int element = 0; element < 2; ++element)
+        factory->SetAttributeFromText(unit->GetIndex(), Attr(unit, "AutoDimension~X~Y"), element, "false", false);
+    const vlx::s32 size[2] = {2 * w, h};
+    unit->SetDimension(size);
+    Set(unit, "AutoScale", "true");
+    device.draws.clear();
+    unit->Draw();
+    ASSERT_EQ(device.draws.size(), 1u);
+    EXPECT_EQ(device.draws[0].scale[0], 2.0f);
+    EXPECT_EQ(device.draws[0].scale[1], 1.0f);
+    // A window ending 4 screen pixels into the text keeps 2 texels of it.
+    const int left = unit->AbsolutePosition()[0] + unit->TextOrigin()[0];
+    const vlx::s32 window[4] = {0, 0, left + 4, 1000};
+    unit->SetWindow(window);
+    device.draws.clear();
+    unit->Draw();
+    ASSERT_EQ(device.draws.size(), 1u);
+    EXPECT_EQ(device.draws[0].sources[0].left, 0);
+    EXPECT_EQ(device.draws[0].sources[0].right, 2);
+    // A window that misses the text draws nothing.
+    const vlx::s32 away[4] = {0, 0, left, 1000};
+    unit->SetWindow(away);
+    device.draws.clear();
+    unit->Draw();
+    EXPECT_TRUE(device.draws.empty());
+}
+
+TEST_F(UnicodeTextTest, ATextureLostWithTheDeviceIsRenderedAgainAtTheNextDraw)
+{
+    VLGUIUnicodeText* unit = MakeUnicode("lost.txt", Utf16(u"Hx"));
+    ASSERT_NE(TextureOf(unit), nullptr);
+    const std::vector<vlx::u8> before = TextureOf(unit)->bytes;
+    resources.UnloadResourcesOfType(0);
+    // The next use makes a blank texture and flags the restore.
+    RecordingTexture* blank = TextureOf(unit);
+    ASSERT_NE(blank, nullptr);
+    EXPECT_NE(blank->bytes, before);
+    unit->Draw();
+    ASSERT_NE(TextureOf(unit), nullptr);
+    EXPECT_EQ(TextureOf(unit)->bytes, before);
+}
+
+TEST_F(UnicodeTextTest, UnreadableFilesAreLoggedAndShowNothing)
+{
+    VLGUIUnicodeText* ansi = MakeUnicode("ansi.txt", "Hello");
+    EXPECT_EQ(ansi->ExternalTexture(), nullptr);
+    EXPECT_EQ(log.Count(Engine("ansi.txt") + " unknown unicode text file type"), 1);
+
+    VLGUIUnicodeText* utf8 = MakeUnicode("utf8.txt", "\xEF\xBB\xBF" "Ab\xC3\xA9");
+    EXPECT_EQ(utf8->Characters(), (std::vector<u16>{0xFEFF, 'A', 'b', 0xE9}));
+    EXPECT_NE(utf8->ExternalTexture(), nullptr);
+
+    VLGUIUnicodeText* missing = Make<VLGUIUnicodeText>(unicodeClass, "M");
+    Set(missing, "Font@True type font files|*.ttf", Engine("DejaVuSans.ttf"));
+    Set(missing, "TextFile@Text files|*.txt", Engine("none.txt"));
+    EXPECT_EQ(log.Count("Unable to open " + Engine("none.txt")), 1);
+    EXPECT_EQ(missing->ExternalTexture(), nullptr);
+
+    // Larger than the device takes.
+    std::u16string wide(400, u'W');
+    VLGUIUnicodeText* large = MakeUnicode("wide.txt", Utf16(wide));
+    EXPECT_EQ(large->ExternalTexture(), nullptr);
+    EXPECT_EQ(log.Count(Engine("wide.txt") + " unable to create text texture (text is too large ?)"), 1);
+}
+
+TEST_F(UnicodeTextTest, FontsAreSharedResourcesAndBadFilesAreRefused)
+{
+    vlx::VLGUITtfFont* a = nullptr;
+    vlx::VLGUITtfFont* b = nullptr;
+    ASSERT_EQ(gui.GetFont(Engine("DejaVuSans.ttf"), &a), 0);
+    ASSERT_EQ(gui.GetFont(Engine("DejaVuSans.ttf"), &b), 0);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a->RefCount(), 2);
+    EXPECT_EQ(a->GetType(), 3);
+    a->Release();
+    b->Release();
+
+    vlx::VLGUITtfFont* none = nullptr;
+    EXPECT_EQ(gui.GetFont(Engine("missing.ttf"), &none), 1);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(log.Count("Unable to open " + Lower(Engine("missing.ttf"))), 1);
+    dir.Write("bad.ttf", "this is not a font");
+    EXPECT_EQ(gui.GetFont(Engine("bad.ttf"), &none), 1);
+    EXPECT_EQ(log.Count("Error while loading " + Lower(Engine("bad.ttf"))), 1);
+}
+
+// A font released after the manager's last stage still has its library.
+TEST_F(UnicodeTextTest, AFontOutlivesTheManager)
+{
+    vlx::VLGUITtfFont* font = nullptr;
+    ASSERT_EQ(gui.GetFont(Engine("DejaVuSans.ttf"), &font), 0);
+    gui.Release(3);
+    EXPECT_EQ(FT_Set_Pixel_Sizes(font->Face(), 12, 12), 0);
+    font->Release();
+}
+
+} // namespace

@@ -1,0 +1,39 @@
+#pragma once
+// Turns the image a reader delivers into a texture resource: one producer per
+// process, owned by the graphic manager, which sets what the next texture
+// should be just before it asks the resource cache for a path.
+#include "vlx/IVLResourceProducer.h"
+#include "vlx/IVLSpritePak.h"
+#include "vlx/Singleton.h"
+#include "vlx/VLTextureDesc.h"
+
+namespace vlx {
+
+class VLResourceTexture;
+
+class VLResourceTextureProducer final : public IVLResourceProducer, public Singleton<VLResourceTextureProducer> {
+public:
+    // What the next new texture is made with. Width, height and format come
+    // from the image.
+    struct Settings {
+        s32 alphaThreshold = 0;
+        s32 hitDataMode = 0; // VLHitDataMode
+        VLTextureDesc desc;
+    };
+
+    Settings& GetSettings() { return settings_; }
+
+    // IVLResourceProducer
+    bool NeedsReload(IVLResource*) override { return false; }
+    // A texture loaded again in place keeps its own hit-data request and
+    // creation bytes. Always managed; the size is that of the hit data.
+    int Produce(const std::string& path, IVLResourceReader* reader, IVLResource** res, bool* managed,
+                u32* size) override;
+
+private:
+    int ProduceSprite(const std::string& path, IVLSpritePak* pak, IVLResource** res, u32* size);
+
+    Settings settings_;
+};
+
+} // namespace vlx

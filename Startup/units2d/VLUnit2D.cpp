@@ -1,0 +1,419 @@
+#include "VLUnit2D.h"
+#include <algorithm>
+#include <set>
+#include "VLAttributeRow.h"
+#include "core/HostCore.h"
+#include "files/VLSerialize.h"
+#include "scene/VLGraphic.h"
+#include "units/VLUnitFactory.h"
+#include "vlx/IVLGraphicDevice2D.h"
+#include "vlx/IVLUnitRef.h"
+#include "vlx/SUnitClassInfos.h"
+#include "vlx/VLDraw2DParams.h"
+#include "vlx/VLMath.h"
+
+namespace vlx {
+
+namespace {
+
+VLUnit2D* As2D(IVLUnknown* target) { return dynamic_cast<VLUnit2D*>(target); }
+
+void PositionChanged(IVLUnknown* target)
+{
+    if (VLUnit2D* unit = As2D(target)) unit->OnPositionChanged();
+}
+void DimensionChanged(IVLUnknown* target)
+{
+    if (VLUnit2D* unit = As2D(target)) unit->OnDimensionChanged();
+}
+void OutlineChanged(IVLUnknown* target)
+{
+    if (VLUnit2D* unit = As2D(target)) unit->OnOutlineChanged();
+}
+void PlacementChanged(IVLUnknown* target)
+{
+    if (VLUnit2D* unit = As2D(target)) unit->OnPlacementChanged();
+}
+void RotationChanged(IVLUnknown* target)
+{
+    if (VLUnit2D* unit = As2D(target)) unit->UpdateAbsoluteRotation();
+}
+void WindowChanged(IVLUnknown* target)
+{
+    if (VLUnit2D* unit = As2D(target)) unit->UpdateAbsoluteWindow();
+}
+
+// The back buffer's {width, height}; 0, 0 without a device.
+void BackBufferSize(s32* size)
+{
+    size[0] = size[1] = 0;
+    IVLGraphicDevice2D* device = VLUnit2D::Device2D();
+    const VLScreenMode* mode = device ? device->GetScreenMode() : nullptr;
+    if (!mode) return;
+    size[0] = mode->bufferWidth ? mode->bufferWidth : mode->width;
+    size[1] = mode->bufferHeight ? mode->bufferHeight : mode->height;
+}
+
+// A scaled length in whole pixels.
+s32 Px(double v) { return RoundToInt(v); }
+
+} // namespace
+
+VLUnit* VLUnit2D::Create() { return new VLUnit2D(); }
+
+IVLGraphicDevice2D* VLUnit2D::Device2D()
+{
+    if (!s_device2D) s_device2D = HostQuery<IVLGraphicDevice2D>();
+    return s_device2D;
+}
+
+int VLUnit2D::DeclareClass(VLUnitFactory* factory)
+{
+    SUnitClassInfos infos;
+    infos.name = "Unit2D";
+    infos.description = "Base class for 2D unit classes";
+    infos.uid = kClassUid;
+    infos.createUnit = &VLUnit2D::Create;
+    infos.parentIndex = factory->FindClassByName("Unit");
+    int classIndex = -1;
+    if (factory->RegisterClass(&infos, &classIndex) != 0) return -1;
+    s_device2D = HostQuery<IVLGraphicDevice2D>();
+
+    VLAttributeRow rows[] = {
+        {"Position~X~Y", ATTRIBUTE_S32, VL_2D_OFFSET(VLUnit2D, position_), 2, &PositionChanged, kPositionUid},
+        {"Dimension~Width~Height", ATTRIBUTE_S32, VL_2D_OFFSET(VLUnit2D, dimension_), 2, &DimensionChanged,
+         kDimensionUid},
+        {"Outline", ATTRIBUTE_ARRAY_VLPOS2D, VL_2D_OFFSET(VLUnit2D, outline_), 1, &OutlineChanged, kOutlineUid},
+        {"Anchors~Right~Bottom", ATTRIBUTE_BOOLEAN, VL_2D_OFFSET(VLUnit2D, anchors_), 2, &PlacementChanged,
+         kAnchorsUid},
+        {"NoOffset", ATTRIBUTE_BOOLEAN, VL_2D_OFFSET(VLUnit2D, noOffset_), 1, &PlacementChanged, kNoOffsetUid},
+        {"Rotation", ATTRIBUTE_F32_ROTATION, VL_2D_OFFSET(VLUnit2D, rotation_), 1, &RotationChanged, kRotationUid},
+        {"Window~Left~Top~Right~Bottom", ATTRIBUTE_S32, VL_2D_OFFSET(VLUnit2D, window_), 4, &WindowChanged,
+         kWindowUid},
+    };
+    // The outline is saved but replayed at activation only after the others.
+    const u8 outlineFlags[10] = {0, 1, 1, 1, 0, 0, 0, 0, 0, 0};
+    std::copy(outlineFlags, outlineFlags + 10, rows[2].flags);
+    RegisterAttributeRows(factory, classIndex, rows, sizeof rows / sizeof rows[0]);
+    return classIndex;
+}
+
+int VLUnit2D::QueryInterface(const u64* id, void** out)
+{
+    if (*id == IVLUnit2D::IID && !IsClosed()) {
+        *out = static_cast<IVLUnit2D*>(this);
+        return 0;
+    }
+    return VLUnit::QueryInterface(id, out);
+}
+
+// ---------------------------------------------------------------- setters
+
+int VLUnit2D::SetPosition(const s32* position)
+{
+    position_[0] = position[0];
+    position_[1] = position[1];
+    return OnPositionChanged();
+}
+
+int VLUnit2D::SetDimension(const s32* dimension)
+{
+    dimension_[0] = dimension[0];
+    dimension_[1] = dimension[1];
+    return OnDimensionChanged();
+}
+
+int VLUnit2D::SetRotation(float radians)
+{
+    rotation_ = radians;
+    return UpdateAbsoluteRotation();
+}
+
+int VLUnit2D::SetNoOffset(bool noOffset)
+{
+    noOffset_ = noOffset;
+    return OnPlacementChanged();
+}
+
+int VLUnit2D::SetWindow(const s32* window)
+{
+    std::copy(window, window + 4, window_);
+    return UpdateAbsoluteWindow();
+}
+
+// ---------------------------------------------------------------- placement
+
+VLUnit2D* VLUnit2D::Parent2D() const
+{
+    IVLUnitRef* parent = ParentRef();
+    VLUnitFactory* factory = VLUnitFactory::Instance();
+    if (!parent || !factory) return nullptr;
+    VLUnit2D* unit = dynamic_cast<VLUnit2D*>(factory->GetUnitObject(parent->GetTargetIndex()));
+    return unit != this ? unit : nullptr;
+}
+
+template <class F>
+void VLUnit2D::ForEach2DChild(F f)
+{
+    VLUnitFactory* factory = VLUnitFactory::Instance();
+    if (!factory) return;
+    // A hook may edit the children list; walk the indexes as they were.
+    std::vector<s32> children;
+    for (IVLUnitRef* ref : GetChildren()->refs) children.push_back(ref->GetTargetIndex());
+    for (s32 index : children) {
+        VLUnit2D* child = dynamic_cast<VLUnit2D*>(factory->GetUnitObject(index));
+        if (child && child != this) f(child);
+    }
+}
+
+void VLUnit2D::ComputeAbsolutePosition()
+{
+    const VLUnit2D* parent = Parent2D();
+    s32 screen[2] = {0, 0};
+    if ((anchors_[0] || anchors_[1]) && !parent) BackBufferSize(screen);
+    for (int axis = 0; axis < 2; ++axis) {
+        s32 v = position_[axis];
+        if (anchors_[axis]) {
+            const s32 extent =
+                parent ? Px(static_cast<double>(parent->dimension_[axis] * parent->scale_[axis])) : screen[axis];
+            v = extent - Px(static_cast<double>(dimension_[axis] * scale_[axis])) - position_[axis];
+        }
+        if (parent) v += parent->absPosition_[axis];
+        absPosition_[axis] = v;
+    }
+    // The offset moves a whole 2D chain once: a parent's absolute position
+    // already holds it, so a child adds it only when no ancestor did.
+    const bool inherited = parent && parent->holdsOffset_;
+    holdsOffset_ = inherited || !noOffset_;
+    VLGraphic* graphic = VLGraphic::Instance();
+    if (!noOffset_ && !inherited && graphic) {
+        const int* offset = graphic->GetOffset2D();
+        absPosition_[0] += offset[0];
+        absPosition_[1] += offset[1];
+    }
+}
+
+int VLUnit2D::OnPositionChanged()
+{
+    ComputeAbsolutePosition();
+    ForEach2DChild([](VLUnit2D* child) { child->OnPositionChanged(); });
+    return 0;
+}
+
+// A negative scale mirrors the unit to the left of (above) its position.
+int VLUnit2D::OnDimensionChanged()
+{
+    for (int axis = 0; axis < 2; ++axis) {
+        const s32 extent = Px(static_cast<double>(absScale_[axis] * static_cast<float>(dimension_[axis])));
+        display_[axis] = absScale_[axis] < 0 ? extent : 0;
+        display_[axis + 2] = absScale_[axis] < 0 ? 0 : extent;
+    }
+    return 0;
+}
+
+int VLUnit2D::OnPlacementChanged() { return OnPositionChanged(); }
+
+int VLUnit2D::UpdateAbsoluteRotation()
+{
+    const VLUnit2D* parent = Parent2D();
+    float r = (parent ? parent->absRotation_ : 0.0f) + rotation_;
+    if (r > VL_PI) r -= VL_TWO_PI;
+    if (r < -VL_PI) r += VL_TWO_PI;
+    absRotation_ = r;
+    ForEach2DChild([](VLUnit2D* child) { child->UpdateAbsoluteRotation(); });
+    return 0;
+}
+
+int VLUnit2D::UpdateAbsoluteScale()
+{
+    const VLUnit2D* parent = Parent2D();
+    for (int axis = 0; axis < 2; ++axis) absScale_[axis] = scale_[axis] * (parent ? parent->absScale_[axis] : 1.0f);
+    ForEach2DChild([](VLUnit2D* child) { child->UpdateAbsoluteScale(); });
+    return OnDimensionChanged();
+}
+
+// The own window is relative to the parent window's top-left corner and is
+// clipped on the right and bottom only.
+int VLUnit2D::UpdateAbsoluteWindow()
+{
+    const VLUnit2D* parent = Parent2D();
+    const s32* outer = parent && !IsEmptyWindow(parent->absWindow_) ? parent->absWindow_ : nullptr;
+    if (!outer) {
+        std::copy(window_, window_ + 4, absWindow_);
+    } else if (IsEmptyWindow(window_)) {
+        std::copy(outer, outer + 4, absWindow_);
+    } else {
+        absWindow_[0] = outer[0] + window_[0];
+        absWindow_[1] = outer[1] + window_[1];
+        absWindow_[2] = std::min(outer[0] + window_[2], outer[2]);
+        absWindow_[3] = std::min(outer[1] + window_[3], outer[3]);
+    }
+    ForEach2DChild([](VLUnit2D* child) { child->UpdateAbsoluteWindow(); });
+    return 0;
+}
+
+// The graphic manager calls these on every active 2D unit in table order, in
+// which a child may come before its parent: positions are recomputed from
+// each 2D root down, so that no child reads its parent's old position.
+int VLUnit2D::OnDisplaySizeChanged()
+{
+    if (!Parent2D()) OnPositionChanged();
+    return OnDimensionChanged();
+}
+
+int VLUnit2D::RefreshPosition()
+{
+    if (!Parent2D()) OnPositionChanged();
+    return 0;
+}
+
+int VLUnit2D::OnParentChanged(IVLUnitRef** newParent, int mode)
+{
+    const int result = VLUnit::OnParentChanged(newParent, mode);
+    OnPositionChanged();
+    UpdateAbsoluteRotation();
+    UpdateAbsoluteScale();
+    UpdateAbsoluteWindow();
+    return result;
+}
+
+// Units that join or leave through the parent's Children list change parent
+// without their own Parent hook; they are placed again here.
+int VLUnit2D::OnChildrenChanged(VLUnitRefArray* newChildren, int mode)
+{
+    VLUnitFactory* factory = VLUnitFactory::Instance();
+    std::set<s32> touched;
+    for (IVLUnitRef* ref : GetChildren()->refs) touched.insert(ref->GetTargetIndex());
+    const int result = VLUnit::OnChildrenChanged(newChildren, mode);
+    for (IVLUnitRef* ref : GetChildren()->refs) touched.insert(ref->GetTargetIndex());
+    for (s32 index : touched) {
+        VLUnit2D* child = factory ? dynamic_cast<VLUnit2D*>(factory->GetUnitObject(index)) : nullptr;
+        if (!child || child == this) continue;
+        child->OnPositionChanged();
+        child->UpdateAbsoluteRotation();
+        child->UpdateAbsoluteScale();
+        child->UpdateAbsoluteWindow();
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------- tests
+
+void VLUnit2D::PickRect(s32* out) const
+{
+    out[0] = absPosition_[0] + display_[0];
+    out[1] = absPosition_[1] + display_[1];
+    out[2] = absPosition_[0] + display_[2];
+    out[3] = absPosition_[1] + display_[3];
+}
+
+bool VLUnit2D::Pick(const int* point, float* distance, IVLUnit*)
+{
+    s32 r[4];
+    PickRect(r);
+    if (!IsEmptyWindow(absWindow_)) {
+        r[0] = std::max(r[0], absWindow_[0]);
+        r[1] = std::max(r[1], absWindow_[1]);
+        r[2] = std::min(r[2], absWindow_[2]);
+        r[3] = std::min(r[3], absWindow_[3]);
+    }
+    const bool hit = r[0] <= point[0] && point[0] < r[2] && r[1] <= point[1] && point[1] < r[3];
+    if (hit && distance) *distance = -1.0f;
+    return hit;
+}
+
+bool VLUnit2D::Overlap(const VLUnit2D* other, s32* out) const
+{
+    out[0] = std::max(absPosition_[0], other->absPosition_[0]);
+    out[1] = std::max(absPosition_[1], other->absPosition_[1]);
+    out[2] = std::min(absPosition_[0] + dimension_[0], other->absPosition_[0] + other->dimension_[0]);
+    out[3] = std::min(absPosition_[1] + dimension_[1], other->absPosition_[1] + other->dimension_[1]);
+    return out[0] < out[2] && out[1] < out[3];
+}
+
+bool VLUnit2D::HitTest(IVLUnit* other, bool test)
+{
+    if (!test) return true;
+    const VLUnit2D* unit = dynamic_cast<VLUnit2D*>(other);
+    s32 r[4];
+    return unit && Overlap(unit, r);
+}
+
+// ---------------------------------------------------------------- drawing
+
+VLUnit2D::Clip VLUnit2D::ClipForDrawing(s32* source) const
+{
+    if (IsEmptyWindow(absWindow_)) {
+        s32 screen[2];
+        BackBufferSize(screen);
+        const s32 right = absPosition_[0] + Px(static_cast<double>(dimension_[0] * scale_[0]));
+        const s32 bottom = absPosition_[1] + Px(static_cast<double>(dimension_[1] * scale_[1]));
+        const bool visible = absPosition_[0] < screen[0] && absPosition_[1] < screen[1] && right > 0 && bottom > 0;
+        return visible ? CLIP_WHOLE : CLIP_CULLED;
+    }
+    // A unit scaled to nothing shows nothing (and must not be divided by).
+    if (absScale_[0] == 0.0f || absScale_[1] == 0.0f) return CLIP_CULLED;
+    const double sx = absScale_[0], sy = absScale_[1];
+    source[0] = Px((absWindow_[0] - absPosition_[0]) / sx);
+    source[1] = Px((absWindow_[1] - absPosition_[1]) / sy);
+    source[2] = source[0] + Px((absWindow_[2] - absWindow_[0]) / sx);
+    source[3] = source[1] + Px((absWindow_[3] - absWindow_[1]) / sy);
+    source[0] = std::max(source[0], 0);
+    source[1] = std::max(source[1], 0);
+    source[2] = std::min(source[2], dimension_[0]);
+    source[3] = std::min(source[3], dimension_[1]);
+    return source[0] < source[2] && source[1] < source[3] ? CLIP_WINDOW : CLIP_CULLED;
+}
+
+bool VLUnit2D::FillPlacement(VLDraw2DParams* params) const
+{
+    s32 source[4] = {0, 0, 0, 0};
+    const Clip clip = ClipForDrawing(source);
+    if (clip == CLIP_CULLED) return false;
+    params->scale[0] = absScale_[0];
+    params->scale[1] = absScale_[1];
+    params->angle = absRotation_;
+    params->destinations.resize(1);
+    params->sources.clear();
+    VLPoint2D& destination = params->destinations[0];
+    destination.x = absPosition_[0];
+    destination.y = absPosition_[1];
+    if (clip == CLIP_WINDOW) {
+        destination.x += Px(static_cast<double>(source[0] * absScale_[0]));
+        destination.y += Px(static_cast<double>(source[1] * absScale_[1]));
+        params->sources.push_back({source[0], source[1], source[2], source[3]});
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- life
+
+int VLUnit2D::Init()
+{
+    const int result = VLUnit::Init();
+    position_[0] = position_[1] = 0;
+    dimension_[0] = dimension_[1] = 0;
+    anchors_[0] = anchors_[1] = false;
+    noOffset_ = false;
+    rotation_ = 0;
+    absPosition_[0] = absPosition_[1] = 0;
+    absRotation_ = 0;
+    scale_[0] = scale_[1] = 1.0f;
+    absScale_[0] = absScale_[1] = 1.0f;
+    std::fill(display_, display_ + 4, 0);
+    return result;
+}
+
+// Files up to 0x10005 stored the anchors the other way round.
+int VLUnit2D::Load()
+{
+    const int result = VLUnit::Load();
+    VLSerialize* serialize = VLSerialize::Instance();
+    if (result == 0 && serialize && serialize->GetFileVersion() <= 0x10005) {
+        anchors_[0] = !anchors_[0];
+        anchors_[1] = !anchors_[1];
+    }
+    return result;
+}
+
+} // namespace vlx

@@ -1,0 +1,70 @@
+#include "VLUnitNode2D.h"
+#include <cmath>
+#include "VLAttributeRow.h"
+#include "units/VLUnitFactory.h"
+#include "vlx/IVLGraphicDevice2D.h"
+#include "vlx/SUnitClassInfos.h"
+
+namespace vlx {
+
+namespace {
+
+// Rounded half away from zero.
+int Nearest(double v) { return static_cast<int>(std::lround(v)); }
+
+} // namespace
+
+VLUnit* VLUnitNode2D::Create() { return new VLUnitNode2D(); }
+
+int VLUnitNode2D::DeclareClass(VLUnitFactory* factory)
+{
+    SUnitClassInfos infos;
+    infos.name = "Node2D";
+    infos.description = "Simple 2D node";
+    infos.uid = kClassUid;
+    infos.createUnit = &VLUnitNode2D::Create;
+    infos.parentIndex = factory->FindClassByName("Unit2D");
+    int classIndex = -1;
+    if (infos.parentIndex < 0 || factory->RegisterClass(&infos, &classIndex) != 0) return -1;
+    const VLAttributeRow rows[] = {
+        {"Size", ATTRIBUTE_U32, VL_2D_OFFSET(VLUnitNode2D, size_), 1, nullptr, kSizeUid},
+        {"Color", ATTRIBUTE_COLOR, VL_2D_OFFSET(VLUnitNode2D, color_), 1, nullptr, kColorUid},
+    };
+    RegisterAttributeRows(factory, classIndex, rows, sizeof rows / sizeof rows[0]);
+    return classIndex;
+}
+
+int VLUnitNode2D::Draw()
+{
+    VLUnit2D::Draw();
+    IVLGraphicDevice2D* device = Device2D();
+    if (!device) return 0;
+    const double s = static_cast<double>(size_), r = absRotation_;
+    const int dx = Nearest(-s * std::cos(r)), dy = Nearest(-s * std::sin(r));
+    const int x = absPosition_[0], y = absPosition_[1];
+    const int from1[2] = {x + dx, y + dy}, to1[2] = {x - dx, y - dy};
+    const int from2[2] = {x + dy, y - dx}, to2[2] = {x - dy, y + dx};
+    device->DrawLine2D(&from1, &to1, color_);
+    device->DrawLine2D(&from2, &to2, color_);
+    return 0;
+}
+
+bool VLUnitNode2D::Pick(const int* point, float* distance, IVLUnit*)
+{
+    const s64 s = size_, x = absPosition_[0], y = absPosition_[1];
+    const bool hit = x - s <= point[0] && point[0] < x + s && y - s <= point[1] && point[1] < y + s;
+    if (hit && distance) *distance = -1.0f;
+    return hit;
+}
+
+int VLUnitNode2D::Init()
+{
+    const int result = VLUnit2D::Init();
+    SetDrawable(true);
+    SetFlags((GetFlags() & ~static_cast<u32>(UNIT_VISIBLE)) | UNIT_EDITOR_VISIBLE);
+    size_ = 8;
+    color_ = 0xFFFF0000;
+    return result;
+}
+
+} // namespace vlx

@@ -1,0 +1,125 @@
+#include "VLUnitTimer.h"
+#include "VLAttributeRow.h"
+#include "VLUnitPasses.h"
+#include "units/VLUnitScriptBinding.h"
+#include "vlx/IVLUnitRef.h"
+#include "vlx/SUnitClassInfos.h"
+
+namespace vlx {
+
+VLUnit* VLUnitTimer::Create() { return new VLUnitTimer(); }
+
+int VLUnitTimer::DeclareClass(VLUnitFactory* factory)
+{
+    SUnitClassInfos infos;
+    infos.name = "Timer";
+    infos.description = "Timer class";
+    infos.uid = kClassUid;
+    infos.createUnit = &VLUnitTimer::Create;
+    infos.parentIndex = factory->FindClassByName("Unit");
+    int classIndex = -1;
+    if (infos.parentIndex < 0 || factory->RegisterClass(&infos, &classIndex) != 0) return -1;
+    const VLAttributeRow rows[] = {
+        {"Time", ATTRIBUTE_F32, VL_2D_OFFSET(VLUnitTimer, time_), 1, nullptr, kTimeUid},
+        {"Loop", ATTRIBUTE_BOOLEAN, VL_2D_OFFSET(VLUnitTimer, loop_), 1, nullptr, kLoopUid},
+        {"UnitNotify", ATTRIBUTE_UNIT, VL_2D_OFFSET(VLUnitTimer, unitNotify_), 1, nullptr, kUnitNotifyUid},
+        {"Autoplay", ATTRIBUTE_BOOLEAN, VL_2D_OFFSET(VLUnitTimer, autoplay_), 1, nullptr, kAutoplayUid},
+        {"Autodisable", ATTRIBUTE_BOOLEAN, VL_2D_OFFSET(VLUnitTimer, autodisable_), 1, nullptr, kAutodisableUid},
+    };
+    RegisterAttributeRows(factory, classIndex, rows, sizeof rows / sizeof rows[0]);
+    if (VLUnitScriptBinding* lua = VLUnitScriptBinding::Instance())
+        lua->RegisterClassFunction(classIndex, "Start", &VLUnitTimer::StartMethod);
+    return classIndex;
+}
+
+int VLUnitTimer::StartMethod(lua_State*, IVLUnit* unit, int*)
+{
+    if (VLUnitTimer* timer = dynamic_cast<VLUnitTimer*>(unit)) timer->Start();
+    return 0;
+}
+
+void VLUnitTimer::RaiseTimeOut()
+{
+    const int target = unitNotify_ ? unitNotify_->GetTargetIndex() : -1;
+    if (target == -1) {
+        CallScript("OnTimeOut", 0, nullptr, nullptr);
+        return;
+    }
+    VLUnitFactory* factory = VLUnitFactory::Instance();
+    if (!factory || !factory->IsUnitIndexValid(target)) return;
+    VLUnit* unit = factory->GetUnitObject(target);
+    if (unit && unit->IsActive()) unit->CallScript("OnTimeOut", 0, nullptr, nullptr);
+}
+
+// A Time of 0 or below times out once an update: a negative Time would
+// otherwise never let the count fall below it.
+int VLUnitTimer::Update(float dt)
+{
+    const s32 index = GetIndex();
+    const u64 generation = Generation();
+    VLUnit::Update(dt);
+    if (!IsSameUnit(this, index, generation)) return 0;
+    if (!running_) {
+        if (autoplay_ && elapsed_ == 0.0f) running_ = true;
+        if (!running_) return 0;
+    }
+    elapsed_ += dt;
+    const float time = time_ > 0.0f ? time_ : 0.0f;
+    while (elapsed_ >= time) {
+        if (loop_) {
+            elapsed_ -= time;
+        } else {
+            elapsed_ = 0;
+            running_ = false;
+        }
+        RaiseTimeOut();
+        if (!IsSameUnit(this, index, generation)) return 0;
+        if (!running_ && !loop_ && autodisable_) {
+            SetEnabled(false);
+            return 0;
+        }
+        if (time == 0.0f || !IsActive()) break;
+    }
+    return 0;
+}
+
+int VLUnitTimer::ApplyActiveState()
+{
+    if (IsActive()) elapsed_ = 0;
+    return VLUnit::ApplyActiveState();
+}
+
+int VLUnitTimer::Reset()
+{
+    const int result = VLUnit::Reset();
+    elapsed_ = 0;
+    running_ = false;
+    return result;
+}
+
+int VLUnitTimer::Init()
+{
+    const int result = VLUnit::Init();
+    SetUpdateEveryFrame();
+    loop_ = false;
+    time_ = 1.0f;
+    autoplay_ = true;
+    autodisable_ = true;
+    elapsed_ = 0;
+    running_ = false;
+    if (VLUnitFactory* factory = VLUnitFactory::Instance())
+        unitNotify_ = factory->CreateUnitRef(GetIndex(), &kUnitNotifyUid);
+    return result;
+}
+
+int VLUnitTimer::Close()
+{
+    if (unitNotify_) {
+        unitNotify_->SetOwner(nullptr, unitNotify_->GetAttributeUid());
+        unitNotify_->Release();
+        unitNotify_ = nullptr;
+    }
+    return VLUnit::Close();
+}
+
+} // namespace vlx

@@ -1,0 +1,166 @@
+// Layers hand their members to the render lists after every unit of no
+// layer, layer after layer in the order met, members in the order collected;
+// timers raise "OnTimeOut" by their period whatever the frame times.
+#include <cmath>
+#include "Scene2DFixture.h"
+#include "units2d/VLUnitLayer.h"
+#include "units2d/VLUnitRect.h"
+#include "units2d/VLUnitTimer.h"
+
+namespace {
+
+using namespace vlxtest;
+using vlx::s32;
+
+class LayerTimerTest : public Scene2DFixture {
+protected:
+    // A visible rect at (x, 0), drawn as "DrawRect2D x 0 ...".
+    vlx::VLUnitRect* Rect(const std::string& name, s32 x, vlx::VLUnit* layer = nullptr)
+    {
+        auto* rect = MakeOf<vlx::VLUnitRect>("Rect", name);
+        rect->SetFlags(rect->GetFlags() | vlx::UNIT_VISIBLE);
+        const s32 position[2] = {x, 0};
+        rect->SetPosition(position);
+        if (layer) Set(rect, "Layer", std::to_string(layer->GetIndex()));
+        return rect;
+    }
+    // The x of each rect drawn in the frame, in order.
+    std::vector<int> DrawnXs()
+    {
+        std::vector<int> xs;
+        for (const std::string& call : Frame()) xs.push_back(std::stoi(call.substr(std::string("DrawRect2D ").size())));
+        return xs;
+    }
+    vlx::VLUnitTimer* Timer(const std::string& name, const std::string& time, bool loop, bool autodisable = true)
+    {
+        auto* timer = MakeOf<vlx::VLUnitTimer>("Timer", name);
+        Set(timer, "Time", time);
+        Set(timer, "Loop", loop ? "true" : "false");
+        Set(timer, "Autodisable", autodisable ? "true" : "false");
+        Script(timer);
+        return timer;
+    }
+};
+
+TEST_F(LayerTimerTest, LayersHandTheirMembersOverAfterTheOtherUnitsInTheOrderMet)
+{
+    auto* first = MakeOf<vlx::VLUnitLayer>("Layer", "first");
+    auto* second = MakeOf<vlx::VLUnitLayer>("Layer", "second");
+    Rect("a", 1);
+    vlx::VLUnitRect* b = Rect("b", 2, second);
+    Rect("c", 3, first);
+    Rect("d", 4, second);
+    Rect("e", 5);
+    // A child belongs to its parent's layer (and is placed from its parent: 2 + 6).
+    vlx::VLUnitRect* child = Rect("child", 6);
+    SetParent(child, b);
+    EXPECT_EQ(DrawnXs(), (std::vector<int>{1, 5, 3, 2, 8, 4}));
+    EXPECT_TRUE(first->Members().empty());
+
+    // An invisible layer drops its members for the frame; they come back the next.
+    second->SetFlags(second->GetFlags() & ~vlx::UNIT_VISIBLE);
+    EXPECT_EQ(DrawnXs(), (std::vector<int>{1, 5, 3}));
+    EXPECT_TRUE(second->Members().empty());
+    second->SetFlags(second->GetFlags() | vlx::UNIT_VISIBLE);
+    EXPECT_EQ(DrawnXs(), (std::vector<int>{1, 5, 3, 2, 8, 4}));
+    // A disabled layer keeps nobody, so nothing waits in it.
+    first->SetEnabled(false);
+    EXPECT_EQ(DrawnXs(), (std::vector<int>{1, 5, 2, 8, 4}));
+    EXPECT_TRUE(first->Members().empty());
+}
+
+TEST_F(LayerTimerTest, TimeOutsFollowTheTable)
+{
+    const struct {
+        const char* name;
+        const char* time;
+        bool loop, autodisable;
+        std::vector<float> steps;
+        std::size_t timeOuts;
+        float elapsed;
+        bool enabled;
+    } rows[] = {
+        {"loop, one long frame", "1", true, true, {3.5f}, 3, 0.5f, true},
+        {"once, then disabled", "1", false, true, {0.6f, 0.6f, 0.6f}, 1, 0.0f, false},
+        {"time 0 with loop: one an update", "0", true, true, {0.1f, 0.1f, 0.1f}, 3, 0.3f, true},
+        {"negative time counts as 0", "-1", true, true, {0.1f, 0.1f}, 2, 0.2f, true},
+        {"neither loop nor autodisable restarts by itself", "1", false, false, {0.6f, 0.6f, 0.6f, 0.6f}, 2, 0.0f,
+         true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        scripts.calls.clear();
+        vlx::VLUnitTimer* timer = Timer(row.name, row.time, row.loop, row.autodisable);
+        for (float dt : row.steps) factory->Update(dt);
+        EXPECT_EQ(scripts.Of("OnTimeOut").size(), row.timeOuts);
+        EXPECT_NEAR(timer->Elapsed(), row.elapsed, 1e-5);
+        EXPECT_EQ(timer->IsEnabled(), row.enabled);
+        timer->Release();
+    }
+}
+
+TEST_F(LayerTimerTest, ALoopingPeriodHoldsAcrossJitteredFrames)
+{
+    const struct {
+        float period;
+        float jitter;
+    } rows[] = {{0.25f, 0.5f}, {0.1f, 0.9f}, {1.0f / 30.0f, 0.2f}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.period);
+        scripts.calls.clear();
+        vlx::VLUnitTimer* timer = Timer("t", std::to_string(row.period), true);
+        double total = 0;
+        for (int frame = 0; frame < 240; ++frame) {
+            const float dt = float(1.0 / 60.0 * (1.0 + row.jitter * std::sin(frame * 1.7)));
+            factory->Update(dt);
+            total += dt;
+        }
+        const double count = std::floor(total / row.period);
+        EXPECT_NEAR(double(scripts.Of("OnTimeOut").size()), count, 1.0);
+        EXPECT_NEAR(timer->Elapsed() + double(scripts.Of("OnTimeOut").size()) * row.period, total, 1e-3);
+        EXPECT_LT(timer->Elapsed(), row.period);
+        timer->Release();
+    }
+}
+
+TEST_F(LayerTimerTest, TheNotifiedUnitHearsOnlyWhileActiveAndStartKeepsTheCount)
+{
+    vlx::VLUnit* listener = MakeUnit(unitClass, "N");
+    Script(listener);
+    vlx::VLUnitTimer* timer = Timer("T", "1", true);
+    Set(timer, "UnitNotify", std::to_string(listener->GetIndex()));
+    factory->Update(1.0f);
+    EXPECT_EQ(scripts.Of("OnTimeOut"), std::vector<std::string>{"N"});
+    listener->SetEnabled(false);
+    factory->Update(1.0f);
+    EXPECT_EQ(scripts.Of("OnTimeOut").size(), 1u);
+    EXPECT_TRUE(timer->IsRunning());
+
+    // Without Autoplay the count waits for "Start", which keeps what was counted.
+    Set(timer, "Autoplay", "false");
+    timer->Reset();
+    factory->Update(0.5f);
+    EXPECT_EQ(timer->Elapsed(), 0.0f);
+    lua_State* L = ScriptFor(timer);
+    EXPECT_EQ(Run(L, "u.Start()"), "");
+    factory->Update(0.5f);
+    EXPECT_EQ(timer->Elapsed(), 0.5f);
+    // Enabling restarts the count from 0.
+    timer->SetEnabled(false);
+    timer->SetEnabled(true);
+    EXPECT_EQ(timer->Elapsed(), 0.0f);
+}
+
+TEST_F(LayerTimerTest, AHandlerThatClosesTheTimerEndsTheRepetition)
+{
+    vlx::VLUnitTimer* timer = Timer("T", "1", true);
+    const int index = timer->GetIndex();
+    scripts.onCall = [&](vlx::VLUnit* unit, const std::string& name) {
+        if (name == "OnTimeOut") CloseLikeScript(unit);
+    };
+    factory->Update(5.0f);
+    EXPECT_EQ(scripts.Of("OnTimeOut").size(), 1u);
+    EXPECT_EQ(factory->GetUnitObject(index), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,158 @@
+// The sprite's own texture: creation and reuse, filling, locking and copying
+// it, snapshots of the screen (with the 2D scale, a rectangle and a zoom) and
+// how a snapshot is drawn.
+#include "Units2DFixture.h"
+
+namespace {
+
+using namespace vlxtest;
+using vlx::s32;
+using vlx::u32;
+using vlx::VLUnitSprite;
+
+class SpriteTextureTest : public Units2DFixture {
+protected:
+    RecordingTexture* External(VLUnitSprite* sprite) { return RecordingGraphicDevice::Of(sprite->ExternalTexture()); }
+    int Creations() const
+    {
+        int n = 0;
+        for (const std::string& call : device.calls) n += call.rfind("CreateTexture", 0) == 0;
+        return n;
+    }
+};
+
+TEST_F(SpriteTextureTest, OwnTextureIsMadeOncePerSizeAndFilledWithinTheUnit)
+{
+    VLUnitSprite* sprite = MakeSprite();
+    void* bits = nullptr;
+    s32 pitch = 0;
+    EXPECT_EQ(sprite->LockTexture(nullptr, &bits, &pitch), 1);
+    EXPECT_EQ(sprite->UnlockTexture(), 1);
+    EXPECT_EQ(sprite->FillTexture(0xFF00FF00u), 1);
+    std::vector<u32> copy(12, 0);
+    EXPECT_EQ(sprite->CopyPixels(copy.data()), 1);
+
+    const s32 size[2] = {4, 3};
+    ASSERT_EQ(sprite->SetExternalTexture(size, true), 0);
+    EXPECT_EQ(device.calls.back(), "CreateTexture 4x3 f0 d1 r0 m0");
+    EXPECT_EQ(sprite->GetDimension()[0], 4);
+    EXPECT_EQ(sprite->SetExternalTexture(size, true), 0);
+    EXPECT_EQ(Creations(), 1);
+
+    // A Dimension smaller than the texture limits the fill; a larger one is held to the texture.
+    const s32 small[2] = {2, 2};
+    sprite->SetDimension(small);
+    EXPECT_EQ(sprite->FillTexture(0xFF00FF00u), 0);
+    RecordingTexture* texture = External(sprite);
+    EXPECT_EQ(texture->Pixel(1, 1), 0xFF00FF00u);
+    EXPECT_EQ(texture->Pixel(2, 1), 0xCDCDCDCDu);
+    EXPECT_EQ(texture->Pixel(0, 2), 0xCDCDCDCDu);
+    const s32 large[2] = {9, 9};
+    sprite->SetDimension(large);
+    EXPECT_EQ(sprite->FillTexture(0xFF0000FFu), 0);
+    EXPECT_EQ(texture->Pixel(3, 2), 0xFF0000FFu);
+    EXPECT_EQ(texture->bytes[std::size_t(texture->pitch) * 3 - 1], 0xCD); // the padding stays
+
+    // Locks reach the texture; the frame index is ignored while it exists.
+    ASSERT_EQ(sprite->LockTexture(nullptr, &bits, &pitch), 0);
+    EXPECT_EQ(bits, texture->bytes.data());
+    EXPECT_EQ(pitch, texture->pitch);
+    EXPECT_EQ(sprite->UnlockTexture(), 0);
+    sprite->SetDimension(size);
+    copy.assign(12, 0);
+    ASSERT_EQ(sprite->CopyPixels(copy.data()), 0);
+    EXPECT_EQ(copy[11], 0xFF0000FFu);
+
+    // A zero size leaves the sprite without its texture.
+    const s32 none[2] = {0, 5};
+    EXPECT_EQ(sprite->SetExternalTexture(none, false), 0);
+    EXPECT_EQ(sprite->ExternalTexture(), nullptr);
+    EXPECT_EQ(device.liveTextures, 0);
+}
+
+TEST_F(SpriteTextureTest, RenderTargetSpritesAskForRenderTargetTextures)
+{
+    VLUnitSprite* sprite = MakeSprite();
+    sprite->SetRenderTargetTexture(true);
+    const s32 size[2] = {16, 8};
+    ASSERT_EQ(sprite->SetExternalTexture(size, false), 0);
+    EXPECT_EQ(device.calls.back(), "CreateTexture 16x8 f0 d0 r1 m0");
+    EXPECT_EQ(sprite->GetDimension()[0], 0);
+    device.refuseTextures = true;
+    const s32 other[2] = {32, 8};
+    EXPECT_NE(sprite->SetExternalTexture(other, false), 0);
+    EXPECT_EQ(sprite->ExternalTexture(), nullptr);
+}
+
+TEST_F(SpriteTextureTest, SnapshotsTakeTheScreenRectangleInDevicePixels)
+{
+    VLUnitSprite* sprite = MakeSprite();
+    const std::string frame = WriteImage("a.tga", Filled(4, 4, 0xFFFFFFFFu));
+    sprite->SetImages(&frame);
+    lua_State* L = ScriptFor(sprite);
+    const struct {
+        const char* call;
+        float scale;
+        s32 width, height;
+        int left, top; // where the texture's first pixel came from
+    } cases[] = {
+        {"u.TakeSnapshot()", 1.0f, 800, 600, 0, 0},
+        {"u.TakeSnapshot(0, 400, 0, 300)", 2.0f, 800, 600, 0, 0},
+        {"u.TakeSnapshot(10, 20, 5, 9)", 1.0f, 10, 4, 10, 5},
+        {"u.TakeSnapshot(10, 20, 5, 9)", 2.0f, 20, 8, 20, 10},
+        {"u.TakeSnapshot(790)", 1.0f, 10, 600, 790, 0},
+        {"u.TakeSnapshot(-5, 3, -5, 2)", 1.0f, 3, 2, 0, 0},
+        {"u.TakeSnapshot(10, 14, 0, 2, 2)", 1.0f, 8, 2, 10, 0}, // zoomY defaults to 1
+        {"u.TakeSnapshot(10, 14, 0, 2, 0.5, 1.5)", 1.0f, 2, 3, 10, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        const float scale[2] = {c.scale, c.scale};
+        graphic.SetScale2D(scale);
+        ASSERT_EQ(Run(L, c.call), "");
+        EXPECT_FALSE(sprite->HasFrames());
+        ASSERT_NE(sprite->ExternalTexture(), nullptr);
+        RecordingTexture* texture = External(sprite);
+        EXPECT_EQ(texture->size[0], c.width);
+        EXPECT_EQ(texture->size[1], c.height);
+        EXPECT_EQ(sprite->GetDimension()[0], c.width);
+        EXPECT_EQ(sprite->GetDimension()[1], c.height);
+        EXPECT_EQ(texture->Pixel(0, 0), CapturingDevice::ScreenPixel(c.left, c.top));
+        EXPECT_TRUE(sprite->IsSnapshot());
+    }
+    // The last pixel of a plain rectangle is the screen's.
+    ASSERT_EQ(Run(L, "u.TakeSnapshot(10, 20, 5, 9)"), "");
+    EXPECT_EQ(External(sprite)->Pixel(9, 3), CapturingDevice::ScreenPixel(19, 8));
+    // A rectangle turned inside out holds nothing, and nothing is drawn.
+    ASSERT_EQ(Run(L, "u.TakeSnapshot(50, 10, 0, 100)"), "");
+    EXPECT_EQ(sprite->ExternalTexture(), nullptr);
+    device.draws.clear();
+    sprite->Draw();
+    EXPECT_TRUE(device.draws.empty());
+}
+
+TEST_F(SpriteTextureTest, SnapshotsAreDrawnWithoutTheTwoDimensionalScale)
+{
+    VLUnitSprite* sprite = MakeSprite();
+    const s32 position[2] = {10, 20};
+    sprite->SetPosition(position);
+    const float scale[2] = {2.0f, 2.0f};
+    graphic.SetScale2D(scale);
+    const s32 rect[4] = {0, 0, 8, 8};
+    ASSERT_EQ(sprite->TakeSnapshot(rect, nullptr), 0);
+    device.draws.clear();
+    sprite->Draw();
+    ASSERT_EQ(device.draws.size(), 1u);
+    EXPECT_EQ(device.draws[0].destinations[0].x, 10);
+    EXPECT_FLOAT_EQ(device.draws[0].scale[0], 1.0f);
+    EXPECT_EQ(device.draws[0].textureAlpha, 1);
+    // The frame index does not apply to the sprite's own texture.
+    sprite->SetFrame(3);
+    EXPECT_EQ(sprite->GetFrame(), 3u);
+    // A reset drops it and the frame.
+    sprite->Reset();
+    EXPECT_EQ(sprite->ExternalTexture(), nullptr);
+    EXPECT_EQ(sprite->GetFrame(), 0u);
+}
+
+} // namespace

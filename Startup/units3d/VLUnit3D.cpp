@@ -1,0 +1,243 @@
+#include "VLUnit3D.h"
+#include "VLUnit3DScriptMethods.h"
+#include "scene/VLSceneManager.h"
+#include "units/VLUnitFactory.h"
+#include "units2d/VLAttributeRow.h"
+#include "vlx/IVLObject3D.h"
+#include "vlx/IVLUnknownRef.h"
+#include "vlx/SUnitClassInfos.h"
+
+namespace vlx {
+
+namespace {
+
+VLUnit3D* As3D(IVLUnknown* target) { return dynamic_cast<VLUnit3D*>(target); }
+
+void PositionChanged(IVLUnknown* target)
+{
+    if (VLUnit3D* unit = As3D(target)) unit->ApplyPosition();
+}
+void RotationChanged(IVLUnknown* target)
+{
+    if (VLUnit3D* unit = As3D(target)) unit->ApplyRotation();
+}
+void ScaleChanged(IVLUnknown* target)
+{
+    if (VLUnit3D* unit = As3D(target)) unit->ApplyScale();
+}
+
+} // namespace
+
+VLUnit* VLUnit3D::Create() { return new VLUnit3D(); }
+
+int VLUnit3D::DeclareClass(VLUnitFactory* factory)
+{
+    SUnitClassInfos infos;
+    infos.name = "Unit3D";
+    infos.description = "Base class for 3D unit classes";
+    infos.uid = kClassUid;
+    infos.createUnit = &VLUnit3D::Create;
+    infos.parentIndex = factory->FindClassByName("Unit");
+    int classIndex = -1;
+    if (infos.parentIndex < 0 || factory->RegisterClass(&infos, &classIndex) != 0) return -1;
+    const VLAttributeRow rows[] = {
+        {"Position~X~Y~Z", ATTRIBUTE_F32, VL_2D_OFFSET(VLUnit3D, position_), 3, &PositionChanged, kPositionUid},
+        {"Rotation~X~Y~Z", ATTRIBUTE_F32_ROTATION, VL_2D_OFFSET(VLUnit3D, rotation_), 3, &RotationChanged,
+         kRotationUid},
+        {"Scale~X~Y~Z", ATTRIBUTE_F32, VL_2D_OFFSET(VLUnit3D, scale_), 3, &ScaleChanged, kScaleUid},
+        {"AutoClipped", ATTRIBUTE_BOOLEAN, VL_2D_OFFSET(VLUnit3D, autoClipped_), 1, nullptr, kAutoClippedUid},
+    };
+    RegisterAttributeRows(factory, classIndex, rows, sizeof rows / sizeof rows[0]);
+    VLUnit3DScriptMethods::Register(classIndex);
+    return classIndex;
+}
+
+int VLUnit3D::QueryInterface(const u64* id, void** out)
+{
+    if (*id == IVLUnit3D::IID && !IsClosed()) {
+        *out = static_cast<IVLUnit3D*>(this);
+        return 0;
+    }
+    return VLUnit::QueryInterface(id, out);
+}
+
+// ---------------------------------------------------------------- values
+
+int VLUnit3D::SetPosition(const VLVector3* position)
+{
+    position_ = *position;
+    ApplyPosition();
+    return 0;
+}
+
+int VLUnit3D::SetRotation(const VLVector3* rotation)
+{
+    rotation_ = *rotation;
+    ApplyRotation();
+    return 0;
+}
+
+int VLUnit3D::SetScale(const VLVector3* scale)
+{
+    scale_ = *scale;
+    ApplyScale();
+    return 0;
+}
+
+template <class Push>
+int VLUnit3D::PushToObject(Push push)
+{
+    if (pulling_ || !object_) return 0;
+    pushEnabled_ = false;
+    push(object_);
+    pushEnabled_ = true;
+    return 0;
+}
+
+int VLUnit3D::ApplyPosition()
+{
+    return PushToObject([this](IVLObject3D* object) {
+        VLFloat3 p;
+        Vector3ToArray(position_, p);
+        object->SetPosition(&p);
+    });
+}
+
+int VLUnit3D::ApplyRotation()
+{
+    return PushToObject([this](IVLObject3D* object) {
+        VLFloat3 r;
+        Vector3ToArray(rotation_, r);
+        object->SetRotation(&r);
+    });
+}
+
+int VLUnit3D::ApplyScale()
+{
+    return PushToObject([this](IVLObject3D* object) {
+        VLFloat3 s;
+        Vector3ToArray(scale_, s);
+        object->SetScale(&s);
+    });
+}
+
+VLMatrix4* VLUnit3D::GetWorldMatrix(VLMatrix4* out)
+{
+    if (object_) {
+        const VLFloat16* m = object_->GetMatrix();
+        for (int i = 0; i < 16; ++i) out->m[i] = (*m)[i];
+    } else {
+        *out = BuildWorldMatrix(rotation_, position_, scale_);
+    }
+    return out;
+}
+
+int VLUnit3D::SetWorldMatrix(const VLMatrix4* matrix)
+{
+    if (!object_) return 0;
+    pushEnabled_ = false;
+    object_->SetMatrix(&matrix->m);
+    pushEnabled_ = true;
+    position_ = Vector3FromArray(*object_->GetPosition());
+    rotation_ = Vector3FromArray(*object_->GetRotation());
+    return 0;
+}
+
+// The object told the unit that it moved by itself: the values come back
+// without being pushed again, but the subclasses' reactions still run.
+int VLUnit3D::SyncFromObject()
+{
+    if (!pushEnabled_ || !object_) return 0;
+    pulling_ = true;
+    position_ = Vector3FromArray(*object_->GetPosition());
+    ApplyPosition();
+    rotation_ = Vector3FromArray(*object_->GetRotation());
+    ApplyRotation();
+    scale_ = Vector3FromArray(*object_->GetScale());
+    ApplyScale();
+    pulling_ = false;
+    return 0;
+}
+
+// ---------------------------------------------------------------- following a mesh
+
+// No mesh object of this build answers joint lookups, so every mesh counts
+// as having no loaded mesh file and the unit's attachment stays as it was.
+int VLUnit3D::AttachToMesh(IVLUnknown*, const std::string&) { return 1; }
+
+int VLUnit3D::DetachFromMesh()
+{
+    attachedMesh_ = -1;
+    return 0;
+}
+
+IVLUnitMesh* VLUnit3D::GetAttachedMesh()
+{
+    VLUnitFactory* factory = VLUnitFactory::Instance();
+    VLUnit* mesh = factory && attachedMesh_ != -1 ? factory->GetUnitObject(attachedMesh_) : nullptr;
+    void* face = nullptr;
+    const u64 id = VLID_IVLUnitMesh;
+    if (!mesh || mesh->QueryInterface(&id, &face) != 0) return nullptr;
+    return static_cast<IVLUnitMesh*>(face);
+}
+
+// ---------------------------------------------------------------- life
+
+void VLUnit3D::SetObject3D(IVLObject3D* object, IVLUnknownRef* reference)
+{
+    ReleaseObject3D();
+    object_ = object;
+    objectRef_ = reference;
+}
+
+void VLUnit3D::ReleaseObject3D()
+{
+    IVLUnknownRef* reference = objectRef_;
+    object_ = nullptr;
+    objectRef_ = nullptr;
+    if (reference) reference->Release();
+}
+
+int VLUnit3D::Init()
+{
+    const int result = VLUnit::Init();
+    position_ = {0, 0, 0};
+    rotation_ = {0, 0, 0};
+    scale_ = {1, 1, 1};
+    OrFlags(UNIT_3D);
+    attachedMesh_ = -1;
+    object_ = nullptr;
+    objectRef_ = nullptr;
+    pushEnabled_ = true;
+    pulling_ = false;
+    autoClipped_ = true;
+    return result;
+}
+
+int VLUnit3D::Close()
+{
+    ReleaseObject3D();
+    return VLUnit::Close();
+}
+
+int VLUnit3D::Reset()
+{
+    const int result = VLUnit::Reset();
+    attachedMesh_ = -1;
+    pushEnabled_ = true;
+    pulling_ = false;
+    return result;
+}
+
+int VLUnit3D::SubmitForRender(bool* keepGoing, int layerIndex)
+{
+    const int result = VLUnit::SubmitForRender(keepGoing, layerIndex);
+    if (!autoClipped_ || !IsVisible()) return result;
+    if (VLSceneManager* scene = VLSceneManager::Instance()) {
+        const float sphere[4] = {position_.x, position_.y, position_.z, 0.0f};
+        scene->AddAutoClipSphere(sphere);
+    }
+    return result;
+}
+
+} // namespace vlx

@@ -1,0 +1,138 @@
+#include "VLUnitLight.h"
+#include "VLEditorBoxPick.h"
+#include "core/HostCore.h"
+#include "units/VLUnitFactory.h"
+#include "units2d/VLAttributeRow.h"
+#include "vlx/IVLGraphicDevice3D.h"
+#include "vlx/IVLLight.h"
+#include "vlx/SUnitClassInfos.h"
+
+namespace vlx {
+
+namespace {
+
+void ParametersChanged(IVLUnknown* target)
+{
+    if (VLUnitLight* light = dynamic_cast<VLUnitLight*>(target)) light->ApplyParameters();
+}
+
+bool EditorMode()
+{
+    IVLCore* core = HostCore();
+    return core && core->IsEditorMode();
+}
+
+} // namespace
+
+VLUnit* VLUnitLight::Create() { return new VLUnitLight(); }
+
+int VLUnitLight::DeclareClass(VLUnitFactory* factory)
+{
+    SUnitClassInfos infos;
+    infos.name = "Light";
+    infos.description = "Light class";
+    infos.uid = kClassUid;
+    infos.createUnit = &VLUnitLight::Create;
+    infos.parentIndex = factory->FindClassByName("Unit3D");
+    int classIndex = -1;
+    if (infos.parentIndex < 0 || factory->RegisterClass(&infos, &classIndex) != 0) return -1;
+    VLAttributeRow rows[] = {
+        {"Color", ATTRIBUTE_COLOR, VL_2D_OFFSET(VLUnitLight, parameters_.diffuse), 1, &ParametersChanged, kColorUid},
+        {"Ambient", ATTRIBUTE_COLOR, VL_2D_OFFSET(VLUnitLight, parameters_.ambient), 1, &ParametersChanged,
+         kAmbientUid},
+        {"Specular", ATTRIBUTE_COLOR, VL_2D_OFFSET(VLUnitLight, parameters_.specular), 1, &ParametersChanged,
+         kSpecularUid},
+        {"Range", ATTRIBUTE_F32, VL_2D_OFFSET(VLUnitLight, parameters_.range), 1, &ParametersChanged, kRangeUid},
+        {"ShadowCaster", ATTRIBUTE_BOOLEAN, VL_2D_OFFSET(VLUnitLight, parameters_.castsShadow), 1, &ParametersChanged,
+         kShadowCasterUid},
+        {"AttenuationConstant", ATTRIBUTE_F32, VL_2D_OFFSET(VLUnitLight, parameters_.attenuation0), 1,
+         &ParametersChanged, kAttenuationConstantUid},
+        {"AttenuationDistance", ATTRIBUTE_F32, VL_2D_OFFSET(VLUnitLight, parameters_.attenuation1), 1,
+         &ParametersChanged, kAttenuationDistanceUid},
+        {"AttenuationDistanceSquare", ATTRIBUTE_F32, VL_2D_OFFSET(VLUnitLight, parameters_.attenuation2), 1,
+         &ParametersChanged, kAttenuationDistanceSquareUid},
+        {"NormalmapCaster", ATTRIBUTE_BOOLEAN, VL_2D_OFFSET(VLUnitLight, parameters_.normalMap), 1,
+         &ParametersChanged, kNormalmapCasterUid},
+    };
+    for (VLAttributeRow& row : rows) row.flags[4] = 1;
+    RegisterAttributeRows(factory, classIndex, rows, sizeof rows / sizeof rows[0]);
+    return classIndex;
+}
+
+int VLUnitLight::ApplyParameters()
+{
+    if (light_) light_->SetParameters(&parameters_);
+    return 0;
+}
+
+void VLUnitLight::ReleaseLight()
+{
+    light_ = nullptr;
+    ReleaseObject3D();
+}
+
+// A script event of the base may close the unit or enable it again: the
+// light follows the unit's state as it stands afterwards.
+int VLUnitLight::ApplyActiveState()
+{
+    VLUnitFactory* factory = VLUnitFactory::Instance();
+    const int index = GetIndex();
+    const u64 generation = Generation();
+    const int result = VLUnit3D::ApplyActiveState();
+    VLUnit* self = factory ? factory->GetUnitObject(index) : nullptr;
+    if (self != this || self->Generation() != generation || IsClosed()) return result;
+    if (!IsActive()) {
+        ReleaseLight();
+        return result;
+    }
+    if (light_) return result;
+    IVLLight* light = nullptr;
+    if (!device_ || device_->CreateLight(&light) != 0 || !light) return kNoLight;
+    light_ = light;
+    SetObject3D(light, light);
+    light->SetUserValue(static_cast<IVLUnit3D*>(this));
+    light->SetParameters(&parameters_);
+    VLUnit3D::ApplyPosition();
+    VLUnit3D::ApplyRotation();
+    return result;
+}
+
+int VLUnitLight::Init()
+{
+    const int result = VLUnit3D::Init();
+    SetDrawable(EditorMode());
+    parameters_.diffuse = 0x00FFFFFFu;
+    parameters_.specular = 0x00FFFFFFu;
+    parameters_.ambient = 0;
+    light_ = nullptr;
+    device_ = HostQuery<IVLGraphicDevice3D>();
+    return result;
+}
+
+int VLUnitLight::Close()
+{
+    ReleaseLight();
+    return VLUnit3D::Close();
+}
+
+int VLUnitLight::Draw()
+{
+    if (!EditorMode() || !device_) return 0;
+    const VLMatrix4 identity;
+    device_->SetTransform(VL_TRANSFORM_WORLD, &identity.m);
+    const VLVector3 p = position_;
+    const VLFloat6 lines[3] = {{p.x - 1, p.y, p.z, p.x + 1, p.y, p.z},
+                               {p.x, p.y - 1, p.z, p.x, p.y + 1, p.z},
+                               {p.x, p.y, p.z - 1, p.x, p.y, p.z + 1}};
+    for (const VLFloat6& line : lines) device_->DrawLine3D(&line, 0x00FFFFFFu, 0);
+    return 0;
+}
+
+bool VLUnitLight::Pick(const int* point, float* distance, IVLUnit* camera)
+{
+    const VLVector3 p = position_;
+    const VLBox box{p.x - 1, p.y - 1, p.z - 1, p.x + 1, p.y + 1, p.z + 1};
+    return PickEditorBox(box, point, distance, camera);
+}
+
+} // namespace vlx

@@ -1,0 +1,35 @@
+#include "VLUnitSoundScriptMethods.h"
+#include "VLUnitSound.h"
+#include "units/VLUnitScriptBinding.h"
+
+namespace vlx {
+
+void VLUnitSoundScriptMethods::Register(int classIndex)
+{
+    VLUnitScriptBinding* lua = VLUnitScriptBinding::Instance();
+    if (!lua || classIndex < 0) return;
+    lua->RegisterClassFunction(classIndex, "Play", Play);
+    lua->RegisterClassFunction(classIndex, "Pause", Pause);
+    lua->RegisterClassFunction(classIndex, "Stop", Stop);
+}
+
+// Without a sound device or a loaded sound the calls do nothing.
+int VLUnitSoundScriptMethods::Play(lua_State*, IVLUnit* unit, int*)
+{
+    if (VLUnitSound* sound = dynamic_cast<VLUnitSound*>(unit)) sound->Play();
+    return 0;
+}
+
+int VLUnitSoundScriptMethods::Pause(lua_State*, IVLUnit* unit, int*)
+{
+    if (VLUnitSound* sound = dynamic_cast<VLUnitSound*>(unit)) sound->Pause();
+    return 0;
+}
+
+int VLUnitSoundScriptMethods::Stop(lua_State*, IVLUnit* unit, int*)
+{
+    if (VLUnitSound* sound = dynamic_cast<VLUnitSound*>(unit)) sound->Stop();
+    return 0;
+}
+
+} // namespace vlx

@@ -1,0 +1,29 @@
+#include "VL3DProducer.h"
+#include "VL3DFileFormat.h"
+#include "VL3DFileReader.h"
+#include "VL3DResource.h"
+#include "vlx/IVLLog.h"
+
+namespace vlx {
+
+int VL3DProducer::Produce(const std::string& path, IVLResourceReader* reader, IVLResource** res, bool* managed,
+                          u32* size)
+{
+    auto* fileReader = dynamic_cast<VL3DFileReader*>(reader);
+    std::vector<u8> file;
+    if (!fileReader || !fileReader->ReadWholeFile(path, &file)) return VL_FAILED;
+
+    VL3DResource* resource = *res ? static_cast<VL3DResource*>(*res) : Make();
+    resource->path = path;
+    if (const char* message = Parse(resource, file)) {
+        if (log_) log_->Write(FileMessage(message, path).c_str(), VL_LOG_ERROR, 0);
+        if (!*res) delete resource;
+        return VL_FAILED;
+    }
+    *res = resource;
+    *managed = true;
+    *size = static_cast<u32>(file.size());
+    return VL_OK;
+}
+
+} // namespace vlx

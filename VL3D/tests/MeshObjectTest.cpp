@@ -1,0 +1,552 @@
+// The mesh object as the host's mesh unit drives it: skinning on the device
+// and on the CPU, bounds and nodes, passes and materials, overlays, picking
+// geometry, textures, and the factory's answers.
+#include <cmath>
+#include "MeshFixture.h"
+#include "VL3DSubset.h"
+#include "VL3DTriangleSorter.h"
+
+namespace {
+
+using namespace vl3dtest;
+using vlgen::VLGenMesh;
+using vlgen::VLGenSamples;
+
+constexpr int kHardware = VL_CAPS_STENCIL_SHADOWS | VL_CAPS_HW_SKINNING | VL_CAPS_ALWAYS;
+constexpr int kSoftware = VL_CAPS_STENCIL_SHADOWS | VL_CAPS_ALWAYS;
+
+// The cube without its skeleton: no joints, bones or weights.
+VLGenMesh StaticCube()
+{
+    VLGenMesh mesh = VLGenSamples::SkinnedCube();
+    VLGenMesh::Subset& s = mesh.subsets[0];
+    std::vector<u8> vertices;
+    for (u32 v = 0; v < s.vertexCount; ++v)
+        vertices.insert(vertices.end(), s.vertices.begin() + v * 52, s.vertices.begin() + v * 52 + 36);
+    s.vertices = vertices;
+    s.stride = 36;
+    s.weights = 0;
+    s.skinned = 0;
+    s.bones.clear();
+    mesh.joints.clear();
+    return mesh;
+}
+
+// Positions the device computes from a palette: each stored vertex through
+// the blend of its bones (three weights, the fourth the rest).
+std::vector<VLVector3> PalettePositions(const std::vector<u8>& vertices, const std::vector<VLMatrix4>& bones)
+{
+    std::vector<VLVector3> out;
+    for (std::size_t at = 0; at + 52 <= vertices.size(); at += 52) {
+        float w[4];
+        std::memcpy(w, vertices.data() + at + 36, 12);
+        w[3] = 1 - w[0] - w[1] - w[2];
+        VLVector3 sum;
+        const VLVector3 p = PositionAt(vertices, 52, at / 52);
+        for (int k = 0; k < 4; ++k) {
+            VLVector3 q;
+            TransformPoint(bones[vertices[at + 48 + k]], p, q);
+            sum = VectorAdd(sum, VectorScale(q, w[k]));
+        }
+        out.push_back(sum);
+    }
+    return out;
+}
+
+std::vector<VLVector3> Positions(const std::vector<u8>& vertices, unsigned stride)
+{
+    std::vector<VLVector3> out;
+    for (std::size_t i = 0; i * stride < vertices.size(); ++i) out.push_back(PositionAt(vertices, stride, i));
+    return out;
+}
+
+void ExpectNear(const std::vector<VLVector3>& a, const std::vector<VLVector3>& b, float tolerance)
+{
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_NEAR(a[i].x, b[i].x, tolerance) << "vertex " << i;
+        EXPECT_NEAR(a[i].y, b[i].y, tolerance) << "vertex " << i;
+        EXPECT_NEAR(a[i].z, b[i].z, tolerance) << "vertex " << i;
+    }
+}
+
+class MeshObject : public MeshFixture {};
+
+TEST_F(MeshObject, BindPoseGivesTheStoredVerticesOnBothPaths)
+{
+    const std::vector<u8> stored = VLGenSamples::SkinnedCube().subsets[0].vertices;
+    PutCube();
+    IVLMesh* mesh = Make("cube.vlmesh");
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->Render(false), 0);
+    ASSERT_EQ(device.draws.size(), 1u);
+    const RecordingDevice::Draw& palette = device.draws[0];
+    EXPECT_FALSE(palette.fromMemory);
+    ASSERT_EQ(palette.bones.size(), 2u);
+    EXPECT_EQ(palette.vertices, stored);
+    const std::vector<VLVector3> positions = PalettePositions(stored, palette.bones);
+    EXPECT_EQ(positions.size(), 24u);
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        const VLVector3 p = PositionAt(stored, 52, i);
+        EXPECT_EQ(positions[i].x, p.x);
+        EXPECT_EQ(positions[i].y, p.y);
+        EXPECT_EQ(positions[i].z, p.z);
+    }
+
+    for (bool sse : {false, true}) {
+        Restart(kSoftware, sse);
+        PutCube();
+        mesh = Make("cube.vlmesh", VL_MESH_SOFTWARE_UPDATE_AT_LOAD);
+        device.draws.clear();
+        ASSERT_EQ(mesh->Render(false), 0);
+        ASSERT_EQ(device.draws.size(), 1u);
+        EXPECT_TRUE(device.draws[0].fromMemory);
+        EXPECT_EQ(device.draws[0].vertices, stored) << "sse " << sse;
+    }
+}
+
+TEST_F(MeshObject, MidAnimationSoftwareSkinningMatchesThePalette)
+{
+    auto play = [&](IVLMesh* mesh) {
+        ASSERT_EQ(mesh->AddAnimation("bend.vlanim"), 0);
+        mesh->SetChannelAnimation(0, 0);
+        mesh->SetChannelActive(0, true);
+        mesh->SetChannelWeight(0, 1, 0);
+        mesh->SetChannelSpeed(0, 1, 0);
+        mesh->UpdateAnimation(0.25f);
+        const float p[3] = {1, 2, 3};
+        mesh->SetPosition(&p);
+        device.draws.clear();
+        mesh->Render(false);
+    };
+    PutCube();
+    PutAnimation("bend.vlanim", VLGenSamples::BendAnimation());
+    play(Make("cube.vlmesh"));
+    ASSERT_EQ(device.draws.size(), 1u);
+    const std::vector<VLVector3> expected = PalettePositions(device.draws[0].vertices, device.draws[0].bones);
+    // The tip has turned: the top is no longer where it was stored.
+    EXPECT_GT(std::fabs(expected[20].x - (-0.5f + 1)), 0.1f);
+
+    for (bool sse : {false, true}) {
+        Restart(kSoftware, sse);
+        PutCube();
+        PutAnimation("bend.vlanim", VLGenSamples::BendAnimation());
+        play(Make("cube.vlmesh"));
+        ASSERT_EQ(device.draws.size(), 1u);
+        const RecordingDevice::Draw& d = device.draws[0];
+        ASSERT_TRUE(d.fromMemory);
+        std::vector<VLVector3> world;
+        for (const VLVector3& p : Positions(d.vertices, d.stride)) {
+            VLVector3 q;
+            TransformPoint(d.world, p, q);
+            world.push_back(q);
+        }
+        ExpectNear(world, expected, 1e-5f);
+    }
+}
+
+// The cube with one stored weight a vertex: the top gives its whole weight to
+// the second bone byte through the older files' rule (the last weight is the
+// rest), the bottom to the first.
+VLGenMesh OneWeightCube()
+{
+    VLGenMesh mesh = VLGenSamples::SkinnedCube();
+    VLGenMesh::Subset& s = mesh.subsets[0];
+    std::vector<u8> vertices;
+    for (u32 v = 0; v < s.vertexCount; ++v) {
+        const u8* in = s.vertices.data() + v * 52;
+        const bool top = in[48] == 1;
+        vertices.insert(vertices.end(), in, in + 36);
+        const float weight = top ? 0.0f : 1.0f;
+        const u8* w = reinterpret_cast<const u8*>(&weight);
+        vertices.insert(vertices.end(), w, w + 4);
+        vertices.insert(vertices.end(), {0, u8(top ? 1 : 0), 0, 0});
+    }
+    s.vertices = vertices;
+    s.stride = 44;
+    s.weights = 1;
+    return mesh;
+}
+
+TEST_F(MeshObject, OlderFilesBlendTheirStoredWeightsInSoftware)
+{
+    auto skinned = [&](const std::vector<u8>& file) {
+        Put("skinned.vlmesh", file);
+        IVLMesh* mesh = Make("skinned.vlmesh");
+        EXPECT_EQ(mesh->AddAnimation("bend.vlanim"), 0);
+        mesh->SetChannelAnimation(0, 0);
+        mesh->SetChannelActive(0, true);
+        mesh->SetChannelWeight(0, 1, 0);
+        mesh->SetChannelSpeed(0, 1, 0);
+        mesh->UpdateAnimation(0.25f);
+        device.draws.clear();
+        mesh->Render(false);
+        EXPECT_EQ(device.draws.size(), 1u);
+        return device.draws.empty() ? std::vector<VLVector3>()
+                                    : Positions(device.draws[0].vertices, device.draws[0].stride);
+    };
+    Restart(kSoftware, false);
+    PutAnimation("bend.vlanim", VLGenSamples::BendAnimation());
+    const std::vector<VLVector3> current = skinned(vlgen::VLGenMeshWriter::WriteFlat(VLGenSamples::SkinnedCube()));
+    Restart(kSoftware, false);
+    PutAnimation("bend.vlanim", VLGenSamples::BendAnimation());
+    ExpectNear(skinned(vlgen::VLGenMeshWriter::WriteLegacy(OneWeightCube(), 0x10703)), current, 1e-6f);
+}
+
+TEST_F(MeshObject, BoneBytesPastThePaletteLeaveTheVerticesAsStored)
+{
+    VLGenMesh cube = VLGenSamples::SkinnedCube();
+    cube.subsets[0].vertices[5 * 52 + 49] = 9;
+    for (int caps : {kHardware, kSoftware}) {
+        Restart(caps, false);
+        Put("broken.vlmesh", vlgen::VLGenMeshWriter::WriteFlat(cube));
+        PutAnimation("bend.vlanim", VLGenSamples::BendAnimation());
+        IVLMesh* mesh = Make("broken.vlmesh");
+        ASSERT_NE(mesh, nullptr);
+        mesh->AddAnimation("bend.vlanim");
+        mesh->SetChannelAnimation(0, 0);
+        mesh->SetChannelActive(0, true);
+        mesh->SetChannelWeight(0, 1, 0);
+        mesh->SetChannelSpeed(0, 1, 0);
+        mesh->UpdateAnimation(0.25f);
+        device.draws.clear();
+        mesh->Render(false);
+        ASSERT_EQ(device.draws.size(), 1u);
+        EXPECT_TRUE(device.draws[0].bones.empty()) << "caps " << caps;
+        EXPECT_EQ(device.draws[0].vertices, cube.subsets[0].vertices) << "caps " << caps;
+    }
+}
+
+TEST_F(MeshObject, BoundsFollowTheWorldMatrix)
+{
+    Put("static.vlmesh", vlgen::VLGenMeshWriter::WriteFlat(StaticCube()));
+    IVLMesh* mesh = Make("static.vlmesh");
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_FALSE(mesh->HasSkeleton());
+    const float* sphere = mesh->GetWorldBoundingSphere();
+    const float radius = std::sqrt(3.0f) / 2;
+    EXPECT_FLOAT_EQ(sphere[1], 0.5f);
+    EXPECT_FLOAT_EQ(sphere[3], radius * std::sqrt(3.0f));
+
+    const float position[3] = {10, 0, 0}, scale[3] = {2, 2, 2}, turn[3] = {0, VL_PI / 4, 0};
+    mesh->SetScale(&scale);
+    mesh->SetPosition(&position);
+    EXPECT_FLOAT_EQ(sphere[0], 10);
+    EXPECT_FLOAT_EQ(sphere[1], 1);
+    EXPECT_FLOAT_EQ(sphere[3], 2 * radius * std::sqrt(3.0f));
+
+    // All eight corners turn: the box grows to the turned cube's reach.
+    mesh->SetRotation(&turn);
+    const VLBox* box = mesh->GetWorldBoundingBox();
+    const float reach = 2 * std::sqrt(0.5f);
+    EXPECT_NEAR(box->minX, 10 - reach, 1e-5f);
+    EXPECT_NEAR(box->maxX, 10 + reach, 1e-5f);
+    EXPECT_NEAR(box->minZ, -reach, 1e-5f);
+    EXPECT_NEAR(box->maxZ, reach, 1e-5f);
+    EXPECT_NEAR(box->minY, 0, 1e-5f);
+    EXPECT_NEAR(box->maxY, 2, 1e-5f);
+
+    // A skinned mesh is bounded by its joints.
+    PutCube();
+    IVLMesh* cube = Make("cube.vlmesh");
+    const VLBox* joints = cube->GetWorldBoundingBox();
+    EXPECT_FLOAT_EQ(joints->minY, 0);
+    EXPECT_FLOAT_EQ(joints->maxY, 0.5f);
+    EXPECT_FLOAT_EQ(joints->maxX - joints->minX, 0);
+}
+
+TEST_F(MeshObject, JointsAndNodesByName)
+{
+    VLGenMesh twins = VLGenSamples::SkinnedCube();
+    twins.joints[1].name = "Root";
+    twins.locators.push_back({"Root", vlgen::TranslationMatrix(7, 0, 0)});
+    Put("twins.vlmesh", vlgen::VLGenMeshWriter::WriteFlat(twins));
+    PutCube();
+    IVLMesh* cube = Make("cube.vlmesh");
+    IVLMesh* mesh = Make("twins.vlmesh");
+
+    EXPECT_EQ(cube->FindJoint("Tip"), 1);
+    EXPECT_EQ(cube->FindJoint("tip"), -1);
+    EXPECT_EQ(mesh->FindJoint("Root"), 1);
+
+    struct Case {
+        IVLMesh* mesh;
+        const char* name;
+        int result;
+        float y, x;
+    };
+    const Case cases[] = {
+        {cube, "Top", 0, 1.2f, 0},     // a locator
+        {cube, "Tip", 0, 0.5f, 0},     // a joint's world bind
+        {mesh, "Root", 0, 0, 7},       // the locator before the joints
+        {cube, "CubeShape", 0, 0, 0},  // a subset's node
+        {cube, "Nothing", 4, 0, 0},
+    };
+    for (const Case& c : cases) {
+        VLTransform t;
+        EXPECT_EQ(c.mesh->GetNodeTransform(c.name, &t), c.result) << c.name;
+        EXPECT_FLOAT_EQ(t.translation.y, c.y) << c.name;
+        EXPECT_FLOAT_EQ(t.translation.x, c.x) << c.name;
+    }
+    VLTransform bind, pose;
+    EXPECT_EQ(cube->GetJointBindTransform(&bind, 1), 0);
+    EXPECT_EQ(cube->GetJointTransform(&pose, 1), 0);
+    EXPECT_FLOAT_EQ(bind.translation.y, 0.5f);
+    EXPECT_FLOAT_EQ(pose.translation.y, 0.5f);
+    EXPECT_EQ(cube->GetJointTransform(&pose, 2), 1);
+}
+
+// A subset of its own for each material case: opaque, blending, and blending
+// but marked never transparent.
+VLGenMesh ThreeSubsets()
+{
+    VLGenMesh mesh = StaticCube();
+    VLGenMesh::Material blend = mesh.materials[0];
+    blend.name = "Glass";
+    blend.alphaBlend = 1;
+    blend.alphaTest = 1;
+    mesh.materials.push_back(blend);
+    VLGenMesh::Subset glass = mesh.subsets[0], marked = mesh.subsets[0];
+    glass.name = "Glass";
+    glass.materialIndex = 1;
+    marked.name = "Marked";
+    marked.materialIndex = 1;
+    marked.flags = 0x4;
+    mesh.subsets.push_back(glass);
+    mesh.subsets.push_back(marked);
+    return mesh;
+}
+
+TEST_F(MeshObject, PassesTakeTheMergedMaterial)
+{
+    Put("three.vlmesh", vlgen::VLGenMeshWriter::WriteFlat(ThreeSubsets()));
+    IVLMesh* mesh = Make("three.vlmesh");
+    EXPECT_TRUE(mesh->HasTransparentParts());
+
+    mesh->Render(false);
+    ASSERT_EQ(device.draws.size(), 2u);
+    EXPECT_EQ(device.draws[0].states.alphaBlend, 0);
+    EXPECT_EQ(device.draws[0].states.depthWrite, 1);
+    EXPECT_EQ(device.draws[1].states.alphaBlend, 0) << "never-transparent subsets draw opaque";
+    EXPECT_EQ(device.draws[1].states.alphaTest, 0);
+
+    device.draws.clear();
+    mesh->Render(true);
+    ASSERT_EQ(device.draws.size(), 1u);
+    EXPECT_EQ(device.draws[0].states.alphaBlend, 1);
+    EXPECT_EQ(device.draws[0].states.depthWrite, 0);
+    // Without an active camera the triangles keep their stored order.
+    EXPECT_EQ(device.draws[0].indices, ThreeSubsets().subsets[1].indices);
+
+    // Fields the override marks win; the others come from each subset.
+    VLMaterial tint;
+    tint.setFlags = VL_MATERIAL_DIFFUSE | VL_MATERIAL_ALPHA_BLEND;
+    tint.diffuse[0] = 0.25f;
+    tint.alphaBlend = 0;
+    mesh->SetMaterialOverride(&tint);
+    EXPECT_FALSE(mesh->HasTransparentParts());
+    device.draws.clear();
+    mesh->Render(false);
+    ASSERT_EQ(device.draws.size(), 3u);
+    for (const RecordingDevice::Draw& d : device.draws) EXPECT_FLOAT_EQ(d.states.diffuse[0], 0.25f);
+    EXPECT_EQ(device.draws[1].states.alphaTest, 1) << "the glass keeps its own alpha test";
+
+    mesh->SetMaterialOverride(nullptr);
+    device.draws.clear();
+    mesh->Render(false);
+    ASSERT_EQ(device.draws.size(), 2u);
+    EXPECT_FLOAT_EQ(device.draws[0].states.diffuse[0], 1);
+}
+
+TEST_F(MeshObject, BlendingTrianglesGoFarthestFirst)
+{
+    // Three triangles at depths 5, 9 and 1 before a camera at the origin.
+    VL3DSubset s;
+    s.stride = 12;
+    s.vertexCount = 9;
+    std::vector<float> positions;
+    for (float z : {5.0f, 9.0f, 1.0f})
+        positions.insert(positions.end(), {0, 0, z, 1, 0, z, 0, 1, z});
+    for (u16 i = 0; i < 9; ++i) s.indices.push_back(i);
+    std::vector<u8> bytes(positions.size() * 4);
+    std::memcpy(bytes.data(), positions.data(), bytes.size());
+    VLMatrix4 world;
+    VLIndexBuffer* sorted = VL3DTriangleSorter::SortTriangles(&device, {0, 0, 0}, world, s, bytes.data());
+    ASSERT_NE(sorted, nullptr);
+    device.DrawIndexedTemp(sorted, bytes.data(), 9, 12, nullptr);
+    EXPECT_EQ(device.draws.back().indices, (std::vector<u16>{3, 4, 5, 0, 1, 2, 6, 7, 8}));
+    device.ReleaseIndexBuffer(sorted);
+
+    // Moved behind the far triangle, the camera sees the order turn round.
+    world.m[14] = -20;
+    sorted = VL3DTriangleSorter::SortTriangles(&device, {0, 0, 0}, world, s, bytes.data());
+    device.DrawIndexedTemp(sorted, bytes.data(), 9, 12, nullptr);
+    EXPECT_EQ(device.draws.back().indices, (std::vector<u16>{6, 7, 8, 0, 1, 2, 3, 4, 5}));
+    device.ReleaseIndexBuffer(sorted);
+    EXPECT_EQ(VL3DTriangleSorter::SortTriangles(&device, {0, 0, 0}, world, s, nullptr), nullptr);
+}
+
+TEST_F(MeshObject, SkeletonAndEdgeOverlays)
+{
+    PutCube();
+    IVLMesh* mesh = Make("cube.vlmesh");
+    mesh->SetDebugFlags(VL_MESH_DEBUG_SKELETON | VL_MESH_DEBUG_EDGES);
+    mesh->Render(false);
+    // Twelve cube edges per joint and one bone from the tip to the root.
+    ASSERT_EQ(device.lines.size(), 25u);
+    for (u32 colour : device.lineColours) EXPECT_EQ(colour, 0xFF0000FFu);
+    const std::array<float, 6> bone = {0, 0.5f, 0, 0, 0, 0};
+    EXPECT_EQ(device.lines.back(), bone);
+    ASSERT_EQ(device.draws.size(), 2u);
+    const VLRenderStates& edges = device.draws[1].states;
+    EXPECT_EQ(edges.wireframe, 1);
+    EXPECT_EQ(edges.textureCount, 0);
+    EXPECT_FLOAT_EQ(edges.specular[0], 0.2509804f);
+    EXPECT_FLOAT_EQ(edges.depthBias, -0.0005f);
+    EXPECT_EQ(device.draws[0].states.wireframe, 0);
+
+    device.lines.clear();
+    device.draws.clear();
+    mesh->Render(true);
+    EXPECT_TRUE(device.lines.empty());
+    EXPECT_TRUE(device.draws.empty());
+}
+
+TEST_F(MeshObject, PickingGeometryOverAllSubsets)
+{
+    // Two subsets; the second a quad of two triangles sharing an edge.
+    VLGenMesh mesh = StaticCube();
+    VLGenMesh::Subset quad = mesh.subsets[0];
+    quad.name = "Quad";
+    quad.vertexCount = 4;
+    quad.vertices.assign(quad.vertices.begin(), quad.vertices.begin() + 4 * 36);
+    quad.indices = {0, 1, 2, 0, 2, 3};
+    mesh.subsets.push_back(quad);
+    Put("picked.vlmesh", vlgen::VLGenMeshWriter::WriteFlat(mesh));
+    IVLMesh* picked = Make("picked.vlmesh");
+    const float position[3] = {0, 0, 5};
+    picked->SetPosition(&position);
+
+    const std::vector<u32>& indices = *picked->GetIndices();
+    ASSERT_EQ(indices.size(), 42u);
+    EXPECT_EQ(std::vector<u32>(indices.end() - 6, indices.end()), (std::vector<u32>{24, 25, 26, 24, 26, 27}));
+    const std::vector<VLVertex>& vertices = *picked->GetWorldVertices();
+    ASSERT_EQ(vertices.size(), 28u);
+    EXPECT_FLOAT_EQ(vertices[24].z, -0.5f + 5);
+    EXPECT_FLOAT_EQ(vertices[24].nz, -1);
+    EXPECT_EQ(vertices[24].colour, 0xFFFFFFFFu);
+    EXPECT_FLOAT_EQ(vertices[24].v, 1);
+
+    const std::vector<u32>& adjacency = *picked->GetTriangleAdjacency();
+    ASSERT_EQ(adjacency.size(), 42u);
+    // The quad's diagonal 0-2 joins its triangles (12 and 13); the cube's own
+    // face 0 lies on the same corners, so its triangles come first.
+    EXPECT_EQ(adjacency[12 * 3 + 2], 0u);
+    EXPECT_EQ(adjacency[13 * 3 + 0], 0u);
+    EXPECT_EQ(adjacency[0 * 3 + 2], 1u) << "the first other triangle in order";
+    for (u32 other : adjacency) EXPECT_NE(other, IVLMesh::kNoTriangle) << "the cube is closed";
+}
+
+TEST_F(MeshObject, PickingIndicesGoPastSixteenBits)
+{
+    VLGenMesh grids = VLGenSamples::SkinnedGrid(200);
+    grids.subsets.push_back(grids.subsets[0]);
+    Put("grids.vlmesh", vlgen::VLGenMeshWriter::WriteFlat(grids));
+    IVLMesh* mesh = Make("grids.vlmesh");
+    const std::vector<u32>& indices = *mesh->GetIndices();
+    ASSERT_EQ(indices.size(), 2 * grids.subsets[0].indices.size());
+    EXPECT_EQ(indices.back(), 40000u + grids.subsets[0].indices.back());
+    EXPECT_EQ(mesh->GetWorldVertices()->size(), 80000u);
+}
+
+TEST_F(MeshObject, TexturesReplacedByTitleWithoutCase)
+{
+    PutCube();
+    IVLMesh* mesh = Make("cube.vlmesh");
+    ASSERT_EQ(mesh->LoadTextures(), 0);
+    mesh->Render(false);
+    ASSERT_FALSE(graphic.bound.empty());
+    EXPECT_EQ(graphic.bound.back(), std::vector<std::string>{"cube.tga"});
+
+    EXPECT_EQ(mesh->ReplaceTexture("CUBE", "c:\\skins\\red.tga"), 0);
+    mesh->Render(false);
+    EXPECT_EQ(graphic.bound.back(), std::vector<std::string>{"c:\\skins\\red.tga"});
+    EXPECT_EQ(mesh->ReplaceTexture("Cube", "c:\\skins\\blue.tga"), 0) << "the first title still finds it";
+    EXPECT_EQ(mesh->ReplaceTexture("cube", ""), 0);
+    mesh->Render(false);
+    EXPECT_EQ(graphic.bound.back(), std::vector<std::string>{"cube.tga"});
+    EXPECT_EQ(mesh->ReplaceTexture("cube", "missing.tga"), 1);
+    EXPECT_EQ(graphic.live, 1);
+
+    // Textures handed over by the host take every stage; a replacement wins.
+    PathTexture given("c:\\any\\folder\\Skin.tga", &graphic.live);
+    std::vector<IVLResourceTexture*> list = {&given};
+    mesh->SetTextures(&list);
+    EXPECT_EQ(mesh->ReplaceTexture("skin", "c:\\skins\\green.tga"), 0);
+    mesh->Render(false);
+    EXPECT_EQ(graphic.bound.back(), std::vector<std::string>{"c:\\skins\\green.tga"});
+    mesh->SetTextures(nullptr);
+    mesh->Render(false);
+    EXPECT_EQ(graphic.bound.back(), std::vector<std::string>{"cube.tga"});
+    EXPECT_EQ(mesh->ReleaseTextures(), 0);
+    EXPECT_EQ(graphic.live, 1) << "only the host's own texture is left";
+}
+
+TEST_F(MeshObject, ShadowVolumesFollowThePathOfTheirSubset)
+{
+    VLGenMesh cube = VLGenSamples::SkinnedCube();
+    VLGenMesh::Subset& s = cube.subsets[0];
+    s.flags = 0x10;
+    s.shadowVertexCount = 3;
+    s.shadowIndices = {0, 1, 2};
+    vlgen::VLGenByteWriter shadow;
+    for (int v = 0; v < 3; ++v) {
+        const float values[9] = {float(v), 1, 0, 0, 0, -1, 1, 0, 0};
+        shadow.Floats(values, 9);
+        shadow.U8(1);
+        shadow.Zeros(3);
+    }
+    s.shadowVertices = shadow.Bytes();
+    Put("shadowed.vlmesh", vlgen::VLGenMeshWriter::WriteFlat(cube));
+    for (int caps : {kHardware, kSoftware}) {
+        Restart(caps, false);
+        device.shadowDraws = 0;
+        Put("shadowed.vlmesh", vlgen::VLGenMeshWriter::WriteFlat(cube));
+        IVLMesh* mesh = Make("shadowed.vlmesh", VL_MESH_VOLUMETRIC_SHADOW);
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(mesh->RenderShadow(), 0);
+        EXPECT_EQ(device.shadowDraws, 1) << "caps " << caps;
+    }
+}
+
+TEST_F(MeshObject, FactoryAnswersMeshesOnly)
+{
+    ASSERT_NE(factory, nullptr);
+    void* out = &info;
+    const u64 particles = VLID_IVLParticleManager;
+    EXPECT_EQ(module->QueryInterface(&particles, &out), VL_NOINTERFACE);
+    EXPECT_EQ(out, nullptr);
+    IVLMirror* mirror = nullptr;
+    IVLDecal* decal = nullptr;
+    EXPECT_EQ(factory->CreateMirror(&mirror), 1);
+    EXPECT_EQ(factory->CreateDecal(&decal), 1);
+    EXPECT_EQ(factory->GetParticleRender(), nullptr);
+
+    IVLMesh* mesh = reinterpret_cast<IVLMesh*>(&info);
+    files.files["bad.vlmesh"] = "VLMX";
+    EXPECT_NE(factory->CreateMesh("bad.vlmesh", &mesh, 0), 0);
+    EXPECT_EQ(mesh, nullptr);
+    EXPECT_NE(factory->CreateMesh("absent.vlmesh", &mesh, 0), 0);
+
+    PutCube();
+    ASSERT_EQ(factory->CreateMesh("cube.vlmesh", &mesh, 0), 0);
+    void* face = nullptr;
+    const u64 id = VLID_IVLMesh;
+    EXPECT_EQ(mesh->QueryInterface(&id, &face), 0);
+    EXPECT_EQ(face, mesh);
+    mesh->AddRef();
+    EXPECT_EQ(mesh->Release(), 1);
+    EXPECT_EQ(mesh->Release(), 0);
+}
+
+} // namespace

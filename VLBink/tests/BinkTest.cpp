@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+#include "BinkFixture.h"
+
+namespace binktest {
+
+using namespace vlx;
+
+class BinkThreading : public BinkFixture, public ::testing::WithParamInterface<u32> {};
+
+TEST_P(BinkThreading, PlaysFramesIntoTheTextureAndLoops)
+{
+    cpu.processors = GetParam();
+    VLUnitSprite* unit = MakeBink(WriteMovie("m.mkv"));
+    VLBink* bink = Of(unit);
+    ASSERT_TRUE(bink->IsOpen());
+    EXPECT_EQ(bink->IsThreaded(), GetParam() > 1);
+    EXPECT_EQ(unit->GetDimension()[0], 16);
+    EXPECT_EQ(unit->GetDimension()[1], 8);
+    EXPECT_EQ(Shown(unit), 0); // the first frame at once
+    EXPECT_NE(unit->GetFlags() & UNIT_INVISIBLE_WHEN_STOPPED, 0u);
+
+    Frame(unit, 0); // Autoplay
+    EXPECT_EQ(Events("OnBinkStart"), std::vector<std::string>{"B"});
+    for (int k = 1; k < 6; ++k) {
+        Frame(unit);
+        EXPECT_EQ(Shown(unit), k) << k;
+    }
+    Frame(unit);
+    EXPECT_EQ(Shown(unit), 0); // looped
+    EXPECT_TRUE(Events("OnBinkEnd").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Processors, BinkThreading, ::testing::Values(1u, 2u));
+
+TEST_F(BinkFixture, WithoutLoopTheMovieStopsAndEndsOnTheNextUpdate)
+{
+    VLUnitSprite* unit = MakeBink(WriteMovie("once.mkv", 3), "B", "false");
+    VLBink* bink = Of(unit);
+    Frame(unit, 0);
+    Frame(unit);
+    Frame(unit);
+    EXPECT_EQ(Shown(unit, 3), 2);
+    EXPECT_TRUE(Events("OnBinkEnd").empty());
+    Frame(unit); // the update after the last frame stops the movie and tells so
+    EXPECT_EQ(bink->GetState(), VLBink::kStopped);
+    EXPECT_EQ(FrameCounter(unit), "0");
+    EXPECT_EQ(Events("OnBinkEnd"), std::vector<std::string>{"B"});
+    Frame(unit);
+    EXPECT_EQ(Events("OnBinkEnd").size(), 1u);
+    EXPECT_EQ(Shown(unit, 3), 2);
+}
+
+TEST_F(BinkFixture, StopWhilePausedDoesNotRewind)
+{
+    VLUnitSprite* unit = MakeBink(WriteMovie("p.mkv"));
+    VLBink* bink = Of(unit);
+    Frame(unit, 0);
+    Frame(unit);
+    Frame(unit);
+    const unsigned position = bink->MovieFrame();
+    lua_State* L = ScriptFor(unit);
+    EXPECT_EQ(Run(L, "u.Pause()"), "");
+    EXPECT_EQ(bink->GetState(), VLBink::kPaused);
+    Frame(unit);
+    EXPECT_EQ(Shown(unit), 2); // paused: no new frame
+    EXPECT_EQ(Run(L, "u.Stop()"), "");
+    EXPECT_EQ(bink->GetState(), VLBink::kStopped);
+    EXPECT_EQ(FrameCounter(unit), "0");
+    EXPECT_EQ(bink->MovieFrame(), position);
+    // A pause between raises nothing: only the first start was announced.
+    EXPECT_EQ(Events("OnBinkStart").size(), 1u);
+    EXPECT_TRUE(Events("OnBinkEnd").empty());
+}
+
+TEST_F(BinkFixture, SeekMovesTheMovieNotTheCounter)
+{
+    VLUnitSprite* unit = MakeBink(WriteMovie("s.mkv"));
+    VLBink* bink = Of(unit);
+    // The counter names the movie's frame counted from 1: "3" decodes the
+    // third picture, and the counter moves on past it.
+    SetFrameCounter(unit, "3");
+    Frame(unit, 0);
+    EXPECT_EQ(Shown(unit), 2);
+    EXPECT_EQ(FrameCounter(unit), "4");
+    lua_State* L = ScriptFor(unit);
+    EXPECT_EQ(Run(L, "u.Seek(1)"), "");
+    EXPECT_EQ(bink->MovieFrame(), 1u);
+    EXPECT_EQ(FrameCounter(unit), "4");
+    Run(L, "u.Seek()");
+    EXPECT_TRUE(Reported("Invalid number of arguments"));
+}
+
+TEST_F(BinkFixture, MoviesInPacksPlainAndScrambled)
+{
+    const std::string movie = [&] {
+        WriteMovie("inner.mkv");
+        return dir.Read("inner.mkv");
+    }();
+    const u8 key[7] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77};
+    for (bool scrambled : {false, true}) {
+        std::string stored = movie;
+        if (scrambled)
+            for (std::size_t i = 0; i < stored.size(); ++i) stored[i] = static_cast<char>(stored[i] ^ key[i % 7]);
+        const std::string packName = scrambled ? "scrambled.pak" : "plain.pak";
+        dir.Write(packName, "HEADER" + stored + "TRAILER");
+        packs.path = Engine(scrambled ? "movies\\s.mkv" : "movies\\p.mkv");
+        packs.info.packPath = Engine(packName);
+        packs.info.offset = 6;
+        packs.info.size = static_cast<u32>(stored.size());
+        packs.info.scrambled = scrambled;
+        std::memcpy(packs.info.key, key, 7);
+        VLUnitSprite* unit = MakeBink(packs.path, scrambled ? "S" : "P");
+        ASSERT_TRUE(Of(unit)->IsOpen()) << scrambled;
+        EXPECT_EQ(Shown(unit), 0) << scrambled;
+        Frame(unit, 0);
+        Frame(unit);
+        EXPECT_EQ(Shown(unit), 1) << scrambled;
+    }
+    EXPECT_TRUE(Events("OnError").empty());
+}
+
+TEST_F(BinkFixture, FilesThatFailRaiseOnError)
+{
+    dir.Write("junk.mkv", std::string(4000, 'j'));
+    MakeBink(Engine("junk.mkv"), "Junk");
+    MakeBink(Engine("missing.mkv"), "Missing");
+    MakeBink("ab", "Short");
+    EXPECT_EQ(Events("OnError"), (std::vector<std::string>{"Junk", "Missing"}));
+}
+
+TEST_F(BinkFixture, EventsGoToTheUnitNotifyTargetWithItsIndex)
+{
+    VLUnitSprite* other = MakeSprite("Listener");
+    VLUnitSprite* unit = MakeBink(WriteMovie("n.mkv"));
+    Of(unit)->SetNotifyUnit(other->GetIndex());
+    Frame(unit, 0);
+    EXPECT_EQ(Events("OnBinkStart"), std::vector<std::string>{"Listener"});
+}
+
+TEST_F(BinkFixture, AlphaPlaneReachesTheTextureOnlyWithAlpha)
+{
+    MovieWriter::Spec spec;
+    spec.container = "nut";
+    spec.width = 6;
+    spec.height = 5;
+    spec.frames = 2;
+    spec.alpha = true;
+    spec.pixel = [](int x, int y, int) { return static_cast<u32>(x * 40 + y) << 24 | 0x102030u; };
+    ASSERT_EQ(MovieWriter::Write(spec, dir.File("alpha.nut")), "");
+    for (const char* alpha : {"true", "false"}) {
+        VLUnitSprite* unit = Make<VLUnitSprite>(binkClass, std::string("A") + alpha);
+        Set(unit, "Alpha", alpha);
+        Set(unit, "File", Engine("alpha.nut"));
+        vlxtest::RecordingTexture* texture = vlxtest::RecordingGraphicDevice::Of(unit->ExternalTexture());
+        ASSERT_NE(texture, nullptr);
+        const u32 expected = std::string(alpha) == "true" ? u32(4 * 40 + 3) << 24 : 0xFF000000u;
+        EXPECT_EQ(texture->Pixel(4, 3) & 0xFF000000u, expected) << alpha;
+    }
+}
+
+TEST_F(BinkFixture, VolumeFollowsTheUnitAndTheGlobalVolume)
+{
+    sound.volume = 0.5f;
+    VLUnitSprite* unit = MakeBink(WriteMovie("v.mkv"));
+    VLBink* bink = Of(unit);
+    EXPECT_EQ(bink->MovieVolume(), 16384);
+    Set(unit, "Volume", "0.5");
+    EXPECT_EQ(bink->MovieVolume(), 8192);
+    Set(unit, "Volume", "2");
+    EXPECT_EQ(Text(unit, "Volume").substr(0, 1), "1");
+    sound.volume = 0.25f;
+    for (IVLSoundManagerListener* listener : sound.listeners) listener->OnGlobalVolumeChanged();
+    EXPECT_EQ(bink->MovieVolume(), 8192);
+}
+
+TEST_F(BinkFixture, TheMultiThreadingSettingIsRegistered)
+{
+    ASSERT_EQ(properties.registered.size(), 1u);
+    const VLPropertyDesc& desc = properties.registered[0];
+    EXPECT_EQ(desc.id, 0x0037B3ADFE5590C0ull);
+    EXPECT_EQ(desc.type, VL_PROP_BOOL);
+    EXPECT_EQ(desc.key, "MultiThreading");
+    EXPECT_EQ(desc.category, "Bink");
+    // Off, a movie on a machine of two processors decodes on the main thread.
+    *static_cast<bool*>(desc.value) = false;
+    VLUnitSprite* unit = MakeBink(WriteMovie("t.mkv"));
+    EXPECT_FALSE(Of(unit)->IsThreaded());
+}
+
+} // namespace binktest
+
+namespace binktest {
+
+using namespace vlx;
+
+// The sound module's one device, on the loopback output.
+class LoopbackSound : public IVLDSound {
+public:
+    IVLAudioDevice* device = nullptr;
+    int QueryInterface(const u64* id, void** out) override
+    {
+        if (AnswerInterface<IVLDSound>(id, out, this)) return 0;
+        *out = nullptr;
+        return 2;
+    }
+    IVLAudioDevice* GetDirectSound() override { return device; }
+};
+
+class BinkSoundTest : public BinkFixture {
+protected:
+    void SetUp() override
+    {
+        vlaudio::SetAudioOutput(vlaudio::AudioOutput::Loopback);
+        ASSERT_EQ(vlaudio::OpenAudioDevice(&loopback.device), 0);
+        core.Add(&loopback);
+        BinkFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        BinkFixture::TearDown();
+        vlaudio::CloseAudioDevice(loopback.device);
+        vlaudio::SetAudioOutput(vlaudio::AudioOutput::Default);
+    }
+    // The loudest sample of the next `frames` frames of the mix.
+    int Peak(unsigned frames)
+    {
+        std::vector<short> mixed(frames * 2);
+        EXPECT_TRUE(vlaudio::RenderLoopback(mixed.data(), frames));
+        int peak = 0;
+        for (short s : mixed) peak = std::max(peak, std::abs(static_cast<int>(s)));
+        return peak;
+    }
+    LoopbackSound loopback;
+};
+
+TEST_F(BinkSoundTest, TheMoviesToneReachesTheDeviceAtItsVolume)
+{
+    MovieWriter::Spec spec;
+    spec.frames = 10;
+    spec.width = 16;
+    spec.height = 8;
+    spec.tones = {MovieWriter::Tone{440, 8000, 2, 12000}};
+    ASSERT_EQ(MovieWriter::Write(spec, dir.File("tone.mkv")), "");
+    VLUnitSprite* unit = MakeBink(Engine("tone.mkv"));
+    VLBink* bink = Of(unit);
+    ASSERT_TRUE(bink->HasVoice());
+    Frame(unit, 0);
+    // The ring starts once a quarter second of sound is queued.
+    for (int i = 0; i < 6; ++i) Frame(unit);
+    EXPECT_GT(Peak(4410), 6000);
+
+    Set(unit, "Volume", "0");
+    for (int i = 0; i < 2; ++i) Frame(unit);
+    Peak(4410); // what was mixed before the change
+    EXPECT_LT(Peak(2205), 50);
+}
+
+} // namespace binktest

@@ -1,0 +1,176 @@
+// Slots, mounting and the IVLPakFile face of the module object.
+#include <algorithm>
+#include <cstring>
+#include "VLPakInterface.h"
+#include "VLPakReader.h"
+#include "vlx/IVLSerialize.h"
+
+namespace vlx {
+
+u32 VLPakInterface::AddSlot(bool caseSensitive, bool onRequest)
+{
+    u32 index = 0;
+    while (index < slots_.size() && slots_[index].used) ++index;
+    if (index == slots_.size()) slots_.emplace_back();
+    VLPakSlot& slot = slots_[index];
+    slot.used = true;
+    slot.caseSensitive = caseSensitive;
+    slot.mountedOnRequest = onRequest;
+    order_.push_back(index);
+    return index;
+}
+
+void VLPakInterface::RemoveSlot(u32 index)
+{
+    // Searches standing in this slot go on with the next one.
+    const u32 next = NextSlot(index);
+    for (VLPakSearch* search : searches_)
+        if (search->slot == index) PlaceSearch(search, next);
+    order_.erase(std::find(order_.begin(), order_.end(), index));
+    slots_[index] = VLPakSlot();
+}
+
+u32 VLPakInterface::NextSlot(u32 slot) const
+{
+    auto it = std::find(order_.begin(), order_.end(), slot);
+    if (it == order_.end() || ++it == order_.end()) return VLPakSearch::kPacksDone;
+    return *it;
+}
+
+bool VLPakInterface::MountPack(u32 slotIndex, const std::string& path)
+{
+    if (!below_) return false;
+    VLFileHandle file = nullptr;
+    if (below_->Open(path, VL_FILE_READ, &file) != VL_OK || !file) return false;
+    u32 fileSize = 0;
+    u8 bytes[VLPakHeader::kSize];
+    u32 got = 0;
+    VLPakHeader header;
+    std::vector<VLPakEntry> entries;
+    bool ok = below_->GetSize(file, &fileSize) == VL_OK && below_->Read(file, bytes, sizeof bytes, &got) == VL_OK &&
+              VLPakReader::ReadHeader(bytes, got, fileSize, &header, nullptr);
+    if (ok) {
+        std::vector<u8> block(header.directorySize);
+        ok = below_->Read(file, block.data(), header.directorySize, &got) == VL_OK && got == header.directorySize &&
+             VLPakReader::ReadDirectory(header, block.data(), block.size(), fileSize, &entries, nullptr);
+    }
+    if (!ok) {
+        below_->Close(file);
+        return false;
+    }
+    VLPakSlot& slot = slots_[slotIndex];
+    slot.pack = std::make_shared<VLPakRecord>(below_, file, path, header.Scrambled(), std::move(entries));
+    const std::vector<VLPakEntry>& stored = slot.pack->Entries();
+    for (u32 i = 0; i < stored.size(); ++i) {
+        const std::string_view entryPath = stored[i].path;
+        slot.trie.Insert(entryPath, {i, VL_PAK_FILE});
+        for (std::size_t at = entryPath.find('\\'); at != std::string_view::npos; at = entryPath.find('\\', at + 1))
+            slot.trie.Insert(entryPath.substr(0, at), {i, VL_PAK_DIRECTORY});
+    }
+    return true;
+}
+
+void VLPakInterface::MountAllPacks()
+{
+    UnmountAll();
+    if (!below_) return;
+    std::string folder;
+    if (serialize_) serialize_->GetMainDirectory(&folder);
+    folder += "paks\\";
+    VLFindEntry found;
+    VLSearchHandle search = below_->FindFirst(folder + "*.vlk", &found);
+    if (!search) return;
+    do {
+        // A pack that does not mount keeps its empty slot, which finds nothing.
+        MountPack(AddSlot(false, false), folder + found.name);
+    } while (below_->FindNext(search, &found) == VL_OK);
+    below_->FindClose(search);
+}
+
+void VLPakInterface::UnmountAll()
+{
+    while (!order_.empty()) RemoveSlot(order_.back());
+    slots_.clear();
+}
+
+VLPakInterface::Found VLPakInterface::FindFile(const std::string& path) const
+{
+    Found found;
+    if (order_.empty()) return found;
+    const std::string wanted = NormalisePath(path, root_);
+    for (u32 index : order_) {
+        const VLPakSlot& slot = slots_[index];
+        if (!slot.pack) continue;
+        const u32 record = slot.trie.Find(wanted, slot.caseSensitive, VL_PAK_FILE);
+        if (record == VLPakTrieNode::kNone) continue;
+        found.slot = &slot;
+        found.entry = &slot.pack->Entries()[record];
+        return found;
+    }
+    return found;
+}
+
+// ---------------------------------------------------------------- IVLPakFile
+
+bool VLPakInterface::PackHolds(const std::string& path) { return FindFile(path).entry != nullptr; }
+
+int VLPakInterface::GetEntryOffset(const std::string& path, u32* out)
+{
+    if (!out) return VL_BADARGUMENT;
+    const Found found = FindFile(path);
+    if (!found.entry) {
+        *out = 0xFFFFFFFFu;
+        return VL_NOTFOUND;
+    }
+    *out = found.entry->dataOffset;
+    return VL_OK;
+}
+
+int VLPakInterface::GetPackPath(const std::string& path, std::string* out)
+{
+    if (!out) return VL_BADARGUMENT;
+    const Found found = FindFile(path);
+    if (!found.entry) return VL_NOTFOUND;
+    *out = found.slot->pack->Path();
+    return VL_OK;
+}
+
+int VLPakInterface::GetEntryInfo(const std::string& path, VLPakEntryInfo* out)
+{
+    if (!out) return VL_BADARGUMENT;
+    const Found found = FindFile(path);
+    if (!found.entry) return VL_NOTFOUND;
+    out->packPath = found.slot->pack->Path();
+    out->offset = found.entry->dataOffset;
+    out->size = found.entry->dataSize;
+    out->scrambled = found.slot->pack->Scrambled();
+    std::memcpy(out->key, key_, sizeof out->key);
+    return VL_OK;
+}
+
+int VLPakInterface::SetScrambleKey(const char key[7])
+{
+    if (!key) return VL_BADARGUMENT;
+    std::memcpy(key_, key, sizeof key_);
+    return VL_OK;
+}
+
+int VLPakInterface::Mount(const std::string& packPath)
+{
+    const u32 slot = AddSlot(true, true);
+    if (MountPack(slot, packPath)) return static_cast<int>(slot) + 1;
+    RemoveSlot(slot);
+    return 0;
+}
+
+int VLPakInterface::Unmount(int handle)
+{
+    // Only what Mount handed out: the packs folder's slots belong to the project.
+    if (handle < 1 || static_cast<u32>(handle) > slots_.size()) return VL_NOTFOUND;
+    const u32 index = static_cast<u32>(handle) - 1;
+    if (!slots_[index].used || !slots_[index].mountedOnRequest) return VL_NOTFOUND;
+    RemoveSlot(index);
+    return VL_OK;
+}
+
+} // namespace vlx

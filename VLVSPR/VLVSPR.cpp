@@ -1,0 +1,268 @@
+#include "VLVSPR.h"
+#include <cstring>
+#include "VLVSPRInterface.h"
+#include "VLVsprReader.h"
+#include "vlx/IVLSerialize.h"
+#include "vlx/IVLUnit.h"
+#include "vlx/IVLUnitFactory.h"
+#include "vlx/IVLUnitRef.h"
+#include "vlx/IVLUnitSprite.h"
+
+namespace vlx {
+
+namespace {
+
+// Reads exactly `size` bytes at the current position.
+bool ReadExact(IVLFile* files, VLFileHandle handle, void* buffer, u32 size)
+{
+    u32 got = 0;
+    return size == 0 || (files->Read(handle, buffer, size, &got) == VL_OK && got == size);
+}
+
+} // namespace
+
+int VLVSPR::QueryInterface(const u64* id, void** out)
+{
+    if (AnswerInterface<IVLUnitExternal>(id, out, static_cast<IVLUnitExternal*>(this))) return VL_OK;
+    if (AnswerInterface<IVLUnitSpriteExternal>(id, out, static_cast<IVLUnitSpriteExternal*>(this))) return VL_OK;
+    *out = nullptr;
+    return VL_NOINTERFACE;
+}
+
+int VLVSPR::Release()
+{
+    const int left = --refs_;
+    if (left == 0) delete this;
+    return left;
+}
+
+int VLVSPR::Attach(IVLUnknown* unit)
+{
+    loop_ = autoplay_ = autoOffset_ = true;
+    fileName_.clear();
+    unit_ = QueryInterfaceT<IVLUnit>(unit);
+    sprite_ = QueryInterfaceT<IVLUnitSprite>(unit);
+    VLVSPRInterface* module = VLVSPRInterface::Instance();
+    files_ = module ? module->Files() : nullptr;
+    IVLUnitFactory* factory = module ? module->Factory() : nullptr;
+    if (factory && unit_) {
+        const u64 uid = VLVSPRInterface::kUnitNotifyUid;
+        unitNotify_ = factory->CreateUnitRef(unit_->GetIndex(), &uid);
+    }
+    return OnReset();
+}
+
+int VLVSPR::Detach()
+{
+    CloseFile();
+    if (unitNotify_) unitNotify_->Release();
+    unitNotify_ = nullptr;
+    unit_ = nullptr;
+    sprite_ = nullptr;
+    return 0;
+}
+
+int VLVSPR::OnReset()
+{
+    state_ = kStopped;
+    elapsed_ = 0;
+    frame_ = 0;
+    return 0;
+}
+
+void VLVSPR::CloseFile()
+{
+    if (file_ && files_) files_->Close(file_);
+    file_ = nullptr;
+    elapsed_ = 0;
+    frame_ = 0;
+    lastDecoded_ = -1;
+}
+
+void VLVSPR::Load()
+{
+    CloseFile();
+    if (!unit_ || !unit_->IsParentEnabled() || fileName_.size() < 3 || !files_) return;
+    std::string path = fileName_;
+    if (IVLSerialize* serialize = VLVSPRInterface::Instance()->Serialize())
+        serialize->GetAbsolutePath(unit_->GetIndex(), fileName_, &path);
+    decodedCount_ = 0;
+    if (files_->Open(path, VL_FILE_READ, &file_) != VL_OK) file_ = nullptr;
+    if (file_) {
+        fileSize_ = 0;
+        files_->GetSize(file_, &fileSize_);
+        u8 head[VLVsprHeader::kSize];
+        std::vector<u8> table;
+        bool ok = ReadExact(files_, file_, head, sizeof head) &&
+                  VLVsprReader::ReadHeader(head, sizeof head, fileSize_, &header_);
+        if (ok) {
+            u8 palette[VLVsprHeader::kPaletteSize];
+            table.resize(4 * static_cast<std::size_t>(header_.frameCount));
+            ok = ReadExact(files_, file_, palette, sizeof palette) &&
+                 ReadExact(files_, file_, table.data(), static_cast<u32>(table.size())) &&
+                 VLVsprReader::ReadFrameTable(table.data(), table.size(), header_.frameCount, &frameTable_);
+            for (u32 i = 0; ok && i < 256; ++i)
+                palette_[i] = u32(palette[4 * i]) | u32(palette[4 * i + 1]) << 8 | u32(palette[4 * i + 2]) << 16 |
+                              u32(palette[4 * i + 3]) << 24;
+        }
+        if (ok) {
+            lastDecoded_ = -1;
+            frame_ = 0;
+            indices_.assign(static_cast<std::size_t>(header_.width) * header_.height, 0);
+            const s32 size[2] = {static_cast<s32>(header_.width), static_cast<s32>(header_.height)};
+            ok = !sprite_ || sprite_->SetExternalTexture(size, true) == VL_OK;
+        }
+        if (!ok) CloseFile();
+    }
+    if (file_) {
+        if (autoOffset_ && sprite_) {
+            const s32 position[2] = {header_.xOffset, header_.yOffset};
+            sprite_->SetPosition(position);
+        }
+        ShowFrame(0);
+    }
+    if (!file_) unit_->RaiseError(0);
+}
+
+bool VLVSPR::ReadFrame(u32 frame)
+{
+    if (frame >= frameTable_.size()) return false;
+    const u32 offset = frameTable_[frame];
+    if (u64(offset) + VLVsprReader::kFrameHeadSize > fileSize_) return false;
+    files_->Seek(file_, static_cast<s32>(offset), 0);
+    u8 head[VLVsprReader::kFrameHeadSize];
+    if (!ReadExact(files_, file_, head, sizeof head)) return false;
+    const u32 first = u32(head[0]) | u32(head[1]) << 8 | u32(head[2]) << 16 | u32(head[3]) << 24;
+    u32 size = u32(head[4]) | u32(head[5]) << 8 | u32(head[6]) << 16 | u32(head[7]) << 24;
+    if (first != 0) return false;
+    // The code cannot be longer than what follows it in the file.
+    const u64 left = fileSize_ - (u64(offset) + VLVsprReader::kFrameHeadSize);
+    if (size > left) size = static_cast<u32>(left);
+    code_.resize(size);
+    u32 got = 0;
+    if (size > 0 && files_->Read(file_, code_.data(), size, &got) != VL_OK) got = 0;
+    std::vector<u8> decoded(indices_.size(), 0);
+    VLVsprReader::Decode(code_.data(), got, &decoded);
+    if (!header_.IsKeyFrame(frame))
+        for (std::size_t i = 0; i < decoded.size(); ++i) decoded[i] = static_cast<u8>(decoded[i] + indices_[i]);
+    indices_.swap(decoded);
+    lastDecoded_ = frame;
+    ++decodedCount_;
+    return true;
+}
+
+bool VLVSPR::ShowFrame(u32 frame)
+{
+    if (!file_ || static_cast<long>(frame) == lastDecoded_) return file_ != nullptr;
+    if (!header_.IsKeyFrame(frame) && lastDecoded_ != static_cast<long>(frame) - 1) {
+        const u32 key = header_.KeyFrameOf(frame);
+        u32 start = key;
+        // The chain goes on from a frame already decoded on it.
+        if (lastDecoded_ >= static_cast<long>(key) && lastDecoded_ < static_cast<long>(frame))
+            start = static_cast<u32>(lastDecoded_) + 1;
+        for (u32 f = start; f < frame; ++f) ReadFrame(f);
+    }
+    if (!ReadFrame(frame)) return false;
+    WriteTexture();
+    frame_ = frame;
+    return true;
+}
+
+void VLVSPR::WriteTexture()
+{
+    void* bits = nullptr;
+    s32 pitch = 0;
+    if (!sprite_ || sprite_->LockTexture(nullptr, &bits, &pitch) != VL_OK || !bits) return;
+    const u32 width = header_.width;
+    if (pitch >= 0 && static_cast<u64>(pitch) >= u64(width) * 4) {
+        for (u32 y = 0; y < header_.height; ++y) {
+            u32* row = reinterpret_cast<u32*>(static_cast<u8*>(bits) + static_cast<std::size_t>(y) * pitch);
+            const u8* source = indices_.data() + static_cast<std::size_t>(y) * width;
+            for (u32 x = 0; x < width; ++x) row[x] = palette_[source[x]];
+        }
+    }
+    sprite_->UnlockTexture();
+}
+
+int VLVSPR::GetPixel(u32* colour, const s32* point)
+{
+    if (!colour) return VL_BADARGUMENT;
+    *colour = 0;
+    if (lastDecoded_ < 0 || !point) return 0;
+    if (point[0] < 0 || point[1] < 0 || u32(point[0]) >= header_.width || u32(point[1]) >= header_.height) return 0;
+    *colour = palette_[indices_[static_cast<std::size_t>(point[1]) * header_.width + static_cast<std::size_t>(point[0])]];
+    return 0;
+}
+
+void VLVSPR::Raise(const char* event)
+{
+    IVLUnit* target = unit_;
+    const int index = unitNotify_ ? unitNotify_->GetTargetIndex() : -1;
+    if (index >= 0) {
+        if (IVLUnitFactory* factory = VLVSPRInterface::Instance()->Factory())
+            if (IVLUnit* other = factory->GetUnit(index)) target = other;
+    }
+    if (target) target->CallScript(event, 0, nullptr, nullptr);
+}
+
+int VLVSPR::PostUpdate(float dt)
+{
+    if (!file_) return 0;
+    if (state_ == kStopped && autoplay_) {
+        state_ = kPlaying;
+        Raise("OnVideoSpriteStart");
+    }
+    if (state_ != kPlaying) return 0;
+    elapsed_ += dt;
+    const u32 count = header_.frameCount;
+    u64 f = static_cast<u64>(static_cast<double>(header_.framesPerSecond) * elapsed_);
+    if (f >= count) {
+        if (!loop_) {
+            Raise("OnVideoSpriteEnd");
+            state_ = kEnded;
+            elapsed_ = 0;
+            return 0;
+        }
+        // Whole passes come off the clock, so the next frame follows on.
+        const u64 passes = f / count;
+        elapsed_ -= static_cast<float>(static_cast<double>(passes * count) / header_.framesPerSecond);
+        if (elapsed_ < 0) elapsed_ = 0;
+        f %= count;
+    }
+    ShowFrame(static_cast<u32>(f));
+    return 0;
+}
+
+void VLVSPR::Play()
+{
+    if (state_ == kPlaying) return;
+    if (state_ == kStopped || state_ == kEnded) Raise("OnVideoSpriteStart");
+    state_ = kPlaying;
+}
+
+void VLVSPR::Pause() { state_ = kPaused; }
+
+void VLVSPR::Stop()
+{
+    if (state_ != kStopped) {
+        if (state_ == kPlaying) Raise("OnVideoSpriteEnd");
+        state_ = kStopped;
+    }
+    elapsed_ = 0;
+    if (file_) ShowFrame(0);
+}
+
+void VLVSPR::OnFileChanged(IVLUnknown* target)
+{
+    if (VLVSPR* self = dynamic_cast<VLVSPR*>(target)) self->Load();
+}
+
+void VLVSPR::OnFrameChanged(IVLUnknown* target)
+{
+    VLVSPR* self = dynamic_cast<VLVSPR*>(target);
+    if (!self || !self->file_) return;
+    if (self->frame_ >= self->header_.frameCount) self->frame_ = self->header_.frameCount - 1;
+    self->ShowFrame(self->frame_);
+}
+
+} // namespace vlx

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+#include "VideoFixture.h"
+
+namespace videotest {
+
+using namespace vlx;
+
+TEST_F(VideoFixture, PlaysFramesUprightAndLoopsWithoutEnding)
+{
+    VLUnitSprite* unit = MakeVideo(WriteMovie("m.mkv"));
+    VLVideo* video = Of(unit);
+    ASSERT_TRUE(video->IsBuilt());
+    video->OnResume(); // Autoplay
+    EXPECT_TRUE(WaitFor(unit, 0));
+    EXPECT_EQ(Events("OnVideoStart"), std::vector<std::string>{"M"});
+    EXPECT_EQ(interface->Playing(), 1);
+    EXPECT_EQ(unit->GetDimension()[0], 16);
+    for (int k = 1; k < 4; ++k) {
+        clock.Advance(100000);
+        EXPECT_TRUE(WaitFor(unit, k)) << k;
+    }
+    PumpEvents(unit); // the end of the stream goes back to the start
+    EXPECT_TRUE(WaitFor(unit, 0));
+    EXPECT_TRUE(Events("OnVideoEnd").empty());
+    EXPECT_EQ(video->GetState(), VLVideo::kPlaying);
+}
+
+TEST_F(VideoFixture, WithoutLoopTheEndStopsAndTells)
+{
+    VLUnitSprite* unit = MakeVideo(WriteMovie("once.mkv", 2), "M", false);
+    VLVideo* video = Of(unit);
+    video->OnResume();
+    // The clock moves only once a picture is shown: the next one is due a period after it.
+    EXPECT_TRUE(WaitFor(unit, 0));
+    clock.Advance(100000);
+    EXPECT_TRUE(WaitFor(unit, 1));
+    clock.Advance(100000);
+    PumpEvents(unit);
+    EXPECT_EQ(Events("OnVideoEnd"), std::vector<std::string>{"M"});
+    EXPECT_EQ(video->GetState(), VLVideo::kStopped);
+    EXPECT_EQ(interface->Playing(), 0);
+}
+
+TEST_F(VideoFixture, RowsArePaddedToFourBytes)
+{
+    struct Case {
+        int width;
+        u32 stride;
+    };
+    for (const Case& c : {Case{100, 300}, Case{101, 304}}) {
+        VLUnitSprite* unit = MakeVideo(WriteMovie("w" + std::to_string(c.width) + ".mkv", 1, c.width, 50),
+                                       "W" + std::to_string(c.width));
+        const VLSpriteRenderer* renderer = Of(unit)->Renderer();
+        ASSERT_NE(renderer, nullptr);
+        EXPECT_EQ(renderer->Stride(), c.stride);
+        EXPECT_EQ(renderer->Height(), 50u);
+    }
+}
+
+TEST_F(VideoFixture, PausingAndResumingRaisesNothingAndCountsOnlyPlayingVideos)
+{
+    VLUnitSprite* unit = MakeVideo(WriteMovie("p.mkv"));
+    VLVideo* video = Of(unit);
+    video->OnResume();
+    video->Play();
+    EXPECT_EQ(interface->Playing(), 1);
+    video->OnSuspend();
+    EXPECT_EQ(video->GetState(), VLVideo::kPaused);
+    EXPECT_EQ(interface->Playing(), 0);
+    video->OnResume();
+    EXPECT_EQ(video->GetState(), VLVideo::kPlaying);
+    video->OnReset();
+    video->OnReset(); // a stopped video stops again without drifting the count
+    EXPECT_EQ(interface->Playing(), 0);
+    EXPECT_EQ(Events("OnVideoEnd").size(), 2u);
+    EXPECT_EQ(Events("OnVideoStart").size(), 3u); // the Autoplay, the Play, the resume
+}
+
+TEST_F(VideoFixture, FilesThatFailRaiseOnErrorAndLog)
+{
+    dir.Write("junk.avi", std::string(3000, 'j'));
+    VLUnitSprite* junk = MakeVideo(Engine("junk.avi"), "Junk");
+    VLUnitSprite* missing = MakeVideo(Engine("missing.avi"), "Missing");
+    MakeVideo("ab", "Short");
+    EXPECT_EQ(Events("OnError"), (std::vector<std::string>{"Junk", "Missing"}));
+    int logged = 0;
+    for (const auto& line : log.lines) logged += line.first.rfind("DirectShow error : ", 0) == 0;
+    EXPECT_EQ(logged, 2);
+    // A video whose graph failed does nothing and raises nothing.
+    Of(junk)->Play();
+    Of(missing)->Stop();
+    EXPECT_TRUE(Events("OnVideoStart").empty());
+    EXPECT_TRUE(Events("OnVideoEnd").empty());
+    EXPECT_EQ(interface->Playing(), 0);
+}
+
+} // namespace videotest

@@ -1,0 +1,43 @@
+#pragma once
+#include <AL/al.h>
+#include <vector>
+#include "vlx/VLTypes.h"
+
+namespace vlaudio {
+
+// The effects of one voice on the mixer's effect extension: one effect slot
+// per effect type, fed by a send of each of the voice's sources. The
+// original's serial chain becomes parallel sends; what an effect keeps of
+// the dry signal multiplies into the voice's direct path.
+class AlEffectChain {
+public:
+    static constexpr vlx::u32 kTypes = 7; // echo, reverb, chorus, compressor, distortion, flanger, gargle
+
+    ~AlEffectChain() { Clear(); }
+
+    // Replaces the installed effects; false (and none installed) when the
+    // mixer has no slot or send left for them.
+    bool Install(const ALuint* sources, vlx::u32 count, const vlx::u32* types);
+    void Clear();
+    // False when no effect of the type is installed.
+    bool SetParameters(vlx::u32 type, const float* values, vlx::u32 count);
+    bool Empty() const { return effects_.empty(); }
+
+private:
+    struct Effect {
+        vlx::u32 type = 0;
+        ALuint effect = 0;
+        ALuint slot = 0;
+        ALuint sendFilter = 0;
+        float dry = 1.0f;
+    };
+
+    void Configure(Effect& effect, const float* values, vlx::u32 count);
+    void ApplyDry();
+
+    ALuint sources_[2] = {0, 0};
+    ALuint directFilter_ = 0;
+    std::vector<Effect> effects_;
+};
+
+} // namespace vlaudio

@@ -1,0 +1,49 @@
+#pragma once
+// Opens a container over a MediaSource through our own read and seek callbacks.
+// Only the containers movies come in are accepted, and a container may not open
+// anything else (playlists, references to other files): the source is all it sees.
+#include <cstdint>
+
+struct AVFormatContext;
+struct AVIOContext;
+struct AVPacket;
+struct AVStream;
+
+namespace vlmedia {
+
+class MediaSource;
+
+class MediaDemuxer {
+public:
+    MediaDemuxer() = default;
+    MediaDemuxer(const MediaDemuxer&) = delete;
+    MediaDemuxer& operator=(const MediaDemuxer&) = delete;
+    ~MediaDemuxer();
+
+    // 0, or a negative error code. The source must outlive the demuxer.
+    int Open(MediaSource* source);
+    void Close();
+
+    // The index of the best stream of the type (an AVMediaType) and its n-th
+    // stream of that type; negative when there is none.
+    int FindBestStream(int type) const;
+    int FindNthStream(int type, int n) const;
+    AVStream* Stream(int index) const;
+    // The container's duration in microseconds, 0 when it does not tell.
+    std::int64_t Duration() const;
+    // The demuxer skips the packets of every other stream (-1: none).
+    void KeepOnly(int video, int audio);
+
+    // 0 with the next packet, AVERROR_EOF at the end, or an error code.
+    int ReadPacket(AVPacket* packet);
+    // Moves to the key frame at or before timestamp (in the stream's time base).
+    int SeekBackward(int stream, std::int64_t timestamp);
+    // Back to the first byte, for containers that cannot seek by time.
+    int Rewind();
+
+private:
+    AVFormatContext* format_ = nullptr;
+    AVIOContext* io_ = nullptr;
+};
+
+} // namespace vlmedia

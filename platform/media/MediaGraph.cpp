@@ -1,0 +1,132 @@
+#include "platform/media/MediaGraph.h"
+#include <chrono>
+#include <cmath>
+#include "platform/media/MediaSource.h"
+#include "platform/media/MediaVideoRenderer.h"
+extern "C" {
+#include <libavutil/error.h>
+}
+
+namespace vlmedia {
+
+namespace {
+
+// The longest the worker sleeps between two looks at its clock, which may be
+// a clock that tests move by hand.
+constexpr std::int64_t kMaxSleepMicroseconds = 5000;
+
+} // namespace
+
+MediaGraph::~MediaGraph()
+{
+    if (!worker_.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        quit_ = true;
+    }
+    wake_.notify_all();
+    worker_.join();
+}
+
+int MediaGraph::RenderFile(std::unique_ptr<MediaSource> source, MediaVideoRenderer* renderer, const MediaClock* clock)
+{
+    if (worker_.joinable() || !renderer) return AVERROR(EINVAL); // one movie per graph, and a renderer for it
+    MediaMovie::Options options;
+    options.soundTrack = -1;
+    const int result = movie_.Open(std::move(source), options, clock);
+    if (result != 0) return result;
+    movie_.Pause(true);
+    renderer_ = renderer;
+    stride_ = static_cast<long>((movie_.Width() * 3 + 3) & ~3u);
+    bitmap_.assign(static_cast<std::size_t>(stride_) * movie_.Height(), 0);
+    renderer_->SetMediaType(movie_.Width(), movie_.Height());
+    worker_ = std::thread(&MediaGraph::Work, this);
+    return 0;
+}
+
+void MediaGraph::Run()
+{
+    running_ = true;
+    wake_.notify_all();
+}
+
+void MediaGraph::Pause()
+{
+    running_ = false;
+    wake_.notify_all();
+}
+
+void MediaGraph::Stop()
+{
+    running_ = false;
+    SetCurrentPosition(0.0);
+}
+
+void MediaGraph::SetCurrentPosition(double seconds)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        seekRequested_ = true;
+        seekSeconds_ = seconds;
+    }
+    wake_.notify_all();
+}
+
+bool MediaGraph::GetEvent(long* code)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (events_.empty()) return false;
+    *code = events_.front();
+    events_.pop_front();
+    return true;
+}
+
+void MediaGraph::Post(long code)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    events_.push_back(code);
+}
+
+void MediaGraph::Work()
+{
+    // After the last frame nothing more is shown until the position is set again.
+    bool complete = false;
+    for (;;) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (quit_) return;
+        const bool seek = seekRequested_;
+        const double seconds = seekSeconds_;
+        seekRequested_ = false;
+        lock.unlock();
+
+        if (seek) {
+            const double frame = seconds * movie_.RateNumerator() / movie_.RateDenominator();
+            movie_.Goto(frame > 0 ? static_cast<unsigned>(std::floor(frame + 1e-6)) + 1 : 0);
+            complete = false;
+        }
+        const bool running = running_;
+        if (running == movie_.IsPaused()) movie_.Pause(!running);
+        if (running && !complete && !movie_.Wait()) {
+            Render();
+            complete = movie_.NextFrame();
+            if (complete) Post(kEventComplete);
+            continue;
+        }
+
+        std::int64_t sleep = movie_.TimeUntilDue();
+        if (sleep < 0 || sleep > kMaxSleepMicroseconds || complete) sleep = kMaxSleepMicroseconds;
+        lock.lock();
+        wake_.wait_for(lock, std::chrono::microseconds(sleep),
+                       [this, running] { return quit_ || seekRequested_ || running_ != running; });
+    }
+}
+
+void MediaGraph::Render()
+{
+    if (!movie_.DoFrame()) return;
+    const long last = stride_ * (static_cast<long>(movie_.Height()) - 1);
+    if (!movie_.CopyToBuffer(bitmap_.data() + last, -stride_, movie_.Height(), MediaPixelFormat::Bgr24)) return;
+    renderer_->DoRenderSample(bitmap_.data(), bitmap_.size());
+}
+
+} // namespace vlmedia

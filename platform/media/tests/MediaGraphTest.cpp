@@ -1,0 +1,162 @@
+// A movie played by its own streaming thread into a renderer: bottom-up
+// bitmaps handed over as frames fall due on the clock, the event at the end,
+// and the position set again for the next lap.
+#include <gtest/gtest.h>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include "TestMovies.h"
+#include "platform/media/MediaGraph.h"
+#include "platform/media/MediaManualClock.h"
+#include "platform/media/MediaMemorySource.h"
+#include "platform/media/MediaVideoRenderer.h"
+
+namespace {
+
+using namespace vlmedia;
+using namespace mediatest;
+
+const TestMovies& Movies()
+{
+    return TestMovies::Get();
+}
+
+// Keeps what the streaming thread hands over, under its own lock as a renderer must.
+class RecordingRenderer : public MediaVideoRenderer {
+public:
+    void SetMediaType(unsigned width, unsigned height) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        width_ = width;
+        height_ = height;
+    }
+
+    void DoRenderSample(const std::uint8_t* data, std::size_t size) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        samples_.emplace_back(data, data + size);
+        arrived_.notify_all();
+    }
+
+    // Waits, at most a long while, for the count of samples; the samples then.
+    std::vector<std::vector<std::uint8_t>> WaitFor(std::size_t count)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        arrived_.wait_for(lock, std::chrono::seconds(20), [&] { return samples_.size() >= count; });
+        return samples_;
+    }
+
+    unsigned width_ = 0, height_ = 0;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::vector<std::vector<std::uint8_t>> samples_;
+};
+
+// The painted frame a bottom-up solid bitmap shows, -1 when none.
+int FrameOf(const std::vector<std::uint8_t>& bitmap, const TestMovie& movie)
+{
+    const std::uint32_t colour = bitmap[0] | bitmap[1] << 8 | bitmap[2] << 16;
+    for (int k = 0; k < movie.spec.frames; ++k) {
+        if ((MovieWriter::SolidColour(k) & 0xFFFFFF) == colour) return k;
+    }
+    return -1;
+}
+
+bool WaitForEvent(MediaGraph& graph, long* code)
+{
+    for (int i = 0; i < 4000; ++i) {
+        if (graph.GetEvent(code)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+TEST(MediaGraph, PlaysEachFrameAsItFallsDueThenCompletes)
+{
+    const TestMovie& test = Movies().solid;
+    MediaManualClock clock;
+    RecordingRenderer renderer;
+    MediaGraph graph;
+    ASSERT_EQ(graph.RenderFile(MediaFileSource::Open(test.path), &renderer, &clock), 0);
+    EXPECT_EQ(renderer.width_, 32u);
+    EXPECT_EQ(renderer.height_, 24u);
+    graph.Run();
+    // One frame period at a time: each step lets exactly one more frame through.
+    for (std::size_t k = 0; k < 10; ++k) {
+        const auto samples = renderer.WaitFor(k + 1);
+        ASSERT_EQ(samples.size(), k + 1);
+        EXPECT_EQ(FrameOf(samples[k], test), static_cast<int>(k));
+        ASSERT_EQ(samples[k].size(), 32u * 3 * 24);
+        clock.Advance(100000);
+    }
+    long code = 0;
+    ASSERT_TRUE(WaitForEvent(graph, &code));
+    EXPECT_EQ(code, MediaGraph::kEventComplete);
+    EXPECT_FALSE(graph.GetEvent(&code));
+
+    // Looping: back to the start, and the first frame comes at once.
+    graph.SetCurrentPosition(0.0);
+    const auto samples = renderer.WaitFor(11);
+    ASSERT_EQ(samples.size(), 11u);
+    EXPECT_EQ(FrameOf(samples[10], test), 0);
+}
+
+TEST(MediaGraph, APositionInSecondsPicksItsFrame)
+{
+    const TestMovie& test = Movies().solid;
+    MediaManualClock clock;
+    RecordingRenderer renderer;
+    MediaGraph graph;
+    ASSERT_EQ(graph.RenderFile(MediaFileSource::Open(test.path), &renderer, &clock), 0);
+    graph.SetCurrentPosition(0.55);
+    graph.Run();
+    auto samples = renderer.WaitFor(1);
+    ASSERT_EQ(samples.size(), 1u);
+    EXPECT_EQ(FrameOf(samples[0], test), 5);
+    graph.Stop();
+    graph.Run();
+    samples = renderer.WaitFor(2);
+    ASSERT_EQ(samples.size(), 2u);
+    EXPECT_EQ(FrameOf(samples[1], test), 0) << "stop goes back to the start";
+}
+
+TEST(MediaGraph, BitmapsRunBottomUpWithPaddedRows)
+{
+    const TestMovie& test = Movies().alpha;
+    MediaManualClock clock;
+    RecordingRenderer renderer;
+    MediaGraph graph;
+    ASSERT_EQ(graph.RenderFile(MediaFileSource::Open(test.path), &renderer, &clock), 0);
+    graph.Run();
+    const auto samples = renderer.WaitFor(1);
+    ASSERT_EQ(samples.size(), 1u);
+    const int w = test.spec.width, h = test.spec.height;
+    const std::size_t stride = (w * 3 + 3) & ~3;
+    ASSERT_EQ(samples[0].size(), stride * h);
+    for (int r = 0; r < h; ++r) {
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t* p = &samples[0][r * stride + x * 3];
+            const std::uint32_t want = Painted(test.spec, x, h - 1 - r, 0) & 0xFFFFFF;
+            EXPECT_EQ(static_cast<std::uint32_t>(p[0] | p[1] << 8 | p[2] << 16), want) << x << "," << r;
+        }
+    }
+}
+
+TEST(MediaGraph, AMovieThatDoesNotOpenStartsNoWorker)
+{
+    const std::string noise(2000, '\x42');
+    RecordingRenderer renderer;
+    MediaGraph graph;
+    EXPECT_LT(graph.RenderFile(std::make_unique<MediaMemorySource>(noise.data(), noise.size()), &renderer), 0);
+    EXPECT_FALSE(graph.IsBuilt());
+    EXPECT_EQ(renderer.width_, 0u);
+    graph.Run();
+    graph.Stop();
+    long code = 0;
+    EXPECT_FALSE(graph.GetEvent(&code));
+}
+
+} // namespace

@@ -1,0 +1,90 @@
+#pragma once
+// The graphic device module on SDL's offscreen OpenGL backend with software
+// rendering and a square screen, for tests that draw frames and read them back.
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+#include "VLD3D.h"
+#include "VLD3DHost.h"
+#include "VLD3DInterface.h"
+#include "tests/support/TempDir.h"
+
+namespace vlxtest {
+
+class OffscreenGLDevice {
+public:
+    OffscreenGLDevice() = default;
+    OffscreenGLDevice(const OffscreenGLDevice&) = delete;
+    OffscreenGLDevice& operator=(const OffscreenGLDevice&) = delete;
+    ~OffscreenGLDevice() { Close(); }
+
+    // Starts the module on the core with the host; configure changes the
+    // settings before the device starts. False when the test cannot go on:
+    // WhyNot() says why when it is to be skipped, otherwise a failure is recorded.
+    bool Open(vlx::IVLUnknown* core, std::unique_ptr<vlx::VLD3DHost> host, int size, bool llvmpipeOnly,
+              const std::function<void(vlx::VLD3D::Settings&)>& configure = nullptr)
+    {
+        size_ = size;
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        // Golden images are llvmpipe's: a developer's GPU must not answer here.
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        setenv("XDG_CONFIG_HOME", config_.Path().c_str(), 1);
+        module_ = new vlx::VLD3DInterface(core, nullptr);
+        const int created = module_->Init(0);
+        EXPECT_EQ(created, 0);
+        if (created != 0) return false;
+        device_ = vlx::VLD3D::Instance();
+        device_->SetHost(std::move(host));
+        device_->GetSettings().fullscreen = false;
+        if (configure) configure(device_->GetSettings());
+        if (module_->Init(2) != 0) {
+            whyNot_ = "no GL 3.3 context can be made here";
+            return false;
+        }
+        if (llvmpipeOnly) {
+            std::string adapter;
+            device_->GetAdapterDescription(&adapter);
+            if (adapter.find("llvmpipe") == std::string::npos) {
+                whyNot_ = "golden images are made on llvmpipe, not " + adapter;
+                return false;
+            }
+        }
+        vlx::VLScreenMode mode;
+        mode.width = size;
+        mode.height = size;
+        const int screen = device_->SetScreenMode(&mode);
+        EXPECT_EQ(screen, 0);
+        return screen == 0;
+    }
+    void Close()
+    {
+        if (module_) module_->Release(3);
+        delete module_;
+        module_ = nullptr;
+        device_ = nullptr;
+    }
+
+    const std::string& WhyNot() const { return whyNot_; }
+    vlx::VLD3DInterface* Module() const { return module_; }
+    vlx::VLD3D* Device() const { return device_; }
+
+    // The back buffer, top row first.
+    std::vector<vlx::u32> Capture()
+    {
+        std::vector<vlx::u32> pixels(std::size_t(size_) * size_);
+        EXPECT_EQ(device_->CaptureScreen(pixels.data(), true), 0);
+        return pixels;
+    }
+
+private:
+    TempDir config_;
+    vlx::VLD3DInterface* module_ = nullptr;
+    vlx::VLD3D* device_ = nullptr;
+    int size_ = 0;
+    std::string whyNot_;
+};
+
+} // namespace vlxtest

@@ -1,0 +1,21 @@
+# Runs make_sample_project on a copy of the sample's scripts and compares what
+# it writes with the committed sample project, byte for byte.
+#   cmake -DTOOL=<make_sample_project> -DSAMPLE=<samples/project> -DWORK=<folder> -P CheckSampleProject.cmake
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+file(COPY ${SAMPLE}/script DESTINATION ${WORK})
+execute_process(COMMAND ${TOOL} ${WORK} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "make_sample_project failed (${result}):\n${output}")
+endif()
+if(output MATCHES "ERR  :")
+  message(FATAL_ERROR "make_sample_project logged an error:\n${output}")
+endif()
+file(GLOB images RELATIVE ${SAMPLE} ${SAMPLE}/images/*.tga ${SAMPLE}/packed/images/*.tga)
+foreach(name main.vlx main.xvlx ${images})
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SAMPLE}/${name} ${WORK}/${name} RESULT_VARIABLE differ)
+  if(NOT differ EQUAL 0)
+    message(FATAL_ERROR "${name} differs from the committed sample: regenerate it with make_sample_project")
+  endif()
+endforeach()
+file(REMOVE_RECURSE ${WORK})

@@ -1,0 +1,73 @@
+// vlgen: writes the sample mesh, animation and blendshape files.
+//   vlgen samples FOLDER   cube.vlmesh, cube_bend.vlanim, cube_bulge.vlblend
+//   vlgen corpus FOLDER    the fuzz seeds: every version of each kind
+#include <cstdio>
+#include <string>
+#include <vector>
+#include "VLGenMeshWriter.h"
+#include "VLGenSamples.h"
+
+namespace {
+
+using namespace vlgen;
+
+bool Save(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        std::fprintf(stderr, "vlgen: cannot write %s\n", path.c_str());
+        return false;
+    }
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+bool Samples(const std::string& folder)
+{
+    return Save(folder + "/cube.vlmesh", VLGenMeshWriter::WriteFlat(VLGenSamples::SkinnedCube())) &&
+           Save(folder + "/cube_bend.vlanim", VLGenAnimationWriter::Write(VLGenSamples::BendAnimation(), 0x20000)) &&
+           Save(folder + "/cube_bulge.vlblend", VLGenBlendshapeWriter::Write(VLGenSamples::BulgeBlendshape(), 0x10000));
+}
+
+bool Corpus(const std::string& folder)
+{
+    const VLGenMesh cube = VLGenSamples::SkinnedCube();
+    bool ok = true;
+    char name[64];
+    for (std::uint32_t version : {0x20000u, 0x10805u, 0x10701u, 0x10700u, 0x10600u}) {
+        std::snprintf(name, sizeof name, "/mesh-reader/cube-%x.vlmesh", version);
+        ok = ok && Save(folder + name, version == 0x20000u ? VLGenMeshWriter::WriteFlat(cube)
+                                                           : VLGenMeshWriter::WriteLegacy(cube, version));
+    }
+    // A second, unskinned subset with a shadow volume and a blending material.
+    VLGenMesh variants = cube;
+    VLGenMesh::Subset still = cube.subsets[0];
+    still.name = "Still";
+    still.skinned = 0;
+    still.weights = 0;
+    still.bones.clear();
+    still.flags = 0x1 | 0x10;
+    still.shadowVertexCount = 3;
+    still.shadowIndices = {0, 1, 2};
+    still.shadowVertices.assign(3 * 24, 0);
+    variants.subsets.push_back(still);
+    variants.materials[0].alphaBlend = 1;
+    ok = ok && Save(folder + "/mesh-reader/variants-20000.vlmesh", VLGenMeshWriter::WriteFlat(variants));
+    for (std::uint32_t version : {0x20000u, 0x10609u, 0x10607u, 0x10606u, 0x10605u}) {
+        std::snprintf(name, sizeof name, "/anim-reader/bend-%x.vlanim", version);
+        ok = ok && Save(folder + name, VLGenAnimationWriter::Write(VLGenSamples::BendAnimation(), version));
+    }
+    return ok && Save(folder + "/blend-reader/bulge.vlblend",
+                      VLGenBlendshapeWriter::Write(VLGenSamples::BulgeBlendshape(), 0x10000));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string command = argc == 3 ? argv[1] : "";
+    if (command == "samples") return Samples(argv[2]) ? 0 : 1;
+    if (command == "corpus") return Corpus(argv[2]) ? 0 : 1;
+    std::fprintf(stderr, "usage: vlgen samples|corpus FOLDER\n");
+    return 2;
+}

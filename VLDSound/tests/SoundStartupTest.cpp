@@ -24,12 +24,17 @@ protected:
         std::vector<std::string> variables;
         for (char** e = environ; *e; ++e) {
             const std::string entry = *e;
-            if (entry.rfind("ALSOFT_DRIVERS=", 0) == 0 || entry.rfind("SDL_VIDEODRIVER=", 0) == 0) continue;
+            if (entry.rfind("ALSOFT_DRIVERS=", 0) == 0 || entry.rfind("SDL_VIDEODRIVER=", 0) == 0 ||
+                entry.rfind("XDG_RUNTIME_DIR=", 0) == 0)
+                continue;
             variables.push_back(entry);
         }
         variables.push_back(std::string("ALSOFT_DRIVERS=") + soundDrivers);
         variables.push_back("SDL_VIDEODRIVER=offscreen");
         variables.push_back("VELMORA_NO_DIALOGS=1");
+        // The single-instance lock is per user session: a folder of its own keeps
+        // this run apart from other programs the tests start at the same time.
+        variables.push_back("XDG_RUNTIME_DIR=" + dir_.Path());
         std::vector<char*> envp;
         for (std::string& v : variables) envp.push_back(&v[0]);
         envp.push_back(nullptr);

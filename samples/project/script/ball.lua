@@ -17,8 +17,9 @@ function OnUpdate(dt)
     local y = self.Position_Y + vy * dt
     if x < 0 then x, vx = 0, -vx end
     if y < 0 then y, vy = 0, -vy end
-    if x > 800 - self.Dimension_Width then x, vx = 800 - self.Dimension_Width, -vx end
-    if y > 600 - self.Dimension_Height then y, vy = 600 - self.Dimension_Height, -vy end
+    local w, h = self.Dimension_Width * self.Scale_X, self.Dimension_Height * self.Scale_Y
+    if x > 800 - w then x, vx = 800 - w, -vx end
+    if y > 600 - h then y, vy = 600 - h, -vy end
     self.Position_X = math.floor(x + 0.5)
     self.Position_Y = math.floor(y + 0.5)
 end

@@ -7,6 +7,7 @@
 #include "vlx/IVLUnitFactory.h"
 #include "vlx/SAttributeInfos.h"
 #include "vlx/SUnitClassInfos.h"
+#include "vlx/VLExternalAttributeRow.h"
 #include "vlx/VLModuleExport.h"
 #include "vlx/VLOwnership.h"
 #include "vlx/VLPropertyDesc.h"
@@ -65,15 +66,7 @@ void VLBinkInterface::RegisterClass()
     // finds its values (not offsetof: the object has virtual bases).
     VLBink* probe = new VLBink();
     const u8* base = static_cast<const u8*>(dynamic_cast<void*>(static_cast<IVLExternal*>(probe)));
-    struct Row {
-        const char* name;
-        AttributeType type;
-        const void* field;
-        AttributeCallback onChanged;
-        u64 uid;
-        u8 saved;
-    };
-    const Row rows[] = {
+    const VLExternalAttributeRow rows[] = {
         {"Alpha", ATTRIBUTE_BOOLEAN, &probe->alpha_, &VLBink::OnAlphaChanged, 0x0064F83FCD6AB3C0ull, 1},
         {"File@Bink file|*.BIK", ATTRIBUTE_PATH, &probe->fileName_, &VLBink::OnFileChanged, 0x0041CE4C7EDF6B3Cull, 1},
         {"Loop", ATTRIBUTE_BOOLEAN, &probe->loop_, nullptr, 0x003E723E26DFCADCull, 1},
@@ -83,16 +76,8 @@ void VLBinkInterface::RegisterClass()
         {"Volume", ATTRIBUTE_F32, &probe->volume_, &VLBink::OnVolumeChanged, 0x00216F120119E9AEull, 1},
         {"Frame", ATTRIBUTE_U32, &probe->frame_, &VLBink::OnFrameChanged, 0x00127C5D33E1A561ull, 0},
     };
-    for (const Row& row : rows) {
-        SAttributeInfos attribute;
-        attribute.classIndex = classIndex;
-        attribute.type = row.type;
-        attribute.name = row.name;
-        attribute.offset = static_cast<s32>(static_cast<const u8*>(row.field) - base);
-        attribute.onChanged = row.onChanged;
-        attribute.kind = ATTRIBUTE_IN_EXTERNAL;
-        attribute.saved = row.saved;
-        attribute.uid = row.uid;
+    for (const VLExternalAttributeRow& row : rows) {
+        const SAttributeInfos attribute = ExternalAttributeInfos(classIndex, base, row);
         factory_->RegisterAttribute(&attribute);
     }
     probe->Release();

@@ -7,6 +7,7 @@
 #include "vlx/IVLUnitFactory.h"
 #include "vlx/SAttributeInfos.h"
 #include "vlx/SUnitClassInfos.h"
+#include "vlx/VLExternalAttributeRow.h"
 #include "vlx/VLModuleExport.h"
 #include "vlx/VLOwnership.h"
 
@@ -59,15 +60,7 @@ void VLVSPRInterface::RegisterClass()
     // finds its values (not offsetof: the object has virtual bases).
     VLVSPR* probe = new VLVSPR();
     const u8* base = static_cast<const u8*>(dynamic_cast<void*>(static_cast<IVLExternal*>(probe)));
-    auto offset = [base](const void* field) { return static_cast<s32>(static_cast<const u8*>(field) - base); };
-    struct Row {
-        const char* name;
-        AttributeType type;
-        const void* field;
-        AttributeCallback onChanged;
-        u64 uid;
-    };
-    const Row rows[] = {
+    const VLExternalAttributeRow rows[] = {
         {"File@VideoSprite file|*.VSPR", ATTRIBUTE_PATH, &probe->fileName_, &VLVSPR::OnFileChanged, kFileUid},
         {"Loop", ATTRIBUTE_BOOLEAN, &probe->loop_, nullptr, kLoopUid},
         {"Autoplay", ATTRIBUTE_BOOLEAN, &probe->autoplay_, nullptr, kAutoplayUid},
@@ -75,15 +68,8 @@ void VLVSPRInterface::RegisterClass()
         {"Frame", ATTRIBUTE_U32, &probe->frame_, &VLVSPR::OnFrameChanged, kFrameUid},
         {"UnitNotify", ATTRIBUTE_UNIT, &probe->unitNotify_, nullptr, kUnitNotifyUid},
     };
-    for (const Row& row : rows) {
-        SAttributeInfos attribute;
-        attribute.classIndex = classIndex;
-        attribute.type = row.type;
-        attribute.name = row.name;
-        attribute.offset = offset(row.field);
-        attribute.onChanged = row.onChanged;
-        attribute.kind = ATTRIBUTE_IN_EXTERNAL;
-        attribute.uid = row.uid;
+    for (const VLExternalAttributeRow& row : rows) {
+        SAttributeInfos attribute = ExternalAttributeInfos(classIndex, base, row);
         if (row.uid == kFrameUid) {
             // The sprite's own Frame, moved into the module object; never saved.
             attribute.updateMask = ATTRIBUTE_UPDATE_OFFSET | ATTRIBUTE_UPDATE_ONCHANGED | ATTRIBUTE_UPDATE_KIND;

@@ -7,6 +7,7 @@
 #include "vlx/IVLUnitFactory.h"
 #include "vlx/SAttributeInfos.h"
 #include "vlx/SUnitClassInfos.h"
+#include "vlx/VLExternalAttributeRow.h"
 #include "vlx/VLModuleExport.h"
 #include "vlx/VLOwnership.h"
 
@@ -58,29 +59,15 @@ void VLVideoInterface::RegisterClass()
     // finds its values (not offsetof: the object has virtual bases).
     VLVideo* probe = new VLVideo();
     const u8* base = static_cast<const u8*>(dynamic_cast<void*>(static_cast<IVLExternal*>(probe)));
-    struct Row {
-        const char* name;
-        AttributeType type;
-        const void* field;
-        AttributeCallback onChanged;
-        u64 uid;
-    };
-    const Row rows[] = {
+    const VLExternalAttributeRow rows[] = {
         {"Video file@Video file|*.avi;*.mpg;*.wmv", ATTRIBUTE_PATH, &probe->fileName_, &VLVideo::OnFileChanged,
          0x004AE0FA1D58FDB8ull},
         {"Loop", ATTRIBUTE_BOOLEAN, &probe->loop_, nullptr, 0x006B535A53E34648ull},
         {"Autoplay", ATTRIBUTE_BOOLEAN, &probe->autoplay_, nullptr, 0x002A264D91F603D4ull},
         {"UnitNotify", ATTRIBUTE_UNIT, &probe->unitNotify_, nullptr, kUnitNotifyUid},
     };
-    for (const Row& row : rows) {
-        SAttributeInfos attribute;
-        attribute.classIndex = classIndex;
-        attribute.type = row.type;
-        attribute.name = row.name;
-        attribute.offset = static_cast<s32>(static_cast<const u8*>(row.field) - base);
-        attribute.onChanged = row.onChanged;
-        attribute.kind = ATTRIBUTE_IN_EXTERNAL;
-        attribute.uid = row.uid;
+    for (const VLExternalAttributeRow& row : rows) {
+        const SAttributeInfos attribute = ExternalAttributeInfos(classIndex, base, row);
         factory_->RegisterAttribute(&attribute);
     }
     probe->Release();

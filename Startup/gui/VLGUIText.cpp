@@ -3,7 +3,7 @@
 #include "files/VLSerialize.h"
 #include "units/VLUnitFactory.h"
 #include "units/VLUnitScriptBinding.h"
-#include "units2d/VLAttributeRow.h"
+#include "units/VLAttributeRow.h"
 #include "vlx/IVLGUIFont.h"
 #include "vlx/IVLUnitRef.h"
 #include "vlx/IVLUnitSprite.h"
@@ -58,23 +58,23 @@ int VLGUIText::DeclareClass(VLUnitFactory* factory)
     int classIndex = -1;
     if (infos.parentIndex < 0 || factory->RegisterClass(&infos, &classIndex) != 0) return -1;
     const VLAttributeRow rows[] = {
-        {"Font", ATTRIBUTE_UNIT, VL_2D_OFFSET(VLGUIText, font_), 1, &LayoutChanged, VLID_ATTR_GUIText_Font,
+        {"Font", ATTRIBUTE_UNIT, VL_ATTRIBUTE_OFFSET(VLGUIText, font_), 1, &LayoutChanged, VLID_ATTR_GUIText_Font,
          "GUIFont"},
-        {"AutoDimension", ATTRIBUTE_BOOLEAN, VL_2D_OFFSET(VLGUIText, autoDimension_), 1, &LayoutChanged,
+        {"AutoDimension", ATTRIBUTE_BOOLEAN, VL_ATTRIBUTE_OFFSET(VLGUIText, autoDimension_), 1, &LayoutChanged,
          VLID_ATTR_GUIText_AutoDimension},
-        {"Text", ATTRIBUTE_STRING, VL_2D_OFFSET(VLGUIText, text_), 1, &LayoutChanged, VLID_ATTR_GUIText_Text},
-        {"Page", ATTRIBUTE_U32, VL_2D_OFFSET(VLGUIText, page_), 1, &LayoutChanged, VLID_ATTR_GUIText_Page},
-        {"Color", ATTRIBUTE_COLOR, VL_2D_OFFSET(VLGUIText, colour_), 1, nullptr, VLID_ATTR_GUIText_Color},
-        {"Scale~X~Y", ATTRIBUTE_F32, VL_2D_OFFSET(VLGUIText, scale_), 2, &ScaleChanged, VLID_ATTR_GUIText_Scale},
-        {"CharSpacing", ATTRIBUTE_S32, VL_2D_OFFSET(VLGUIText, charSpacing_), 1, &LayoutChanged,
+        {"Text", ATTRIBUTE_STRING, VL_ATTRIBUTE_OFFSET(VLGUIText, text_), 1, &LayoutChanged, VLID_ATTR_GUIText_Text},
+        {"Page", ATTRIBUTE_U32, VL_ATTRIBUTE_OFFSET(VLGUIText, page_), 1, &LayoutChanged, VLID_ATTR_GUIText_Page},
+        {"Color", ATTRIBUTE_COLOR, VL_ATTRIBUTE_OFFSET(VLGUIText, colour_), 1, nullptr, VLID_ATTR_GUIText_Color},
+        {"Scale~X~Y", ATTRIBUTE_F32, VL_ATTRIBUTE_OFFSET(VLGUIText, scale_), 2, &ScaleChanged, VLID_ATTR_GUIText_Scale},
+        {"CharSpacing", ATTRIBUTE_S32, VL_ATTRIBUTE_OFFSET(VLGUIText, charSpacing_), 1, &LayoutChanged,
          VLID_ATTR_GUIText_CharSpacing},
-        {"LineSpacing", ATTRIBUTE_S32, VL_2D_OFFSET(VLGUIText, lineSpacing_), 1, &LayoutChanged,
+        {"LineSpacing", ATTRIBUTE_S32, VL_ATTRIBUTE_OFFSET(VLGUIText, lineSpacing_), 1, &LayoutChanged,
          VLID_ATTR_GUIText_LineSpacing},
-        {"FixedWidth", ATTRIBUTE_BOOLEAN, VL_2D_OFFSET(VLGUIText, fixedWidth_), 1, &LayoutChanged,
+        {"FixedWidth", ATTRIBUTE_BOOLEAN, VL_ATTRIBUTE_OFFSET(VLGUIText, fixedWidth_), 1, &LayoutChanged,
          VLID_ATTR_GUIText_FixedWidth},
-        {"Alignment~Left~Center~Right", ATTRIBUTE_ENUM, VL_2D_OFFSET(VLGUIText, alignment_), 1, &LayoutChanged,
+        {"Alignment~Left~Center~Right", ATTRIBUTE_ENUM, VL_ATTRIBUTE_OFFSET(VLGUIText, alignment_), 1, &LayoutChanged,
          VLID_ATTR_GUIText_Alignment},
-        {"WordWrap", ATTRIBUTE_BOOLEAN, VL_2D_OFFSET(VLGUIText, wordWrap_), 1, &LayoutChanged,
+        {"WordWrap", ATTRIBUTE_BOOLEAN, VL_ATTRIBUTE_OFFSET(VLGUIText, wordWrap_), 1, &LayoutChanged,
          VLID_ATTR_GUIText_WordWrap},
     };
     RegisterAttributeRows(factory, classIndex, rows, sizeof rows / sizeof rows[0]);

@@ -9,7 +9,7 @@
 #include "core/HostCore.h"
 #include "scene/VLGraphic.h"
 #include "units/VLUnitFactory.h"
-#include "units2d/VLAttributeRow.h"
+#include "units/VLAttributeRow.h"
 #include "vlx/IVLFile.h"
 #include "vlx/IVLLog.h"
 #include "vlx/IVLResourceTexture.h"
@@ -64,25 +64,25 @@ int VLGUIUnicodeText::DeclareClass(VLUnitFactory* factory)
     int classIndex = -1;
     if (infos.parentIndex < 0 || factory->RegisterClass(&infos, &classIndex) != 0) return -1;
     VLAttributeRow rows[] = {
-        {"AutoDimension~X~Y", ATTRIBUTE_BOOLEAN, VL_2D_OFFSET(VLGUIUnicodeText, autoDimension_), 2, &TextChanged,
+        {"AutoDimension~X~Y", ATTRIBUTE_BOOLEAN, VL_ATTRIBUTE_OFFSET(VLGUIUnicodeText, autoDimension_), 2, &TextChanged,
          VLID_ATTR_GUIUnicodeText_AutoDimension},
-        {"Scale~X~Y", ATTRIBUTE_F32, VL_2D_OFFSET(VLGUIUnicodeText, scale_), 2, &ScaleChanged,
+        {"Scale~X~Y", ATTRIBUTE_F32, VL_ATTRIBUTE_OFFSET(VLGUIUnicodeText, scale_), 2, &ScaleChanged,
          VLID_ATTR_GUIUnicodeText_Scale},
-        {"LineSpacing", ATTRIBUTE_S32, VL_2D_OFFSET(VLGUIUnicodeText, lineSpacing_), 1, &TextChanged,
+        {"LineSpacing", ATTRIBUTE_S32, VL_ATTRIBUTE_OFFSET(VLGUIUnicodeText, lineSpacing_), 1, &TextChanged,
          VLID_ATTR_GUIUnicodeText_LineSpacing},
-        {"Alignment~Left~Center~Right~Justified", ATTRIBUTE_ENUM, VL_2D_OFFSET(VLGUIUnicodeText, alignment_), 1,
+        {"Alignment~Left~Center~Right~Justified", ATTRIBUTE_ENUM, VL_ATTRIBUTE_OFFSET(VLGUIUnicodeText, alignment_), 1,
          &TextChanged, VLID_ATTR_GUIUnicodeText_Alignment},
-        {"WordWrap", ATTRIBUTE_BOOLEAN, VL_2D_OFFSET(VLGUIUnicodeText, wordWrap_), 1, &TextChanged,
+        {"WordWrap", ATTRIBUTE_BOOLEAN, VL_ATTRIBUTE_OFFSET(VLGUIUnicodeText, wordWrap_), 1, &TextChanged,
          VLID_ATTR_GUIUnicodeText_WordWrap},
-        {"CharSize~Width~Height", ATTRIBUTE_S32, VL_2D_OFFSET(VLGUIUnicodeText, charSize_), 2, &TextChanged,
+        {"CharSize~Width~Height", ATTRIBUTE_S32, VL_ATTRIBUTE_OFFSET(VLGUIUnicodeText, charSize_), 2, &TextChanged,
          VLID_ATTR_GUIUnicodeText_CharSize},
-        {"TextFile@Text files|*.txt", ATTRIBUTE_PATH, VL_2D_OFFSET(VLGUIUnicodeText, textFile_), 1, &TextChanged,
+        {"TextFile@Text files|*.txt", ATTRIBUTE_PATH, VL_ATTRIBUTE_OFFSET(VLGUIUnicodeText, textFile_), 1, &TextChanged,
          VLID_ATTR_GUIUnicodeText_TextFile},
-        {"Font@True type font files|*.ttf", ATTRIBUTE_PATH, VL_2D_OFFSET(VLGUIUnicodeText, fontPath_), 1,
+        {"Font@True type font files|*.ttf", ATTRIBUTE_PATH, VL_ATTRIBUTE_OFFSET(VLGUIUnicodeText, fontPath_), 1,
          &FontChanged, VLID_ATTR_GUIUnicodeText_Font},
-        {"AutoScale", ATTRIBUTE_BOOLEAN, VL_2D_OFFSET(VLGUIUnicodeText, autoScale_), 1, &TextChanged,
+        {"AutoScale", ATTRIBUTE_BOOLEAN, VL_ATTRIBUTE_OFFSET(VLGUIUnicodeText, autoScale_), 1, &TextChanged,
          VLID_ATTR_GUIUnicodeText_AutoScale},
-        {"CompatibilityColor", ATTRIBUTE_COLOR, VL_2D_OFFSET(VLGUIUnicodeText, color_), 1, nullptr,
+        {"CompatibilityColor", ATTRIBUTE_COLOR, VL_ATTRIBUTE_OFFSET(VLGUIUnicodeText, color_), 1, nullptr,
          VLID_ATTR_GUIUnicodeText_CompatibilityColor},
     };
     // The colour's second id is only read from older files.

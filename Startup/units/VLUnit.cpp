@@ -3,6 +3,7 @@
 #include <cstdio>
 #include "DynamicArrayTable.h"
 #include "VLAttributeManipulator.h"
+#include "VLAttributeRow.h"
 #include "VLScriptEvents.h"
 #include "VLUnitFactory.h"
 #include "VLUnitScriptMethods.h"
@@ -29,13 +30,7 @@
 
 // Attribute values are addressed by their byte offset inside the unit object;
 // the unit's members lie outside its virtual base, where the offset is fixed.
-#define VL_UNIT_OFFSET(member)                                                  \
-    ([] {                                                                       \
-        _Pragma("GCC diagnostic push")                                          \
-        _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"")                \
-        return static_cast<s32>(offsetof(VLUnit, member));                      \
-        _Pragma("GCC diagnostic pop")                                           \
-    }())
+#define VL_UNIT_OFFSET(member) VL_ATTRIBUTE_OFFSET(VLUnit, member)
 
 namespace vlx {
 

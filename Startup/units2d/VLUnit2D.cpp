@@ -1,7 +1,7 @@
 #include "VLUnit2D.h"
 #include <algorithm>
 #include <set>
-#include "VLAttributeRow.h"
+#include "units/VLAttributeRow.h"
 #include "core/HostCore.h"
 #include "files/VLSerialize.h"
 #include "scene/VLGraphic.h"
@@ -80,15 +80,15 @@ int VLUnit2D::DeclareClass(VLUnitFactory* factory)
     s_device2D = HostQuery<IVLGraphicDevice2D>();
 
     VLAttributeRow rows[] = {
-        {"Position~X~Y", ATTRIBUTE_S32, VL_2D_OFFSET(VLUnit2D, position_), 2, &PositionChanged, kPositionUid},
-        {"Dimension~Width~Height", ATTRIBUTE_S32, VL_2D_OFFSET(VLUnit2D, dimension_), 2, &DimensionChanged,
+        {"Position~X~Y", ATTRIBUTE_S32, VL_ATTRIBUTE_OFFSET(VLUnit2D, position_), 2, &PositionChanged, kPositionUid},
+        {"Dimension~Width~Height", ATTRIBUTE_S32, VL_ATTRIBUTE_OFFSET(VLUnit2D, dimension_), 2, &DimensionChanged,
          kDimensionUid},
-        {"Outline", ATTRIBUTE_ARRAY_VLPOS2D, VL_2D_OFFSET(VLUnit2D, outline_), 1, &OutlineChanged, kOutlineUid},
-        {"Anchors~Right~Bottom", ATTRIBUTE_BOOLEAN, VL_2D_OFFSET(VLUnit2D, anchors_), 2, &PlacementChanged,
+        {"Outline", ATTRIBUTE_ARRAY_VLPOS2D, VL_ATTRIBUTE_OFFSET(VLUnit2D, outline_), 1, &OutlineChanged, kOutlineUid},
+        {"Anchors~Right~Bottom", ATTRIBUTE_BOOLEAN, VL_ATTRIBUTE_OFFSET(VLUnit2D, anchors_), 2, &PlacementChanged,
          kAnchorsUid},
-        {"NoOffset", ATTRIBUTE_BOOLEAN, VL_2D_OFFSET(VLUnit2D, noOffset_), 1, &PlacementChanged, kNoOffsetUid},
-        {"Rotation", ATTRIBUTE_F32_ROTATION, VL_2D_OFFSET(VLUnit2D, rotation_), 1, &RotationChanged, kRotationUid},
-        {"Window~Left~Top~Right~Bottom", ATTRIBUTE_S32, VL_2D_OFFSET(VLUnit2D, window_), 4, &WindowChanged,
+        {"NoOffset", ATTRIBUTE_BOOLEAN, VL_ATTRIBUTE_OFFSET(VLUnit2D, noOffset_), 1, &PlacementChanged, kNoOffsetUid},
+        {"Rotation", ATTRIBUTE_F32_ROTATION, VL_ATTRIBUTE_OFFSET(VLUnit2D, rotation_), 1, &RotationChanged, kRotationUid},
+        {"Window~Left~Top~Right~Bottom", ATTRIBUTE_S32, VL_ATTRIBUTE_OFFSET(VLUnit2D, window_), 4, &WindowChanged,
          kWindowUid},
     };
     // The outline is saved but replayed at activation only after the others.

@@ -1,5 +1,5 @@
 #include "VLUnitArea.h"
-#include "VLAttributeRow.h"
+#include "units/VLAttributeRow.h"
 #include "core/HostCore.h"
 #include "units/VLUnitFactory.h"
 #include "units/VLUnitScriptBinding.h"
@@ -37,7 +37,7 @@ int VLUnitArea::DeclareClass(VLUnitFactory* factory)
     int classIndex = -1;
     if (infos.parentIndex < 0 || factory->RegisterClass(&infos, &classIndex) != 0) return -1;
     const VLAttributeRow rows[] = {
-        {"Color", ATTRIBUTE_COLOR, VL_2D_OFFSET(VLUnitArea, color_), 1, &ColorChanged, kColorUid},
+        {"Color", ATTRIBUTE_COLOR, VL_ATTRIBUTE_OFFSET(VLUnitArea, color_), 1, &ColorChanged, kColorUid},
     };
     RegisterAttributeRows(factory, classIndex, rows, sizeof rows / sizeof rows[0]);
     if (VLUnitScriptBinding* lua = VLUnitScriptBinding::Instance())

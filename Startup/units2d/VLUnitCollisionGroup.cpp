@@ -1,5 +1,5 @@
 #include "VLUnitCollisionGroup.h"
-#include "VLAttributeRow.h"
+#include "units/VLAttributeRow.h"
 #include "VLUnit2D.h"
 #include "VLUnitPasses.h"
 #include "units/VLUnitScriptBinding.h"
@@ -44,11 +44,11 @@ int VLUnitCollisionGroup::DeclareClass(VLUnitFactory* factory)
     int classIndex = -1;
     if (infos.parentIndex < 0 || factory->RegisterClass(&infos, &classIndex) != 0) return -1;
     VLAttributeRow rows[] = {
-        {"Collisioners", ATTRIBUTE_ARRAY_UNIT, VL_2D_OFFSET(VLUnitCollisionGroup, collisioners_), 1,
+        {"Collisioners", ATTRIBUTE_ARRAY_UNIT, VL_ATTRIBUTE_OFFSET(VLUnitCollisionGroup, collisioners_), 1,
          &CollisionersChanged, kCollisionersUid},
-        {"Collisionables", ATTRIBUTE_ARRAY_UNIT, VL_2D_OFFSET(VLUnitCollisionGroup, collisionables_), 1,
+        {"Collisionables", ATTRIBUTE_ARRAY_UNIT, VL_ATTRIBUTE_OFFSET(VLUnitCollisionGroup, collisionables_), 1,
          &CollisionablesChanged, kCollisionablesUid},
-        {"MirrorUnits", ATTRIBUTE_BOOLEAN, VL_2D_OFFSET(VLUnitCollisionGroup, mirror_), 1, &MirrorChanged,
+        {"MirrorUnits", ATTRIBUTE_BOOLEAN, VL_ATTRIBUTE_OFFSET(VLUnitCollisionGroup, mirror_), 1, &MirrorChanged,
          kMirrorUnitsUid},
     };
     // The lists link units: they are not replayed at activation.

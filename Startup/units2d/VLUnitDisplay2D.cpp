@@ -1,8 +1,7 @@
 #include "VLUnitDisplay2D.h"
-#include "VLAttributeRow.h"
+#include "units/VLAttributeRow.h"
 #include "VLRenderTargetMaker.h"
 #include "core/HostCore.h"
-#include "scene/VLGraphic.h"
 #include "units/InfoList.h"
 #include "units/VLUnitFactory.h"
 #include "vlx/IVLGraphicDevice2D.h"
@@ -40,8 +39,8 @@ int VLUnitDisplay2D::DeclareClass(VLUnitFactory* factory)
     if (infos.parentIndex < 0 || factory->RegisterClass(&infos, &classIndex) != 0) return -1;
     const VLAttributeRow rows[] = {
         {"PixelShader@Velmora pixel shader files|*.vlps", ATTRIBUTE_PATH,
-         VL_2D_OFFSET(VLUnitDisplay2D, pixelShaderPath_), 1, &PixelShaderChanged, kPixelShaderUid},
-        {"RenderTarget", ATTRIBUTE_UNIT, VL_2D_OFFSET(VLUnitDisplay2D, renderTarget_), 1, nullptr, kRenderTargetUid,
+         VL_ATTRIBUTE_OFFSET(VLUnitDisplay2D, pixelShaderPath_), 1, &PixelShaderChanged, kPixelShaderUid},
+        {"RenderTarget", ATTRIBUTE_UNIT, VL_ATTRIBUTE_OFFSET(VLUnitDisplay2D, renderTarget_), 1, nullptr, kRenderTargetUid,
          "RenderTarget"},
     };
     RegisterAttributeRows(factory, classIndex, rows, sizeof rows / sizeof rows[0]);
@@ -100,15 +99,7 @@ int VLUnitDisplay2D::PrepareArrayAttributes()
 int VLUnitDisplay2D::Draw()
 {
     VLUnit2D::Draw();
-    VLGraphic* graphic = VLGraphic::Instance();
-    VLUnitFactory* factory = VLUnitFactory::Instance();
-    const int target = renderTarget_ ? renderTarget_->GetTargetIndex() : -1;
-    VLRenderTargetMaker* maker =
-        target != -1 && factory ? dynamic_cast<VLRenderTargetMaker*>(factory->GetUnitObject(target)) : nullptr;
-    if (maker)
-        maker->MakeCurrentTarget();
-    else if (graphic)
-        graphic->SetRenderTarget(nullptr);
+    VLRenderTargetMaker::ChooseTarget(renderTarget_);
     return 0;
 }
 

@@ -1,6 +1,6 @@
 #include "VLUnitFader.h"
 #include <utility>
-#include "VLAttributeRow.h"
+#include "units/VLAttributeRow.h"
 #include "VLUnitPasses.h"
 #include "units/VLUnitScriptBinding.h"
 #include "vlx/IVLGraphicDevice2D.h"
@@ -39,11 +39,11 @@ int VLUnitFader::DeclareClass(VLUnitFactory* factory)
     int classIndex = -1;
     if (infos.parentIndex < 0 || factory->RegisterClass(&infos, &classIndex) != 0) return -1;
     const VLAttributeRow rows[] = {
-        {"FadeOut", ATTRIBUTE_BOOLEAN, VL_2D_OFFSET(VLUnitFader, fadeOut_), 1, &FadeOutChanged, kFadeOutUid},
-        {"Period", ATTRIBUTE_F32, VL_2D_OFFSET(VLUnitFader, period_), 1, nullptr, kPeriodUid},
-        {"Autoplay", ATTRIBUTE_BOOLEAN, VL_2D_OFFSET(VLUnitFader, autoplay_), 1, nullptr, kAutoplayUid},
-        {"ColorEnd", ATTRIBUTE_COLOR, VL_2D_OFFSET(VLUnitFader, colorEnd_), 1, nullptr, kColorEndUid},
-        {"UnitNotify", ATTRIBUTE_UNIT, VL_2D_OFFSET(VLUnitFader, unitNotify_), 1, nullptr, kUnitNotifyUid},
+        {"FadeOut", ATTRIBUTE_BOOLEAN, VL_ATTRIBUTE_OFFSET(VLUnitFader, fadeOut_), 1, &FadeOutChanged, kFadeOutUid},
+        {"Period", ATTRIBUTE_F32, VL_ATTRIBUTE_OFFSET(VLUnitFader, period_), 1, nullptr, kPeriodUid},
+        {"Autoplay", ATTRIBUTE_BOOLEAN, VL_ATTRIBUTE_OFFSET(VLUnitFader, autoplay_), 1, nullptr, kAutoplayUid},
+        {"ColorEnd", ATTRIBUTE_COLOR, VL_ATTRIBUTE_OFFSET(VLUnitFader, colorEnd_), 1, nullptr, kColorEndUid},
+        {"UnitNotify", ATTRIBUTE_UNIT, VL_ATTRIBUTE_OFFSET(VLUnitFader, unitNotify_), 1, nullptr, kUnitNotifyUid},
     };
     RegisterAttributeRows(factory, classIndex, rows, sizeof rows / sizeof rows[0]);
     if (VLUnitScriptBinding* lua = VLUnitScriptBinding::Instance())

@@ -1,5 +1,5 @@
 #include "VLUnitMouseCursor.h"
-#include "VLAttributeRow.h"
+#include "units/VLAttributeRow.h"
 #include "core/HostCore.h"
 #include "scene/VLGraphic.h"
 #include "units/VLUnitFactory.h"
@@ -39,7 +39,7 @@ int VLUnitMouseCursor::DeclareClass(VLUnitFactory* factory)
     int classIndex = -1;
     if (infos.parentIndex < 0 || factory->RegisterClass(&infos, &classIndex) != 0) return -1;
     const VLAttributeRow rows[] = {
-        {"Hotspot~X~Y", ATTRIBUTE_S32, VL_2D_OFFSET(VLUnitMouseCursor, hotspot_), 2, &HotspotChanged, kHotspotUid},
+        {"Hotspot~X~Y", ATTRIBUTE_S32, VL_ATTRIBUTE_OFFSET(VLUnitMouseCursor, hotspot_), 2, &HotspotChanged, kHotspotUid},
     };
     RegisterAttributeRows(factory, classIndex, rows, sizeof rows / sizeof rows[0]);
     return classIndex;

@@ -1,6 +1,6 @@
 #include "VLUnitNode2D.h"
 #include <cmath>
-#include "VLAttributeRow.h"
+#include "units/VLAttributeRow.h"
 #include "units/VLUnitFactory.h"
 #include "vlx/IVLGraphicDevice2D.h"
 #include "vlx/SUnitClassInfos.h"
@@ -27,8 +27,8 @@ int VLUnitNode2D::DeclareClass(VLUnitFactory* factory)
     int classIndex = -1;
     if (infos.parentIndex < 0 || factory->RegisterClass(&infos, &classIndex) != 0) return -1;
     const VLAttributeRow rows[] = {
-        {"Size", ATTRIBUTE_U32, VL_2D_OFFSET(VLUnitNode2D, size_), 1, nullptr, kSizeUid},
-        {"Color", ATTRIBUTE_COLOR, VL_2D_OFFSET(VLUnitNode2D, color_), 1, nullptr, kColorUid},
+        {"Size", ATTRIBUTE_U32, VL_ATTRIBUTE_OFFSET(VLUnitNode2D, size_), 1, nullptr, kSizeUid},
+        {"Color", ATTRIBUTE_COLOR, VL_ATTRIBUTE_OFFSET(VLUnitNode2D, color_), 1, nullptr, kColorUid},
     };
     RegisterAttributeRows(factory, classIndex, rows, sizeof rows / sizeof rows[0]);
     return classIndex;

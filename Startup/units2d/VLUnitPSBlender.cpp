@@ -1,5 +1,5 @@
 #include "VLUnitPSBlender.h"
-#include "VLAttributeRow.h"
+#include "units/VLAttributeRow.h"
 #include "VLUnitSprite.h"
 #include "scene/VLGraphic.h"
 #include "units/VLUnitFactory.h"
@@ -39,13 +39,13 @@ int VLUnitPSBlender::DeclareClass(VLUnitFactory* factory)
     blended.classIndex = classIndex;
     blended.type = ATTRIBUTE_ARRAY_UNIT;
     blended.name = "BlendedUnits";
-    blended.offset = VL_2D_OFFSET(VLUnitPSBlender, blended_);
+    blended.offset = VL_ATTRIBUTE_OFFSET(VLUnitPSBlender, blended_);
     blended.onChangedValue = &BlendedUnitsChanged;
     blended.uid = kBlendedUnitsUid;
     factory->RegisterAttribute(&blended);
     const VLAttributeRow rows[] = {
-        {"Scale~X~Y", ATTRIBUTE_F32, VL_2D_OFFSET(VLUnitPSBlender, scale_), 2, &ScaleChanged, kScaleUid},
-        {"Alpha", ATTRIBUTE_BOOLEAN, VL_2D_OFFSET(VLUnitPSBlender, alpha_), 1, nullptr, kAlphaUid},
+        {"Scale~X~Y", ATTRIBUTE_F32, VL_ATTRIBUTE_OFFSET(VLUnitPSBlender, scale_), 2, &ScaleChanged, kScaleUid},
+        {"Alpha", ATTRIBUTE_BOOLEAN, VL_ATTRIBUTE_OFFSET(VLUnitPSBlender, alpha_), 1, nullptr, kAlphaUid},
     };
     RegisterAttributeRows(factory, classIndex, rows, sizeof rows / sizeof rows[0]);
     return classIndex;

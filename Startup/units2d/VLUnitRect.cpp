@@ -1,5 +1,5 @@
 #include "VLUnitRect.h"
-#include "VLAttributeRow.h"
+#include "units/VLAttributeRow.h"
 #include "scene/VLGraphic.h"
 #include "units/VLUnitFactory.h"
 #include "vlx/IVLGraphicDevice2D.h"
@@ -29,7 +29,7 @@ int VLUnitRect::DeclareClass(VLUnitFactory* factory)
     int classIndex = -1;
     if (infos.parentIndex < 0 || factory->RegisterClass(&infos, &classIndex) != 0) return -1;
     const VLAttributeRow rows[] = {
-        {"Color", ATTRIBUTE_COLOR, VL_2D_OFFSET(VLUnitRect, color_), 1, &ColorChanged, kColorUid},
+        {"Color", ATTRIBUTE_COLOR, VL_ATTRIBUTE_OFFSET(VLUnitRect, color_), 1, &ColorChanged, kColorUid},
     };
     RegisterAttributeRows(factory, classIndex, rows, sizeof rows / sizeof rows[0]);
     return classIndex;

@@ -1,5 +1,5 @@
 #include "VLUnitRenderTarget.h"
-#include "VLAttributeRow.h"
+#include "units/VLAttributeRow.h"
 #include "scene/VLGraphic.h"
 #include "units/VLUnitFactory.h"
 #include "vlx/IVLResourceTexture.h"
@@ -21,11 +21,11 @@ int VLUnitRenderTarget::DeclareClass(VLUnitFactory* factory)
     int classIndex = -1;
     if (infos.parentIndex < 0 || factory->RegisterClass(&infos, &classIndex) != 0) return -1;
     const VLAttributeRow rows[] = {
-        {"Active", ATTRIBUTE_BOOLEAN, VL_2D_OFFSET(VLUnitRenderTarget, active_), 1, nullptr, kActiveUid},
-        {"VisibleWhenUnactive", ATTRIBUTE_BOOLEAN, VL_2D_OFFSET(VLUnitRenderTarget, visibleWhenUnactive_), 1, nullptr,
+        {"Active", ATTRIBUTE_BOOLEAN, VL_ATTRIBUTE_OFFSET(VLUnitRenderTarget, active_), 1, nullptr, kActiveUid},
+        {"VisibleWhenUnactive", ATTRIBUTE_BOOLEAN, VL_ATTRIBUTE_OFFSET(VLUnitRenderTarget, visibleWhenUnactive_), 1, nullptr,
          kVisibleWhenUnactiveUid},
-        {"NoAlpha", ATTRIBUTE_BOOLEAN, VL_2D_OFFSET(VLUnitRenderTarget, noAlpha_), 1, nullptr, kNoAlphaUid},
-        {"ClearAtCreation", ATTRIBUTE_BOOLEAN, VL_2D_OFFSET(VLUnitRenderTarget, clearAtCreation_), 1, nullptr,
+        {"NoAlpha", ATTRIBUTE_BOOLEAN, VL_ATTRIBUTE_OFFSET(VLUnitRenderTarget, noAlpha_), 1, nullptr, kNoAlphaUid},
+        {"ClearAtCreation", ATTRIBUTE_BOOLEAN, VL_ATTRIBUTE_OFFSET(VLUnitRenderTarget, clearAtCreation_), 1, nullptr,
          kClearAtCreationUid},
     };
     RegisterAttributeRows(factory, classIndex, rows, sizeof rows / sizeof rows[0]);

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include "VLAttributeRow.h"
+#include "units/VLAttributeRow.h"
 #include "VLUnitSpriteScriptMethods.h"
 #include "core/HostCore.h"
 #include "files/VLSerialize.h"
@@ -68,14 +68,14 @@ int VLUnitSprite::DeclareClass(VLUnitFactory* factory)
     int classIndex = -1;
     if (infos.parentIndex < 0 || factory->RegisterClass(&infos, &classIndex) != 0) return -1;
     VLAttributeRow rows[] = {
-        {"Image@Image file|*.TGA;*.BMP;*.JPG;*.JPEG;*.PNG", ATTRIBUTE_PATHS, VL_2D_OFFSET(VLUnitSprite, images_), 1,
+        {"Image@Image file|*.TGA;*.BMP;*.JPG;*.JPEG;*.PNG", ATTRIBUTE_PATHS, VL_ATTRIBUTE_OFFSET(VLUnitSprite, images_), 1,
          &ImagesChanged, kImageUid},
-        {"Scale~X~Y", ATTRIBUTE_F32, VL_2D_OFFSET(VLUnitSprite, scale_), 2, &ScaleChanged, kScaleUid},
-        {"Color", ATTRIBUTE_COLOR, VL_2D_OFFSET(VLUnitSprite, color_), 1, nullptr, kColorUid},
-        {"AlphaTest", ATTRIBUTE_BOOLEAN, VL_2D_OFFSET(VLUnitSprite, alphaTest_), 1, nullptr, kAlphaTestUid},
-        {"AlphaTestThreshold", ATTRIBUTE_U32, VL_2D_OFFSET(VLUnitSprite, alphaThreshold_), 1, &ThresholdChanged,
+        {"Scale~X~Y", ATTRIBUTE_F32, VL_ATTRIBUTE_OFFSET(VLUnitSprite, scale_), 2, &ScaleChanged, kScaleUid},
+        {"Color", ATTRIBUTE_COLOR, VL_ATTRIBUTE_OFFSET(VLUnitSprite, color_), 1, nullptr, kColorUid},
+        {"AlphaTest", ATTRIBUTE_BOOLEAN, VL_ATTRIBUTE_OFFSET(VLUnitSprite, alphaTest_), 1, nullptr, kAlphaTestUid},
+        {"AlphaTestThreshold", ATTRIBUTE_U32, VL_ATTRIBUTE_OFFSET(VLUnitSprite, alphaThreshold_), 1, &ThresholdChanged,
          kAlphaTestThresholdUid},
-        {"Frame", ATTRIBUTE_U32, VL_2D_OFFSET(VLUnitSprite, frame_), 1, &FrameChanged, kFrameUid},
+        {"Frame", ATTRIBUTE_U32, VL_ATTRIBUTE_OFFSET(VLUnitSprite, frame_), 1, &FrameChanged, kFrameUid},
     };
     // The frame is neither saved nor copied, and so not replayed at activation.
     const u8 frameFlags[10] = {0, 1, 0, 0, 0, 0, 0, 0, 1, 0};

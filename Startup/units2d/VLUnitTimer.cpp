@@ -1,5 +1,5 @@
 #include "VLUnitTimer.h"
-#include "VLAttributeRow.h"
+#include "units/VLAttributeRow.h"
 #include "VLUnitPasses.h"
 #include "units/VLUnitScriptBinding.h"
 #include "vlx/IVLUnitRef.h"
@@ -20,11 +20,11 @@ int VLUnitTimer::DeclareClass(VLUnitFactory* factory)
     int classIndex = -1;
     if (infos.parentIndex < 0 || factory->RegisterClass(&infos, &classIndex) != 0) return -1;
     const VLAttributeRow rows[] = {
-        {"Time", ATTRIBUTE_F32, VL_2D_OFFSET(VLUnitTimer, time_), 1, nullptr, kTimeUid},
-        {"Loop", ATTRIBUTE_BOOLEAN, VL_2D_OFFSET(VLUnitTimer, loop_), 1, nullptr, kLoopUid},
-        {"UnitNotify", ATTRIBUTE_UNIT, VL_2D_OFFSET(VLUnitTimer, unitNotify_), 1, nullptr, kUnitNotifyUid},
-        {"Autoplay", ATTRIBUTE_BOOLEAN, VL_2D_OFFSET(VLUnitTimer, autoplay_), 1, nullptr, kAutoplayUid},
-        {"Autodisable", ATTRIBUTE_BOOLEAN, VL_2D_OFFSET(VLUnitTimer, autodisable_), 1, nullptr, kAutodisableUid},
+        {"Time", ATTRIBUTE_F32, VL_ATTRIBUTE_OFFSET(VLUnitTimer, time_), 1, nullptr, kTimeUid},
+        {"Loop", ATTRIBUTE_BOOLEAN, VL_ATTRIBUTE_OFFSET(VLUnitTimer, loop_), 1, nullptr, kLoopUid},
+        {"UnitNotify", ATTRIBUTE_UNIT, VL_ATTRIBUTE_OFFSET(VLUnitTimer, unitNotify_), 1, nullptr, kUnitNotifyUid},
+        {"Autoplay", ATTRIBUTE_BOOLEAN, VL_ATTRIBUTE_OFFSET(VLUnitTimer, autoplay_), 1, nullptr, kAutoplayUid},
+        {"Autodisable", ATTRIBUTE_BOOLEAN, VL_ATTRIBUTE_OFFSET(VLUnitTimer, autodisable_), 1, nullptr, kAutodisableUid},
     };
     RegisterAttributeRows(factory, classIndex, rows, sizeof rows / sizeof rows[0]);
     if (VLUnitScriptBinding* lua = VLUnitScriptBinding::Instance())

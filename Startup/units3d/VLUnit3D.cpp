@@ -2,7 +2,7 @@
 #include "VLUnit3DScriptMethods.h"
 #include "scene/VLSceneManager.h"
 #include "units/VLUnitFactory.h"
-#include "units2d/VLAttributeRow.h"
+#include "units/VLAttributeRow.h"
 #include "vlx/IVLObject3D.h"
 #include "vlx/IVLUnknownRef.h"
 #include "vlx/SUnitClassInfos.h"
@@ -41,11 +41,11 @@ int VLUnit3D::DeclareClass(VLUnitFactory* factory)
     int classIndex = -1;
     if (infos.parentIndex < 0 || factory->RegisterClass(&infos, &classIndex) != 0) return -1;
     const VLAttributeRow rows[] = {
-        {"Position~X~Y~Z", ATTRIBUTE_F32, VL_2D_OFFSET(VLUnit3D, position_), 3, &PositionChanged, kPositionUid},
-        {"Rotation~X~Y~Z", ATTRIBUTE_F32_ROTATION, VL_2D_OFFSET(VLUnit3D, rotation_), 3, &RotationChanged,
+        {"Position~X~Y~Z", ATTRIBUTE_F32, VL_ATTRIBUTE_OFFSET(VLUnit3D, position_), 3, &PositionChanged, kPositionUid},
+        {"Rotation~X~Y~Z", ATTRIBUTE_F32_ROTATION, VL_ATTRIBUTE_OFFSET(VLUnit3D, rotation_), 3, &RotationChanged,
          kRotationUid},
-        {"Scale~X~Y~Z", ATTRIBUTE_F32, VL_2D_OFFSET(VLUnit3D, scale_), 3, &ScaleChanged, kScaleUid},
-        {"AutoClipped", ATTRIBUTE_BOOLEAN, VL_2D_OFFSET(VLUnit3D, autoClipped_), 1, nullptr, kAutoClippedUid},
+        {"Scale~X~Y~Z", ATTRIBUTE_F32, VL_ATTRIBUTE_OFFSET(VLUnit3D, scale_), 3, &ScaleChanged, kScaleUid},
+        {"AutoClipped", ATTRIBUTE_BOOLEAN, VL_ATTRIBUTE_OFFSET(VLUnit3D, autoClipped_), 1, nullptr, kAutoClippedUid},
     };
     RegisterAttributeRows(factory, classIndex, rows, sizeof rows / sizeof rows[0]);
     VLUnit3DScriptMethods::Register(classIndex);

@@ -4,7 +4,7 @@
 #include "scene/VLGraphic.h"
 #include "scene/VLSceneManager.h"
 #include "units/VLUnitFactory.h"
-#include "units2d/VLAttributeRow.h"
+#include "units/VLAttributeRow.h"
 #include "vlx/IVLGraphicDevice3D.h"
 #include "vlx/SUnitClassInfos.h"
 
@@ -75,19 +75,19 @@ int VLUnitCamera::DeclareClass(VLUnitFactory* factory)
     int classIndex = -1;
     if (infos.parentIndex < 0 || factory->RegisterClass(&infos, &classIndex) != 0) return -1;
     VLAttributeRow rows[] = {
-        {"Active", ATTRIBUTE_BOOLEAN, VL_2D_OFFSET(VLUnitCamera, cameraActive_), 1, &ActiveChanged, kActiveUid},
-        {"Target~X~Y~Z", ATTRIBUTE_F32, VL_2D_OFFSET(VLUnitCamera, target_), 3, &TargetChanged, kTargetUid},
-        {"FOV", ATTRIBUTE_F32, VL_2D_OFFSET(VLUnitCamera, fov_), 1, &FovChanged, kFovUid},
-        {"Near clip", ATTRIBUTE_F32, VL_2D_OFFSET(VLUnitCamera, nearClip_), 1, &NearClipChanged, kNearClipUid},
-        {"Far clip", ATTRIBUTE_F32, VL_2D_OFFSET(VLUnitCamera, farClip_), 1, &FarClipChanged, kFarClipUid},
-        {"Orthogonal", ATTRIBUTE_BOOLEAN, VL_2D_OFFSET(VLUnitCamera, orthogonal_), 1, &OrthogonalChanged,
+        {"Active", ATTRIBUTE_BOOLEAN, VL_ATTRIBUTE_OFFSET(VLUnitCamera, cameraActive_), 1, &ActiveChanged, kActiveUid},
+        {"Target~X~Y~Z", ATTRIBUTE_F32, VL_ATTRIBUTE_OFFSET(VLUnitCamera, target_), 3, &TargetChanged, kTargetUid},
+        {"FOV", ATTRIBUTE_F32, VL_ATTRIBUTE_OFFSET(VLUnitCamera, fov_), 1, &FovChanged, kFovUid},
+        {"Near clip", ATTRIBUTE_F32, VL_ATTRIBUTE_OFFSET(VLUnitCamera, nearClip_), 1, &NearClipChanged, kNearClipUid},
+        {"Far clip", ATTRIBUTE_F32, VL_ATTRIBUTE_OFFSET(VLUnitCamera, farClip_), 1, &FarClipChanged, kFarClipUid},
+        {"Orthogonal", ATTRIBUTE_BOOLEAN, VL_ATTRIBUTE_OFFSET(VLUnitCamera, orthogonal_), 1, &OrthogonalChanged,
          kOrthogonalUid},
-        {"Viewport~Left~Top~Right~Bottom", ATTRIBUTE_S32, VL_2D_OFFSET(VLUnitCamera, viewportAttribute_), 4,
+        {"Viewport~Left~Top~Right~Bottom", ATTRIBUTE_S32, VL_ATTRIBUTE_OFFSET(VLUnitCamera, viewportAttribute_), 4,
          &ViewportChanged, kViewportUid},
-        {"ViewportExclusive", ATTRIBUTE_BOOLEAN, VL_2D_OFFSET(VLUnitCamera, viewportExclusive_), 1, nullptr,
+        {"ViewportExclusive", ATTRIBUTE_BOOLEAN, VL_ATTRIBUTE_OFFSET(VLUnitCamera, viewportExclusive_), 1, nullptr,
          kViewportExclusiveUid},
-        {"AutoClip", ATTRIBUTE_BOOLEAN, VL_2D_OFFSET(VLUnitCamera, autoClip_), 1, &AutoClipChanged, kAutoClipUid},
-        {"Up~X~Y~Z", ATTRIBUTE_F32, VL_2D_OFFSET(VLUnitCamera, up_), 3, &UpChanged, kUpUid},
+        {"AutoClip", ATTRIBUTE_BOOLEAN, VL_ATTRIBUTE_OFFSET(VLUnitCamera, autoClip_), 1, &AutoClipChanged, kAutoClipUid},
+        {"Up~X~Y~Z", ATTRIBUTE_F32, VL_ATTRIBUTE_OFFSET(VLUnitCamera, up_), 3, &UpChanged, kUpUid},
     };
     // The view and projection values are applied again at activation after the others.
     for (int row = 1; row <= 6; ++row) rows[row].flags[3] = 1;

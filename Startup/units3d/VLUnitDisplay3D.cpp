@@ -1,7 +1,6 @@
 #include "VLUnitDisplay3D.h"
-#include "scene/VLGraphic.h"
 #include "units/VLUnitFactory.h"
-#include "units2d/VLAttributeRow.h"
+#include "units/VLAttributeRow.h"
 #include "units2d/VLRenderTargetMaker.h"
 #include "vlx/IVLUnitRef.h"
 #include "vlx/SUnitClassInfos.h"
@@ -30,8 +29,8 @@ int VLUnitDisplay3D::DeclareClass(VLUnitFactory* factory)
     int classIndex = -1;
     if (infos.parentIndex < 0 || factory->RegisterClass(&infos, &classIndex) != 0) return -1;
     const VLAttributeRow rows[] = {
-        {"Shader", ATTRIBUTE_UNIT, VL_2D_OFFSET(VLUnitDisplay3D, shader_), 1, &ShaderChanged, kShaderUid},
-        {"RenderTarget", ATTRIBUTE_UNIT, VL_2D_OFFSET(VLUnitDisplay3D, renderTarget_), 1, nullptr, kRenderTargetUid,
+        {"Shader", ATTRIBUTE_UNIT, VL_ATTRIBUTE_OFFSET(VLUnitDisplay3D, shader_), 1, &ShaderChanged, kShaderUid},
+        {"RenderTarget", ATTRIBUTE_UNIT, VL_ATTRIBUTE_OFFSET(VLUnitDisplay3D, renderTarget_), 1, nullptr, kRenderTargetUid,
          "RenderTarget"},
     };
     RegisterAttributeRows(factory, classIndex, rows, sizeof rows / sizeof rows[0]);
@@ -50,15 +49,7 @@ int VLUnitDisplay3D::QueryInterface(const u64* id, void** out)
 int VLUnitDisplay3D::Draw()
 {
     VLUnit3D::Draw();
-    VLGraphic* graphic = VLGraphic::Instance();
-    VLUnitFactory* factory = VLUnitFactory::Instance();
-    const int target = renderTarget_ ? renderTarget_->GetTargetIndex() : -1;
-    VLRenderTargetMaker* maker =
-        target != -1 && factory ? dynamic_cast<VLRenderTargetMaker*>(factory->GetUnitObject(target)) : nullptr;
-    if (maker)
-        maker->MakeCurrentTarget();
-    else if (graphic)
-        graphic->SetRenderTarget(nullptr);
+    VLRenderTargetMaker::ChooseTarget(renderTarget_);
     return 0;
 }
 

@@ -2,7 +2,7 @@
 #include "VLEditorBoxPick.h"
 #include "core/HostCore.h"
 #include "units/VLUnitFactory.h"
-#include "units2d/VLAttributeRow.h"
+#include "units/VLAttributeRow.h"
 #include "vlx/IVLGraphicDevice3D.h"
 #include "vlx/IVLLight.h"
 #include "vlx/SUnitClassInfos.h"
@@ -37,21 +37,21 @@ int VLUnitLight::DeclareClass(VLUnitFactory* factory)
     int classIndex = -1;
     if (infos.parentIndex < 0 || factory->RegisterClass(&infos, &classIndex) != 0) return -1;
     VLAttributeRow rows[] = {
-        {"Color", ATTRIBUTE_COLOR, VL_2D_OFFSET(VLUnitLight, parameters_.diffuse), 1, &ParametersChanged, kColorUid},
-        {"Ambient", ATTRIBUTE_COLOR, VL_2D_OFFSET(VLUnitLight, parameters_.ambient), 1, &ParametersChanged,
+        {"Color", ATTRIBUTE_COLOR, VL_ATTRIBUTE_OFFSET(VLUnitLight, parameters_.diffuse), 1, &ParametersChanged, kColorUid},
+        {"Ambient", ATTRIBUTE_COLOR, VL_ATTRIBUTE_OFFSET(VLUnitLight, parameters_.ambient), 1, &ParametersChanged,
          kAmbientUid},
-        {"Specular", ATTRIBUTE_COLOR, VL_2D_OFFSET(VLUnitLight, parameters_.specular), 1, &ParametersChanged,
+        {"Specular", ATTRIBUTE_COLOR, VL_ATTRIBUTE_OFFSET(VLUnitLight, parameters_.specular), 1, &ParametersChanged,
          kSpecularUid},
-        {"Range", ATTRIBUTE_F32, VL_2D_OFFSET(VLUnitLight, parameters_.range), 1, &ParametersChanged, kRangeUid},
-        {"ShadowCaster", ATTRIBUTE_BOOLEAN, VL_2D_OFFSET(VLUnitLight, parameters_.castsShadow), 1, &ParametersChanged,
+        {"Range", ATTRIBUTE_F32, VL_ATTRIBUTE_OFFSET(VLUnitLight, parameters_.range), 1, &ParametersChanged, kRangeUid},
+        {"ShadowCaster", ATTRIBUTE_BOOLEAN, VL_ATTRIBUTE_OFFSET(VLUnitLight, parameters_.castsShadow), 1, &ParametersChanged,
          kShadowCasterUid},
-        {"AttenuationConstant", ATTRIBUTE_F32, VL_2D_OFFSET(VLUnitLight, parameters_.attenuation0), 1,
+        {"AttenuationConstant", ATTRIBUTE_F32, VL_ATTRIBUTE_OFFSET(VLUnitLight, parameters_.attenuation0), 1,
          &ParametersChanged, kAttenuationConstantUid},
-        {"AttenuationDistance", ATTRIBUTE_F32, VL_2D_OFFSET(VLUnitLight, parameters_.attenuation1), 1,
+        {"AttenuationDistance", ATTRIBUTE_F32, VL_ATTRIBUTE_OFFSET(VLUnitLight, parameters_.attenuation1), 1,
          &ParametersChanged, kAttenuationDistanceUid},
-        {"AttenuationDistanceSquare", ATTRIBUTE_F32, VL_2D_OFFSET(VLUnitLight, parameters_.attenuation2), 1,
+        {"AttenuationDistanceSquare", ATTRIBUTE_F32, VL_ATTRIBUTE_OFFSET(VLUnitLight, parameters_.attenuation2), 1,
          &ParametersChanged, kAttenuationDistanceSquareUid},
-        {"NormalmapCaster", ATTRIBUTE_BOOLEAN, VL_2D_OFFSET(VLUnitLight, parameters_.normalMap), 1,
+        {"NormalmapCaster", ATTRIBUTE_BOOLEAN, VL_ATTRIBUTE_OFFSET(VLUnitLight, parameters_.normalMap), 1,
          &ParametersChanged, kNormalmapCasterUid},
     };
     for (VLAttributeRow& row : rows) row.flags[4] = 1;

@@ -2,7 +2,7 @@
 #include "VLEditorBoxPick.h"
 #include "core/HostCore.h"
 #include "units/VLUnitFactory.h"
-#include "units2d/VLAttributeRow.h"
+#include "units/VLAttributeRow.h"
 #include "vlx/IVLGraphicDevice3D.h"
 #include "vlx/SUnitClassInfos.h"
 
@@ -28,7 +28,7 @@ int VLUnitNode3D::DeclareClass(VLUnitFactory* factory)
     int classIndex = -1;
     if (infos.parentIndex < 0 || factory->RegisterClass(&infos, &classIndex) != 0) return -1;
     const VLAttributeRow rows[] = {
-        {"Size", ATTRIBUTE_F32, VL_2D_OFFSET(VLUnitNode3D, size_), 1, nullptr, kSizeUid},
+        {"Size", ATTRIBUTE_F32, VL_ATTRIBUTE_OFFSET(VLUnitNode3D, size_), 1, nullptr, kSizeUid},
     };
     RegisterAttributeRows(factory, classIndex, rows, sizeof rows / sizeof rows[0]);
     return classIndex;

@@ -2,7 +2,7 @@
 #include "core/HostCore.h"
 #include "units/InfoList.h"
 #include "units/VLUnitFactory.h"
-#include "units2d/VLAttributeRow.h"
+#include "units/VLAttributeRow.h"
 #include "vlx/IVLGraphicDevice3D.h"
 #include "vlx/IVLPixelShader.h"
 #include "vlx/IVLSerialize.h"
@@ -64,7 +64,7 @@ VLUnitShader::~VLUnitShader() = default;
 
 VLUnit* VLUnitShader::Create() { return new VLUnitShader(); }
 
-#define VL_MATERIAL_OFFSET(field) VL_2D_OFFSET(VLUnitShader, material_.field)
+#define VL_MATERIAL_OFFSET(field) VL_ATTRIBUTE_OFFSET(VLUnitShader, material_.field)
 
 int VLUnitShader::DeclareClass(VLUnitFactory* factory)
 {
@@ -77,9 +77,9 @@ int VLUnitShader::DeclareClass(VLUnitFactory* factory)
     int classIndex = -1;
     if (infos.parentIndex < 0 || factory->RegisterClass(&infos, &classIndex) != 0) return -1;
     const VLAttributeRow rows[] = {
-        {"Ambient", ATTRIBUTE_COLOR, VL_2D_OFFSET(VLUnitShader, ambient_), 1, &ColoursChanged, kAmbientUid},
-        {"Emissive", ATTRIBUTE_COLOR, VL_2D_OFFSET(VLUnitShader, emissive_), 1, &ColoursChanged, kEmissiveUid},
-        {"Specular", ATTRIBUTE_COLOR, VL_2D_OFFSET(VLUnitShader, specular_), 1, &ColoursChanged, kSpecularUid},
+        {"Ambient", ATTRIBUTE_COLOR, VL_ATTRIBUTE_OFFSET(VLUnitShader, ambient_), 1, &ColoursChanged, kAmbientUid},
+        {"Emissive", ATTRIBUTE_COLOR, VL_ATTRIBUTE_OFFSET(VLUnitShader, emissive_), 1, &ColoursChanged, kEmissiveUid},
+        {"Specular", ATTRIBUTE_COLOR, VL_ATTRIBUTE_OFFSET(VLUnitShader, specular_), 1, &ColoursChanged, kSpecularUid},
         {"Shininess", ATTRIBUTE_F32, VL_MATERIAL_OFFSET(shininess), 1, nullptr, kShininessUid},
         {"ColorEnabled", ATTRIBUTE_BOOLEAN, VL_MATERIAL_OFFSET(colourWrite), 1, nullptr, kColorEnabledUid},
         {"ZBuffer", ATTRIBUTE_BOOLEAN, VL_MATERIAL_OFFSET(depthTest), 1, nullptr, kZBufferUid},
@@ -88,18 +88,18 @@ int VLUnitShader::DeclareClass(VLUnitFactory* factory)
         {"AlphaTest", ATTRIBUTE_BOOLEAN, VL_MATERIAL_OFFSET(alphaTest), 1, nullptr, kAlphaTestUid},
         {"AlphaBlend", ATTRIBUTE_BOOLEAN, VL_MATERIAL_OFFSET(alphaBlend), 1, nullptr, kAlphaBlendUid},
         {"AlphaRef", ATTRIBUTE_U32, VL_MATERIAL_OFFSET(alphaRef), 1, nullptr, kAlphaRefUid},
-        {"BackfaceCulling", ATTRIBUTE_BOOLEAN, VL_2D_OFFSET(VLUnitShader, backfaceCulling_), 1, &CullingChanged,
+        {"BackfaceCulling", ATTRIBUTE_BOOLEAN, VL_ATTRIBUTE_OFFSET(VLUnitShader, backfaceCulling_), 1, &CullingChanged,
          kBackfaceCullingUid},
         {"Trilinear", ATTRIBUTE_BOOLEAN, VL_MATERIAL_OFFSET(trilinear), 1, nullptr, kTrilinearUid},
         {"ColorWrite", ATTRIBUTE_BOOLEAN, VL_MATERIAL_OFFSET(colourWrite), 1, nullptr, kColorWriteUid},
-        {"PixelShader@Velmora pixel shader files|*.vlps", ATTRIBUTE_PATH, VL_2D_OFFSET(VLUnitShader, pixel_.path), 1,
+        {"PixelShader@Velmora pixel shader files|*.vlps", ATTRIBUTE_PATH, VL_ATTRIBUTE_OFFSET(VLUnitShader, pixel_.path), 1,
          &PixelShaderChanged, kPixelShaderUid},
-        {"VertexShader@Velmora vertex shader files|*.vlvs", ATTRIBUTE_PATH, VL_2D_OFFSET(VLUnitShader, vertex_.path),
+        {"VertexShader@Velmora vertex shader files|*.vlvs", ATTRIBUTE_PATH, VL_ATTRIBUTE_OFFSET(VLUnitShader, vertex_.path),
          1, &VertexShaderChanged, kVertexShaderUid},
         {"Active~Diffuse~Ambient~Emissive~Specular~Shininess~ColorEnabled~ZBuffer~ZBufferWrite~Fog~AlphaTest~AlphaRef~"
          "AlphaBlend~BackfaceCulling~Trilinear~PixelShader~VertexShader~Type~Antialiasing~ShadowReceiver~"
          "ShadowSpotReceiver",
-         ATTRIBUTE_FLAGS, VL_2D_OFFSET(VLUnitShader, activeFlags_), 20, &FlagsChanged, kActiveUid},
+         ATTRIBUTE_FLAGS, VL_ATTRIBUTE_OFFSET(VLUnitShader, activeFlags_), 20, &FlagsChanged, kActiveUid},
         {"Type~Standard~NormalMap", ATTRIBUTE_ENUM, VL_MATERIAL_OFFSET(shaderVariant), 1, nullptr, kTypeUid},
         {"Antialiasing", ATTRIBUTE_BOOLEAN, VL_MATERIAL_OFFSET(antialias), 1, nullptr, kAntialiasingUid},
         {"ShadowReceiver", ATTRIBUTE_BOOLEAN, VL_MATERIAL_OFFSET(shadowReceiver), 1, nullptr, kShadowReceiverUid},

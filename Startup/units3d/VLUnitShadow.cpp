@@ -1,7 +1,7 @@
 #include "VLUnitShadow.h"
 #include "scene/VLSceneManager.h"
 #include "units/VLUnitFactory.h"
-#include "units2d/VLAttributeRow.h"
+#include "units/VLAttributeRow.h"
 #include "vlx/SUnitClassInfos.h"
 
 namespace vlx {
@@ -19,7 +19,7 @@ int VLUnitShadow::DeclareClass(VLUnitFactory* factory)
     int classIndex = -1;
     if (infos.parentIndex < 0 || factory->RegisterClass(&infos, &classIndex) != 0) return -1;
     const VLAttributeRow rows[] = {
-        {"Color", ATTRIBUTE_COLOR, VL_2D_OFFSET(VLUnitShadow, colour_), 1, nullptr, kColorUid},
+        {"Color", ATTRIBUTE_COLOR, VL_ATTRIBUTE_OFFSET(VLUnitShadow, colour_), 1, nullptr, kColorUid},
     };
     RegisterAttributeRows(factory, classIndex, rows, sizeof rows / sizeof rows[0]);
     return classIndex;

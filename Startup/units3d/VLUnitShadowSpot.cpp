@@ -2,7 +2,7 @@
 #include "core/HostCore.h"
 #include "scene/VLGraphic.h"
 #include "units/VLUnitFactory.h"
-#include "units2d/VLAttributeRow.h"
+#include "units/VLAttributeRow.h"
 #include "vlx/IVLResourceTexture.h"
 #include "vlx/IVLSerialize.h"
 #include "vlx/SUnitClassInfos.h"
@@ -32,10 +32,10 @@ int VLUnitShadowSpot::DeclareClass(VLUnitFactory* factory)
     if (infos.parentIndex < 0 || factory->RegisterClass(&infos, &classIndex) != 0) return -1;
     const VLAttributeRow rows[] = {
         {"Texture@Image file|*.TGA;*.BMP;*.JPG;*.JPEG;*.PNG;*.DDS", ATTRIBUTE_PATH,
-         VL_2D_OFFSET(VLUnitShadowSpot, path_), 1, &TextureChanged, kTextureUid},
-        {"Dimension~Width~Height", ATTRIBUTE_F32, VL_2D_OFFSET(VLUnitShadowSpot, dimension_), 2, nullptr,
+         VL_ATTRIBUTE_OFFSET(VLUnitShadowSpot, path_), 1, &TextureChanged, kTextureUid},
+        {"Dimension~Width~Height", ATTRIBUTE_F32, VL_ATTRIBUTE_OFFSET(VLUnitShadowSpot, dimension_), 2, nullptr,
          kDimensionUid},
-        {"Offset", ATTRIBUTE_F32, VL_2D_OFFSET(VLUnitShadowSpot, offset_), 1, nullptr, kOffsetUid},
+        {"Offset", ATTRIBUTE_F32, VL_ATTRIBUTE_OFFSET(VLUnitShadowSpot, offset_), 1, nullptr, kOffsetUid},
     };
     RegisterAttributeRows(factory, classIndex, rows, sizeof rows / sizeof rows[0]);
     return classIndex;

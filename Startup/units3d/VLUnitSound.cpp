@@ -6,7 +6,7 @@
 #include "core/VLCore.h"
 #include "sound/VLSoundManager.h"
 #include "units/VLUnitFactory.h"
-#include "units2d/VLAttributeRow.h"
+#include "units/VLAttributeRow.h"
 #include "vlx/IVLLog.h"
 #include "vlx/IVLSceneManager.h"
 #include "vlx/IVLSerialize.h"
@@ -63,15 +63,15 @@ int VLUnitSound::DeclareClass(VLUnitFactory* factory)
     int classIndex = -1;
     if (infos.parentIndex < 0 || factory->RegisterClass(&infos, &classIndex) != 0) return -1;
     VLAttributeRow before[] = {
-        {"Streamed", ATTRIBUTE_BOOLEAN, VL_2D_OFFSET(VLUnitSound, streamed_), 1, &StreamedChanged, kStreamedUid},
-        {"AllowReading", ATTRIBUTE_BOOLEAN, VL_2D_OFFSET(VLUnitSound, allowReading_), 1, &AllowReadingChanged,
+        {"Streamed", ATTRIBUTE_BOOLEAN, VL_ATTRIBUTE_OFFSET(VLUnitSound, streamed_), 1, &StreamedChanged, kStreamedUid},
+        {"AllowReading", ATTRIBUTE_BOOLEAN, VL_ATTRIBUTE_OFFSET(VLUnitSound, allowReading_), 1, &AllowReadingChanged,
          kAllowReadingUid},
-        {"Sound@Sound file|*.WAV;*.OGG", ATTRIBUTE_PATH, VL_2D_OFFSET(VLUnitSound, path_), 1, &SoundChanged, kSoundUid},
-        {"Loop", ATTRIBUTE_BOOLEAN, VL_2D_OFFSET(VLUnitSound, loop_), 1, nullptr, kLoopUid},
-        {"Autoplay", ATTRIBUTE_BOOLEAN, VL_2D_OFFSET(VLUnitSound, autoplay_), 1, nullptr, kAutoplayUid},
-        {"Volume", ATTRIBUTE_F32, VL_2D_OFFSET(VLUnitSound, volume_), 1, &VolumeChanged, kVolumeUid},
-        {"AutoDisable", ATTRIBUTE_BOOLEAN, VL_2D_OFFSET(VLUnitSound, autoDisable_), 1, nullptr, kAutoDisableUid},
-        {"UnitNotify", ATTRIBUTE_UNIT, VL_2D_OFFSET(VLUnitSound, unitNotify_), 1, nullptr, kUnitNotifyUid},
+        {"Sound@Sound file|*.WAV;*.OGG", ATTRIBUTE_PATH, VL_ATTRIBUTE_OFFSET(VLUnitSound, path_), 1, &SoundChanged, kSoundUid},
+        {"Loop", ATTRIBUTE_BOOLEAN, VL_ATTRIBUTE_OFFSET(VLUnitSound, loop_), 1, nullptr, kLoopUid},
+        {"Autoplay", ATTRIBUTE_BOOLEAN, VL_ATTRIBUTE_OFFSET(VLUnitSound, autoplay_), 1, nullptr, kAutoplayUid},
+        {"Volume", ATTRIBUTE_F32, VL_ATTRIBUTE_OFFSET(VLUnitSound, volume_), 1, &VolumeChanged, kVolumeUid},
+        {"AutoDisable", ATTRIBUTE_BOOLEAN, VL_ATTRIBUTE_OFFSET(VLUnitSound, autoDisable_), 1, nullptr, kAutoDisableUid},
+        {"UnitNotify", ATTRIBUTE_UNIT, VL_ATTRIBUTE_OFFSET(VLUnitSound, unitNotify_), 1, nullptr, kUnitNotifyUid},
     };
     before[5].flags[4] = 1;
     RegisterAttributeRows(factory, classIndex, before, sizeof before / sizeof before[0]);
@@ -80,7 +80,7 @@ int VLUnitSound::DeclareClass(VLUnitFactory* factory)
     length.classIndex = classIndex;
     length.type = ATTRIBUTE_F32;
     length.name = "Length";
-    length.offset = VL_2D_OFFSET(VLUnitSound, length_);
+    length.offset = VL_ATTRIBUTE_OFFSET(VLUnitSound, length_);
     length.onChangedValue = &LengthValue;
     length.scriptVisible = 0;
     length.readOnly = 1;
@@ -90,15 +90,15 @@ int VLUnitSound::DeclareClass(VLUnitFactory* factory)
     factory->RegisterAttribute(&length);
 
     const VLAttributeRow after[] = {
-        {"Effects", ATTRIBUTE_ARRAY_UNIT, VL_2D_OFFSET(VLUnitSound, effects_), 1, &EffectsChanged, kEffectsUid},
-        {"Locator", ATTRIBUTE_UNIT, VL_2D_OFFSET(VLUnitSound, locator_), 1, nullptr, kLocatorUid, "Unit3D"},
-        {"PanFactor", ATTRIBUTE_F32, VL_2D_OFFSET(VLUnitSound, panFactor_), 1, nullptr, kPanFactorUid},
-        {"DopplerFactor", ATTRIBUTE_F32, VL_2D_OFFSET(VLUnitSound, dopplerFactor_), 1, nullptr, kDopplerFactorUid},
-        {"Radius", ATTRIBUTE_F32, VL_2D_OFFSET(VLUnitSound, radius_), 1, nullptr, kRadiusUid},
-        {"AttenuationFactor", ATTRIBUTE_F32, VL_2D_OFFSET(VLUnitSound, attenuationFactor_), 1, nullptr,
+        {"Effects", ATTRIBUTE_ARRAY_UNIT, VL_ATTRIBUTE_OFFSET(VLUnitSound, effects_), 1, &EffectsChanged, kEffectsUid},
+        {"Locator", ATTRIBUTE_UNIT, VL_ATTRIBUTE_OFFSET(VLUnitSound, locator_), 1, nullptr, kLocatorUid, "Unit3D"},
+        {"PanFactor", ATTRIBUTE_F32, VL_ATTRIBUTE_OFFSET(VLUnitSound, panFactor_), 1, nullptr, kPanFactorUid},
+        {"DopplerFactor", ATTRIBUTE_F32, VL_ATTRIBUTE_OFFSET(VLUnitSound, dopplerFactor_), 1, nullptr, kDopplerFactorUid},
+        {"Radius", ATTRIBUTE_F32, VL_ATTRIBUTE_OFFSET(VLUnitSound, radius_), 1, nullptr, kRadiusUid},
+        {"AttenuationFactor", ATTRIBUTE_F32, VL_ATTRIBUTE_OFFSET(VLUnitSound, attenuationFactor_), 1, nullptr,
          kAttenuationFactorUid},
-        {"Sound3D", ATTRIBUTE_BOOLEAN, VL_2D_OFFSET(VLUnitSound, sound3D_), 1, nullptr, kSound3DUid},
-        {"Position~X~Y~Z", ATTRIBUTE_F32, VL_2D_OFFSET(VLUnitSound, position_), 3, nullptr, kPositionUid},
+        {"Sound3D", ATTRIBUTE_BOOLEAN, VL_ATTRIBUTE_OFFSET(VLUnitSound, sound3D_), 1, nullptr, kSound3DUid},
+        {"Position~X~Y~Z", ATTRIBUTE_F32, VL_ATTRIBUTE_OFFSET(VLUnitSound, position_), 3, nullptr, kPositionUid},
     };
     RegisterAttributeRows(factory, classIndex, after, sizeof after / sizeof after[0]);
     VLUnitSoundScriptMethods::Register(classIndex);

@@ -1,5 +1,5 @@
 #pragma once
-// One attribute of a 2D class declaration, and its registration. The ten
+// One attribute of a unit class declaration, and its registration. The ten
 // flag bytes are listed in the order of SAttributeInfos, from `listed` to
 // `readWhenUnsaved`.
 #include <cstddef>
@@ -7,7 +7,7 @@
 
 // Attribute values are addressed by their byte offset from the unit's VLUnit
 // part, which is the primary base of every unit class and so lies at offset 0.
-#define VL_2D_OFFSET(Class, member)                                             \
+#define VL_ATTRIBUTE_OFFSET(Class, member)                                             \
     ([] {                                                                       \
         _Pragma("GCC diagnostic push")                                          \
         _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"")                \

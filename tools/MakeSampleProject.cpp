@@ -20,20 +20,15 @@
 #include "vlx/IVLProperties.h"
 #include "vlx/VL2DTempl.h"
 #include "units/SAttributeEntry.h"
+#include "tools/sample/SampleKit.h"
+#include "tools/sample/SampleParts.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace vlsample;
 
 constexpr vlx::u64 kPulseUid = 0x002C0A5686840CC0ull;
-
-template <class T>
-void SetProperty(vlx::u64 id, const T& value)
-{
-    vlx::IVLProperties* properties = vlx::HostQuery<vlx::IVLProperties>();
-    vlx::VLPropertyRef ref;
-    if (properties && properties->GetProperty(&id, &ref) == 0) *static_cast<T*>(ref.value) = value;
-}
 
 // A unit whose script (script\pulse.lua beside the project) moves the bar
 // the sample's drawing module shows, every frame.
@@ -54,14 +49,6 @@ bool AddPulseUnit()
 // The sample's images, drawn here so that nothing binary is kept by hand:
 // a ball with a soft edge, a star in three colours (three frames), a tile
 // for the background and a two-frame button.
-using Pixels = std::vector<vlx::u32>;
-
-vlx::u32 Argb(double a, double r, double g, double b)
-{
-    auto byte = [](double v) { return static_cast<vlx::u32>(std::lround(std::fmin(std::fmax(v, 0.0), 1.0) * 255.0)); };
-    return byte(a) << 24 | byte(r) << 16 | byte(g) << 8 | byte(b);
-}
-
 Pixels Ball(int size, double r, double g, double b)
 {
     Pixels pixels(static_cast<std::size_t>(size * size));
@@ -181,23 +168,6 @@ bool WriteGreeting(const fs::path& path)
     return std::fclose(file) == 0 && written;
 }
 
-// 32-bit TGA, top row first, so that the alpha channel reaches the sprites.
-bool WriteImage(const fs::path& path, int width, int height, const Pixels& pixels)
-{
-    vlxtest::TestImage image;
-    image.width = width;
-    image.height = height;
-    image.pixels = pixels;
-    vlxtest::TgaOptions options;
-    options.depth = 32;
-    options.topDown = true;
-    const std::string bytes = vlxtest::MakeTga(image, options);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
-}
-
 // The stars and the spinner's script are shipped in a pack: they go to
 // packed/, which `make demo` turns into paks\sample.vlk.
 bool WriteFonts(const fs::path& images)
@@ -223,14 +193,6 @@ bool WriteImages(const fs::path& images, const fs::path& packedImages)
            WriteImage(images / "tile.tga", 64, 64, Tile(64)) &&
            WriteImage(images / "button_up.tga", 160, 48, Button(160, 48, false)) &&
            WriteImage(images / "button_down.tga", 160, 48, Button(160, 48, true)) && WriteFonts(images);
-}
-
-// Sets one element of an attribute from its text form.
-void Set(vlx::VLUnit* unit, const std::string& attribute, int element, const std::string& text)
-{
-    vlx::VLUnitFactory* factory = vlx::VLUnitFactory::Instance();
-    factory->SetAttributeFromText(unit->GetIndex(), factory->FindAttribute(unit->GetClassIndex(), attribute), element, text,
-                                  false);
 }
 
 struct SpriteSpec {
@@ -313,27 +275,6 @@ bool AddSounds()
         Set(unit, "Volume", 0, spec.ambient ? "0.5" : "1");
     }
     return true;
-}
-
-vlx::VLUnit* MakeStoredUnit(const char* className, const char* name, vlx::u64 uid)
-{
-    vlx::VLUnitFactory* factory = vlx::VLUnitFactory::Instance();
-    vlx::VLUnit* unit = nullptr;
-    const int classIndex = factory->FindClassByName(className);
-    if (classIndex < 0 || factory->CreateUnitOfClass(classIndex, &unit, 0, 0, 0) != 0 || !unit) return nullptr;
-    factory->ChangeUnitUid(unit, uid);
-    unit->SetParentActive(false);
-    unit->UpdateActive();
-    const std::string attribute = "Name";
-    unit->SetAttributeByName(&attribute, name);
-    return unit;
-}
-
-vlx::VLUnit* Find(const char* name)
-{
-    vlx::IVLUnit* unit = nullptr;
-    vlx::VLUnitFactory::Instance()->FindUnit(name, nullptr, &unit);
-    return dynamic_cast<vlx::VLUnit*>(unit);
 }
 
 // The scene's other 2D units: a layer that draws the title fader above

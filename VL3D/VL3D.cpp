@@ -1,5 +1,9 @@
 #include "VL3D.h"
+#include <algorithm>
+#include "VL3DDecal.h"
 #include "VL3DMesh.h"
+#include "VL3DMirror.h"
+#include "VL3DParticleRender.h"
 
 namespace vlx {
 
@@ -25,16 +29,48 @@ int VL3D::CreateMesh(const std::string& meshFile, IVLMesh** out, u32 flags)
     return 0;
 }
 
+IVLParticleRender* VL3D::GetParticleRender()
+{
+    if (!particleRender_) particleRender_ = std::make_unique<VL3DParticleRender>();
+    return particleRender_.get();
+}
+
+void VL3D::ReleaseParticleRender() { particleRender_.reset(); }
+
 int VL3D::CreateMirror(IVLMirror** out)
 {
-    if (out) *out = nullptr;
-    return 1;
+    if (!out) return VL_BADARGUMENT;
+    *out = new VL3DMirror();
+    return 0;
 }
 
 int VL3D::CreateDecal(IVLDecal** out)
 {
-    if (out) *out = nullptr;
-    return 1;
+    if (!out) return VL_BADARGUMENT;
+    auto free = std::find(decals_.begin(), decals_.end(), nullptr);
+    const int slot = int(free - decals_.begin());
+    auto* decal = new VL3DDecal(slot);
+    if (free == decals_.end())
+        decals_.push_back(decal);
+    else
+        *free = decal;
+    *out = decal;
+    return 0;
 }
+
+void VL3D::ForgetDecal(const VL3DDecal* decal)
+{
+    const std::size_t slot = std::size_t(decal->ListSlot());
+    if (slot < decals_.size() && decals_[slot] == decal) decals_[slot] = nullptr;
+}
+
+void VL3D::ReleaseDecals()
+{
+    for (std::size_t slot = 0; slot < decals_.size(); ++slot)
+        while (decals_[slot]) decals_[slot]->Release();
+    decals_.clear();
+}
+
+int VL3D::LiveDecalCount() const { return int(decals_.size() - std::count(decals_.begin(), decals_.end(), nullptr)); }
 
 } // namespace vlx

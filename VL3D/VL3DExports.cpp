@@ -9,6 +9,8 @@
 #include "VL3DFileReaderMesh.h"
 #include "VL3DInterface.h"
 #include "VL3DMeshProducer.h"
+#include "VL3DParticleManager.h"
+#include "VL3DUnitSorter.h"
 #include "VLMeshManipulator.h"
 #include "vlx/VLModuleExport.h"
 
@@ -29,12 +31,16 @@ VL_MODULE_EXPORT vlx::IVLModuleExt* DllCreateModule(const vlx::VLModuleCreateInf
     if (!VL3DAnimationProducer::Instance()) new VL3DAnimationProducer();
     if (!VL3DMeshProducer::Instance()) new VL3DMeshProducer();
     if (!VL3DBlendshapeProducer::Instance()) new VL3DBlendshapeProducer();
+    if (!VL3DUnitSorter::Instance()) new VL3DUnitSorter();
+    if (!VL3DParticleManager::Instance()) new VL3DParticleManager();
     return module;
 }
 
 VL_MODULE_EXPORT int DllCloseModule()
 {
     using namespace vlx;
+    delete VL3DParticleManager::Instance();
+    delete VL3DUnitSorter::Instance();
     delete VL3DBlendshapeProducer::Instance();
     delete VL3DMeshProducer::Instance();
     delete VL3DAnimationProducer::Instance();

@@ -13,8 +13,8 @@ class IVLSceneManager;
 
 // The module object of VL3D: looks up the host services the module works
 // with, enters the mesh, animation and blendshape readers with the resource
-// manager after each project load, and answers IVL3D with the factory.
-// IVLParticleManager is not answered while the module has no particles.
+// manager after each project load, and answers IVL3D with the factory and
+// IVLParticleManager with the pool of particles.
 class VL3DInterface : public IVLModuleExt, public Singleton<VL3DInterface> {
 public:
     static constexpr u64 kModuleId = 0x005B7EF0F246369Cull;
@@ -25,9 +25,12 @@ public:
     int QueryInterface(const u64* id, void** out) override;
     // 1: log, resource manager, graphic manager and processor features;
     // 2: the 3D device and the scene manager (whose active camera orders
-    // blending triangles), then the readers register. Always 0.
+    // blending triangles), the particle renderer of the previous project is
+    // dropped, then the readers register. Every stage ends with the unit
+    // sorter's. Always 0.
     int Init(int stage) override;
-    int Release(int stage) override { return 0; }
+    // The unit sorter's first; 2 and 3 drop the particle renderer. Always 0.
+    int Release(int stage) override;
     int Update(float) override { return 0; }
     u64 GetModuleId() override { return kModuleId; }
     s32 GetOrder() override { return 0; }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 #include "VLD3DHost.h"
 #include "VLVideoCardInfo.h"
@@ -38,6 +39,13 @@ struct VL2DStates {
     bool depthWrite = false;
     u32 alphaRef = 0;
     VLD3DPixelShader* pixelShader = nullptr;
+
+    bool operator==(const VL2DStates& o) const
+    {
+        return textureAlpha == o.textureAlpha && vertexAlpha == o.vertexAlpha && textured == o.textured &&
+               stencilTest == o.stencilTest && stencilRef == o.stencilRef && depthTest == o.depthTest &&
+               depthWrite == o.depthWrite && alphaRef == o.alphaRef && pixelShader == o.pixelShader;
+    }
 };
 
 // One vertex of the 2D drawing (standard declaration 1), 24 bytes.
@@ -148,6 +156,13 @@ public:
     const VLVideoCardInfo& VideoCard() const { return card_; }
     int IdentifyVideoCard(int adapter, VLVideoCardInfo* record);
     void UploadLight(unsigned slot, VLD3DLight* light);
+    // Draws the quads that Draw2D keeps waiting for a call that can join
+    // them; every other entry point that draws or changes device state calls
+    // it first. Only the thread that made the device draws: a texture filled
+    // on another thread races with the frame anyway and leaves the batch be.
+    void FlushPendingQuads();
+    // Quads waiting in the batch (tests).
+    std::size_t PendingQuads() const { return batch_.size() / 4; }
 
     // Settings, in the order of registration.
     struct Settings {
@@ -292,9 +307,12 @@ private:
     unsigned normalMapLights_ = 0;
     float lastSelection_[3] = {0, 0, 0};
 
-    // 2D drawing.
+    // 2D drawing: the batch keeps its capacity, so a steady frame allocates nothing.
     std::vector<VL2DVertex> batch_;
     std::vector<u16> quadIndices_;
+    VL2DStates batchStates_;
+    d9::Texture* stageTextures_[8] = {};
+    std::thread::id deviceThread_;
 
     // Depth-stencil pool.
     VLD3DZStencilBuffer* currentZStencil_ = nullptr;

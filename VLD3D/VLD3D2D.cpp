@@ -63,6 +63,11 @@ void VLD3D::AddQuad(const VLPoint2D& dest, const VLRect2D& source, const s32* te
     }
 }
 
+void VLD3D::FlushPendingQuads()
+{
+    if (!batch_.empty() && std::this_thread::get_id() == deviceThread_) FlushQuads();
+}
+
 void VLD3D::FlushQuads()
 {
     if (batch_.empty()) return;
@@ -98,7 +103,14 @@ int VLD3D::Draw2D(const VLDraw2DParams* p)
     states.depthWrite = p->depthWrite != 0;
     states.alphaRef = p->alphaRef;
     states.pixelShader = AsShader(p->pixelShader);
-    Apply2DStates(&states);
+    // Consecutive calls with the same states and textures join one draw: the
+    // quads wait in the batch until a call differs or another entry point
+    // flushes them. The states are already applied for a joining call.
+    if (batch_.empty() || !(states == batchStates_)) {
+        FlushQuads();
+        Apply2DStates(&states);
+        batchStates_ = states;
+    }
     for (std::size_t i = 0; i < p->destinations.size(); ++i) {
         IVLResourceTexture* resource = stageObjects_[0];
         IVLTexture* texture = resource ? resource->GetTexture() : nullptr;
@@ -123,7 +135,9 @@ int VLD3D::Draw2D(const VLDraw2DParams* p)
         AddQuad(p->destinations[i], source, size, p->colour, p->scale, p->angle, depth);
         if (card_.family == VL_CARD_NVIDIA && i == 0) FlushQuads();
     }
-    FlushQuads();
+    // A pixel shader's constants belong to this call; a card of the NVIDIA
+    // family draws each call as it comes, its first item alone.
+    if (states.pixelShader || card_.family == VL_CARD_NVIDIA) FlushQuads();
     return 0;
 }
 
@@ -131,6 +145,7 @@ int VLD3D::DrawRect2D(const int (*rect)[4], u32 colour, IVLPixelShader* shader)
 {
     if (!device_ || !rect) return 1;
     VLD3DDeviceLock guard(lock_);
+    FlushPendingQuads();
     VL2DStates states;
     states.vertexAlpha = (colour >> 24) < 255;
     states.pixelShader = AsShader(shader);
@@ -147,6 +162,7 @@ int VLD3D::FillScreen(u32 colour)
 {
     if (!device_) return 1;
     VLD3DDeviceLock guard(lock_);
+    FlushPendingQuads();
     VL2DStates states;
     states.vertexAlpha = (colour >> 24) < 255;
     states.stencilTest = true;
@@ -163,6 +179,7 @@ int VLD3D::DrawLine2D(const int (*from)[2], const int (*to)[2], u32 colour)
 {
     if (!device_ || !from || !to) return 1;
     VLD3DDeviceLock guard(lock_);
+    FlushPendingQuads();
     VL2DStates states;
     states.vertexAlpha = (colour >> 24) < 255;
     Apply2DStates(&states);
@@ -180,6 +197,7 @@ int VLD3D::DrawTriangle2D(const int (*points)[6], u32 colour)
 {
     if (!device_ || !points) return 1;
     VLD3DDeviceLock guard(lock_);
+    FlushPendingQuads();
     VL2DStates states;
     states.vertexAlpha = (colour >> 24) < 255;
     Apply2DStates(&states);

@@ -129,6 +129,7 @@ int VLD3D::CreateDevice()
         return fail("Failed to create DirectX device", d9::Failed(hr) ? hr : d9::E_FAIL);
     }
 
+    deviceThread_ = std::this_thread::get_id();
     if (OpenDirectDraw() != 0) return fail("Failed to create DirectDraw device", 0);
     if (!settings_.frameBuffering) device_->CreateQuery(d9::QUERYTYPE_EVENT, &frameQuery_);
     pool_.reset(new std::set<VLD3DZStencilBuffer*>());
@@ -177,6 +178,8 @@ int VLD3D::CreateDevice()
 
 int VLD3D::ReleaseDevice()
 {
+    batch_.clear();
+    std::fill(std::begin(stageTextures_), std::end(stageTextures_), nullptr);
     ReleaseObject(lock_);
     ReleaseObject(defaultDepth_);
     if (shaders_) shaders_->Release();
@@ -199,6 +202,7 @@ int VLD3D::ReleaseDevice()
 
 int VLD3D::ResetDevice()
 {
+    FlushPendingQuads();
     d9::PresentParameters copy = pp_;
     ReleaseObject(defaultDepth_);
     host_->UnloadTextureResources();
@@ -219,7 +223,10 @@ int VLD3D::ResetDevice()
     SetDefaultStates();
     stateMode_ = 0;
     lightsDirty_ = true;
-    for (int stage = 0; stage < 8; ++stage) stageObjects_[stage] = nullptr;
+    for (int stage = 0; stage < 8; ++stage) {
+        stageObjects_[stage] = nullptr;
+        stageTextures_[stage] = nullptr;
+    }
     host_->ClearTextureCache();
     shaders_->MarkTransformsDirty();
     inScene_ = false;

@@ -158,6 +158,7 @@ void VLD3D::SetTextureStageCount(int count)
 int VLD3D::FlushRenderStates(bool skinned, bool fixedFunction)
 {
     if (!device_) return 1;
+    FlushPendingQuads();
     const VLRenderStates& rs = renderStates_;
     if (stateMode_ != 2) {
         device_->SetTransform(TS_VIEW, transforms_[0]);
@@ -327,6 +328,7 @@ int VLD3D::GetClearTarget() { return clearTarget_; }
 int VLD3D::BeginScene(int frameFlags)
 {
     VLD3DDeviceLock guard(lock_);
+    FlushPendingQuads();
     frameFlags_ = frameFlags;
     if (!device_) return 1;
     const HRESULT level = device_->TestCooperativeLevel();
@@ -351,6 +353,7 @@ int VLD3D::EndScene()
 {
     if (!device_) return 1;
     VLD3DDeviceLock guard(lock_);
+    FlushPendingQuads();
     device_->EndScene();
     inScene_ = false;
     if (frameQuery_) {
@@ -364,6 +367,7 @@ int VLD3D::Clear()
 {
     if (!device_) return 1;
     VLD3DDeviceLock guard(lock_);
+    FlushPendingQuads();
     device_->Clear(0, nullptr, CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
     return 0;
 }
@@ -372,6 +376,7 @@ int VLD3D::Present()
 {
     if (!device_) return 1;
     VLD3DDeviceLock guard(lock_);
+    FlushPendingQuads();
     return Failed(device_->Present()) ? 1 : 0;
 }
 
@@ -398,6 +403,7 @@ int VLD3D::SetViewport(const VLRect4* rect)
 {
     if (!device_ || !rect) return 1;
     VLD3DDeviceLock guard(lock_);
+    FlushPendingQuads();
     std::memcpy(viewport_, *rect, sizeof viewport_);
     ApplyViewport();
     return 0;
@@ -407,6 +413,7 @@ int VLD3D::CaptureScreen(void* dst, bool opaque)
 {
     if (!device_ || !dst) return 1;
     VLD3DDeviceLock guard(lock_);
+    FlushPendingQuads();
     const int width = requested_.width, height = requested_.height;
     Surface* back = nullptr;
     if (Failed(device_->GetBackBuffer(&back))) return 1;

@@ -2,21 +2,48 @@
 #include <cstring>
 #include "platform/os/OsClock.h"
 #include "vlx/IVLFile.h"
+#include "vlx/IVLGraphic.h"
+#include "vlx/IVLResourceManager.h"
+#include "vlx/IVLSceneManager.h"
 
 namespace vlx {
 
-// The resource manager, the graphic manager and the scene manager do not
-// offer these operations yet; until they do, the device goes on without them.
-void VLD3DHost::UnloadTextureResources() {}
+namespace {
 
-void VLD3DHost::FreeTextureResources() {}
+// Texture resources are the resource manager's type 0.
+constexpr int kTextureResourceType = 0;
 
-bool VLD3DHost::FreeLeastRecentlyUsedTexture() { return false; }
+} // namespace
 
-void VLD3DHost::ClearTextureCache() {}
+void VLD3DHost::UnloadTextureResources()
+{
+    if (IVLResourceManager* resources = QueryInterfaceT<IVLResourceManager>(core_))
+        resources->UnloadResourcesOfType(kTextureResourceType);
+}
 
-void VLD3DHost::RefreshCameras() {}
+void VLD3DHost::FreeTextureResources()
+{
+    if (IVLResourceManager* resources = QueryInterfaceT<IVLResourceManager>(core_))
+        resources->FreeResourcesOfType(kTextureResourceType);
+}
 
+bool VLD3DHost::FreeLeastRecentlyUsedTexture()
+{
+    IVLResourceManager* resources = QueryInterfaceT<IVLResourceManager>(core_);
+    return resources && resources->FreeLeastRecentlyUsed(kTextureResourceType) == 0;
+}
+
+void VLD3DHost::ClearTextureCache()
+{
+    if (IVLGraphic* graphic = QueryInterfaceT<IVLGraphic>(core_)) graphic->ClearTextureCache();
+}
+
+void VLD3DHost::RefreshCameras()
+{
+    if (IVLSceneManager* scene = QueryInterfaceT<IVLSceneManager>(core_)) scene->RefreshCameras();
+}
+
+// The shaders' eye direction keeps the caller's default camera: the host is not asked for one.
 bool VLD3DHost::GetCamera(float*, float*) { return false; }
 
 // Bilinear resampling, standing in for the image utilities' own.

@@ -48,6 +48,7 @@ int VLD3D::SelectLights(const VLFloat3* position)
 {
     if (!position || !device_) return 1;
     VLD3DDeviceLock guard(lock_);
+    FlushPendingQuads();
     const float* p = *position;
     bool select = false;
     if (lightsDirty_) {

@@ -42,6 +42,7 @@ int VLD3D::SetTransform(int kind, const VLFloat16* m)
     if (!m || kind < 0 || kind >= 130) return 1;
     std::memcpy(transforms_[kind], *m, sizeof transforms_[kind]);
     if (!device_) return 0;
+    FlushPendingQuads();
     UploadTransformConstants(kind);
     if (kind <= 2 && stateMode_ == 2) {
         static const d9::TransformState kStates[3] = {d9::TS_VIEW, d9::TS_PROJECTION, d9::TS_WORLD};
@@ -54,6 +55,7 @@ int VLD3D::SetBoneMatrices(const VLFloat16* m, unsigned count)
 {
     // The bone registers run from 100 to the end of the 256-register file.
     if (!m || !device_ || count == 0 || count > (256 - 100) / 3) return 1;
+    FlushPendingQuads();
     std::vector<float> registers(std::size_t(count) * 12);
     for (unsigned b = 0; b < count; ++b) {
         const float* bone = m[b];

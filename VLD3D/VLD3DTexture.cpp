@@ -8,6 +8,12 @@ VLD3DTexture::VLD3DTexture(int width, int height) : size_{width, height} {}
 
 VLD3DTexture::~VLD3DTexture()
 {
+    // Quads still waiting in the batch may sample this texture.
+    VLD3D* device = VLD3D::Instance();
+    if (device && device->D3DDevice() && texture_) {
+        VLD3DDeviceLock guard(device->DeviceLock());
+        device->FlushPendingQuads();
+    }
     if (staging_) staging_->Release();
     if (depth_) depth_->Release();
     if (texture_) texture_->Release();
@@ -25,6 +31,7 @@ int VLD3DTexture::Lock(const VLRect* rect, void** bits, int* pitch)
     VLD3D* device = VLD3D::Instance();
     if (!bits || !pitch || !texture_ || !device || !device->D3DDevice()) return 1;
     VLD3DDeviceLock guard(device->DeviceLock());
+    device->FlushPendingQuads();
     d9::Rect r;
     if (rect) {
         r.left = rect->left;

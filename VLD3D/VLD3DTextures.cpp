@@ -108,7 +108,11 @@ int VLD3D::SetTexture(int stage, IVLResourceTexture* resource)
     VLD3DDeviceLock guard(lock_);
     stageObjects_[stage] = resource;
     VLD3DTexture* texture = resource ? static_cast<VLD3DTexture*>(resource->GetTexture()) : nullptr;
-    device_->SetTexture(d9::DWORD(stage), texture ? texture->Texture() : nullptr);
+    d9::Texture* d3dTexture = texture ? texture->Texture() : nullptr;
+    // Another texture ends the batch; the same one again lets it go on.
+    if (d3dTexture != stageTextures_[stage]) FlushPendingQuads();
+    stageTextures_[stage] = d3dTexture;
+    device_->SetTexture(d9::DWORD(stage), d3dTexture);
     return 0;
 }
 
@@ -132,6 +136,7 @@ int VLD3D::SetRenderTarget(IVLTexture* target)
 {
     if (!device_) return 1;
     VLD3DDeviceLock guard(lock_);
+    FlushPendingQuads();
     // Only the device's own textures can be rendered into.
     VLD3DTexture* texture = dynamic_cast<VLD3DTexture*>(target);
     if (!texture) {

@@ -35,6 +35,7 @@ int VLD3D::SetZStencilBuffer(IVLZStencilBuffer* buffer)
     if (!device_ || !depthHasStencil_) return 1;
     VLD3DZStencilBuffer* b = static_cast<VLD3DZStencilBuffer*>(buffer);
     if (b == currentZStencil_) return 0;
+    FlushPendingQuads();
     device_->SetDepthStencilSurface(b ? b->Surface() : defaultDepth_);
     currentZStencil_ = b;
     return 0;
@@ -45,6 +46,7 @@ int VLD3D::ClearZStencil(IVLZStencilBuffer* buffer, bool depth, bool stencil)
     if (!device_ || !depthHasStencil_) return 1;
     if (!depth && !stencil) return 0;
     VLD3DDeviceLock guard(lock_);
+    FlushPendingQuads();
     VLD3DZStencilBuffer* remembered = currentZStencil_;
     SetZStencilBuffer(buffer);
     d9::DWORD flags = 0;
@@ -60,6 +62,7 @@ int VLD3D::CopyZStencil(IVLZStencilBuffer* source, IVLZStencilBuffer* destinatio
     if (!device_ || !depthHasStencil_) return 1;
     if (!depth && !stencil) return 0;
     VLD3DDeviceLock guard(lock_);
+    FlushPendingQuads();
     d9::Surface* from = source ? static_cast<VLD3DZStencilBuffer*>(source)->Surface() : defaultDepth_;
     d9::Surface* to = destination ? static_cast<VLD3DZStencilBuffer*>(destination)->Surface() : defaultDepth_;
     if (!from || !to) return 1;
@@ -119,6 +122,7 @@ int VLD3D::DrawShadowVolumeBuffer(VLIndexBuffer* ib, IVLVertexBuffer* vb)
     VLD3DVertexBuffer* buffer = static_cast<VLD3DVertexBuffer*>(vb);
     if (!device_ || !ib || !ib->deviceBuffer || !buffer || !buffer->buffer) return 1;
     VLD3DDeviceLock guard(lock_);
+    FlushPendingQuads();
     device_->SetVertexDeclaration(StandardDeclaration(buffer->blendIndices ? 6 : 5));
     DrawShadowPasses(ib, buffer->buffer, buffer->count, buffer->stride, buffer->blendIndices);
     return 0;
@@ -128,6 +132,7 @@ int VLD3D::DrawShadowVolume(VLIndexBuffer* ib, const void* vertices, unsigned co
 {
     if (!device_ || !ib || !ib->deviceBuffer || !vertices) return 1;
     VLD3DDeviceLock guard(lock_);
+    FlushPendingQuads();
     d9::VertexBuffer* temp = FilledTempBuffer(vertices, count, stride);
     if (!temp) return 0;
     device_->SetVertexDeclaration(StandardDeclaration(5));

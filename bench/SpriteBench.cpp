@@ -26,6 +26,8 @@
 #include <random>
 #include <string>
 #include <vector>
+#include "DrawCallCount.h"
+#include "HeapCount.h"
 #include "core/StartupApplication.h"
 #include "core/VLAllocatorSetup.h"
 #include "core/VLCore.h"
@@ -39,67 +41,6 @@
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-// ---------------------------------------------------------------- allocation count
-
-// Every heap of the process, the engine's included, ends in malloc: counting
-// here sees the engine, its modules, Lua and the GL driver alike. The main
-// thread's count is kept apart from the driver's worker threads.
-extern "C" void* __libc_malloc(std::size_t);
-extern "C" void* __libc_calloc(std::size_t, std::size_t);
-extern "C" void* __libc_realloc(void*, std::size_t);
-extern "C" void* __libc_memalign(std::size_t, std::size_t);
-
-namespace {
-std::atomic<unsigned long long> g_allocations{0};
-std::atomic<unsigned long long> g_mainAllocations{0};
-pthread_t g_mainThread;
-bool g_counting = false;
-
-void CountAllocation()
-{
-    if (!g_counting) return;
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (pthread_equal(pthread_self(), g_mainThread)) g_mainAllocations.fetch_add(1, std::memory_order_relaxed);
-}
-} // namespace
-
-extern "C" void* malloc(std::size_t size)
-{
-    CountAllocation();
-    return __libc_malloc(size);
-}
-
-extern "C" void* calloc(std::size_t count, std::size_t size)
-{
-    CountAllocation();
-    return __libc_calloc(count, size);
-}
-
-extern "C" void* realloc(void* p, std::size_t size)
-{
-    CountAllocation();
-    return __libc_realloc(p, size);
-}
-
-extern "C" void* memalign(std::size_t alignment, std::size_t size)
-{
-    CountAllocation();
-    return __libc_memalign(alignment, size);
-}
-
-extern "C" int posix_memalign(void** out, std::size_t alignment, std::size_t size)
-{
-    CountAllocation();
-    *out = __libc_memalign(alignment, size);
-    return *out ? 0 : 12;
-}
-
-extern "C" void* aligned_alloc(std::size_t alignment, std::size_t size)
-{
-    CountAllocation();
-    return __libc_memalign(alignment, size);
-}
 
 // ---------------------------------------------------------------- present time
 
@@ -121,58 +62,6 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window)
 }
 
 namespace {
-
-// ---------------------------------------------------------------- draw calls
-
-// The driver's entry points are global pointers that the first call resolves
-// and overwrites: the wrappers put themselves back after each call.
-unsigned long long g_drawCalls = 0;
-PFNGLDRAWRANGEELEMENTSPROC g_drawRangeElements = nullptr;
-PFNGLDRAWARRAYSPROC g_drawArrays = nullptr;
-PFNGLDRAWELEMENTSPROC g_drawElements = nullptr;
-
-void GLAPIENTRY CountDrawRangeElements(GLenum mode, GLuint start, GLuint end, GLsizei count, GLenum type,
-                                       const void* indices);
-void GLAPIENTRY CountDrawArrays(GLenum mode, GLint first, GLsizei count);
-void GLAPIENTRY CountDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices);
-
-void HookDrawCalls()
-{
-    if (epoxy_glDrawRangeElements != &CountDrawRangeElements) {
-        g_drawRangeElements = epoxy_glDrawRangeElements;
-        epoxy_glDrawRangeElements = &CountDrawRangeElements;
-    }
-    if (epoxy_glDrawArrays != &CountDrawArrays) {
-        g_drawArrays = epoxy_glDrawArrays;
-        epoxy_glDrawArrays = &CountDrawArrays;
-    }
-    if (epoxy_glDrawElements != &CountDrawElements) {
-        g_drawElements = epoxy_glDrawElements;
-        epoxy_glDrawElements = &CountDrawElements;
-    }
-}
-
-void GLAPIENTRY CountDrawRangeElements(GLenum mode, GLuint start, GLuint end, GLsizei count, GLenum type,
-                                       const void* indices)
-{
-    ++g_drawCalls;
-    g_drawRangeElements(mode, start, end, count, type, indices);
-    HookDrawCalls();
-}
-
-void GLAPIENTRY CountDrawArrays(GLenum mode, GLint first, GLsizei count)
-{
-    ++g_drawCalls;
-    g_drawArrays(mode, first, count);
-    HookDrawCalls();
-}
-
-void GLAPIENTRY CountDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices)
-{
-    ++g_drawCalls;
-    g_drawElements(mode, count, type, indices);
-    HookDrawCalls();
-}
 
 // ---------------------------------------------------------------- the workload
 

@@ -10,10 +10,19 @@ RUN="$ROOT/$BUILD/demo"
 
 rm -rf "$RUN"
 mkdir -p "$RUN"
-cp -r "$ROOT/samples/project/." "$RUN/"
+# VELMORA_DEMO_PROJECT=keldrin shows the game module's warp room (samples/keldrin)
+# instead of the main sample.
+PROJECT="${VELMORA_DEMO_PROJECT:-project}"
+case "$PROJECT" in
+  project|keldrin) ;;
+  *) echo "VELMORA_DEMO_PROJECT must be project or keldrin" >&2; exit 2 ;;
+esac
+cp -r "$ROOT/samples/$PROJECT/." "$RUN/"
 # What lies in packed/ reaches the program only through a scrambled pack.
-"$BIN/vlpak" "$RUN/paks/sample.vlk" "$RUN/packed" --scramble >/dev/null || exit 1
-rm -rf "$RUN/packed"
+if [ -d "$RUN/packed" ]; then
+  "$BIN/vlpak" "$RUN/paks/sample.vlk" "$RUN/packed" --scramble >/dev/null || exit 1
+  rm -rf "$RUN/packed"
+fi
 mkdir -p "$RUN/modules"
 cp "$BIN"/modules/*.so "$ROOT/$BUILD"/samplemodules/*.so "$RUN/modules/"
 cd "$RUN"

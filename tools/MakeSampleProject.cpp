@@ -372,7 +372,7 @@ int Generate(const fs::path& project)
     SetProperty<bool>(0x00087969992F0616ull, true);
     const std::string binary = (project / "main.vlx").string();
     const std::string xml = (project / "main.xvlx").string();
-    int result = WriteImages(project / "images", project / "packed" / "images") && AddPulseUnit() && AddSprites() && AddSounds() && AddSceneUnits() && AddTexts() ? core->SaveFile(binary, 0, 1) : 1;
+    int result = WriteImages(project / "images", project / "packed" / "images") && AddPulseUnit() && AddSprites() && AddSounds() && AddSceneUnits() && AddTexts() && AddSample3D(project) && AddSampleParticles(project) && AddSampleEffects(project) && AddSampleCutscene() && AddSampleMovies(project) ? core->SaveFile(binary, 0, 1) : 1;
     if (result == 0) result = core->SaveFile(xml, 0, 1);
     vlx::DestroyCore();
     return result;
@@ -400,6 +400,8 @@ int main(int argc, char** argv)
     // The sprites load their images when they are made: they are seen through the work folder too.
     if (!error) fs::create_directories(project / "images", error);
     if (!error) fs::create_directory_symlink(project / "images", work / "images", error);
+    if (!error && !LinkCutsceneModule(work)) error = std::make_error_code(std::errc::no_such_file_or_directory);
+    if (!error && !LinkMovieModules(work)) error = std::make_error_code(std::errc::no_such_file_or_directory);
     if (error) {
         std::fprintf(stderr, "make_sample_project: cannot make %s\n", work.c_str());
         return 1;

@@ -4,7 +4,8 @@ a few small binary vlx files, whole and damaged. The chunk id picks what the
 target does with a payload: id % 6 is 0 texts, 1 skipped blocks, 2 a class
 table, 3 every value reader, 4 a nested load, 5 a raw read. The project_*
 files are whole projects (properties, module list, units) whose units form a
-deep hierarchy, a cycle, or belong to classes that inherit one another.
+deep hierarchy, a cycle, or belong to classes that inherit one another, one of
+them so widely that the loader refuses the class table.
 
     tools/make_vlx_corpus.py [output folder, default fuzz/corpus/vlx-reader]
 """
@@ -97,6 +98,14 @@ def inherited():
     return project([BASE_CLASS, all_types, unknown, later], [(0, base), (1, typed), (2, gone), (1, typed)])
 
 
+def class_bomb():
+    # A class of 300 attributes inherited by 300 classes: 90,000 copies from
+    # 12 KB, past what the loader lets a file of that size declare.
+    wide = class_record(0xC000, 0, b'Wide', [(0xA000 + a, TYPE_U32, 1) for a in range(300)], 2)
+    heirs = [class_record(0xC001 + i, 1, b'H%d' % i, [], 302) for i in range(300)]
+    return project([BASE_CLASS, wide] + heirs, [unit(b'kept', [])])
+
+
 CORPUS = {
     'whole_v7.vlx': long_header() + chunk(0, text(b'ab') + text(b'') + text(b'c\x00d'))
                     + chunk(1, u32(3) + b'abc' + u32(0)) + chunk(2, class_table()) + chunk(3, values())
@@ -113,6 +122,7 @@ CORPUS = {
     'project_deep.vlx': chain(64),
     'project_cycle.vlx': cycle(),
     'project_inherited.vlx': inherited(),
+    'project_class_bomb.vlx': class_bomb(),
 }
 
 

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 #include "HostCore.h"
+#include "StartupBusyWatch.h"
 #include "StartupCaption.h"
 #include "VLCore.h"
 #include "VLHostLayers.h"
+#include "VLQuitRequest.h"
 #include "VLTimer.h"
 #include "files/VLSerialize.h"
 #include "platform/os/OsClock.h"
@@ -18,6 +20,7 @@
 #include "platform/os/OsMessageBox.h"
 #include "platform/os/OsProcess.h"
 #include "platform/os/OsProfile.h"
+#include "platform/os/OsTermination.h"
 #include "platform/os/OsText.h"
 #include "platform/os/OsWindow.h"
 #include "vlx/IVLGraphicDevice.h"
@@ -209,7 +212,7 @@ int ReadConfigInt(const std::string& key, const std::string& section)
 
 bool IsFrenchUser() { return (vlos::GetUserDefaultLangID() & 0x3FF) == 12; }
 
-bool IsQuitRequested() { return g_state.quit; }
+bool IsQuitRequested() { return g_state.quit || VLQuitRequest::IsPending(); }
 
 bool IsFullScreen() { return g_state.fullScreen; }
 
@@ -253,6 +256,11 @@ bool InitApplication()
     g_state.startupError = 0;
     g_state.quit = false;
     g_state.fullScreen = true;
+    // A termination signal must reach a script that holds the main thread,
+    // not only the message pump.
+    VLQuitRequest::Clear();
+    VLQuitRequest::SetClosePoll(vlos::IsClosePending);
+    vlos::SetTerminationHandler(VLQuitRequest::Raise);
     InstallCrashReport();
     if (!vlos::AcquireInstanceLock(kWindowClassName)) return Fail(6);
     vlos::SetWindowProc(WindowProc);
@@ -294,6 +302,7 @@ void RunMainLoop()
     bool keepRunning = true;
     double frameStart = 0.0;
     VLTimer* timer = VLTimer::Instance();
+    StartupBusyWatch busyWatch;
     do {
         if (cap > 0 && timer) frameStart = timer->GetTime();
         vlos::OsMessage msg;
@@ -312,7 +321,8 @@ void RunMainLoop()
             const double frame = 1.0 / cap;
             if (elapsed < frame) vlos::Sleep(static_cast<unsigned>((frame - elapsed) * 1000.0 + 0.5));
         }
-    } while (keepRunning && !g_state.quit);
+        busyWatch.FrameEnded();
+    } while (keepRunning && !IsQuitRequested());
 }
 
 void ShutdownApplication()
@@ -330,6 +340,8 @@ void ShutdownApplication()
     g_state.window = nullptr;
     FreeCrashReportLibrary();
     vlos::ReleaseInstanceLock();
+    vlos::SetTerminationHandler(nullptr);
+    VLQuitRequest::SetClosePoll(nullptr);
 }
 
 std::intptr_t WindowProc(void* window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam)

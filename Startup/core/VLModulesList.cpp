@@ -48,11 +48,11 @@ int VLModules::ReadModuleListBinary()
     if (result != 0) return result;
     result = file->ReadChunkHeader(kModuleListChunkId, kModuleListVersion, nullptr);
     if (result != 0) return result;
-    std::vector<u8> payload(file->GetReadRemaining());
-    if (!payload.empty()) {
-        result = file->Read(payload.data(), static_cast<u32>(payload.size()));
-        if (result != 0) return result;
-    }
+    // Only the records the count gives are taken, so that bytes after them
+    // reach the chunk check.
+    std::vector<u8> payload;
+    result = file->PeekRemaining(&payload);
+    if (result != 0) return result;
     VLByteReader in(payload.data(), payload.size());
     const u32 count = in.ReadU32();
     in.ReadU32();
@@ -77,7 +77,7 @@ int VLModules::ReadModuleListBinary()
         module.name = name;
         referencedModules_.push_back(module);
     }
-    return 0;
+    return file->SkipBytes(static_cast<u32>(in.Position()));
 }
 
 int VLModules::ReadModuleListXML()

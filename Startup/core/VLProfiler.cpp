@@ -6,6 +6,8 @@
 #include "HostCore.h"
 #include "VLCore.h"
 #include "vlx/IVLFile.h"
+#include "vlx/IVLUnit.h"
+#include "vlx/IVLUnitFactory.h"
 
 namespace vlx {
 
@@ -72,10 +74,14 @@ u32 VLProfiler::CoreFrameCount()
     return core ? core->GetFrameCount() : 0;
 }
 
-// Unit names belong to the unit table; until the host has one, units are unnamed.
+// The unit factory is reached through the core, as the profiler sits below it.
 std::string VLProfiler::UnitTableName(s32 unitIndex)
 {
-    return std::string();
+    IVLUnitFactory* units = HostQuery<IVLUnitFactory>();
+    if (!units || !units->IsUnitIndexValid(unitIndex)) return std::string();
+    IVLUnit* unit = units->GetUnit(unitIndex);
+    const std::string* name = unit ? unit->GetName() : nullptr;
+    return name ? *name : std::string();
 }
 
 int VLProfiler::AddSample(s32 category, s32 id, double seconds)

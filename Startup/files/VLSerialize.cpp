@@ -8,6 +8,7 @@
 #include "VLFileManagerLibrary.h"
 #include "VLReadWholeFile.h"
 #include "VLUnitFileLink.h"
+#include "VLXmlShape.h"
 #include "platform/os/OsFileRename.h"
 #include "platform/os/OsPath.h"
 #include "vlx/IVLLog.h"
@@ -26,6 +27,10 @@ const s32 kXmlVersion = 65543; // 0x00010007
 const char kTempSuffix[] = ".tmp";
 // The log's "LUA " level, which the read-only refusal has always used.
 const int kLogReadOnly = 4;
+// How much of a binary file being written is held in memory before it goes to
+// the file: large enough that nearly every chunk's size is patched in memory,
+// small enough to be kept from one save to the next (fresh pages are dear).
+const std::size_t kPendingLimit = 256u << 10;
 
 // XML elements and the document are TinyXML nodes behind the opaque type.
 TiXmlNode* NodeOf(VLXmlElement* element) { return reinterpret_cast<TiXmlNode*>(element); }
@@ -439,8 +444,13 @@ int VLSerialize::OpenXml(const std::string& abs, int index)
 {
     std::vector<u8> bytes;
     if (ReadWholeFile(File(), abs, &bytes) != 0) return VL_FAILED;
-    auto document = std::make_shared<TiXmlDocument>();
     const std::string text(bytes.begin(), bytes.end());
+    const std::string beyond = VLXmlShape::Check(text);
+    if (!beyond.empty()) {
+        Log("Unable to read " + abs + ": " + beyond, VL_LOG_ERROR);
+        return VL_FAILED;
+    }
+    auto document = std::make_shared<TiXmlDocument>();
     document->Parse(text.c_str(), nullptr, TIXML_ENCODING_LEGACY);
     if (document->Error()) return VL_FAILED;
 
@@ -452,6 +462,7 @@ int VLSerialize::OpenXml(const std::string& abs, int index)
     state_.data.reset();
     state_.reader = VLByteReader();
     state_.readDocument = document;
+    state_.readSize = static_cast<u32>(bytes.size());
     state_.currentPath = abs;
     state_.chunkCount = 0;
     corruptReported_ = false;
@@ -494,6 +505,7 @@ int VLSerialize::OpenBinary(const std::string& abs, int index)
     RecordEntry(index, std::move(entry));
     state_.data = bytes;
     state_.reader = VLByteReader(bytes->data(), bytes->size());
+    state_.readSize = static_cast<u32>(bytes->size());
     state_.currentPath = abs;
     state_.chunkCount = 0;
     state_.chunkStart = 0;
@@ -532,6 +544,7 @@ int VLSerialize::Read(void* buffer, u32 size)
     }
     if (!state_.writeHandle) return VL_E_SERIALIZE;
     if (size == 0) return 0;
+    SyncWriteHandle();
     u32 count = 0;
     const int result = File()->Read(state_.writeHandle, buffer, size, &count);
     return (result == 0 && count != size) ? VL_E_READ : result;
@@ -541,6 +554,7 @@ u32 VLSerialize::GetReadRemaining()
 {
     if (IsReading()) return static_cast<u32>(state_.reader.Remaining());
     if (!state_.writeHandle) return 0;
+    SyncWriteHandle();
     u32 position = 0;
     u32 size = 0;
     if (File()->Tell(state_.writeHandle, &position) != 0 || File()->GetSize(state_.writeHandle, &size) != 0) return 0;
@@ -553,12 +567,13 @@ int VLSerialize::StreamTell(u32* position)
         *position = static_cast<u32>(state_.reader.Position());
         return 0;
     }
-    return File()->Tell(state_.writeHandle, position);
+    return WritePosition(position);
 }
 
 int VLSerialize::StreamSeek(u32 position)
 {
     if (IsReading()) return state_.reader.Seek(position) ? 0 : VL_E_READ;
+    SyncWriteHandle();
     return File()->Seek(state_.writeHandle, static_cast<s32>(position), 0);
 }
 
@@ -666,6 +681,7 @@ int VLSerialize::SkipBytes(u32 count)
     }
     if (!state_.writeHandle) return VL_E_SERIALIZE;
     if (count > GetReadRemaining()) return VL_E_READ;
+    SyncWriteHandle();
     return File()->Seek(state_.writeHandle, static_cast<s32>(count), 1);
 }
 
@@ -681,6 +697,12 @@ int VLSerialize::PeekRemaining(std::vector<u8>* out)
     int result = Read(out->data(), size);
     const int back = File()->Seek(state_.writeHandle, -static_cast<s32>(size), 1);
     return result != 0 ? result : back;
+}
+
+VLByteReader VLSerialize::PeekReader()
+{
+    if (!IsReading()) return VLByteReader();
+    return VLByteReader(state_.data->data() + state_.reader.Position(), state_.reader.Remaining());
 }
 
 int VLSerialize::ReadU32(u32* value)
@@ -743,6 +765,7 @@ int VLSerialize::ReadString(std::string* text)
 
 int VLSerialize::PushState()
 {
+    if (state_.writeHandle) SyncWriteHandle();
     stateStack_.push_back(state_);
     return 0;
 }
@@ -750,6 +773,7 @@ int VLSerialize::PushState()
 int VLSerialize::PopState()
 {
     if (stateStack_.empty()) return VL_FAILED;
+    if (state_.writeHandle) SyncWriteHandle();
     state_ = std::move(stateStack_.back());
     stateStack_.pop_back();
     return 0;
@@ -778,6 +802,9 @@ int VLSerialize::BeginSave(const std::string& path, int index, bool updateEntry)
         const int result = file->Open(tempPath_, VL_FILE_WRITE, &handle);
         if (result != 0) return result;
         state_.writeHandle = handle;
+        pending_.clear();
+        pending_.reserve(kPendingLimit);
+        pendingStartKnown_ = false;
     }
     state_.currentFileIndex = index;
 
@@ -809,15 +836,54 @@ int VLSerialize::BeginSave(const std::string& path, int index, bool updateEntry)
     return 0;
 }
 
+// A failure of the file shows when the memory is handed to it, at the latest
+// in Close, which then keeps the target as it was.
 int VLSerialize::Write(const void* data, u32 size)
 {
     if (!state_.writeHandle) return VL_E_SERIALIZE;
     if (size == 0) return 0;
+    const u8* bytes = static_cast<const u8*>(data);
+    pending_.insert(pending_.end(), bytes, bytes + size);
+    return pending_.size() >= kPendingLimit ? FlushPending() : 0;
+}
+
+int VLSerialize::HandToFile(const void* data, u32 size)
+{
     u32 count = 0;
     int result = File()->Write(state_.writeHandle, data, size, &count);
     if (result == 0 && count != size) result = VL_E_WRITE;
     if (result != 0) writeFailed_ = true;
     return result;
+}
+
+int VLSerialize::FlushPending()
+{
+    if (pending_.empty()) return 0;
+    const u32 size = static_cast<u32>(pending_.size());
+    const int result = HandToFile(pending_.data(), size);
+    pendingStart_ += size;
+    pending_.clear();
+    return result;
+}
+
+int VLSerialize::WritePosition(u32* position)
+{
+    if (!pendingStartKnown_) {
+        const int result = File()->Tell(state_.writeHandle, &pendingStart_);
+        if (result != 0) {
+            writeFailed_ = true;
+            return result;
+        }
+        pendingStartKnown_ = true;
+    }
+    *position = pendingStart_ + static_cast<u32>(pending_.size());
+    return 0;
+}
+
+int VLSerialize::SyncWriteHandle()
+{
+    pendingStartKnown_ = false;
+    return FlushPending();
 }
 
 int VLSerialize::WriteString(const std::string& text)
@@ -832,28 +898,29 @@ int VLSerialize::WriteString(const std::string& text)
 int VLSerialize::BeginChunk()
 {
     if (!state_.writeHandle) return VL_E_SERIALIZE;
-    u32 position = 0;
-    const int result = File()->Tell(state_.writeHandle, &position);
-    if (result != 0) {
-        writeFailed_ = true;
-        return result;
-    }
-    state_.writeChunkStart = position;
-    return 0;
+    return WritePosition(&state_.writeChunkStart);
 }
 
 int VLSerialize::EndChunk()
 {
     if (!state_.writeHandle) return VL_E_SERIALIZE;
-    IVLFile* file = File();
     u32 end = 0;
-    int result = file->Tell(state_.writeHandle, &end);
-    if (result == 0) result = file->Seek(state_.writeHandle, static_cast<s32>(state_.writeChunkStart + 8), 0);
-    if (result == 0) {
-        VLByteWriter size;
-        size.WriteU32(end - state_.writeChunkStart);
-        result = Write(size.Data(), size.Size());
+    int result = WritePosition(&end);
+    if (result != 0) return result;
+    // The size field, little-endian, without a writer of its own for each chunk.
+    const u32 chunkSize = end - state_.writeChunkStart;
+    const u8 size[4] = {static_cast<u8>(chunkSize), static_cast<u8>(chunkSize >> 8), static_cast<u8>(chunkSize >> 16),
+                        static_cast<u8>(chunkSize >> 24)};
+    const u32 at = state_.writeChunkStart + 8;
+    if (at >= pendingStart_ && at + sizeof size <= end) {
+        std::copy_n(size, sizeof size, pending_.begin() + (at - pendingStart_));
+        return 0;
     }
+    // The chunk's start has already gone to the file: patch it there.
+    IVLFile* file = File();
+    result = SyncWriteHandle();
+    if (result == 0) result = file->Seek(state_.writeHandle, static_cast<s32>(at), 0);
+    if (result == 0) result = HandToFile(size, sizeof size);
     if (result == 0) result = file->Seek(state_.writeHandle, static_cast<s32>(end), 0);
     if (result != 0) writeFailed_ = true;
     return result;
@@ -863,6 +930,7 @@ int VLSerialize::Close()
 {
     int result = 0;
     if (state_.writeHandle) {
+        SyncWriteHandle();
         u32 size = 0;
         if (File()->GetSize(state_.writeHandle, &size) != 0) writeFailed_ = true;
         if (File()->Close(state_.writeHandle) != 0) writeFailed_ = true;
@@ -890,6 +958,7 @@ int VLSerialize::Close()
 int VLSerialize::AbortSave()
 {
     if (state_.writeHandle) {
+        pending_.clear();
         File()->Close(state_.writeHandle);
         state_.writeHandle = nullptr;
         File()->DeleteFile(tempPath_);
@@ -914,7 +983,7 @@ int VLSerialize::WriteXmlDocument()
         return opened;
     }
     state_.writeHandle = handle;
-    Write(text.data(), static_cast<u32>(text.size()));
+    if (!text.empty()) HandToFile(text.data(), static_cast<u32>(text.size()));
     if (File()->Close(handle) != 0) writeFailed_ = true;
     state_.writeHandle = nullptr;
     return CommitTempFile(static_cast<u32>(text.size()));

@@ -106,10 +106,15 @@ public:
     // the copy and then steps over only the bytes it used (SkipBytes), so
     // that bytes it does not know are left for NextChunk's size check.
     int PeekRemaining(std::vector<u8>* out);
+    // The same bytes of the binary file being read, without a copy (empty
+    // when none is read); valid while that file stays open and current.
+    VLByteReader PeekReader();
     // One log line per file read for damage found in it: a count or a size
     // that reaches beyond its chunk or the file.
     void ReportDamage(const std::string& what);
     u32 GetFileVersion() const { return state_.fileVersion; }
+    // The size in bytes of the file being read (binary or XML); 0 when none.
+    u32 GetReadSize() const { return state_.readSize; }
     int GetCurrentFileIndex() const { return state_.currentFileIndex; }
 
     // The names of the element's attributes, in document order.
@@ -153,6 +158,7 @@ private:
         u32 fileVersion = 0;
         bool isXML = false;
         int currentFileIndex = 0;
+        u32 readSize = 0; // bytes of the file being read, either form
     };
 
     struct CaseBlindLess {
@@ -171,6 +177,15 @@ private:
     int FinishWrite();
     int WriteXmlDocument();
     int CommitTempFile(u32 size);
+    // A binary file being written is built in memory and handed to the file
+    // in large blocks: a chunk's size is patched in memory, with no seek.
+    int HandToFile(const void* data, u32 size);
+    int FlushPending();
+    // Where the next written byte lands in the file.
+    int WritePosition(u32* position);
+    // Before the write handle is used directly (read, seek, size): the file
+    // catches up with the memory and its position must be asked again.
+    int SyncWriteHandle();
     void RemoveStaleTempFile(const std::string& target);
     void DiscardTempFile();
     bool ValidChunk(const VLChunkHeader& header) const;
@@ -195,6 +210,9 @@ private:
     std::string targetPath_;
     std::string tempPath_;
     bool writeFailed_ = false;
+    std::vector<u8> pending_;  // written bytes not yet handed to the file
+    u32 pendingStart_ = 0;     // where pending_ starts in the file
+    bool pendingStartKnown_ = false;
     bool corruptReported_ = false;
     IVLFile* file_ = nullptr;
     std::vector<VLXFileEntry> files_;

@@ -76,6 +76,8 @@ public:
     // {x, y, z, radius}
     void AddAutoClipSphere(const float* sphere);
     void AddFrameMesh(IVLUnit* mesh);
+    // The meshes that cast shadow spots this frame, in the order they updated.
+    const std::vector<IVLUnit*>& FrameMeshes() const { return frameMeshes_; }
     void SetShadowColour(u32 colour) { shadowColour_ = colour; }
     u32 ShadowColour() const { return shadowColour_; }
     void SetRenderDisabled(bool disabled) { renderDisabled_ = disabled; }

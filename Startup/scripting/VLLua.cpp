@@ -4,10 +4,12 @@
 #include "core/HostCore.h"
 #include "ScriptDebugger.h"
 #include "VLLuaFileLoader.h"
+#include "VLLuaQuitHook.h"
 #include "VLLuaUtils.h"
 #include "core/VLAllocatorSetup.h"
 #include "core/VLCore.h"
 #include "core/VLProfiler.h"
+#include "core/VLQuitRequest.h"
 #include "files/VLReadWholeFile.h"
 #include "core/VLPropertyRow.h"
 #include "core/VLTimer.h"
@@ -61,6 +63,7 @@ int VLLua::Init(int stage)
         if (!VLLuaUtils::Instance()) new VLLuaUtils();
         if (libraries_.empty() || libraries_[0].name != "VLLua") RegisterLibrary("VLLua", this);
         if (VLUnitFactory* factory = VLUnitFactory::Instance()) factory->SetScriptEvents(&scriptEvents_);
+        VLQuitRequest::SetInterrupt(VLLuaQuitHook::Interrupt);
         break;
     case 1:
         freshLog_ = true;
@@ -105,6 +108,7 @@ int VLLua::Release(int stage)
         } else {
             delete VLLuaUtils::Instance();
             delete ScriptDebugger::Instance();
+            VLQuitRequest::SetInterrupt(nullptr);
         }
     }
     return 0;
@@ -242,6 +246,28 @@ bool VLLua::ReadScriptFile(const std::string& path, std::string* out, int* openE
 
 int VLLua::LoadScript(const std::string& path, lua_State** out, IVLUnit* ownerUnit, void* ownerRecord, bool quiet)
 {
+    if (!EnterNesting(path.c_str())) return kScriptLoadError;
+    const int result = LoadScriptNested(path, out, ownerUnit, ownerRecord, quiet);
+    --nesting_;
+    return result;
+}
+
+bool VLLua::EnterNesting(const char* name)
+{
+    if (nesting_ >= kMaxScriptNesting) {
+        if (IsReportingEnabled())
+            ReportError(nullptr, ("Script calls nested too deeply (more than " + std::to_string(kMaxScriptNesting) +
+                                  ") : " + (name ? name : ""))
+                                     .c_str());
+        return false;
+    }
+    ++nesting_;
+    return true;
+}
+
+int VLLua::LoadScriptNested(const std::string& path, lua_State** out, IVLUnit* ownerUnit, void* ownerRecord,
+                            bool quiet)
+{
     std::string absolute = path;
     if (IVLSerialize* serialize = HostQuery<IVLSerialize>())
         serialize->GetAbsolutePath(ownerUnit ? ownerUnit->GetIndex() : -1, path, &absolute);
@@ -269,7 +295,7 @@ int VLLua::LoadScript(const std::string& path, lua_State** out, IVLUnit* ownerUn
     if (ownerUnit) SetSelf(L, ownerUnit->GetIndex());
     lua_settop(L, mainChunk);
     callFrames_.push_back({ownerUnit, -1});
-    const int status = lua_pcall(L, 0, 0, 0);
+    const int status = ProtectedCall(L, 0, 0);
     callFrames_.pop_back();
     if (status != 0) {
         if (!quiet && IsReportingEnabled()) ReportError(nullptr, lua_tostring(L, -1));
@@ -295,7 +321,7 @@ int VLLua::RunConstantsScript(const std::string& path)
         return 1;
     }
     constantsState_ = L;
-    if (lua_pcall(L, 0, 0, 0) != 0) {
+    if (ProtectedCall(L, 0, 0) != 0) {
         if (IsReportingEnabled()) ReportError(nullptr, lua_tostring(L, -1));
         lua_pop(L, 1);
     }
@@ -326,6 +352,14 @@ int VLLua::ClosePendingStates()
 
 // ---------------------------------------------------------------- calls
 
+int VLLua::ProtectedCall(lua_State* L, int argumentCount, int resultCount)
+{
+    lua_State* previous = VLLuaQuitHook::Enter(L);
+    const int status = lua_pcall(L, argumentCount, resultCount, 0);
+    VLLuaQuitHook::Leave(L, previous);
+    return status;
+}
+
 LuaCallFrame* VLLua::GetCurrentUnit()
 {
     if (callFrames_.empty()) {
@@ -355,7 +389,7 @@ int VLLua::CallGlobalFunction(lua_State* L, const char* name, int argCount)
         return 4;
     }
     for (int i = 1; i <= argCount; ++i) lua_pushvalue(L, i);
-    if (lua_pcall(L, argCount, 0, 0) != 0) {
+    if (ProtectedCall(L, argCount, 0) != 0) {
         if (IsReportingEnabled()) {
             const char* text = lua_tostring(L, -1);
             ReportError(L, ExpandShortSource(text ? text : "").c_str());
@@ -481,6 +515,14 @@ int VLLua::CallUnitFunctionOnce(ScriptCall* call)
     const int n = std::max(0, std::min(call->argumentCount, lua_gettop(L)));
     // The arguments are pushed a second time for the call.
     if (!lua_checkstack(L, n + LUA_MINSTACK)) return 4;
+    if (!EnterNesting(call->functionName)) {
+        if (call->resultCount) {
+            *call->resultCount = 0;
+        } else {
+            lua_pop(L, n);
+        }
+        return kScriptCallError;
+    }
     if (callDepth_ == 0) ClosePendingStates();
     if (call->resultCount) *call->resultCount = 0;
     ++callDepth_;
@@ -490,14 +532,22 @@ int VLLua::CallUnitFunctionOnce(ScriptCall* call)
     PushFrame(unit, call->classIndex, L, call->functionName);
 
     int result = 0;
-    const int base = lua_gettop(L);
+    int base = lua_gettop(L);
+    bool argumentsTaken = false;
     lua_getglobal(L, call->functionName);
     if (lua_isfunction(L, -1)) {
         if (call->setSelf) SetSelf(L, unitIndex);
-        for (int i = base - n + 1; i <= base; ++i) lua_pushvalue(L, i);
+        if (call->resultCount) {
+            for (int i = base - n + 1; i <= base; ++i) lua_pushvalue(L, i);
+        } else {
+            // The arguments leave the stack after the call anyway: the call takes them.
+            lua_insert(L, base - n + 1);
+            base -= n;
+            argumentsTaken = true;
+        }
         lastCalledFunction_ = call->functionName ? call->functionName : "";
-        const int status = lua_pcall(L, n, LUA_MULTRET, 0);
-        IVLUnitFactory* factory = HostQuery<IVLUnitFactory>();
+        const int status = ProtectedCall(L, n, LUA_MULTRET);
+        VLUnitFactory* factory = VLUnitFactory::Instance();
         // The slot may hold another unit by now: the unit itself must still be there.
         const bool valid =
             !unit || (factory && factory->IsUnitIndexValid(unitIndex) && factory->GetUnit(unitIndex) == unit);
@@ -522,11 +572,12 @@ int VLLua::CallUnitFunctionOnce(ScriptCall* call)
         lua_pop(L, 1);
         result = call->setSelf || !unit ? 4 : CallInClassState(call, n);
     }
-    if (!call->resultCount) {
+    if (!call->resultCount && !argumentsTaken) {
         for (int i = 0; i < n; ++i) lua_remove(L, base - n + 1);
     }
     PopFrame();
     --callDepth_;
+    --nesting_;
     if (unit) unit->Release();
     if (profiling)
         VLProfiler::Instance()->AddNamedSample(VLProfiler::kScriptCall, call->functionName, unitIndex,
@@ -536,7 +587,7 @@ int VLLua::CallUnitFunctionOnce(ScriptCall* call)
 
 int VLLua::CallInClassState(ScriptCall* call, int argumentCount)
 {
-    IVLUnitFactory* factory = HostQuery<IVLUnitFactory>();
+    VLUnitFactory* factory = VLUnitFactory::Instance();
     lua_State* classState = nullptr;
     if (!factory || factory->GetClassData(call->classIndex, &classState) != 0 || !classState) return 4;
     lua_State* L = call->state;

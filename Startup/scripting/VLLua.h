@@ -4,6 +4,7 @@
 // that hosts and modules use, and the reporting of script errors.
 #include <deque>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 #include "units/VLUnitScriptBinding.h"
@@ -84,6 +85,10 @@ public:
     // The registry name of the metatable of objects made by PushObject.
     static constexpr const char* kObjectMetatable = "VLLua.Object";
     enum TableTag : int { TAG_UNIT = 0, TAG_STRUCTURE = 1, TAG_ATTRIBUTE_ARRAY = 2 };
+    // Script runs the engine starts inside one another (events, script loads,
+    // calls between units). Every unit has its own state, so Lua's own limit
+    // never sees a chain of events that makes scripted units without end.
+    static constexpr int kMaxScriptNesting = 100;
 
     static constexpr u64 kScriptDirectoryId = 0x0051584A7596BEA0ull;
     static constexpr u64 kStartupScriptId = 0x005933CD930F18E8ull;
@@ -252,6 +257,11 @@ private:
     int RegisterProperties();
     int OpenScriptLog(VLFileHandle* out);
     bool ReadScriptFile(const std::string& path, std::string* out, int* openError);
+    int LoadScriptNested(const std::string& path, lua_State** out, IVLUnit* ownerUnit, void* ownerRecord, bool quiet);
+    // Counts one more nested script run; false (reported) beyond the limit.
+    bool EnterNesting(const char* name);
+    // lua_pcall with no message handler, the state marked as the one running.
+    int ProtectedCall(lua_State* L, int argumentCount, int resultCount);
     void PushFrame(IVLUnit* unit, int classIndex, lua_State* L, const char* name);
     void PopFrame();
     int CallInClassState(ScriptCall* call, int argumentCount);
@@ -283,6 +293,7 @@ private:
     static int StructureNewIndex(lua_State* L);
     static int StructureGc(lua_State* L);
     static int ObjectGc(lua_State* L);
+    LuaObject* FindLiveObject(lua_State* L, int index);
 
     std::vector<LuaLibraryEntry> libraries_;
     std::deque<LuaCallFrame> callFrames_;
@@ -298,6 +309,8 @@ private:
     std::vector<std::vector<ClassFunctionEntry>> classProperties_;
     std::deque<CopyFrame> copyFrames_;
     int callDepth_ = 0;
+    // Script runs in progress: calls and the main chunks of scripts being loaded.
+    int nesting_ = 0;
     const char* currentFunctionName_ = nullptr;
     lua_State* constantsState_ = nullptr;
     std::vector<std::vector<SLuaClassConstant>> classConstants_;
@@ -310,6 +323,8 @@ private:
     // closures that point at them, so they live until the next clear.
     std::vector<LuaFunction*> retiredFunctions_;
     VLLuaScriptEvents scriptEvents_;
+    // The userdata blocks made by PushObject whose object is alive, and that object.
+    std::unordered_map<const void*, LuaObject*> liveObjects_;
 };
 
 } // namespace vlx

@@ -15,6 +15,9 @@ namespace vlx {
 
 namespace {
 
+// The registry key of a state's self table.
+const char g_selfTableKey = 0;
+
 // The block behind a structure table's "data": the members, then their
 // texts (each text member reads and writes its own copy, so a table never
 // points into a string that may be gone), then the data bytes.
@@ -274,25 +277,34 @@ int VLLua::UnitNewIndex(lua_State* L)
     return 0;
 }
 
+// Every call into a shared state points self at its unit: the table is made
+// once per state and only its unit index changes, so a call allocates nothing.
 int VLLua::SetSelf(lua_State* L, int unitIndex)
 {
-    lua_newtable(L);
-    luaL_newmetatable(L, "self");
-    lua_pushvalue(L, -2);
-    lua_setglobal(L, "self");
-    lua_pushvalue(L, -2);
-    lua_setfield(L, -2, "__metatable");
-    lua_pushcfunction(L, SelfIndex);
-    lua_setfield(L, -2, "__index");
-    lua_pushcfunction(L, SelfNewIndex);
-    lua_setfield(L, -2, "__newindex");
+    lua_pushlightuserdata(L, const_cast<char*>(&g_selfTableKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        luaL_newmetatable(L, "self");
+        lua_pushvalue(L, -2);
+        lua_setfield(L, -2, "__metatable");
+        lua_pushcfunction(L, SelfIndex);
+        lua_setfield(L, -2, "__index");
+        lua_pushcfunction(L, SelfNewIndex);
+        lua_setfield(L, -2, "__newindex");
+        lua_pushstring(L, kTagField);
+        lua_pushnumber(L, TAG_UNIT);
+        lua_rawset(L, -4);
+        lua_setmetatable(L, -2);
+        lua_pushlightuserdata(L, const_cast<char*>(&g_selfTableKey));
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    lua_pushliteral(L, "uidx");
     lua_pushnumber(L, unitIndex);
-    lua_setfield(L, -3, "uidx");
-    lua_pushstring(L, kTagField);
-    lua_pushnumber(L, TAG_UNIT);
-    lua_rawset(L, -4);
-    lua_setmetatable(L, -2);
-    lua_pop(L, 1);
+    lua_rawset(L, -3);
+    lua_setglobal(L, "self");
     return 0;
 }
 
@@ -571,6 +583,7 @@ int VLLua::PushObject(lua_State* L, LuaObject* object)
 {
     LuaObject** slot = static_cast<LuaObject**>(lua_newuserdata(L, sizeof(LuaObject*)));
     *slot = object;
+    liveObjects_[slot] = object;
     if (luaL_newmetatable(L, kObjectMetatable)) {
         lua_pushcfunction(L, ObjectGc);
         lua_setfield(L, -2, "__gc");
@@ -579,25 +592,26 @@ int VLLua::PushObject(lua_State* L, LuaObject* object)
     return 0;
 }
 
-// Only userdata made by PushObject carry its metatable: any other userdata of
-// the same size (a file handle) is not taken for an engine object.
-VLLua::LuaObject* VLLua::ToObject(lua_State* L, int index)
+// Scripts can read the metatable of an object and, through the debug library
+// or newproxy, put it or its "__gc" on any userdata: only the blocks this
+// binding made, and whose object it has not deleted yet, hold an object.
+VLLua::LuaObject* VLLua::FindLiveObject(lua_State* L, int index)
 {
-    if (index < 0 && index > LUA_REGISTRYINDEX) index = lua_gettop(L) + index + 1;
-    if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index)) return nullptr;
-    luaL_getmetatable(L, kObjectMetatable);
-    const bool ours = lua_rawequal(L, -1, -2) != 0;
-    lua_pop(L, 2);
-    return ours ? *static_cast<LuaObject**>(lua_touserdata(L, index)) : nullptr;
+    if (lua_type(L, index) != LUA_TUSERDATA) return nullptr;
+    const auto found = liveObjects_.find(lua_touserdata(L, index));
+    return found == liveObjects_.end() ? nullptr : found->second;
 }
+
+VLLua::LuaObject* VLLua::ToObject(lua_State* L, int index) { return FindLiveObject(L, index); }
 
 int VLLua::ObjectGc(lua_State* L)
 {
-    LuaObject** slot = static_cast<LuaObject**>(lua_touserdata(L, 1));
-    if (slot && *slot) {
-        delete *slot;
-        *slot = nullptr;
-    }
+    VLLua* lua = Instance();
+    LuaObject* object = lua ? lua->FindLiveObject(L, 1) : nullptr;
+    if (!object) return 0;
+    lua->liveObjects_.erase(lua_touserdata(L, 1));
+    *static_cast<LuaObject**>(lua_touserdata(L, 1)) = nullptr;
+    delete object;
     return 0;
 }
 

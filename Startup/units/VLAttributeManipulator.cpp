@@ -1,4 +1,5 @@
 #include "VLAttributeManipulator.h"
+#include <new>
 #include "VLAttributeManipulator_array_string.h"
 #include "VLAttributeManipulator_array_unit.h"
 #include "VLAttributeManipulator_array_vlpos2d.h"
@@ -25,6 +26,34 @@ VLAttributeManipulator* MakeManipulator(s32 unitIndex, SAttributeEntry* entry)
 {
     return new M(unitIndex, entry);
 }
+
+template <class M>
+VLAttributeManipulator* PlaceManipulator(void* storage, s32 unitIndex, SAttributeEntry* entry)
+{
+    static_assert(sizeof(M) <= VLAttributeManipulator::kLocalSize, "a manipulator outgrows its local room");
+    return new (storage) M(unitIndex, entry);
+}
+
+typedef VLAttributeManipulator* (*ManipulatorPlacer)(void* storage, s32 unitIndex, SAttributeEntry* entry);
+
+const ManipulatorPlacer kPlacers[ATTRIBUTE_TYPE_COUNT] = {
+    &PlaceManipulator<VLAttributeManipulator_u32>,
+    &PlaceManipulator<VLAttributeManipulator_f32>,
+    &PlaceManipulator<VLAttributeManipulator_s32>,
+    &PlaceManipulator<VLAttributeManipulator_path>,
+    &PlaceManipulator<VLAttributeManipulator_string>,
+    &PlaceManipulator<VLAttributeManipulator_flags>,
+    &PlaceManipulator<VLAttributeManipulator_array_unit>,
+    &PlaceManipulator<VLAttributeManipulator_boolean>,
+    &PlaceManipulator<VLAttributeManipulator_color>,
+    &PlaceManipulator<VLAttributeManipulator_unit>,
+    &PlaceManipulator<VLAttributeManipulator_paths>,
+    &PlaceManipulator<VLAttributeManipulator_enum>,
+    &PlaceManipulator<VLAttributeManipulator_array_vlpos2d>,
+    &PlaceManipulator<VLAttributeManipulator_data>,
+    &PlaceManipulator<VLAttributeManipulator_f32_rotation>,
+    &PlaceManipulator<VLAttributeManipulator_array_string>,
+};
 
 const ManipulatorFactory kFactories[ATTRIBUTE_TYPE_COUNT] = {
     &MakeManipulator<VLAttributeManipulator_u32>,
@@ -56,6 +85,12 @@ std::unique_ptr<VLAttributeManipulator> VLAttributeManipulator::Make(s32 unitInd
 {
     ManipulatorFactory factory = entry ? FactoryFor(entry->type) : nullptr;
     return std::unique_ptr<VLAttributeManipulator>(factory ? factory(unitIndex, entry) : nullptr);
+}
+
+VLAttributeManipulator* VLAttributeManipulator::MakeAt(void* storage, s32 unitIndex, SAttributeEntry* entry)
+{
+    if (!entry || entry->type < 0 || entry->type >= ATTRIBUTE_TYPE_COUNT) return nullptr;
+    return kPlacers[entry->type](storage, unitIndex, entry);
 }
 
 bool VLAttributeManipulator::PackedSizeOf(s32 type, u32 count, const VLByteReader& in, u32* size)

@@ -6,6 +6,7 @@
 //
 // Packed values are read through a bounded reader: a value that does not fit
 // in what is left sets the reader's failure and leaves the attribute as it was.
+#include <cstddef>
 #include <memory>
 #include <string>
 #include "SAttributeEntry.h"
@@ -45,6 +46,11 @@ public:
     // The factory function of each type code; null outside 0-15.
     static ManipulatorFactory FactoryFor(s32 type);
     static std::unique_ptr<VLAttributeManipulator> Make(s32 unitIndex, SAttributeEntry* entry);
+    // Room a manipulator of any type takes.
+    static constexpr std::size_t kLocalSize = 32;
+    // A manipulator built in storage of kLocalSize bytes, aligned for any
+    // object (VLLocalManipulator); null for an unknown type.
+    static VLAttributeManipulator* MakeAt(void* storage, s32 unitIndex, SAttributeEntry* entry);
     // The packed size of a value of this type and element count, read at the
     // reader's position; how files step over values of attributes they hold
     // under another declaration.

@@ -306,8 +306,16 @@ int VLUnit::Draw()
 
 int VLUnit::DrawOverlay()
 {
+    if (editor_) editor_->Draw();
     if (unitExternal_) unitExternal_->DrawOverlay();
     return 0;
+}
+
+bool VLUnit::PickEditorHandle(const int* point, IVLUnit* camera)
+{
+    if (!editor_) return false;
+    editor_->ResetHandle();
+    return editor_->PickHandle(point, camera);
 }
 
 bool VLUnit::Pick(const int* point, float* distance, IVLUnit* camera)
@@ -472,11 +480,14 @@ int VLUnit::ApplyActiveState()
     }
     std::vector<s32> children;
     for (IVLUnitRef* ref : children_.refs) children.push_back(ref->GetTargetIndex());
-    for (s32 childIndex : children) {
-        VLUnit* child = factory->GetUnitObject(childIndex);
-        if (!child || child == this) continue;
-        child->SetParentActive(active_);
-        child->UpdateActive();
+    if (!children.empty() && factory->EnterChildren(this)) {
+        for (s32 childIndex : children) {
+            VLUnit* child = factory->GetUnitObject(childIndex);
+            if (!child || child == this) continue;
+            child->SetParentActive(active_);
+            child->UpdateActive();
+        }
+        factory->LeaveChildren();
     }
     if (active_) {
         factory->ChangeActiveCount(1);
@@ -535,20 +546,32 @@ int VLUnit::Close()
 {
     if (closed_) return 0;
     closed_ = true;
+    editor_.reset();
     VLUnitFactory* factory = Factory();
     std::vector<s32> children;
     for (IVLUnitRef* ref : children_.refs) children.push_back(ref->GetTargetIndex());
-    for (s32 childIndex : children) {
-        VLUnit* child = factory ? factory->GetUnitObject(childIndex) : nullptr;
-        if (!child || child == this) continue;
-        if (factory->GetCloseMode() == 1 && child->VlxIndex() != vlxIndex_) {
-            const bool guard = factory->hierarchyGuard;
-            factory->hierarchyGuard = true;
-            child->SetParent(-1);
-            factory->hierarchyGuard = guard;
-        } else {
-            child->Release();
+    // The references leave the array together, released below with the
+    // rest: each closing child would otherwise take its own out of the
+    // front of the array, shifting all the others each time.
+    std::vector<IVLUnitRef*> childRefs;
+    childRefs.swap(children_.refs);
+    for (IVLUnitRef* ref : childRefs) ref->SetArray(nullptr, 0);
+    // Children past the depth limit stay in the table: a full unload
+    // releases them in its own walk.
+    if (factory && !children.empty() && factory->EnterChildren(this)) {
+        for (s32 childIndex : children) {
+            VLUnit* child = factory->GetUnitObject(childIndex);
+            if (!child || child == this) continue;
+            if (factory->GetCloseMode() == 1 && child->VlxIndex() != vlxIndex_) {
+                const bool guard = factory->hierarchyGuard;
+                factory->hierarchyGuard = true;
+                child->SetParent(-1);
+                factory->hierarchyGuard = guard;
+            } else {
+                child->Release();
+            }
         }
+        factory->LeaveChildren();
     }
     while (!linkers_.empty()) {
         IVLLinker* linker = *linkers_.begin();
@@ -557,6 +580,10 @@ int VLUnit::Close()
     }
     children_.Bind(nullptr, kChildrenUid);
     children_.Clear();
+    for (auto ref = childRefs.rbegin(); ref != childRefs.rend(); ++ref) {
+        (*ref)->SetOwner(nullptr, &children_.attributeUid);
+        (*ref)->Release();
+    }
     cameras_.Bind(nullptr, kCamerasUid);
     cameras_.Clear();
     RaiseEvent(kScriptEvents[1]);
@@ -897,9 +924,7 @@ int VLUnit::Load()
     if (binary && version > 0x20000) {
         // The block takes only the bytes its records use: what follows them is
         // left for the chunk check to report.
-        std::vector<u8> block;
-        if (serialize->PeekRemaining(&block) != 0) block.clear();
-        VLByteReader in(block.data(), block.size());
+        VLByteReader in = serialize->PeekReader();
         ReadArrayAttributes(&in);
         serialize->SkipBytes(static_cast<u32>(in.Position()));
     }

@@ -2,11 +2,13 @@
 // The base of every unit of the host: the class "Unit". Its state, its life
 // in the unit table, enabling and disabling through the hierarchy with the
 // script events raised on the way, and its record in vlx files.
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 #include "vlx/IVLUnit.h"
 #include "DynamicArrayAttribute.h"
+#include "VLUnitEditor.h"
 #include "vlx/VLUnitRefArray.h"
 
 struct lua_State;
@@ -156,6 +158,11 @@ public:
     IVLUnitRef* ParentRef() const { return parentRef_; }
     std::vector<u8>& Image() { return unitImage_; }
     std::vector<bool>& ChangedAttributes() { return changedAttributes_; }
+    // The editor helper (editor mode only): a new one replaces and deletes the old.
+    void ReplaceEditor(std::unique_ptr<VLUnitEditor> editor) { editor_ = std::move(editor); }
+    VLUnitEditor* Editor() const { return editor_.get(); }
+    // A pick's question to the helper: the handle is reset, then picked anew.
+    bool PickEditorHandle(const int* point, IVLUnit* camera);
     s32 DrawIndex() const { return drawIndex_; }
     void SetDrawIndex(s32 index) { drawIndex_ = index; }
     const std::string& ClassName() const { return className_; }
@@ -230,6 +237,7 @@ private:
     s32 vlxIndex_ = -1;
     s32 fileSerial_ = 0;
     IVLUnitExternal* unitExternal_ = nullptr;
+    std::unique_ptr<VLUnitEditor> editor_;
     std::set<IVLLinker*> linkers_;
     u64 uid_ = 0;
     IVLUnitRef* layerRef_ = nullptr;

@@ -196,7 +196,12 @@ int VLUnitFactory::RegisterAttribute(const SAttributeInfos* infos)
     if (!cls) return VL_BADARGUMENT;
     if (infos->kind == ATTRIBUTE_DYNAMIC) {
         if (SAttributeEntry* existing = FindAttributeEntry(infos->classIndex, infos->uid)) {
-            ApplyUpdate(existing, *infos);
+            // The slot, kind and class were given when the attribute was first
+            // registered: units hold their values there, so a class script that
+            // declares the attribute again for every unit must not move them.
+            SAttributeInfos update = *infos;
+            update.updateMask &= ~(ATTRIBUTE_UPDATE_OFFSET | ATTRIBUTE_UPDATE_KIND | ATTRIBUTE_UPDATE_CLASS);
+            ApplyUpdate(existing, update);
             return 0;
         }
     }
@@ -552,8 +557,25 @@ void VLUnitFactory::AddRootUnit(VLUnit* unit)
     }
 }
 
+namespace {
+
+// The root of the tree a unit is in, halving the path on the way so that
+// the loop check of RebuildRoots stays near linear however deep the chain.
+s32 TreeRoot(std::vector<s32>& up, s32 slot)
+{
+    while (up[slot] != slot) {
+        up[slot] = up[up[slot]];
+        slot = up[slot];
+    }
+    return slot;
+}
+
+} // namespace
+
 // The parent of a unit is the first unit, in chain order, whose Children list
 // it, unless that would close a loop: a unit never becomes its own ancestor.
+// A unit that has no parent yet is the root of its tree, so the link closes a
+// loop exactly when the would-be parent is in that tree.
 void VLUnitFactory::RebuildRoots()
 {
     if (rootsSuppressed_) return;
@@ -562,18 +584,17 @@ void VLUnitFactory::RebuildRoots()
     }
     roots_.Reset();
     std::vector<s32> parentOf(units_.Size(), -1);
+    std::vector<s32> up(units_.Size());
+    for (std::size_t i = 0; i < up.size(); ++i) up[i] = static_cast<s32>(i);
     for (s32 slot = units_.Head(); slot != -1; slot = units_.NextOf(slot)) {
         VLUnit* unit = units_.At(slot);
         VLUnitRefArray& children = *unit->GetChildren();
         for (int i = 0; i < children.Count(); ++i) {
             const s32 target = children.At(i)->GetTargetIndex();
             if (!IsUnitIndexValid(target) || parentOf[target] != -1) continue;
-            bool loop = target == slot;
-            for (s32 up = parentOf[slot], steps = 0; up != -1 && !loop && steps < units_.Count(); up = parentOf[up], ++steps) {
-                loop = up == target;
-            }
-            if (loop) continue;
+            if (TreeRoot(up, slot) == target) continue;
             parentOf[target] = slot;
+            up[target] = slot;
         }
     }
     for (s32 slot = units_.Head(); slot != -1; slot = units_.NextOf(slot)) {
@@ -584,6 +605,18 @@ void VLUnitFactory::RebuildRoots()
         roots_.Set(root, unit);
         unit->SetRootSlot(root);
     }
+}
+
+bool VLUnitFactory::EnterChildren(VLUnit* unit)
+{
+    if (childrenDepth_ >= kMaxHierarchyDepth) {
+        Log("Unit " + UnitLabel(unit) + " : hierarchy deeper than " + std::to_string(kMaxHierarchyDepth) +
+                " levels, its children are left as they are",
+            VL_LOG_ERROR);
+        return false;
+    }
+    ++childrenDepth_;
+    return true;
 }
 
 void VLUnitFactory::EnableRoots()
@@ -858,6 +891,7 @@ void VLUnitFactory::ResetTables()
     for (auto& list : updateLists_) list.clear();
     for (VLUnitRef* ref : pending_) ref->Release();
     pending_.clear();
+    pendingIncludes_.clear();
 }
 
 int VLUnitFactory::Init(int stage)
@@ -927,6 +961,7 @@ int VLUnitFactory::Release(int stage)
         DisableAllUnits();
         CloseRunTimeUnits();
         RestoreAllUnits();
+        CreateAllClassSharedStates();
         for (VLUnitTablePosition p(&units_); !p.IsEnd(); p.Next()) units_.At(p.Current())->Reset();
         rootsSuppressed_ = false;
         RebuildRoots();
@@ -953,17 +988,28 @@ int VLUnitFactory::Release(int stage)
     return 0;
 }
 
-void VLUnitFactory::Collect(VLUnit* unit, int depth)
+// Depth first from a root with a stack of its own, each unit at most once a
+// frame: neither a deep hierarchy nor a loop among Children lists can exhaust
+// the call stack or collect a unit twice.
+void VLUnitFactory::Collect(VLUnit* root)
 {
-    if (unit->WantsUpdate()) {
-        const s32 list = std::min(std::max(unit->UpdateList(), 0), 2);
-        updateLists_[list].push_back({unit->GetIndex(), unit->Generation()});
-    }
-    if (depth > units_.Count()) return;
-    VLUnitRefArray& children = *unit->GetChildren();
-    for (int i = 0; i < children.Count(); ++i) {
-        VLUnit* child = units_.At(children.At(i)->GetTargetIndex());
-        if (child && child->IsActive()) Collect(child, depth + 1);
+    std::vector<VLUnit*>& stack = collectStack_;
+    std::vector<bool>& visited = collectVisited_;
+    stack.assign(1, root);
+    while (!stack.empty()) {
+        VLUnit* unit = stack.back();
+        stack.pop_back();
+        if (visited[unit->GetIndex()]) continue;
+        visited[unit->GetIndex()] = true;
+        if (unit->WantsUpdate()) {
+            const s32 list = std::min(std::max(unit->UpdateList(), 0), 2);
+            updateLists_[list].push_back({unit->GetIndex(), unit->Generation()});
+        }
+        VLUnitRefArray& children = *unit->GetChildren();
+        for (int i = children.Count() - 1; i >= 0; --i) {
+            VLUnit* child = units_.At(children.At(i)->GetTargetIndex());
+            if (child && child->IsActive() && !visited[child->GetIndex()]) stack.push_back(child);
+        }
     }
 }
 
@@ -990,8 +1036,9 @@ void VLUnitFactory::RunPass(std::vector<UpdateEntry>& list, int pass, float dt)
 int VLUnitFactory::Update(float dt)
 {
     for (auto& list : updateLists_) list.clear();
+    collectVisited_.assign(units_.Size(), false);
     for (s32 slot = roots_.Head(); slot != -1; slot = roots_.NextOf(slot)) {
-        if (VLUnit* unit = roots_.At(slot)) Collect(unit, 0);
+        if (VLUnit* unit = roots_.At(slot)) Collect(unit);
     }
     for (auto& list : updateLists_) {
         for (int pass = 0; pass < 3; ++pass) RunPass(list, pass, dt);

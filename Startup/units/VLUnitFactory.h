@@ -141,11 +141,24 @@ public:
 
     // Factory-wide marks shared by every unit.
     bool hierarchyGuard = false;
+    // Enabling, disabling and closing descend the Children lists by
+    // recursion; below this depth a unit's children are left as they are
+    // (logged), so that a crafted hierarchy cannot exhaust the stack.
+    static constexpr int kMaxHierarchyDepth = 1000;
+    // False, with a log line, when the unit's children lie beyond that depth;
+    // otherwise LeaveChildren follows their walk.
+    bool EnterChildren(VLUnit* unit);
+    void LeaveChildren() { --childrenDepth_; }
     bool enabledWhileDisabling = false;
 
     // ---- attribute values and images
     int GetValuePointer(SAttributeEntry* entry, VLUnit* unit, void** out);
     void NotifyChanged(VLUnit* unit, SAttributeEntry* entry, void* value);
+    // NotifyChanged where the memory is already charged to the unit.
+    void NotifyChangedOwned(VLUnit* unit, SAttributeEntry* entry, void* value);
+    // Records that a unit's attribute changed outside the factory (the editor's
+    // drags): 1 when the unit's class has no attribute with that UID.
+    int NotifyAttributeChanged(VLUnit* unit, const u64* attributeUid);
     int SetAttributeFromText(int unitIndex, int attribute, int element, const std::string& text, bool byListed);
     int SetAttributeElement(int unitIndex, int attribute, int element, const void* value);
     int ReplayAttributeCallbacks(VLUnit* unit, bool becomingInactive);
@@ -203,6 +216,7 @@ public:
         int scriptLine = 0;
     };
     void QueueInclude(const PendingInclude& include) { pendingIncludes_.push_back(include); }
+    // Loads the pending includes and puts their units under the named parents.
     int ProcessIncludes();
     void AddCursor(VLUnitCursor* cursor) { cursors_.push_back(cursor); }
     void RemoveCursor(VLUnitCursor* cursor);
@@ -252,6 +266,11 @@ private:
         s32 index;
         u64 generation;
     };
+    // An include that loaded, with the slots of the units it brought.
+    struct IncludedFile {
+        PendingInclude include;
+        std::vector<s32> units;
+    };
 
     void ResetTables();
     void ReleaseAllUnits();
@@ -262,7 +281,9 @@ private:
     void NameMapAdd(const std::string& name, s32 index);
     void NameMapRemove(const std::string& name, s32 index);
     bool Matches(VLUnit* unit, const SFindUnit& search);
-    void Collect(VLUnit* unit, int depth);
+    void Collect(VLUnit* root);
+    std::vector<IncludedFile> LoadIncludes();
+    void ParentIncludes(const std::vector<IncludedFile>& loaded);
     void RunPass(std::vector<UpdateEntry>& list, int pass, float dt);
     bool IsSavedInFile(VLUnit* unit, int fileIndex) const;
     // Writes into the value, or into a copy handed to the value callback.
@@ -272,6 +293,13 @@ private:
     int LoadUnitsBinary(bool additional, std::vector<s32>* renumbering);
     int LoadUnitsXml(std::vector<s32>* renumbering);
     bool ReadClassRecord(VLByteReader* in, u32 version, int position);
+    // Every class of a file holds its parent's attributes as well as its own,
+    // so a crafted table of classes inheriting a long list would multiply
+    // it: the total a file may declare is bounded by its size in bytes (and
+    // never below a floor no real project reaches). False, logged, past it.
+    static constexpr u32 kMinAttributeBudget = 65536;
+    void StartAttributeBudget();
+    bool TakeAttributeBudget(std::size_t count);
     void MatchClasses();
     int LoadOneUnit(int fileClass, std::vector<s32>* renumbering);
     int LoadRecordBinary(VLUnit* unit, FileClass& fileClass, u32 version);
@@ -305,6 +333,9 @@ private:
     u64 nextGeneration_ = 1;
 
     std::array<std::vector<UpdateEntry>, 3> updateLists_;
+    // The walk of the update collection, kept between frames so that a steady frame allocates nothing.
+    std::vector<VLUnit*> collectStack_;
+    std::vector<bool> collectVisited_;
     std::vector<IVLUnitFactoryListener*> listeners_;
     bool imageTaking_ = false;
     bool skipUnchanged_ = false;
@@ -325,7 +356,12 @@ private:
     bool loading_ = false;
     bool editorSelection_ = false;
     int loadDepth_ = 0;
+    int childrenDepth_ = 0;
+    std::size_t attributeBudget_ = 0;
     std::vector<FileClass> fileClasses_;
+    // The attribute bytes of the record being read; kept between records so
+    // that a load does not allocate for each.
+    std::vector<u8> recordBytes_;
     std::unordered_map<s32, s32> classToFile_;
     std::vector<VLUnitRef*> pending_;
     VLXmlElement* saveUnitsElement_ = nullptr;

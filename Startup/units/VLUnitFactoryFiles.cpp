@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <unordered_map>
 #include "VLAttributeManipulator.h"
+#include "VLLocalManipulator.h"
 #include "VLMemoryOwnerScope.h"
 #include "VLUnit.h"
 #include "VLUnitFactory.h"
@@ -215,6 +217,23 @@ int VLUnitFactory::LoadUnits(bool additional, int)
     return result;
 }
 
+void VLUnitFactory::StartAttributeBudget()
+{
+    const VLSerialize* s = VLSerialize::Instance();
+    attributeBudget_ = std::max<std::size_t>(kMinAttributeBudget, s ? s->GetReadSize() : 0);
+}
+
+bool VLUnitFactory::TakeAttributeBudget(std::size_t count)
+{
+    if (count <= attributeBudget_) {
+        attributeBudget_ -= count;
+        return true;
+    }
+    if (attributeBudget_ != 0) Log("Units: the classes declare more attributes than the file can hold", VL_LOG_ERROR);
+    attributeBudget_ = 0;
+    return false;
+}
+
 bool VLUnitFactory::ReadClassRecord(VLByteReader* in, u32 version, int position)
 {
     FileClass fc;
@@ -230,7 +249,10 @@ bool VLUnitFactory::ReadClassRecord(VLByteReader* in, u32 version, int position)
         fc.parent = -1;
         fc.damaged = true;
     }
-    if (fc.parent != -1) fc.attributes = fileClasses_[fc.parent].attributes;
+    if (fc.parent != -1) {
+        if (!TakeAttributeBudget(fileClasses_[fc.parent].attributes.size())) return false;
+        fc.attributes = fileClasses_[fc.parent].attributes;
+    }
     if (fc.nbAttrs < fc.attributes.size()) {
         Log("Units: class " + std::to_string(position) + " holds fewer attributes than its parent", VL_LOG_ERROR);
         fc.damaged = true;
@@ -238,7 +260,7 @@ bool VLUnitFactory::ReadClassRecord(VLByteReader* in, u32 version, int position)
         return false;
     }
     const u32 own = fc.nbAttrs - static_cast<u32>(fc.attributes.size());
-    if (own > in->Remaining() / kMinDescriptor) return false;
+    if (own > in->Remaining() / kMinDescriptor || !TakeAttributeBudget(own)) return false;
     for (u32 i = 0; i < own; ++i) {
         FileAttribute a;
         a.uid = in->ReadU64();
@@ -307,10 +329,7 @@ int VLUnitFactory::LoadUnitsBinary(bool additional, std::vector<s32>* renumberin
     u32 version = 0;
     if (result == 0) result = s->ReadChunkHeader(kUnitsChunkId, kUnitsVersion, &version);
     if (result != 0) return result;
-    std::vector<u8> payload;
-    result = s->PeekRemaining(&payload);
-    if (result != 0) return result;
-    VLByteReader in(payload.data(), payload.size());
+    VLByteReader in = s->PeekReader();
     u32 nbUnits = in.ReadU32();
     in.ReadU32();
     const u32 nbClasses = in.ReadU32();
@@ -319,6 +338,7 @@ int VLUnitFactory::LoadUnitsBinary(bool additional, std::vector<s32>* renumberin
         Log("Units: the class table does not fit in its chunk", VL_LOG_ERROR);
         return VL_E_CHUNK;
     }
+    StartAttributeBudget();
     for (u32 i = 0; i < nbClasses; ++i) {
         if (!ReadClassRecord(&in, version, static_cast<int>(i))) {
             Log("Units: class record " + std::to_string(i) + " does not fit in its chunk", VL_LOG_ERROR);
@@ -373,6 +393,7 @@ int VLUnitFactory::LoadUnitsXml(std::vector<s32>* renumbering)
     VLXmlElement* table = s->FirstChildElement(units);
     if (!table) return VL_FAILED;
     VLXmlElement* c = s->FirstChildElement(table);
+    StartAttributeBudget();
     for (s32 i = 0; i < nbClasses && c; ++i, c = s->NextSiblingElement(c)) {
         FileClass fc;
         if (version >= 0x20003) {
@@ -389,11 +410,15 @@ int VLUnitFactory::LoadUnitsXml(std::vector<s32>* renumbering)
             fc.parent = -1;
             fc.damaged = true;
         }
-        if (fc.parent != -1) fc.attributes = fileClasses_[fc.parent].attributes;
+        if (fc.parent != -1) {
+            if (!TakeAttributeBudget(fileClasses_[fc.parent].attributes.size())) return VL_FAILED;
+            fc.attributes = fileClasses_[fc.parent].attributes;
+        }
         const s32 own = s->GetAttributeInt(c, "NbAttrs");
         VLXmlElement* a = s->FirstChildElement(c);
         a = a ? s->FirstChildElement(a) : nullptr;
         for (s32 k = 0; k < own && a; ++k, a = s->NextSiblingElement(a)) {
+            if (!TakeAttributeBudget(1)) return VL_FAILED;
             FileAttribute attribute;
             attribute.uid = s->GetAttributeId(a, "UID");
             s->GetElementName(&attribute.baseName, a);
@@ -472,9 +497,9 @@ int VLUnitFactory::LoadRecordBinary(VLUnit* unit, FileClass& fc, u32 version)
         s->SkipBytes(s->GetReadRemaining());
         return 0;
     }
-    std::vector<u8> bytes(n);
-    s->Read(bytes.data(), n);
-    VLByteReader in(bytes.data(), bytes.size());
+    recordBytes_.resize(n);
+    s->Read(recordBytes_.data(), n);
+    VLByteReader in(recordBytes_.data(), n);
     for (const FileAttribute& a : fc.attributes) {
         SAttributeEntry* entry = a.match >= 0 ? &cls->attributes[a.match] : nullptr;
         const bool sameType = entry && entry->type == a.type;
@@ -484,7 +509,7 @@ int VLUnitFactory::LoadRecordBinary(VLUnit* unit, FileClass& fc, u32 version)
         const bool agrees = sameType && entry->count == count;
         void* value = nullptr;
         if (agrees && (entry->saved || entry->readWhenUnsaved) && GetValuePointer(entry, unit, &value) == 0 && value) {
-            std::unique_ptr<VLAttributeManipulator> m = VLAttributeManipulator::Make(unit->GetIndex(), entry);
+            VLLocalManipulator m(unit->GetIndex(), entry);
             m->Unpack(value, &in, false);
         } else if (a.stored || version > 0x20000) {
             u32 size = 0;
@@ -620,10 +645,14 @@ void VLUnitFactory::CheckHierarchy(int fromIndex)
     }
 }
 
+// The files queued by Include or LoadVLX load first, so that the steps below
+// start their units with the rest of what the load brought: for an added
+// load, the units appended from here on.
 int VLUnitFactory::AfterLoad(bool additional)
 {
-    const s32 last = units_.Tail();
-    const s32 start = additional ? (last == -1 ? -1 : units_.NextOf(last)) : units_.Head();
+    const s32 last = additional ? units_.Tail() : -1;
+    const std::vector<IncludedFile> included = LoadIncludes();
+    const s32 start = last == -1 ? units_.Head() : units_.NextOf(last);
     ResolveReferences();
     CheckHierarchy(start);
     RebuildRoots();
@@ -637,6 +666,7 @@ int VLUnitFactory::AfterLoad(bool additional)
         for (p.MoveTo(start); !p.IsEnd(); p.Next()) units_.At(p.Current())->Reset();
     }
     if (!additional) CreateAllClassSharedStates();
+    ParentIncludes(included);
     EnableRoots();
     {
         VLUnitTablePosition p(&units_);
@@ -648,7 +678,6 @@ int VLUnitFactory::AfterLoad(bool additional)
             core->NotifyHost(VL_HOST_UNITS_CHANGED, 1, 0);
         }
     }
-    ProcessIncludes();
     return 0;
 }
 

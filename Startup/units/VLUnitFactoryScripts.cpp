@@ -4,6 +4,7 @@
 #include <memory>
 #include "VLAttributeLuaValue.h"
 #include "VLAttributeManipulator.h"
+#include "VLLocalManipulator.h"
 #include "VLUnit.h"
 #include "VLUnitFactory.h"
 #include "VLUnitFactoryLibrary.h"
@@ -102,7 +103,7 @@ int VLUnitFactory::PushAttributeValue(lua_State* L, VLUnit* unit, int attributeI
     }
     if (entry->beforeSave) entry->beforeSave(ChangeTarget(unit, entry));
     void* value = nullptr;
-    std::unique_ptr<VLAttributeManipulator> m = VLAttributeManipulator::Make(unit->GetIndex(), entry);
+    VLLocalManipulator m(unit->GetIndex(), entry);
     if (!m || GetValuePointer(entry, unit, &value) != 0 || !value) {
         lua->PushNil(L);
         return 0;
@@ -254,13 +255,21 @@ void VLUnitFactory::CallClassEvent(const char* name)
 
 int VLUnitFactory::ProcessIncludes()
 {
-    // Taken first: the loads below end with their own AfterLoad.
+    ParentIncludes(LoadIncludes());
+    return 0;
+}
+
+// The pending includes are taken first: a file queued while these load (or
+// while the load that follows starts its units) waits for the next AfterLoad.
+std::vector<VLUnitFactory::IncludedFile> VLUnitFactory::LoadIncludes()
+{
     std::vector<PendingInclude> pending;
     pending.swap(pendingIncludes_);
+    std::vector<IncludedFile> loaded;
     VLSerialize* serialize = VLSerialize::Instance();
     VLCore* core = VLCore::Instance();
     VLUnitScriptBinding* lua = VLUnitScriptBinding::Instance();
-    if (!serialize || !core) return 0;
+    if (!serialize || !core) return loaded;
     for (PendingInclude& include : pending) {
         std::string path = include.path;
         if (serialize->IsXML()) {
@@ -278,6 +287,20 @@ int VLUnitFactory::ProcessIncludes()
             if (lua) lua->ReportScriptError(include.scriptFile.c_str(), include.scriptLine, ("Can't open " + path).c_str());
             continue;
         }
+        IncludedFile file;
+        file.include = include;
+        for (s32 slot = last == -1 ? units_.Head() : units_.NextOf(last); slot != -1; slot = units_.NextOf(slot))
+            file.units.push_back(slot);
+        loaded.push_back(std::move(file));
+    }
+    return loaded;
+}
+
+void VLUnitFactory::ParentIncludes(const std::vector<IncludedFile>& loaded)
+{
+    VLUnitScriptBinding* lua = VLUnitScriptBinding::Instance();
+    for (const IncludedFile& file : loaded) {
+        const PendingInclude& include = file.include;
         if (include.parentName.empty()) continue;
         IVLUnit* parent = nullptr;
         if (FindUnit(include.parentName.c_str(), nullptr, &parent) != 0 || !parent) {
@@ -286,13 +309,11 @@ int VLUnitFactory::ProcessIncludes()
                                        ("VLUnitFactory.include: " + include.parentName + " : unknown unit").c_str());
             continue;
         }
-        std::vector<VLUnit*> added;
-        for (s32 slot = last == -1 ? units_.Head() : units_.NextOf(last); slot != -1; slot = units_.NextOf(slot))
-            if (VLUnit* unit = units_.At(slot)) added.push_back(unit);
-        for (VLUnit* unit : added)
-            if (unit != parent && unit->GetParent() == -1) unit->SetParent(parent->GetIndex());
+        for (s32 slot : file.units) {
+            VLUnit* unit = units_.At(slot);
+            if (unit && unit != parent && unit->GetParent() == -1) unit->SetParent(parent->GetIndex());
+        }
     }
-    return 0;
 }
 
 } // namespace vlx

@@ -1,6 +1,7 @@
 #include <memory>
 #include "VLAttributeLuaValue.h"
 #include "VLAttributeManipulator.h"
+#include "VLLocalManipulator.h"
 #include "VLMemoryOwnerScope.h"
 #include "VLUnit.h"
 #include "VLUnitFactory.h"
@@ -43,6 +44,11 @@ int VLUnitFactory::GetValuePointer(SAttributeEntry* entry, VLUnit* unit, void** 
 void VLUnitFactory::NotifyChanged(VLUnit* unit, SAttributeEntry* entry, void* value)
 {
     VLMemoryOwnerScope owner(unit->GetIndex());
+    NotifyChangedOwned(unit, entry, value);
+}
+
+void VLUnitFactory::NotifyChangedOwned(VLUnit* unit, SAttributeEntry* entry, void* value)
+{
     if (entry->kind == ATTRIBUTE_DYNAMIC) return;
     IVLUnknown* target = ChangeTarget(unit, entry);
     if (entry->onChangedValue) {
@@ -62,7 +68,7 @@ void VLUnitFactory::WriteValue(VLUnit* unit, SAttributeEntry* entry, bool notify
 {
     void* value = nullptr;
     if (GetValuePointer(entry, unit, &value) != 0 || !value) return;
-    std::unique_ptr<VLAttributeManipulator> m = VLAttributeManipulator::Make(unit->GetIndex(), entry);
+    VLLocalManipulator m(unit->GetIndex(), entry);
     if (!m) return;
     if (entry->onChangedValue && entry->kind != ATTRIBUTE_DYNAMIC) {
         void* copy = m->CloneValue(value);
@@ -152,7 +158,7 @@ int VLUnitFactory::ReplayAttributeCallbacks(VLUnit* unit, bool becomingInactive)
             if (entry->activationGroup != group || !entry->saved || entry->hierarchyLink) continue;
             void* value = nullptr;
             if (GetValuePointer(entry, unit, &value) != 0 || !value) continue;
-            NotifyChanged(unit, entry, value);
+            NotifyChangedOwned(unit, entry, value);
             if (units_.At(index) != unit || unit->Generation() != generation) {
                 changeMode_ = previous;
                 return 0;
@@ -173,7 +179,7 @@ int VLUnitFactory::TakeUnitImage(VLUnit* unit, bool force, std::vector<u8>* buff
         SAttributeEntry* entry = &cls->attributes[i];
         if (!entry->saved) continue;
         if (entry->beforeSave && entry->kind != ATTRIBUTE_DYNAMIC) entry->beforeSave(ChangeTarget(unit, entry));
-        std::unique_ptr<VLAttributeManipulator> m = VLAttributeManipulator::Make(unit->GetIndex(), entry);
+        VLLocalManipulator m(unit->GetIndex(), entry);
         if (!m) continue;
         void* value = nullptr;
         if (GetValuePointer(entry, unit, &value) == 0 && value) {
@@ -284,6 +290,17 @@ void VLUnitFactory::RestoreAllUnits()
         VLUnit* unit = units_.At(p.Current());
         if (!unit->IsHidden()) RestoreUnitFromImage(unit, true);
     }
+}
+
+int VLUnitFactory::NotifyAttributeChanged(VLUnit* unit, const u64* attributeUid)
+{
+    SUnitClassEntry* cls = unit && attributeUid ? GetClass(unit->GetClassIndex()) : nullptr;
+    const SAttributeEntry* entry = cls ? FindAttributeEntry(unit->GetClassIndex(), *attributeUid) : nullptr;
+    if (!entry) return 1;
+    std::vector<bool>& changed = unit->ChangedAttributes();
+    if (changed.size() < cls->attributes.size()) changed.resize(cls->attributes.size(), false);
+    changed[static_cast<std::size_t>(entry->index)] = true;
+    return 0;
 }
 
 void VLUnitFactory::MarkChangedAttributes()

@@ -3,6 +3,8 @@
 #include <set>
 #include "units/VLAttributeRow.h"
 #include "core/HostCore.h"
+#include "editor/VLEditorContext.h"
+#include "editor/VLUnit2DEditor.h"
 #include "files/VLSerialize.h"
 #include "scene/VLGraphic.h"
 #include "units/VLUnitFactory.h"
@@ -307,7 +309,7 @@ void VLUnit2D::PickRect(s32* out) const
     out[3] = absPosition_[1] + display_[3];
 }
 
-bool VLUnit2D::Pick(const int* point, float* distance, IVLUnit*)
+bool VLUnit2D::Pick(const int* point, float* distance, IVLUnit* camera)
 {
     s32 r[4];
     PickRect(r);
@@ -317,8 +319,9 @@ bool VLUnit2D::Pick(const int* point, float* distance, IVLUnit*)
         r[2] = std::min(r[2], absWindow_[2]);
         r[3] = std::min(r[3], absWindow_[3]);
     }
-    const bool hit = r[0] <= point[0] && point[0] < r[2] && r[1] <= point[1] && point[1] < r[3];
+    bool hit = r[0] <= point[0] && point[0] < r[2] && r[1] <= point[1] && point[1] < r[3];
     if (hit && distance) *distance = -1.0f;
+    if (PickEditorHandle(point, camera)) hit = true;
     return hit;
 }
 
@@ -401,6 +404,7 @@ int VLUnit2D::Init()
     scale_[0] = scale_[1] = 1.0f;
     absScale_[0] = absScale_[1] = 1.0f;
     std::fill(display_, display_ + 4, 0);
+    ReplaceEditor(EditorMode() ? std::make_unique<VLUnit2DEditor>(this) : nullptr);
     return result;
 }
 

@@ -1,6 +1,8 @@
 #include "VLUnitArea.h"
 #include "units/VLAttributeRow.h"
 #include "core/HostCore.h"
+#include "editor/VLEditorContext.h"
+#include "editor/VLUnitAreaEditor.h"
 #include "units/VLUnitFactory.h"
 #include "units/VLUnitScriptBinding.h"
 #include "vlx/IVLGraphicDevice2D.h"
@@ -157,6 +159,7 @@ int VLUnitArea::Init()
     SetPosition(origin);
     SetRenderList(3);
     Triangulate();
+    ReplaceEditor(EditorMode() ? std::make_unique<VLUnitAreaEditor>(this) : nullptr);
     return result;
 }
 

@@ -46,6 +46,10 @@ public:
     VLPos2D Center() const;
 
 private:
+    // The editor moves, inserts and removes outline points and puts the old
+    // triangles back when the triangulation refuses an outline.
+    friend class VLUnitAreaEditor;
+
     static int GetCenterMethod(lua_State* L, IVLUnit* unit, int* results);
 
     u32 color_ = 0x80000080;

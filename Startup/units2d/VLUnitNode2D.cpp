@@ -1,5 +1,7 @@
 #include "VLUnitNode2D.h"
 #include <cmath>
+#include "editor/VLEditorContext.h"
+#include "editor/VLUnitNode2DEditor.h"
 #include "units/VLAttributeRow.h"
 #include "units/VLUnitFactory.h"
 #include "vlx/IVLGraphicDevice2D.h"
@@ -49,11 +51,15 @@ int VLUnitNode2D::Draw()
     return 0;
 }
 
-bool VLUnitNode2D::Pick(const int* point, float* distance, IVLUnit*)
+bool VLUnitNode2D::Pick(const int* point, float* distance, IVLUnit* camera)
 {
     const s64 s = size_, x = absPosition_[0], y = absPosition_[1];
     const bool hit = x - s <= point[0] && point[0] < x + s && y - s <= point[1] && point[1] < y + s;
     if (hit && distance) *distance = -1.0f;
+    if (VLUnitEditor* editor = Editor()) {
+        if (hit) editor->ResetHandle();
+        else return PickEditorHandle(point, camera);
+    }
     return hit;
 }
 
@@ -64,6 +70,7 @@ int VLUnitNode2D::Init()
     SetFlags((GetFlags() & ~static_cast<u32>(UNIT_VISIBLE)) | UNIT_EDITOR_VISIBLE);
     size_ = 8;
     color_ = 0xFFFF0000;
+    ReplaceEditor(EditorMode() ? std::make_unique<VLUnitNode2DEditor>(this) : nullptr);
     return result;
 }
 

@@ -23,6 +23,8 @@ public:
     // VLUnit
     int Init() override;
 
+    u32 Size() const { return size_; }
+
 private:
     u32 size_ = 8;
     u32 color_ = 0xFFFF0000;

@@ -1,7 +1,6 @@
 #include "VLEditorBoxPick.h"
 #include "core/HostCore.h"
-#include "scene/VLSceneCamera.h"
-#include "scene/VLSceneManager.h"
+#include "editor/VLEditorContext.h"
 #include "vlx/IVLUnitCamera.h"
 
 namespace vlx {
@@ -10,12 +9,7 @@ bool PickEditorBox(const VLBox& box, const int* point, float* distance, IVLUnit*
 {
     IVLCore* core = HostCore();
     if (!core || !core->IsEditorMode() || core->IsActive()) return false;
-    IVLUnitCamera* face = camera ? QueryInterfaceT<IVLUnitCamera>(camera) : nullptr;
-    if (!camera) {
-        VLSceneManager* scene = VLSceneManager::Instance();
-        VLSceneCamera* active = scene ? scene->FindActiveCamera() : nullptr;
-        face = active ? active->CameraFace() : nullptr;
-    }
+    IVLUnitCamera* face = EditorCamera(camera);
     if (!face) return false;
     VLSegment ray;
     face->ScreenToRay(point, &ray);

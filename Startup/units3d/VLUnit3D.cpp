@@ -3,6 +3,7 @@
 #include "scene/VLSceneManager.h"
 #include "units/VLUnitFactory.h"
 #include "units/VLAttributeRow.h"
+#include "vlx/IVLMesh.h"
 #include "vlx/IVLObject3D.h"
 #include "vlx/IVLUnknownRef.h"
 #include "vlx/SUnitClassInfos.h"
@@ -161,9 +162,51 @@ int VLUnit3D::SyncFromObject()
 
 // ---------------------------------------------------------------- following a mesh
 
-// No mesh object of this build answers joint lookups, so every mesh counts
-// as having no loaded mesh file and the unit's attachment stays as it was.
-int VLUnit3D::AttachToMesh(IVLUnknown*, const std::string&) { return 1; }
+int VLUnit3D::AttachToMesh(IVLUnknown* mesh, const std::string& name)
+{
+    IVLMesh* object = mesh ? QueryInterfaceT<IVLMesh>(mesh) : nullptr;
+    IVLUnit* unit = mesh ? QueryInterfaceT<IVLUnit>(mesh) : nullptr;
+    if (!object || !unit) return 1;
+    const int joint = object->FindJoint(name);
+    if (joint == -1) return 4;
+    attachedJoint_ = joint;
+    attachedMesh_ = unit->GetIndex();
+    return 0;
+}
+
+// A joint index that the mesh's current file does not have (another file
+// was loaded since) is refused by the mesh, and the frame is skipped.
+void VLUnit3D::FollowJoint()
+{
+    VLUnitFactory* factory = VLUnitFactory::Instance();
+    if (attachedMesh_ == -1 || !object_ || !factory || !factory->IsUnitIndexValid(attachedMesh_)) return;
+    VLUnit* unit = factory->GetUnitObject(attachedMesh_);
+    IVLMesh* mesh = unit ? QueryInterfaceT<IVLMesh>(unit) : nullptr;
+    if (!mesh) return;
+    VLTransform joint, bind;
+    if (mesh->GetJointTransform(&joint, attachedJoint_) != 0 ||
+        mesh->GetJointBindTransform(&bind, attachedJoint_) != 0)
+        return;
+    VLMatrix4 meshMatrix;
+    const VLFloat16* m = mesh->GetMatrix();
+    for (int i = 0; i < 16; ++i) meshMatrix.m[i] = (*m)[i];
+    const VLTransform world = ComposeTransform(TransformFromMatrix(meshMatrix), joint);
+    const VLTransform turn = TransformDifference(world, bind);
+    PushToObject([&](IVLObject3D* object) {
+        VLFloat3 p, r;
+        Vector3ToArray(world.translation, p);
+        object->SetPosition(&p);
+        Vector3ToArray(MatrixToEuler(MatrixFromQuaternion(turn.rotation)), r);
+        object->SetRotation(&r);
+    });
+}
+
+int VLUnit3D::Update(float dt)
+{
+    const int result = VLUnit::Update(dt);
+    if (!IsClosed()) FollowJoint();
+    return result;
+}
 
 int VLUnit3D::DetachFromMesh()
 {
@@ -206,6 +249,8 @@ int VLUnit3D::Init()
     scale_ = {1, 1, 1};
     OrFlags(UNIT_3D);
     attachedMesh_ = -1;
+    attachedJoint_ = 0;
+    SetUpdateEveryFrame();
     object_ = nullptr;
     objectRef_ = nullptr;
     pushEnabled_ = true;

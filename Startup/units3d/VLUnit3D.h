@@ -50,6 +50,8 @@ public:
     int Init() override;
     int Close() override;
     int Reset() override;
+    // The script's "OnUpdate", then the 3D object follows the joint the unit is attached to.
+    int Update(float dt) override;
     // The base submission, then an auto-clip sphere of radius 0 at the
     // position of a visible unit that takes part in the camera's auto clip.
     int SubmitForRender(bool* keepGoing, int layerIndex) override;
@@ -62,6 +64,7 @@ public:
     IVLObject3D* Object3D() const { return object_; }
     bool IsAutoClipped() const { return autoClipped_; }
     int AttachedMeshIndex() const { return attachedMesh_; }
+    int AttachedJoint() const { return attachedJoint_; }
 
 protected:
     // The unit takes over the caller's reference to the object; null forgets it.
@@ -77,10 +80,12 @@ private:
     // Runs the push to the object with pushing marked.
     template <class Push>
     int PushToObject(Push push);
+    void FollowJoint();
 
     IVLObject3D* object_ = nullptr;
     IVLUnknownRef* objectRef_ = nullptr;
     s32 attachedMesh_ = -1;
+    s32 attachedJoint_ = 0;
     bool pushEnabled_ = true;
     bool pulling_ = false;
 };

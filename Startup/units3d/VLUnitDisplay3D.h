@@ -36,8 +36,11 @@ public:
 
     IVLUnitRef* RenderTargetRef() const { return renderTarget_; }
 
-private:
+protected:
+    // Cuts the reference from its owner and releases it.
     static void ReleaseRef(IVLUnitRef** ref);
+
+private:
 
     IVLUnitRef* shader_ = nullptr;
     IVLUnitRef* renderTarget_ = nullptr;

@@ -1,6 +1,8 @@
 #include "VLUnitLight.h"
 #include "VLEditorBoxPick.h"
 #include "core/HostCore.h"
+#include "editor/VLEditorContext.h"
+#include "editor/VLUnitLightEditor.h"
 #include "units/VLUnitFactory.h"
 #include "units/VLAttributeRow.h"
 #include "vlx/IVLGraphicDevice3D.h"
@@ -14,12 +16,6 @@ namespace {
 void ParametersChanged(IVLUnknown* target)
 {
     if (VLUnitLight* light = dynamic_cast<VLUnitLight*>(target)) light->ApplyParameters();
-}
-
-bool EditorMode()
-{
-    IVLCore* core = HostCore();
-    return core && core->IsEditorMode();
 }
 
 } // namespace
@@ -106,6 +102,7 @@ int VLUnitLight::Init()
     parameters_.ambient = 0;
     light_ = nullptr;
     device_ = HostQuery<IVLGraphicDevice3D>();
+    ReplaceEditor(EditorMode() ? std::make_unique<VLUnitLightEditor>(this) : nullptr);
     return result;
 }
 
@@ -132,7 +129,9 @@ bool VLUnitLight::Pick(const int* point, float* distance, IVLUnit* camera)
 {
     const VLVector3 p = position_;
     const VLBox box{p.x - 1, p.y - 1, p.z - 1, p.x + 1, p.y + 1, p.z + 1};
-    return PickEditorBox(box, point, distance, camera);
+    const bool boxHit = PickEditorBox(box, point, distance, camera);
+    const bool handleHit = PickEditorHandle(point, camera);
+    return boxHit || handleHit;
 }
 
 } // namespace vlx

@@ -1,5 +1,7 @@
 #include "VLUnitNode3D.h"
 #include "VLEditorBoxPick.h"
+#include "editor/VLEditorContext.h"
+#include "editor/VLUnitNode3DEditor.h"
 #include "core/HostCore.h"
 #include "units/VLUnitFactory.h"
 #include "units/VLAttributeRow.h"
@@ -40,6 +42,7 @@ int VLUnitNode3D::Init()
     SetDrawable(true);
     SetFlags((GetFlags() & ~u32(UNIT_VISIBLE)) | UNIT_EDITOR_VISIBLE);
     size_ = 2.0f;
+    ReplaceEditor(EditorMode() ? std::make_unique<VLUnitNode3DEditor>(this) : nullptr);
     return result;
 }
 
@@ -69,7 +72,11 @@ bool VLUnitNode3D::Pick(const int* point, float* distance, IVLUnit* camera)
     const float h = size_ / 2;
     const VLVector3 p = position_;
     const VLBox box{p.x - h, p.y - h, p.z - h, p.x + h, p.y + h, p.z + h};
-    return PickEditorBox(box, point, distance, camera);
+    IVLCore* core = HostCore();
+    if (!EditorMode() || (core && core->IsActive())) return false;
+    const bool boxHit = PickEditorBox(box, point, distance, camera);
+    const bool handleHit = PickEditorHandle(point, camera);
+    return boxHit || handleHit;
 }
 
 } // namespace vlx

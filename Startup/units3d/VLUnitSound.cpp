@@ -181,6 +181,9 @@ int VLUnitSound::Reload()
     sound_ = sound;
     ApplyVolume();
     ApplyEffects();
+    // A new sound keeps no data copy of its own: reading allowed for the old
+    // file, or set before this load, must reach it too.
+    ApplyAllowReading();
     return 0;
 }
 

@@ -78,6 +78,31 @@ public:
     std::vector<u32> lineColours;
     int shadowDraws = 0;
     int live = 0;
+    // Triangles drawn from memory in 36-byte vertices (decals, mirrors).
+    struct UserDraw {
+        std::vector<u16> indices;
+        std::vector<VLVertex> vertices;
+        unsigned stride = 0;
+        VLRenderStates states;
+        VLMatrix4 world;
+    };
+    std::vector<UserDraw> userDraws;
+
+    int DrawIndexedUser(const u16* indices, unsigned indexCount, const void* vertices, unsigned vertexCount,
+                        unsigned stride) override
+    {
+        UserDraw d;
+        d.indices.assign(indices, indices + indexCount);
+        d.stride = stride;
+        if (stride == sizeof(VLVertex)) {
+            d.vertices.resize(vertexCount);
+            std::memcpy(d.vertices.data(), vertices, std::size_t(vertexCount) * stride);
+        }
+        d.states = states_;
+        d.world = world_;
+        userDraws.push_back(std::move(d));
+        return 0;
+    }
 
     int SetTransform(int kind, const VLFloat16* m) override
     {

@@ -522,16 +522,6 @@ TEST_F(MeshObject, ShadowVolumesFollowThePathOfTheirSubset)
 TEST_F(MeshObject, FactoryAnswersMeshesOnly)
 {
     ASSERT_NE(factory, nullptr);
-    void* out = &info;
-    const u64 particles = VLID_IVLParticleManager;
-    EXPECT_EQ(module->QueryInterface(&particles, &out), VL_NOINTERFACE);
-    EXPECT_EQ(out, nullptr);
-    IVLMirror* mirror = nullptr;
-    IVLDecal* decal = nullptr;
-    EXPECT_EQ(factory->CreateMirror(&mirror), 1);
-    EXPECT_EQ(factory->CreateDecal(&decal), 1);
-    EXPECT_EQ(factory->GetParticleRender(), nullptr);
-
     IVLMesh* mesh = reinterpret_cast<IVLMesh*>(&info);
     files.files["bad.vlmesh"] = "VLMX";
     EXPECT_NE(factory->CreateMesh("bad.vlmesh", &mesh, 0), 0);

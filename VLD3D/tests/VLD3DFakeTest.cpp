@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 #include <atomic>
+#include <functional>
 #include <thread>
+#include "TextureResourceStub.h"
 #include "VLD3D.h"
 #include "VLD3DVertexBuffer.h"
 #include "VLD3DVertexDeclaration.h"
@@ -828,6 +830,104 @@ TEST_F(VLD3DFakeTest, LinesThroughWallsNeitherTestNorWriteDepth)
         EXPECT_NE(script_->Find("DrawPrimitiveUP", from), script_->calls.size());
     }
     device_->EndScene();
+}
+
+// Consecutive Draw2D calls of one texture and one set of states wait as one
+// batch; whatever else reaches the device draws that batch first, so the
+// frame keeps its order. A tint of the same alpha class or the same texture
+// bound again lets the batch go on.
+TEST_F(VLD3DFakeTest, Draw2DJoinsCallsUntilAnythingElseReachesTheDevice)
+{
+    ASSERT_EQ(device_->CreateDevice(), 0);
+    IVLTexture* textures[2] = {MakeTexture(16, 16), MakeTexture(16, 16)};
+    ASSERT_TRUE(textures[0] && textures[1]);
+    vlxtest::TextureResourceStub first(textures[0]), second(textures[1]);
+    auto draw = [&](u32 colour, int x) {
+        VLDraw2DParams p;
+        p.destinations.push_back(VLPoint2D{x, 0});
+        p.colour = colour;
+        ASSERT_EQ(device_->Draw2D(&p), 0);
+    };
+    const int rect[4] = {0, 0, 4, 4}, from[2] = {0, 0}, to[2] = {5, 5}, triangle[6] = {0, 0, 4, 0, 0, 4};
+    const u16 indices[3] = {0, 1, 2};
+    const float vertices[3 * 9] = {};
+    const VLFloat16 identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const VLRect4 viewport = {0, 0, 32, 32};
+    struct Case {
+        const char* what;
+        std::function<void()> action;
+        const char* ownCall; // the action's own first device call
+    };
+    const Case cases[] = {
+        {"end of the scene", [&] { device_->EndScene(); }, "EndScene"},
+        {"present", [&] { device_->Present(); }, "Present"},
+        {"clear", [&] { device_->Clear(); }, "Clear"},
+        {"another texture", [&] { device_->SetTexture(0, &second); }, "SetTexture"},
+        {"a translucent colour", [&] { draw(0x80FFFFFFu, 40); }, "SetRenderState"},
+        {"a line", [&] { device_->DrawLine2D(&from, &to, 0xFFFFFFFFu); }, "DrawPrimitiveUP"},
+        {"a rectangle", [&] { device_->DrawRect2D(&rect, 0xFFFFFFFFu, nullptr); }, "DrawIndexedPrimitiveUP"},
+        {"a triangle", [&] { device_->DrawTriangle2D(&triangle, 0xFFFFFFFFu); }, "DrawIndexedPrimitiveUP"},
+        {"a 3D draw", [&] { device_->DrawIndexedUser(indices, 3, vertices, 3, 36); }, "DrawIndexedPrimitiveUP"},
+        {"a transform", [&] { device_->SetTransform(2, &identity); }, "SetVertexShaderConstantF"},
+        {"a viewport", [&] { device_->SetViewport(&viewport); }, "SetViewport"},
+        {"the back buffer as target", [&] { device_->SetRenderTarget(nullptr); }, "SetRenderTarget"},
+        {"a texture lock", [&] {
+             void* bits = nullptr;
+             int pitch = 0;
+             ASSERT_EQ(textures[0]->Lock(nullptr, &bits, &pitch), 0);
+             textures[0]->Unlock();
+         }, "CreateTexture"},
+    };
+    const std::string twoQuads = "DrawIndexedPrimitiveUP " + std::to_string(d9::PT_TRIANGLELIST) + " 8 4 24";
+    for (const Case& c : cases) {
+        ASSERT_EQ(device_->BeginScene(0), 0);
+        device_->SetTexture(0, &first);
+        const std::size_t from = script_->calls.size();
+        draw(0xFFFFFFFFu, 0);
+        device_->SetTexture(0, &first);
+        draw(0xFF8040C0u, 20);
+        EXPECT_EQ(script_->Find("DrawIndexedPrimitiveUP", from), script_->calls.size()) << c.what;
+        EXPECT_EQ(device_->PendingQuads(), 2u) << c.what;
+        const std::size_t before = script_->calls.size();
+        c.action();
+        const std::size_t batch = script_->Find("DrawIndexedPrimitiveUP", before);
+        ASSERT_LT(batch, script_->calls.size()) << c.what << ": the batch was not drawn";
+        EXPECT_EQ(script_->calls[batch], twoQuads) << c.what;
+        EXPECT_GE(script_->Find(c.ownCall, before), batch) << c.what << ": the batch came after " << c.ownCall;
+        EXPECT_LT(script_->Find(c.ownCall, batch + 1), script_->calls.size()) << c.what;
+        device_->FlushPendingQuads();
+        device_->SetTexture(0, nullptr);
+        device_->EndScene();
+    }
+    device_->SetTexture(0, nullptr);
+    for (IVLTexture* t : textures) t->Release();
+}
+
+// A card of the NVIDIA family keeps its draw pattern: each call draws before
+// it returns, its first item alone.
+TEST_F(VLD3DFakeTest, NvidiaCardsDrawEachCallAtOnceFirstItemAlone)
+{
+    script_->identifier.vendorId = 0x10DE;
+    ASSERT_EQ(device_->CreateDevice(), 0);
+    IVLTexture* texture = MakeTexture(16, 16);
+    ASSERT_NE(texture, nullptr);
+    vlxtest::TextureResourceStub resource(texture);
+    device_->SetTexture(0, &resource);
+    VLDraw2DParams p;
+    for (int i = 0; i < 5; ++i) p.destinations.push_back(VLPoint2D{i * 16, 0});
+    p.colour = 0xFFFFFFFFu;
+    const std::size_t from = script_->calls.size();
+    ASSERT_EQ(device_->Draw2D(&p), 0);
+    const std::string prefix = "DrawIndexedPrimitiveUP " + std::to_string(d9::PT_TRIANGLELIST);
+    const std::size_t one = script_->Find(prefix, from);
+    ASSERT_LT(one, script_->calls.size());
+    EXPECT_EQ(script_->calls[one], prefix + " 4 2 24");
+    const std::size_t four = script_->Find(prefix, one + 1);
+    ASSERT_LT(four, script_->calls.size());
+    EXPECT_EQ(script_->calls[four], prefix + " 16 8 24");
+    EXPECT_EQ(device_->PendingQuads(), 0u);
+    device_->SetTexture(0, nullptr);
+    texture->Release();
 }
 
 } // namespace

@@ -56,4 +56,17 @@ vlx::VLUnit* Find(const char* name)
     return dynamic_cast<vlx::VLUnit*>(unit);
 }
 
+bool LinkModule(const std::filesystem::path& work, const char* file)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path program = fs::read_symlink("/proc/self/exe", error);
+    if (error) return false;
+    const fs::path module = program.parent_path() / "modules" / file;
+    if (!fs::exists(module, error)) return false;
+    fs::create_directories(work / "modules", error);
+    if (!error) fs::create_symlink(module, work / "modules" / file, error);
+    return !error;
+}
+
 } // namespace vlsample

@@ -35,4 +35,9 @@ vlx::VLUnit* MakeStoredUnit(const char* className, const char* name, vlx::u64 ui
 
 vlx::VLUnit* Find(const char* name);
 
+// Puts the module library of that file name, from modules/ beside the
+// generator, into the work folder's modules/, where the generator's core
+// loads it; false when it is not there.
+bool LinkModule(const std::filesystem::path& work, const char* file);
+
 } // namespace vlsample

@@ -82,6 +82,38 @@ VLGenMesh VLGenSamples::SkinnedCube()
     return mesh;
 }
 
+VLGenMesh VLGenSamples::ShadowedCube()
+{
+    VLGenMesh mesh = SkinnedCube();
+    VLGenMesh::Subset& s = mesh.subsets[0];
+    // Position and normal (24 bytes), then the three weights and bone bytes (16).
+    for (std::uint32_t v = 0; v < s.vertexCount; ++v) {
+        const std::uint8_t* in = s.vertices.data() + std::size_t(v) * s.stride;
+        s.shadowVertices.insert(s.shadowVertices.end(), in, in + 24);
+        s.shadowVertices.insert(s.shadowVertices.end(), in + 36, in + 52);
+    }
+    s.shadowVertexCount = s.vertexCount;
+    s.shadowIndices = s.indices;
+    auto samePlace = [&](std::uint16_t a, std::uint16_t b) {
+        return std::memcmp(s.vertices.data() + std::size_t(a) * s.stride,
+                           s.vertices.data() + std::size_t(b) * s.stride, 12) == 0;
+    };
+    // Each directed edge a1 -> b1 of a face meets the other face's b2 -> a2.
+    const std::size_t triangles = s.indices.size() / 3;
+    for (std::size_t t = 0; t < triangles; ++t)
+        for (int e = 0; e < 3; ++e) {
+            const std::uint16_t a1 = s.indices[t * 3 + e], b1 = s.indices[t * 3 + (e + 1) % 3];
+            for (std::size_t u = t + 1; u < triangles; ++u)
+                for (int f = 0; f < 3; ++f) {
+                    const std::uint16_t b2 = s.indices[u * 3 + f], a2 = s.indices[u * 3 + (f + 1) % 3];
+                    if (!samePlace(a1, a2) || !samePlace(b1, b2) || (a1 == a2 && b1 == b2)) continue;
+                    for (std::uint16_t i : {b1, a1, a2, a2, b2, b1}) s.shadowIndices.push_back(i);
+                }
+        }
+    s.flags |= 0x10;
+    return mesh;
+}
+
 VLGenMesh VLGenSamples::SkinnedGrid(std::uint32_t side)
 {
     VLGenMesh mesh = SkinnedCube();

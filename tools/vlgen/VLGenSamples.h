@@ -20,6 +20,10 @@ public:
     // the cube's vertex layout, bones and joints: the bottom half follows
     // "Root", the top half "Tip". For load and skinning benchmarks.
     static VLGenMesh SkinnedGrid(std::uint32_t side);
+    // The skinned cube with a shadow volume block: its faces and, along each
+    // edge, a degenerate quad joining the two faces that meet there (position,
+    // normal, weights and bone bytes per vertex), for stencil shadows.
+    static VLGenMesh ShadowedCube();
     // Indices of the cube's four top vertices.
     static std::vector<std::uint16_t> CubeTopVertices();
     // "Tip" turns 90 degrees about Z from frame 0 to 15; "Bulge" weighs 0 to 1.

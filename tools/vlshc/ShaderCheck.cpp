@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include "platform/d9/D9Types.h"
 #include "platform/d9/gl/GLContext.h"
 #include "platform/d9/gl/GLShaderSource.h"
 
@@ -86,7 +87,19 @@ int main(int argc, char** argv)
         if (!Build(folder, file, &vertex, &pixel)) ++failures;
     std::string log;
     vertex.push_back({"fixed-function vertex", d9::GLContext::Compile(GL_VERTEX_SHADER, d9::FixedFunctionVertexSource(), &log)});
-    pixel.push_back({"fixed-function pixel", d9::GLContext::Compile(GL_FRAGMENT_SHADER, d9::FixedFunctionPixelSource(), &log)});
+    // The fixed-function fragment programs are made per setting: the plain one and the one using every feature.
+    d9::FixedPixelSetting plain, full;
+    full.textured = 1;
+    full.colourOp = d9::TOP_MODULATE;
+    full.colourArgs[0] = d9::TA_TEXTURE;
+    full.alphaOp = d9::TOP_MODULATE;
+    full.alphaArgs[0] = d9::TA_TEXTURE;
+    full.alphaTest = true;
+    full.alphaFunc = d9::CMP_GREATEREQUAL;
+    full.fog = true;
+    pixel.push_back({"fixed-function pixel", d9::GLContext::Compile(GL_FRAGMENT_SHADER, d9::FixedFunctionPixelSource(plain), &log)});
+    pixel.push_back({"fixed-function pixel, every feature",
+                     d9::GLContext::Compile(GL_FRAGMENT_SHADER, d9::FixedFunctionPixelSource(full), &log)});
     int links = 0;
     for (const Compiled& vs : vertex) {
         for (const Compiled& ps : pixel) {

@@ -88,6 +88,45 @@ TEST_F(StartupRunTest, OpensRunsFramesAndExitsCleanlyWhenClosed)
     EXPECT_EQ(dir_.Read("stderr.txt").find("LeakSanitizer"), std::string::npos) << dir_.Read("stderr.txt");
 }
 
+// A script that never ends holds the main thread, so the message pump never
+// sees a quit event: the termination signal itself stops the script.
+TEST_F(StartupRunTest, ATerminationSignalEndsAProgramHeldByAnEndlessScript)
+{
+    fs::copy_file(fs::path(VELMORA_SOURCE_DIR) / "samples/project/main.vlx", fs::path(dir_.Path()) / "main.vlx");
+    InstallModule("device");
+    dir_.Write("config.ini", "[STARTUP]\r\nVLX=main.vlx\r\n[General]\r\nLogOnDisk=1\r\n[Script]\r\nLogOnDisk=1\r\n");
+    dir_.Write("script/pulse.lua", "VLLua.LoadLibrary('VLLog')\n"
+                                   "function OnUpdate(dt)\n"
+                                   "  VLLog.Log('looping')\n"
+                                   "  while true do end\n"
+                                   "end\n");
+    const pid_t pid = Spawn();
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    bool looping = false;
+    for (int i = 0; i < 600 && !looping; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << dir_.Read("stderr.txt");
+        looping = dir_.Read("log.txt").find("LUA  : looping") != std::string::npos;
+    }
+    ASSERT_TRUE(looping) << dir_.Read("log.txt") << dir_.Read("stderr.txt");
+
+    kill(pid, SIGTERM);
+    bool exited = false;
+    for (int i = 0; i < 600 && !exited; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        exited = waitpid(pid, &status, WNOHANG) == pid;
+    }
+    if (!exited) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    ASSERT_TRUE(exited) << "still running after the signal";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << dir_.Read("stderr.txt");
+    EXPECT_NE(dir_.Read("loglua.txt").find("the program is quitting"), std::string::npos) << dir_.Read("loglua.txt");
+    EXPECT_EQ(dir_.Read("stderr.txt").find("LeakSanitizer"), std::string::npos) << dir_.Read("stderr.txt");
+}
+
 // A failed start-up shows its error and exits with the error's code, leaking nothing.
 TEST_F(StartupRunTest, FailedStartupExitsWithTheErrorCode)
 {

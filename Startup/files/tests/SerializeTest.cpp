@@ -186,6 +186,49 @@ TEST_F(SerializeTest, XmlHeaderChecks)
     }
 }
 
+// The XML parser recurses once per nesting level and looks attributes up one
+// by one: text nested or crowded past the limits is refused, with a log line,
+// before the parser sees it; markup inside comments, character data and
+// quoted values does not count.
+TEST_F(SerializeTest, XmlNestedOrCrowdedPastTheLimitsIsRefused)
+{
+    auto Nested = [](int depth, const std::string& inner) {
+        std::string text;
+        for (int i = 0; i < depth; ++i) text += "<n>";
+        text += inner;
+        for (int i = 0; i < depth; ++i) text += "</n>";
+        return text;
+    };
+    auto Crowded = [](int count) {
+        std::string text = "<Units";
+        for (int i = 0; i < count; ++i) text += " a" + std::to_string(i) + "=\"1\"";
+        return text + " />";
+    };
+    const std::string header = XmlFile(GoodId() + " Version=\"65543\"");
+    struct Case {
+        const char* what;
+        std::string body;
+        const char* refusal; // null: the file opens
+    };
+    const Case cases[] = {
+        {"100,000 levels", Nested(100000, ""), "elements nest deeper than 256 levels"},
+        {"200,000 attributes", Crowded(200000), "an element holds more than 1024 attributes"},
+        {"at both limits", Nested(256, Crowded(1024) + "<!-- <a><b> --><![CDATA[<c><d>]]><?pi <e>?>") +
+                               "<q v=\"a>b=c<\" w='<f>' />", nullptr},
+    };
+    for (const Case& c : cases) {
+        log.lines.clear();
+        dir.Write("a.xvlx", header + c.body);
+        EXPECT_EQ(serialize.Open(Engine("a.xvlx"), 0), c.refusal ? vlx::VL_FAILED : 0) << c.what;
+        serialize.Close();
+        EXPECT_EQ(log.Count("Unable to read "), c.refusal ? 1 : 0) << c.what;
+        if (c.refusal) {
+            ASSERT_EQ(log.lines.size(), 1u) << c.what;
+            EXPECT_NE(log.lines[0].first.find(c.refusal), std::string::npos) << log.lines[0].first;
+        }
+    }
+}
+
 TEST_F(SerializeTest, TheFormComesFromTheExactExtensionOfTheMainFile)
 {
     dir.Write("a.XVLX", LongHeader() + Chunk(1, 1, "bin"));
@@ -266,6 +309,65 @@ TEST_F(SerializeTest, BinarySaveWritesTheHeaderAndPatchesChunkSizes)
     EXPECT_EQ(ReadChunkPayload(0), "abc");
     EXPECT_EQ(ReadChunkPayload(3), "");
     serialize.Close();
+}
+
+// A save is held in memory in blocks: chunks far larger than a block, chunks
+// that straddle the hand-over to the file and many small ones must all come
+// out with their sizes patched, also after a question to the file being
+// written (here a step over its remaining bytes) hands the memory over.
+TEST_F(SerializeTest, ChunkSizesArePatchedWhereverTheChunkStartNowLies)
+{
+    std::vector<std::string> payloads;
+    for (std::size_t size : {std::size_t(3), std::size_t(600000), std::size_t(0), std::size_t(200000),
+                             std::size_t(200000), std::size_t(7)}) {
+        std::string payload(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) payload[i] = static_cast<char>('a' + (i * 7 + size) % 26);
+        payloads.push_back(payload);
+    }
+    for (int i = 0; i < 3000; ++i) payloads.push_back(std::to_string(i));
+
+    ASSERT_EQ(serialize.BeginSave(Engine("big.vlx"), 0, false), 0);
+    std::string expected = LongHeader();
+    for (std::size_t i = 0; i < payloads.size(); ++i) {
+        WriteChunk(static_cast<u32>(i), 1, payloads[i]);
+        expected += Chunk(static_cast<u32>(i), 1, payloads[i]);
+        if (i == 4) {
+            EXPECT_EQ(serialize.GetReadRemaining(), 0u);
+            ASSERT_EQ(serialize.SkipBytes(0), 0);
+        }
+    }
+    ASSERT_EQ(serialize.WriteString("end"), 0);
+    expected += Le32(3) + "end";
+    ASSERT_EQ(serialize.Close(), 0);
+    EXPECT_TRUE(dir.Read("big.vlx") == expected);
+
+    ASSERT_EQ(serialize.Open(Engine("big.vlx"), 0), 0);
+    for (std::size_t i = 0; i < payloads.size(); ++i) {
+        ASSERT_TRUE(ReadChunkPayload(static_cast<u32>(i)) == payloads[i]) << "chunk " << i;
+    }
+    serialize.Close();
+    EXPECT_TRUE(log.lines.empty());
+}
+
+// The view without a copy stops where the chunk does, and exists only while
+// a binary file is read.
+TEST_F(SerializeTest, PeekReaderSeesTheRestOfTheChunkOnly)
+{
+    dir.Write("p.vlx", LongHeader() + Chunk(1, 1, "abcdef") + Chunk(2, 1, "next"));
+    EXPECT_EQ(serialize.PeekReader().Remaining(), 0u);
+    ASSERT_EQ(serialize.Open(Engine("p.vlx"), 0), 0);
+    ASSERT_EQ(serialize.NextChunk(false, -1), 0);
+    ASSERT_EQ(serialize.ReadChunkHeader(1, 1, nullptr), 0);
+    char two[2];
+    ASSERT_EQ(serialize.Read(two, 2), 0);
+    vlx::VLByteReader rest = serialize.PeekReader();
+    std::string text(rest.Remaining(), '\0');
+    ASSERT_TRUE(rest.ReadBytes(&text[0], text.size()));
+    EXPECT_EQ(text, "cdef");
+    EXPECT_EQ(serialize.GetReadRemaining(), 4u);
+    EXPECT_EQ(ReadChunkPayload(2), "next");
+    serialize.Close();
+    EXPECT_EQ(serialize.PeekReader().Remaining(), 0u);
 }
 
 TEST_F(SerializeTest, ReadChunkHeaderRefusesAnotherIdOrANewerVersion)
@@ -471,9 +573,7 @@ TEST_F(SerializeTest, AFailedSaveKeepsTheOldFileAndReportsIt)
             ASSERT_EQ(serialize.BeginSave(Engine(name), 0, false), 0);
             disk.fault = fault;
             const std::string payload(100, 'x');
-            if (!serialize.IsXML()) {
-                EXPECT_NE(serialize.Write(payload.data(), 100), 0);
-            }
+            if (!serialize.IsXML()) serialize.Write(payload.data(), 100);
             EXPECT_EQ(serialize.Close(), vlx::VL_E_WRITE) << name;
             disk.fault = FaultyDisk::None;
             EXPECT_EQ(dir.Read(name), "OLD") << name;
@@ -493,7 +593,7 @@ TEST_F(SerializeTest, ASaveOnAFullDiskKeepsTheOldFile)
         bool saved;
     };
     const Case cases[] = {
-        {"p.vlx", 100, true},   {"p.vlx", 3000, false}, {"p.vlx", 50000, false},
+        {"p.vlx", 100, true},   {"p.vlx", 3000, false}, {"p.vlx", 50000, false}, {"p.vlx", 600000, false},
         {"p.xvlx", 100, true},  {"p.xvlx", 3000, false}, {"p.xvlx", 50000, false},
     };
     for (const Case& c : cases) {

@@ -89,7 +89,8 @@ TEST_F(ShadowAndNodeTest, NodesShowOnlyInTheEditor)
     node->Draw();
     EXPECT_TRUE(device3D.lines.empty());
 
-    // Picked inside a box of Size around the position.
+    // Picked inside a box of Size around the position (with no tool, no handle picks).
+    core.SetUserValue(0);
     const vlx::VLVector3 origin{0, 0, 0};
     node->SetPosition(&origin);
     EXPECT_TRUE(node->Pick(centre, nullptr, camera));

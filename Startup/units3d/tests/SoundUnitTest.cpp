@@ -2,8 +2,9 @@
 // level of their volume and of the global volume, WAV and Ogg loops, the end
 // with "OnEndSound" raised once on the right script (and the units closed or
 // disabled by it), autoplay once per activation, pause and stop, the script
-// methods, an effect unit changing what is heard, and what a unit without a
-// sound or with an unreadable file does.
+// methods, an effect unit changing what is heard, reading allowed for every
+// sound a unit loads, and what a unit without a sound or with an unreadable
+// file does.
 #include <cstring>
 #include <utility>
 #include "SoundUnitFixture.h"
@@ -189,6 +190,35 @@ TEST_F(SoundUnitTest, AutoplayPlaysOncePerActivation)
     ASSERT_NE(unit->Sound(), nullptr);
     factory->Update(0.0f);
     EXPECT_GT(Rms(Mix(kRate / 20), 0, kSettle, kRate / 20), LevelAt(0) * 0.9);
+}
+
+TEST_F(SoundUnitTest, AllowedReadingReachesEverySoundTheUnitLoads)
+{
+    const std::string first = soundtest::Sine16(kRate / 2, 1, 441.0, kRate, kAmplitude);
+    const std::string second = soundtest::Sine16(kRate / 2, 1, 882.0, kRate, kAmplitude);
+    // Whether the playing sound's data reads back as a piece of that file's samples.
+    auto reads = [&](VLUnitSound* unit, const std::string& pcm) {
+        if (!unit->Sound() || unit->Play() != 0) return false;
+        Mix(1000);
+        std::string out(64, '\0');
+        u32 count = 0;
+        const bool read = unit->Sound()->ReadPlayingData(&out[0], 64, &count) == 0 && count == 64 &&
+                          pcm.find(out) != std::string::npos;
+        unit->Stop();
+        return read;
+    };
+    // Allowed before any file: the load that follows keeps its data.
+    VLUnitSound* unit = MakeSound({{"AllowReading", "true"}, {"Sound", WriteWav("first.wav", first)}});
+    EXPECT_TRUE(reads(unit, first));
+    Set(unit, "Sound", WriteWav("second.wav", second));
+    EXPECT_TRUE(reads(unit, second));
+    unit->SetEnabled(false);
+    unit->SetEnabled(true);
+    EXPECT_TRUE(reads(unit, second)) << "loaded again at activation";
+    Set(unit, "AllowReading", "false");
+    EXPECT_FALSE(reads(unit, second));
+    Set(unit, "Sound", WriteWav("first.wav", first));
+    EXPECT_FALSE(reads(unit, first));
 }
 
 TEST_F(SoundUnitTest, StopRewindsAndPauseKeepsThePosition)

@@ -167,14 +167,9 @@ TEST_F(Unit3DTest, VisibleUnitsNarrowTheAutoClipRange)
 
 TEST_F(Unit3DTest, ScriptMethodsReportWhyAUnitCannotFollowAMesh)
 {
-    // A stand-in for the mesh class, without any mesh file loaded.
-    vlx::SUnitClassInfos infos;
-    infos.name = "Mesh";
-    infos.uid = VLUnit3D::kMeshClassUid;
-    infos.parentIndex = classes.at("Display3D");
-    int meshClass = -1;
-    ASSERT_EQ(factory->RegisterClass(&infos, &meshClass), 0);
-    vlx::VLUnit* mesh = Make<vlx::VLUnit>(meshClass, "M");
+    // A mesh unit without any mesh file loaded.
+    vlx::VLUnit* mesh = Make<vlx::VLUnit>(factory->FindClassByName("Mesh"), "M");
+    ASSERT_NE(mesh, nullptr);
     VLUnit3D* node = Make3D("Node3D", "N");
     VLUnit3D* other = Make3D("Unit3D", "O");
     lua_State* L = ScriptFor(node);

@@ -137,6 +137,7 @@ public:
     bool refuseLights = false;
     vlx::VLMatrix4 transforms[3];
     std::vector<std::pair<std::vector<float>, vlx::u32>> lines;
+    std::vector<int> lineFlags;
     RecordingPS* lastPixelShader = nullptr;
     RecordingVS* lastVertexShader = nullptr;
     int liveShaders = 0;
@@ -167,9 +168,10 @@ public:
                           std::to_string((*r)[2]) + "," + std::to_string((*r)[3]));
         return 0;
     }
-    int DrawLine3D(const vlx::VLFloat6* fromTo, vlx::u32 colour, int) override
+    int DrawLine3D(const vlx::VLFloat6* fromTo, vlx::u32 colour, int flags) override
     {
         lines.push_back({std::vector<float>(*fromTo, *fromTo + 6), colour});
+        lineFlags.push_back(flags);
         return 0;
     }
     int LoadPixelShader(const std::string* path, vlx::IVLPixelShader** out) override

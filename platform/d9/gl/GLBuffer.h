@@ -24,7 +24,7 @@ public:
         if (video) {
             b->bytes_ = length;
             glGenBuffers(1, &b->name_);
-            glBindBuffer(target, b->name_);
+            context->Bindings().BindBuffer(target, b->name_);
             glBufferData(target, GLsizeiptr(length), nullptr, GL_STATIC_DRAW);
         }
         *out = b;
@@ -47,7 +47,7 @@ public:
         if (!locked_) return D3DERR_INVALIDCALL;
         locked_ = false;
         if (name_) {
-            glBindBuffer(target_, name_);
+            this->Context()->Bindings().BindBuffer(target_, name_);
             glBufferSubData(target_, GLintptr(lockOffset_), GLsizeiptr(lockSize_), data_.data() + lockOffset_);
         }
         return D3D_OK;
@@ -61,7 +61,10 @@ private:
     explicit GLBuffer(GLContext* context) : GLRefCounted<Interface>(context) {}
     ~GLBuffer() override
     {
-        if (name_) glDeleteBuffers(1, &name_);
+        if (name_) {
+            glDeleteBuffers(1, &name_);
+            this->Context()->Bindings().ForgetBuffer(name_);
+        }
         this->Context()->Free(bytes_);
     }
 

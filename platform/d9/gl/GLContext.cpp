@@ -1,5 +1,6 @@
 #include "GLContext.h"
 #include <SDL.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,11 @@ GLContext* g_context = nullptr;
 
 constexpr std::uint64_t kMaxBudget = 4095ull << 20;
 constexpr std::uint64_t kDefaultBudget = 256ull << 20;
+
+// The streams hold several frames of a busy 2D scene between two orphanings.
+constexpr std::size_t kVertexStreamBytes = 4u << 20;
+constexpr std::size_t kIndexStreamBytes = 1u << 20;
+constexpr std::size_t kQuads = 16384;
 
 bool HasExtension(const char* name)
 {
@@ -104,10 +110,20 @@ bool GLContext::Create(void* sdlWindow)
     budget_ = ReadBudget();
     if (clipControl_) glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
     glDisable(GL_FRAMEBUFFER_SRGB);
-    glGenBuffers(1, &streamVbo_);
-    glGenBuffers(1, &streamIbo_);
     glGenVertexArrays(1, &vao_);
     glBindVertexArray(vao_);
+    vertexStream_.Create(GL_ARRAY_BUFFER, kVertexStreamBytes);
+    indexStream_.Create(GL_ELEMENT_ARRAY_BUFFER, kIndexStreamBytes);
+    quadIndices_.resize(kQuads * 6);
+    for (std::size_t q = 0; q < kQuads; ++q) {
+        const std::uint16_t b = std::uint16_t(q * 4);
+        const std::uint16_t quad[6] = {b, std::uint16_t(b + 1), std::uint16_t(b + 2), b, std::uint16_t(b + 2),
+                                       std::uint16_t(b + 3)};
+        std::copy(quad, quad + 6, quadIndices_.begin() + std::ptrdiff_t(q * 6));
+    }
+    glGenBuffers(1, &quadIbo_);
+    bindings_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIbo_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(quadIndices_.size() * 2), quadIndices_.data(), GL_STATIC_DRAW);
     // Direct3D's default diffuse for a vertex without colour.
     glVertexAttrib4f(2, 1.0f, 1.0f, 1.0f, 1.0f);
     return true;
@@ -119,8 +135,9 @@ void GLContext::Destroy()
         SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), context_);
         for (auto& entry : programs_) glDeleteProgram(entry.second.name);
         programs_.clear();
-        if (streamVbo_) glDeleteBuffers(1, &streamVbo_);
-        if (streamIbo_) glDeleteBuffers(1, &streamIbo_);
+        vertexStream_.Destroy(&bindings_);
+        indexStream_.Destroy(&bindings_);
+        if (quadIbo_) glDeleteBuffers(1, &quadIbo_);
         if (vao_) glDeleteVertexArrays(1, &vao_);
         SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), nullptr);
         SDL_GL_DeleteContext(context_);
@@ -183,7 +200,7 @@ GLContext::Program* GLContext::GetProgram(GLuint vertexShader, GLuint fragmentSh
     if (block != GL_INVALID_INDEX) glUniformBlockBinding(name, block, 0);
     block = glGetUniformBlockIndex(name, "VLPSConstants");
     if (block != GL_INVALID_INDEX) glUniformBlockBinding(name, block, 1);
-    glUseProgram(name);
+    bindings_.UseProgram(name);
     for (int i = 0; i < 8; ++i) {
         char sampler[8];
         std::snprintf(sampler, sizeof sampler, "vl_S%d", i);
@@ -199,7 +216,11 @@ void GLContext::ForgetShader(GLuint shader)
 {
     for (auto it = programs_.begin(); it != programs_.end();) {
         if (it->first.first == shader || it->first.second == shader) {
-            if (it->second.name) glDeleteProgram(it->second.name);
+            if (it->second.name) {
+                bindings_.ForgetProgram(it->second.name);
+                glDeleteProgram(it->second.name);
+                ++programEpoch_;
+            }
             it = programs_.erase(it);
         } else {
             ++it;

@@ -10,6 +10,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+#include "GLBindings.h"
+#include "GLStreamRing.h"
 
 namespace d9 {
 
@@ -48,8 +50,17 @@ public:
     // Compiles one stage; 0 and the log in *log on failure.
     static GLuint Compile(GLenum stage, const std::string& source, std::string* log);
 
-    GLuint StreamVertexBuffer() const { return streamVbo_; }
-    GLuint StreamIndexBuffer() const { return streamIbo_; }
+    // Changes whenever a program is deleted, as its name may come back for another.
+    unsigned ProgramEpoch() const { return programEpoch_; }
+
+    GLBindings& Bindings() { return bindings_; }
+    GLStreamRing& VertexStream() { return vertexStream_; }
+    GLStreamRing& IndexStream() { return indexStream_; }
+    // A static element buffer of the quad list pattern (b, b+1, b+2, b, b+2,
+    // b+3 with b = 4 x quad) for as many quads as 16-bit indices reach, and its
+    // processor copy to recognise that pattern in a draw's own indices.
+    GLuint QuadIndexBuffer() const { return quadIbo_; }
+    const std::vector<std::uint16_t>& QuadIndices() const { return quadIndices_; }
     GLuint VertexArray() const { return vao_; }
 
 private:
@@ -70,8 +81,12 @@ private:
     std::uint64_t budget_ = 0;
     std::uint64_t used_ = 0;
     std::map<std::pair<GLuint, GLuint>, Program> programs_;
-    GLuint streamVbo_ = 0;
-    GLuint streamIbo_ = 0;
+    unsigned programEpoch_ = 0;
+    GLBindings bindings_;
+    GLStreamRing vertexStream_;
+    GLStreamRing indexStream_;
+    GLuint quadIbo_ = 0;
+    std::vector<std::uint16_t> quadIndices_;
     GLuint vao_ = 0;
 };
 

@@ -33,16 +33,12 @@ enum Uniform {
     U_LIGHTAMBIENT,
     U_LIGHTATT,
     U_FOG,
-    U_STAGE,
-    U_ARGS,
-    U_TEXTURED,
     U_COUNT
 };
 const char* const kUniformNames[U_COUNT] = {
     "vl_Epilogue", "vl_AlphaTest", "vl_FogColour", "vl_FogOn", "ff_World", "ff_View", "ff_Proj",
     "ff_NormalMatrix", "ff_Lighting", "ff_DiffuseFromVertex", "ff_MatDiffuse", "ff_MatAmbient", "ff_MatEmissive",
-    "ff_LightCount", "ff_LightPos", "ff_LightDiffuse", "ff_LightAmbient", "ff_LightAtt", "ff_Fog", "ff_Stage",
-    "ff_Args", "ff_Textured"};
+    "ff_LightCount", "ff_LightPos", "ff_LightDiffuse", "ff_LightAmbient", "ff_LightAtt", "ff_Fog"};
 
 const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
@@ -159,8 +155,9 @@ HRESULT GLDevice::Create(GLContext* context, PresentParameters* pp, GLDevice** o
     GLDevice* device = new GLDevice(context);
     std::string log;
     device->ffVertex_ = GLContext::Compile(GL_VERTEX_SHADER, FixedFunctionVertexSource(), &log);
-    device->ffPixel_ = GLContext::Compile(GL_FRAGMENT_SHADER, FixedFunctionPixelSource(), &log);
-    if (!device->ffVertex_ || !device->ffPixel_) {
+    const GLuint ffPixel = GLContext::Compile(GL_FRAGMENT_SHADER, FixedFunctionPixelSource(FixedPixelSetting()), &log);
+    if (ffPixel) device->ffPixelShaders_[FixedPixelSetting().Key()] = ffPixel;
+    if (!device->ffVertex_ || !ffPixel) {
         std::fprintf(stderr, "d9gl: fixed-function programs: %s\n", log.c_str());
         device->Release();
         return D3DERR_DRIVERINTERNALERROR;
@@ -170,9 +167,10 @@ HRESULT GLDevice::Create(GLContext* context, PresentParameters* pp, GLDevice** o
     glGenFramebuffers(1, &device->drawFbo2_);
     glGenBuffers(1, &device->vsUbo_);
     glGenBuffers(1, &device->psUbo_);
-    glBindBuffer(GL_UNIFORM_BUFFER, device->vsUbo_);
+    GLBindings& bindings = context->Bindings();
+    bindings.BindBuffer(GL_UNIFORM_BUFFER, device->vsUbo_);
     glBufferData(GL_UNIFORM_BUFFER, sizeof(float) * 256 * 4 + sizeof(int) * 128, nullptr, GL_DYNAMIC_DRAW);
-    glBindBuffer(GL_UNIFORM_BUFFER, device->psUbo_);
+    bindings.BindBuffer(GL_UNIFORM_BUFFER, device->psUbo_);
     glBufferData(GL_UNIFORM_BUFFER, sizeof(float) * 224 * 4 + sizeof(int) * 128, nullptr, GL_DYNAMIC_DRAW);
     glGenSamplers(8, device->samplers_);
     if (!device->ApplyPresentParameters(*pp)) {
@@ -198,12 +196,17 @@ GLDevice::~GLDevice()
     glDeleteFramebuffers(1, &fbo_);
     glDeleteFramebuffers(1, &readFbo_);
     glDeleteFramebuffers(1, &drawFbo2_);
+    for (GLuint fbo : {fbo_, readFbo_, drawFbo2_}) Context()->Bindings().ForgetFramebuffer(fbo);
     if (resolveRb_) glDeleteRenderbuffers(1, &resolveRb_);
     glDeleteBuffers(1, &vsUbo_);
     glDeleteBuffers(1, &psUbo_);
     glDeleteSamplers(8, samplers_);
+    GLBindings& bindings = Context()->Bindings();
+    bindings.ForgetBuffer(vsUbo_);
+    bindings.ForgetBuffer(psUbo_);
+    for (GLuint sampler : samplers_) bindings.ForgetSampler(sampler);
     if (ffVertex_) Context()->ForgetShader(ffVertex_);
-    if (ffPixel_) Context()->ForgetShader(ffPixel_);
+    for (const auto& variant : ffPixelShaders_) Context()->ForgetShader(variant.second);
 }
 
 void GLDevice::GoFullScreen(void* sdlWindow, int width, int height)
@@ -322,7 +325,8 @@ void GLDevice::SetDefaultState()
     Replace(indices_, static_cast<GLIndexBuffer*>(nullptr));
     Replace(vertexShader_, static_cast<GLVertexShader*>(nullptr));
     Replace(pixelShader_, static_cast<GLPixelShader*>(nullptr));
-    framebufferDirty_ = stateDirty_ = samplersDirty_ = true;
+    framebufferDirty_ = stateDirty_ = samplersDirty_ = uniformsDirty_ = true;
+    ffPixel_ = 0;
 }
 
 HRESULT GLDevice::TestCooperativeLevel()
@@ -356,7 +360,7 @@ HRESULT GLDevice::Present()
     if (cooperative_ != Cooperative::OK) return D3DERR_DEVICELOST;
     const unsigned w = backBuffer_->Width(), h = backBuffer_->Height();
     AttachToFramebuffer(readFbo_, backBuffer_, true);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
+    Context()->Bindings().BindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
     if (backBuffer_->Samples() > 1) {
         if (!resolveRb_ || resolveWidth_ != w || resolveHeight_ != h) {
             if (!resolveRb_) glGenRenderbuffers(1, &resolveRb_);
@@ -365,15 +369,15 @@ HRESULT GLDevice::Present()
             resolveWidth_ = w;
             resolveHeight_ = h;
         }
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo2_);
+        Context()->Bindings().BindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo2_);
         glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveRb_);
         glBlitFramebuffer(0, 0, GLint(w), GLint(h), 0, 0, GLint(w), GLint(h), GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, drawFbo2_);
+        Context()->Bindings().BindFramebuffer(GL_READ_FRAMEBUFFER, drawFbo2_);
     }
     SDL_Window* window = static_cast<SDL_Window*>(Context()->Window());
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(window, &dw, &dh);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    Context()->Bindings().BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
     // Our image is stored top row first; the window's first row is its bottom.
     glBlitFramebuffer(0, 0, GLint(w), GLint(h), 0, dh, dw, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
@@ -409,7 +413,7 @@ void GLDevice::TargetSize(unsigned* width, unsigned* height) const
 
 void GLDevice::AttachToFramebuffer(GLuint fbo, GLSurface* surface, bool colour)
 {
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    Context()->Bindings().BindFramebuffer(GL_FRAMEBUFFER, fbo);
     if (colour) {
         if (surface && surface->GetKind() == GLSurface::TEXTURE_LEVEL) {
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
@@ -429,6 +433,7 @@ void GLDevice::AttachToFramebuffer(GLuint fbo, GLSurface* surface, bool colour)
 
 bool GLDevice::BindDrawFramebuffer()
 {
+    // Completeness changes only with the attachments, so it is checked once per change.
     if (framebufferDirty_) {
         AttachToFramebuffer(fbo_, renderTarget_, true);
         GLSurface* depth = depthStencil_;
@@ -436,10 +441,11 @@ bool GLDevice::BindDrawFramebuffer()
         // drawing goes on without depth, as the texture depth surfaces are single-sampled.
         if (depth && renderTarget_ && depth->Samples() != renderTarget_->Samples()) depth = nullptr;
         AttachToFramebuffer(fbo_, depth, false);
+        framebufferComplete_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         framebufferDirty_ = false;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    Context()->Bindings().BindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+    if (!framebufferComplete_) {
         if (!incompleteLogged_) std::fprintf(stderr, "d9gl: incomplete render target; draw skipped\n");
         incompleteLogged_ = true;
         return false;
@@ -487,7 +493,7 @@ HRESULT GLDevice::SetViewport(const Viewport* viewport)
         viewport->y + viewport->height > h)
         return D3DERR_INVALIDCALL;
     viewport_ = *viewport;
-    stateDirty_ = true;
+    stateDirty_ = uniformsDirty_ = true;
     return D3D_OK;
 }
 
@@ -502,8 +508,10 @@ HRESULT GLDevice::SetRenderState(RenderState state, DWORD value)
 {
     if (state >= RS_COUNT) return D3DERR_INVALIDCALL;
     if ((state == RS_VERTEXBLEND || state == RS_INDEXEDVERTEXBLENDENABLE) && value != 0) return D3DERR_INVALIDCALL;
+    if (rs_[state] == value) return D3D_OK;
     rs_[state] = value;
-    stateDirty_ = true;
+    stateDirty_ = uniformsDirty_ = true;
+    ffPixel_ = 0;
     return D3D_OK;
 }
 
@@ -515,13 +523,17 @@ HRESULT GLDevice::SetTextureStageState(DWORD stage, TextureStageState type, DWOR
         if (!logged) std::fprintf(stderr, "d9gl: only texture stage 0 combines; stage %u ignored\n", stage);
         logged = true;
     }
+    if (tss_[stage][type] == value) return D3D_OK;
     tss_[stage][type] = value;
+    uniformsDirty_ = true;
+    ffPixel_ = 0;
     return D3D_OK;
 }
 
 HRESULT GLDevice::SetSamplerState(DWORD stage, SamplerState type, DWORD value)
 {
     if (stage >= 8 || type >= SAMP_COUNT) return D3DERR_INVALIDCALL;
+    if (samp_[stage][type] == value) return D3D_OK;
     samp_[stage][type] = value;
     samplersDirty_ = true;
     return D3D_OK;
@@ -531,6 +543,7 @@ HRESULT GLDevice::SetMaterial(const Material* material)
 {
     if (!material) return D3DERR_INVALIDCALL;
     material_ = *material;
+    uniformsDirty_ = true;
     return D3D_OK;
 }
 
@@ -538,6 +551,7 @@ HRESULT GLDevice::SetLight(DWORD index, const Light* light)
 {
     if (!light || index >= 8 || light->type != LIGHT_POINT) return D3DERR_INVALIDCALL;
     lights_[index] = *light;
+    uniformsDirty_ = true;
     return D3D_OK;
 }
 
@@ -545,6 +559,7 @@ HRESULT GLDevice::LightEnable(DWORD index, bool enable)
 {
     if (index >= 8) return D3DERR_INVALIDCALL;
     lightOn_[index] = enable;
+    uniformsDirty_ = true;
     return D3D_OK;
 }
 
@@ -554,6 +569,7 @@ HRESULT GLDevice::SetTransform(TransformState state, const float* matrix)
     float* target = state == TS_VIEW ? view_ : state == TS_PROJECTION ? proj_ : state == TS_WORLD ? world_ : nullptr;
     if (!target) return D3DERR_INVALIDCALL;
     std::memcpy(target, matrix, sizeof(float) * 16);
+    uniformsDirty_ = true;
     return D3D_OK;
 }
 
@@ -562,6 +578,11 @@ HRESULT GLDevice::SetTexture(DWORD stage, Texture* texture)
     if (stage >= 8) return D3DERR_INVALIDCALL;
     GLTexture* t = static_cast<GLTexture*>(texture);
     if (t && t->GetPool() == POOL_SYSTEMMEM) return D3DERR_INVALIDCALL;
+    // The fixed-function program knows only whether stage 0 has a texture.
+    if (stage == 0 && !textures_[0] != !t) {
+        uniformsDirty_ = true;
+        ffPixel_ = 0;
+    }
     Replace(textures_[stage], t);
     return D3D_OK;
 }
@@ -601,7 +622,7 @@ HRESULT GLDevice::SetRenderTarget(DWORD index, Surface* surface)
     viewport_ = Viewport();
     viewport_.width = s->Width();
     viewport_.height = s->Height();
-    stateDirty_ = true;
+    stateDirty_ = uniformsDirty_ = true;
     return D3D_OK;
 }
 
@@ -664,11 +685,11 @@ HRESULT GLDevice::GetRenderTargetData(Surface* renderTarget, Surface* destinatio
     // As Direct3D: a multisampled target must be resolved with StretchRect first.
     if (source->Samples() > 1) return D3DERR_INVALIDCALL;
     AttachToFramebuffer(readFbo_, source, true);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
+    Context()->Bindings().BindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, GLsizei(source->Width()), GLsizei(source->Height()), GL_BGRA, GL_UNSIGNED_BYTE,
                  target->Memory());
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    Context()->Bindings().BindFramebuffer(GL_FRAMEBUFFER, fbo_);
     return D3D_OK;
 }
 
@@ -698,8 +719,8 @@ HRESULT GLDevice::StretchRect(Surface* source, const Rect* sourceRect, Surface* 
     AttachToFramebuffer(drawFbo2_, depth ? nullptr : dst, true);
     if (depth) AttachToFramebuffer(drawFbo2_, dst, false);
     else AttachToFramebuffer(drawFbo2_, nullptr, false);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo2_);
+    Context()->Bindings().BindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
+    Context()->Bindings().BindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo2_);
     glDisable(GL_SCISSOR_TEST);
     GLbitfield bits = GL_COLOR_BUFFER_BIT;
     if (depth) {
@@ -716,7 +737,7 @@ HRESULT GLDevice::StretchRect(Surface* source, const Rect* sourceRect, Surface* 
                       GLint(d.right), GLint(d.bottom), bits, glFilter);
     AttachToFramebuffer(readFbo_, nullptr, false);
     AttachToFramebuffer(drawFbo2_, nullptr, false);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    Context()->Bindings().BindFramebuffer(GL_FRAMEBUFFER, fbo_);
     return glGetError() == GL_NO_ERROR ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
@@ -824,9 +845,10 @@ void GLDevice::ApplySamplers()
 
 void GLDevice::UploadRegisters(Registers& r, GLuint ubo, unsigned floats, GLuint binding)
 {
-    glBindBufferBase(GL_UNIFORM_BUFFER, binding, ubo);
+    GLBindings& bindings = Context()->Bindings();
+    bindings.BindUniformBlock(binding, ubo);
     if (!r.dirty) return;
-    glBindBuffer(GL_UNIFORM_BUFFER, ubo);
+    bindings.BindBuffer(GL_UNIFORM_BUFFER, ubo);
     const std::size_t f = sizeof(float) * floats * 4;
     glBufferSubData(GL_UNIFORM_BUFFER, 0, GLsizeiptr(f), r.f);
     glBufferSubData(GL_UNIFORM_BUFFER, GLintptr(f), sizeof r.i, r.i);
@@ -834,13 +856,55 @@ void GLDevice::UploadRegisters(Registers& r, GLuint ubo, unsigned floats, GLuint
     r.dirty = false;
 }
 
+GLuint GLDevice::FixedPixelShader()
+{
+    // Every state the setting reads forgets the program when it changes.
+    if (ffPixel_) return ffPixel_;
+    auto op = [](DWORD value) { return value >= TOP_DISABLE && value <= TOP_MODULATE ? int(value) : 0; };
+    auto arg = [](DWORD value) { return value == TA_TEXTURE ? int(TA_TEXTURE) : 0; };
+    FixedPixelSetting setting;
+    setting.textured = textures_[0] ? 1 : 0;
+    setting.colourOp = op(tss_[0][TSS_COLOROP]);
+    setting.colourArgs[0] = arg(tss_[0][TSS_COLORARG1]);
+    setting.colourArgs[1] = arg(tss_[0][TSS_COLORARG2]);
+    setting.alphaOp = op(tss_[0][TSS_ALPHAOP]);
+    setting.alphaArgs[0] = arg(tss_[0][TSS_ALPHAARG1]);
+    setting.alphaArgs[1] = arg(tss_[0][TSS_ALPHAARG2]);
+    setting.alphaTest = rs_[RS_ALPHATESTENABLE] != 0;
+    const DWORD func = rs_[RS_ALPHAFUNC];
+    setting.alphaFunc = func >= CMP_NEVER && func < CMP_ALWAYS ? int(func) : 0;
+    setting.fog = rs_[RS_FOGENABLE] != 0;
+    GLuint& shader = ffPixelShaders_[setting.Key()];
+    if (!shader) {
+        std::string log;
+        shader = GLContext::Compile(GL_FRAGMENT_SHADER, FixedFunctionPixelSource(setting), &log);
+        if (!shader) std::fprintf(stderr, "d9gl: fixed-function pixel program: %s\n", log.c_str());
+    }
+    ffPixel_ = shader;
+    return shader;
+}
+
 bool GLDevice::UseProgram(bool hasColour)
 {
     const GLuint vs = vertexShader_ ? vertexShader_->Name() : ffVertex_;
-    const GLuint ps = pixelShader_ ? pixelShader_->Name() : ffPixel_;
+    const GLuint ps = pixelShader_ ? pixelShader_->Name() : FixedPixelShader();
+    if (!ps) return false;
     GLContext::Program* program = Context()->GetProgram(vs, ps, kUniformNames, U_COUNT);
     if (!program) return false;
-    glUseProgram(program->name);
+    Context()->Bindings().UseProgram(program->name);
+    // A program keeps its uniforms: they are sent again only when the state
+    // behind them changed or another program was used since.
+    const bool current = !uniformsDirty_ && uniformProgram_ == program->name &&
+                         uniformEpoch_ == Context()->ProgramEpoch() && uniformHasColour_ == hasColour;
+    if (current) {
+        UploadRegisters(vsRegisters_, vsUbo_, 256, 0);
+        UploadRegisters(psRegisters_, psUbo_, 224, 1);
+        return true;
+    }
+    uniformsDirty_ = false;
+    uniformProgram_ = program->name;
+    uniformEpoch_ = Context()->ProgramEpoch();
+    uniformHasColour_ = hasColour;
     const GLint* loc = program->locations.data();
     glUniform4f(loc[U_EPILOGUE], 1.0f / float(viewport_.width), 1.0f / float(viewport_.height),
                 AsFloat(rs_[RS_DEPTHBIAS]), Context()->HasClipControl() ? 0.0f : 1.0f);
@@ -891,12 +955,6 @@ bool GLDevice::UseProgram(bool hasColour)
         }
         glUniform3f(loc[U_FOG], rs_[RS_FOGENABLE] ? 1.0f : 0.0f, AsFloat(rs_[RS_FOGSTART]), AsFloat(rs_[RS_FOGEND]));
     }
-    if (!pixelShader_) {
-        glUniform4i(loc[U_STAGE], GLint(tss_[0][TSS_COLOROP]), GLint(tss_[0][TSS_ALPHAOP]),
-                    GLint(tss_[0][TSS_ALPHAARG1]), GLint(tss_[0][TSS_ALPHAARG2]));
-        glUniform2i(loc[U_ARGS], GLint(tss_[0][TSS_COLORARG1]), GLint(tss_[0][TSS_COLORARG2]));
-        glUniform1i(loc[U_TEXTURED], textures_[0] ? 1 : 0);
-    }
     UploadRegisters(vsRegisters_, vsUbo_, 256, 0);
     UploadRegisters(psRegisters_, psUbo_, 224, 1);
     return true;
@@ -904,7 +962,9 @@ bool GLDevice::UseProgram(bool hasColour)
 
 void GLDevice::BindVertexInput(GLuint buffer, std::size_t offset, unsigned stride)
 {
-    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    GLBindings& bindings = Context()->Bindings();
+    if (bindings.SameVertexInput(declaration_, buffer, offset, stride)) return;
+    bindings.BindBuffer(GL_ARRAY_BUFFER, buffer);
     for (GLuint i = 0; i < 14; ++i) glDisableVertexAttribArray(i);
     for (const VertexElement& e : declaration_->Elements()) {
         const GLuint location = GLuint(AttributeLocation(e));
@@ -922,19 +982,19 @@ void GLDevice::BindVertexInput(GLuint buffer, std::size_t offset, unsigned strid
             break;
         }
     }
+    bindings.SetVertexInput(declaration_, buffer, offset, stride);
 }
 
-HRESULT GLDevice::Draw(PrimitiveType type, unsigned primitiveCount, GLenum indexType, std::size_t indexOffset,
-                       unsigned minIndex, unsigned maxIndex)
+void GLDevice::BindTextures()
 {
-    const GLenum mode = type == PT_LINELIST ? GL_LINES : GL_TRIANGLES;
-    const GLsizei count = GLsizei(primitiveCount * (type == PT_LINELIST ? 2 : 3));
-    if (indexType) {
-        glDrawRangeElements(mode, minIndex, maxIndex, count, indexType, reinterpret_cast<const void*>(indexOffset));
-    } else {
-        glDrawArrays(mode, 0, count);
+    // Uploads bind on whatever unit is active, so they all go before the binds.
+    for (GLTexture* texture : textures_)
+        if (texture) texture->Upload();
+    GLBindings& bindings = Context()->Bindings();
+    for (unsigned s = 0; s < GLBindings::kUnits; ++s) {
+        bindings.BindTexture(s, textures_[s] ? textures_[s]->Name() : 0);
+        bindings.BindSampler(s, samplers_[s]);
     }
-    return D3D_OK;
 }
 
 namespace {
@@ -946,44 +1006,59 @@ bool HasColour(const std::vector<VertexElement>& elements)
     return false;
 }
 
+GLenum Mode(PrimitiveType type) { return type == PT_LINELIST ? GL_LINES : GL_TRIANGLES; }
+
+unsigned PerPrimitive(PrimitiveType type) { return type == PT_LINELIST ? 2 : 3; }
+
+// Where vertices of this stride may start in a stream: a whole number of
+// vertices (so that a base vertex reaches them) on a 4-byte boundary.
+std::size_t VertexAlignment(unsigned stride)
+{
+    std::size_t align = stride;
+    while (align % 4) align += stride;
+    return align;
+}
+
 } // namespace
+
+bool GLDevice::PrepareDraw()
+{
+    if (!BindDrawFramebuffer()) return false;
+    if (stateDirty_) ApplyRenderStates();
+    if (samplersDirty_) ApplySamplers();
+    BindTextures();
+    return UseProgram(HasColour(declaration_->Elements()));
+}
 
 HRESULT GLDevice::DrawIndexedPrimitive(PrimitiveType type, int baseVertex, unsigned minIndex, unsigned numVertices,
                                        unsigned startIndex, unsigned primitiveCount)
 {
     if (!declaration_ || !stream_ || !indices_ || primitiveCount == 0 || baseVertex < 0 || streamStride_ == 0)
         return D3DERR_INVALIDCALL;
-    const unsigned perPrimitive = type == PT_LINELIST ? 2 : 3;
-    if ((std::size_t(startIndex) + std::size_t(primitiveCount) * perPrimitive) * 2 > indices_->Size())
-        return D3DERR_INVALIDCALL;
-    if (!BindDrawFramebuffer()) return D3DERR_INVALIDCALL;
-    if (stateDirty_) ApplyRenderStates();
-    if (samplersDirty_) ApplySamplers();
-    for (int s = 0; s < 8; ++s) {
-        glActiveTexture(GLenum(GL_TEXTURE0 + s));
-        if (textures_[s]) textures_[s]->Upload();
-        glBindTexture(GL_TEXTURE_2D, textures_[s] ? textures_[s]->Name() : 0);
-        glBindSampler(GLuint(s), samplers_[s]);
-    }
-    if (!UseProgram(HasColour(declaration_->Elements()))) return D3DERR_INVALIDCALL;
+    const unsigned indexCount = primitiveCount * PerPrimitive(type);
+    if ((std::size_t(startIndex) + indexCount) * 2 > indices_->Size()) return D3DERR_INVALIDCALL;
+    if (!PrepareDraw()) return D3DERR_INVALIDCALL;
+    GLContext* context = Context();
     const std::size_t vertexBase = streamOffset_ + std::size_t(baseVertex) * streamStride_;
     GLuint vbo = stream_->Name();
     std::size_t offset = vertexBase;
     if (!vbo) {
-        vbo = Context()->StreamVertexBuffer();
-        glBindBuffer(GL_ARRAY_BUFFER, vbo);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(stream_->Size()), stream_->Data(), GL_STREAM_DRAW);
+        GLStreamRing& ring = context->VertexStream();
+        offset += ring.Write(&context->Bindings(), stream_->Data(), stream_->Size(), 16);
+        vbo = ring.Name();
     }
     BindVertexInput(vbo, offset, streamStride_);
     GLuint ibo = indices_->Name();
+    std::size_t indexOffset = std::size_t(startIndex) * 2;
     if (!ibo) {
-        ibo = Context()->StreamIndexBuffer();
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices_->Size()), indices_->Data(), GL_STREAM_DRAW);
+        GLStreamRing& ring = context->IndexStream();
+        indexOffset = ring.Write(&context->Bindings(), indices_->Data() + indexOffset, std::size_t(indexCount) * 2, 4);
+        ibo = ring.Name();
     }
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
-    return Draw(type, primitiveCount, GL_UNSIGNED_SHORT, std::size_t(startIndex) * 2, minIndex,
-                minIndex + (numVertices ? numVertices - 1 : 0));
+    context->Bindings().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+    glDrawRangeElements(Mode(type), minIndex, minIndex + (numVertices ? numVertices - 1 : 0), GLsizei(indexCount),
+                        GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(indexOffset));
+    return D3D_OK;
 }
 
 HRESULT GLDevice::DrawIndexedPrimitiveUP(PrimitiveType type, unsigned minIndex, unsigned numVertices,
@@ -993,49 +1068,48 @@ HRESULT GLDevice::DrawIndexedPrimitiveUP(PrimitiveType type, unsigned minIndex, 
     if (!declaration_ || !indices || !vertices || indexFormat != FMT_INDEX16 || primitiveCount == 0 || stride == 0 ||
         numVertices == 0)
         return D3DERR_INVALIDCALL;
-    const unsigned indexCount = primitiveCount * (type == PT_LINELIST ? 2 : 3);
+    GLContext* context = Context();
+    const unsigned indexCount = primitiveCount * PerPrimitive(type);
     const std::uint16_t* list = static_cast<const std::uint16_t*>(indices);
-    for (unsigned i = 0; i < indexCount; ++i)
-        if (list[i] < minIndex || list[i] >= minIndex + numVertices) return D3DERR_INVALIDCALL;
-    if (!BindDrawFramebuffer()) return D3DERR_INVALIDCALL;
-    if (stateDirty_) ApplyRenderStates();
-    if (samplersDirty_) ApplySamplers();
-    for (int s = 0; s < 8; ++s) {
-        glActiveTexture(GLenum(GL_TEXTURE0 + s));
-        if (textures_[s]) textures_[s]->Upload();
-        glBindTexture(GL_TEXTURE_2D, textures_[s] ? textures_[s]->Name() : 0);
-        glBindSampler(GLuint(s), samplers_[s]);
+    // A quad list in the standard pattern draws from the static quad indices;
+    // its indices are then known to stay inside the vertices given.
+    const std::vector<std::uint16_t>& quads = context->QuadIndices();
+    const bool quadList = type == PT_TRIANGLELIST && minIndex == 0 && indexCount % 6 == 0 &&
+                          indexCount <= quads.size() && std::size_t(indexCount) / 6 * 4 <= numVertices &&
+                          std::memcmp(list, quads.data(), std::size_t(indexCount) * 2) == 0;
+    if (!quadList)
+        for (unsigned i = 0; i < indexCount; ++i)
+            if (list[i] < minIndex || list[i] >= minIndex + numVertices) return D3DERR_INVALIDCALL;
+    if (!PrepareDraw()) return D3DERR_INVALIDCALL;
+    GLBindings& bindings = context->Bindings();
+    GLStreamRing& ring = context->VertexStream();
+    const std::size_t at =
+        ring.Write(&bindings, vertices, std::size_t(minIndex + numVertices) * stride, VertexAlignment(stride));
+    BindVertexInput(ring.Name(), 0, stride);
+    std::size_t indexOffset = 0;
+    if (quadList) {
+        bindings.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, context->QuadIndexBuffer());
+    } else {
+        indexOffset = context->IndexStream().Write(&bindings, list, std::size_t(indexCount) * 2, 4);
+        bindings.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, context->IndexStream().Name());
     }
-    if (!UseProgram(HasColour(declaration_->Elements()))) return D3DERR_INVALIDCALL;
-    const GLuint vbo = Context()->StreamVertexBuffer();
-    glBindBuffer(GL_ARRAY_BUFFER, vbo);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(std::size_t(minIndex + numVertices) * stride), vertices,
-                 GL_STREAM_DRAW);
-    BindVertexInput(vbo, 0, stride);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, Context()->StreamIndexBuffer());
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indexCount * 2), indices, GL_STREAM_DRAW);
-    return Draw(type, primitiveCount, GL_UNSIGNED_SHORT, 0, minIndex, minIndex + numVertices - 1);
+    glDrawRangeElementsBaseVertex(Mode(type), minIndex, minIndex + numVertices - 1, GLsizei(indexCount),
+                                  GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(indexOffset), GLint(at / stride));
+    return D3D_OK;
 }
 
 HRESULT GLDevice::DrawPrimitiveUP(PrimitiveType type, unsigned primitiveCount, const void* vertices, unsigned stride)
 {
     if (!declaration_ || !vertices || primitiveCount == 0 || stride == 0) return D3DERR_INVALIDCALL;
-    if (!BindDrawFramebuffer()) return D3DERR_INVALIDCALL;
-    if (stateDirty_) ApplyRenderStates();
-    if (samplersDirty_) ApplySamplers();
-    for (int s = 0; s < 8; ++s) {
-        glActiveTexture(GLenum(GL_TEXTURE0 + s));
-        if (textures_[s]) textures_[s]->Upload();
-        glBindTexture(GL_TEXTURE_2D, textures_[s] ? textures_[s]->Name() : 0);
-        glBindSampler(GLuint(s), samplers_[s]);
-    }
-    if (!UseProgram(HasColour(declaration_->Elements()))) return D3DERR_INVALIDCALL;
-    const unsigned vertexCount = primitiveCount * (type == PT_LINELIST ? 2 : 3);
-    const GLuint vbo = Context()->StreamVertexBuffer();
-    glBindBuffer(GL_ARRAY_BUFFER, vbo);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(std::size_t(vertexCount) * stride), vertices, GL_STREAM_DRAW);
-    BindVertexInput(vbo, 0, stride);
-    return Draw(type, primitiveCount, 0, 0, 0, 0);
+    if (!PrepareDraw()) return D3DERR_INVALIDCALL;
+    GLContext* context = Context();
+    const unsigned vertexCount = primitiveCount * PerPrimitive(type);
+    GLStreamRing& ring = context->VertexStream();
+    const std::size_t at = ring.Write(&context->Bindings(), vertices, std::size_t(vertexCount) * stride,
+                                      VertexAlignment(stride));
+    BindVertexInput(ring.Name(), 0, stride);
+    glDrawArrays(Mode(type), GLint(at / stride), GLsizei(vertexCount));
+    return D3D_OK;
 }
 
 namespace {
@@ -1158,7 +1232,7 @@ bool GLDevice::ReadStencil(unsigned width, unsigned height, unsigned char* out)
 {
     if (!depthStencil_ || depthStencil_->GetFormat() != FMT_D24S8 || depthStencil_->Samples() > 1) return false;
     if (!BindDrawFramebuffer()) return false;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    Context()->Bindings().BindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, GLsizei(width), GLsizei(height), GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, out);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);

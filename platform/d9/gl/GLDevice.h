@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <map>
 #include "../D9Device.h"
 #include "GLBuffer.h"
 #include "GLRefCounted.h"
@@ -103,10 +105,13 @@ private:
     void ApplyRenderStates();
     void ApplySamplers();
     bool UseProgram(bool hasColour);
+    // The fixed-function fragment program for the current stage and alpha states, made on first use.
+    GLuint FixedPixelShader();
     void UploadRegisters(Registers& r, GLuint ubo, unsigned floats, GLuint binding);
     void BindVertexInput(GLuint buffer, std::size_t offset, unsigned stride);
-    HRESULT Draw(PrimitiveType type, unsigned primitiveCount, GLenum indexType, std::size_t indexOffset,
-                 unsigned minIndex, unsigned maxIndex);
+    void BindTextures();
+    // Framebuffer, states, samplers, textures and program for a draw; false when it cannot go on.
+    bool PrepareDraw();
     void TargetSize(unsigned* width, unsigned* height) const;
     void AttachToFramebuffer(GLuint fbo, GLSurface* surface, bool colour);
     template <class T> static void Replace(T*& slot, T* value);
@@ -121,8 +126,14 @@ private:
     GLuint fbo_ = 0, readFbo_ = 0, drawFbo2_ = 0, resolveRb_ = 0;
     unsigned resolveWidth_ = 0, resolveHeight_ = 0;
     bool framebufferDirty_ = true;
+    bool framebufferComplete_ = false;
     bool stateDirty_ = true;
     bool samplersDirty_ = true;
+    // The fixed-function and epilogue uniforms last sent, and to which program.
+    bool uniformsDirty_ = true;
+    GLuint uniformProgram_ = 0;
+    unsigned uniformEpoch_ = 0;
+    bool uniformHasColour_ = false;
     DWORD rs_[RS_COUNT] = {};
     DWORD tss_[8][TSS_COUNT] = {};
     DWORD samp_[8][SAMP_COUNT] = {};
@@ -143,6 +154,7 @@ private:
     Registers psRegisters_ = {};
     GLuint vsUbo_ = 0, psUbo_ = 0;
     GLuint ffVertex_ = 0, ffPixel_ = 0;
+    std::map<std::uint32_t, GLuint> ffPixelShaders_;
     bool incompleteLogged_ = false;
 };
 

@@ -1,5 +1,6 @@
 #include "GLShaderSource.h"
 #include <cstring>
+#include <string>
 
 namespace d9 {
 
@@ -63,9 +64,12 @@ void main()
 }
 )";
 
+const char* const kVersion = "#version 330 core\n";
+
 // Registers, samplers and inputs of a pixel program. The wrapper runs the
-// alpha test (8-bit compare, as Direct3D) and the fog blend.
-const char* const kPixelPrelude = R"(#version 330 core
+// alpha test (8-bit compare, as Direct3D) and the fog blend, from uniforms
+// unless the program is built for one setting of them (VL_ALPHA_TEST).
+const char* const kPixelPrelude = R"(
 layout(std140) uniform VLPSConstants { vec4 vl_pc[224]; ivec4 vl_pi[16]; ivec4 vl_pb[16]; };
 #define C(n) vl_pc[n]
 #define I(n) vl_pi[n]
@@ -94,6 +98,11 @@ uniform ivec3 vl_AlphaTest;
 uniform vec4 vl_FogColour;
 uniform int vl_FogOn;
 layout(location = 0) out vec4 vl_FragColor;
+#ifndef VL_ALPHA_TEST
+#define VL_ALPHA_TEST (vl_AlphaTest.x != 0)
+#define VL_ALPHA_FUNC vl_AlphaTest.y
+#define VL_FOG (vl_FogOn != 0)
+#endif
 bool vl_compare(int func, int a, int ref)
 {
     if (func == 1) return false;
@@ -111,8 +120,8 @@ void main()
     vl_OutColor = vl_D0;
     vl_main();
     vec4 c = clamp(vl_OutColor, 0.0, 1.0);
-    if (vl_AlphaTest.x != 0 && !vl_compare(vl_AlphaTest.y, int(c.a * 255.0 + 0.5), vl_AlphaTest.z)) discard;
-    if (vl_FogOn != 0) c.rgb = mix(vl_FogColour.rgb, c.rgb, clamp(vl_Fog, 0.0, 1.0));
+    if (VL_ALPHA_TEST && !vl_compare(VL_ALPHA_FUNC, int(c.a * 255.0 + 0.5), vl_AlphaTest.z)) discard;
+    if (VL_FOG) c.rgb = mix(vl_FogColour.rgb, c.rgb, clamp(vl_Fog, 0.0, 1.0));
     vl_FragColor = c;
 }
 )";
@@ -162,11 +171,9 @@ void vl_main()
 )";
 
 // Texture stage 0 of the fixed-function pipeline: arguments 1 and 2 are the
-// texture (white when none is bound) or the diffuse colour.
+// texture (white when none is bound) or the diffuse colour. The stage's
+// setting is compiled in (FF_*), so that the program does only its work.
 const char* const kFixedPixelBody = R"(
-uniform ivec4 ff_Stage;
-uniform ivec2 ff_Args;
-uniform int ff_Textured;
 vec4 ff_arg(int a, vec4 tex) { return a == 2 ? tex : vl_D0; }
 vec4 ff_op(int op, vec4 a1, vec4 a2)
 {
@@ -177,13 +184,13 @@ vec4 ff_op(int op, vec4 a1, vec4 a2)
 }
 void vl_main()
 {
-    vec4 tex = ff_Textured != 0 ? texture(vl_S0, vl_T0.xy) : vec4(1.0);
-    if (ff_Stage.x == 1) {
+    vec4 tex = FF_TEXTURED != 0 ? texture(vl_S0, vl_T0.xy) : vec4(1.0);
+    if (FF_COLOROP == 1) {
         vl_OutColor = vl_D0;
         return;
     }
-    vec4 colour = ff_op(ff_Stage.x, ff_arg(ff_Args.x, tex), ff_arg(ff_Args.y, tex));
-    vec4 alpha = ff_op(ff_Stage.y, ff_arg(ff_Stage.z, tex), ff_arg(ff_Stage.w, tex));
+    vec4 colour = ff_op(FF_COLOROP, ff_arg(FF_COLORARG1, tex), ff_arg(FF_COLORARG2, tex));
+    vec4 alpha = ff_op(FF_ALPHAOP, ff_arg(FF_ALPHAARG1, tex), ff_arg(FF_ALPHAARG2, tex));
     vl_OutColor = vec4(colour.rgb, alpha.a);
 }
 )";
@@ -222,7 +229,7 @@ bool WrapShaderContainer(const std::string& text, ShaderStage stage, std::string
         *error = "the container body must not declare #version";
         return false;
     }
-    *source = stage == ShaderStage::VERTEX ? kVertexPrelude : kPixelPrelude;
+    *source = stage == ShaderStage::VERTEX ? std::string(kVertexPrelude) : std::string(kVersion) + kPixelPrelude;
     *source += "#line 2\n";
     *source += body;
     return true;
@@ -234,10 +241,23 @@ const std::string& FixedFunctionVertexSource()
     return source;
 }
 
-const std::string& FixedFunctionPixelSource()
+std::string FixedFunctionPixelSource(const FixedPixelSetting& s)
 {
-    static const std::string source = std::string(kPixelPrelude) + kFixedPixelBody;
-    return source;
+    std::string source = kVersion;
+    auto define = [&source](const char* name, int value) {
+        source += std::string("#define ") + name + " " + std::to_string(value) + "\n";
+    };
+    define("FF_TEXTURED", s.textured);
+    define("FF_COLOROP", s.colourOp);
+    define("FF_COLORARG1", s.colourArgs[0]);
+    define("FF_COLORARG2", s.colourArgs[1]);
+    define("FF_ALPHAOP", s.alphaOp);
+    define("FF_ALPHAARG1", s.alphaArgs[0]);
+    define("FF_ALPHAARG2", s.alphaArgs[1]);
+    source += s.alphaTest ? "#define VL_ALPHA_TEST true\n" : "#define VL_ALPHA_TEST false\n";
+    define("VL_ALPHA_FUNC", s.alphaFunc);
+    source += s.fog ? "#define VL_FOG true\n" : "#define VL_FOG false\n";
+    return source + kPixelPrelude + kFixedPixelBody;
 }
 
 } // namespace d9

@@ -66,7 +66,7 @@ HRESULT GLTexture::Create(GLContext* context, unsigned width, unsigned height, u
     t->data_.assign(static_cast<std::size_t>(LevelBytes(format, width, height)), 0);
     if (pool != POOL_SYSTEMMEM) {
         glGenTextures(1, &t->name_);
-        glBindTexture(GL_TEXTURE_2D, t->name_);
+        context->Bindings().BindTextureForUpdate(t->name_);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
         // Without this an unmipped texture sampled with a mip filter reads black.
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
@@ -95,7 +95,10 @@ HRESULT GLTexture::Create(GLContext* context, unsigned width, unsigned height, u
 
 GLTexture::~GLTexture()
 {
-    if (name_) glDeleteTextures(1, &name_);
+    if (name_) {
+        glDeleteTextures(1, &name_);
+        Context()->Bindings().ForgetTexture(name_);
+    }
     Context()->Free(bytes_);
 }
 
@@ -186,7 +189,7 @@ void GLTexture::Upload()
     if (!dirty_ || !name_ || locked_) return;
     dirty_ = false;
     Rect r = dirtyRect_;
-    glBindTexture(GL_TEXTURE_2D, name_);
+    Context()->Bindings().BindTextureForUpdate(name_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (IsCompressed(format_)) {
         // Whole blocks: extend the rectangle to the block grid, clamped to the level.

@@ -14,7 +14,7 @@ public:
     const std::vector<VertexElement>& Elements() const override { return elements_; }
 
 private:
-    ~GLVertexDeclaration() override = default;
+    ~GLVertexDeclaration() override { Context()->Bindings().ForgetVertexInput(this); }
     std::vector<VertexElement> elements_;
 };
 

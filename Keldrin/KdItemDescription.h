@@ -1,0 +1,33 @@
+#pragma once
+// An item description as the warp units read it: the quads of a warp item
+// with their pictures or movie, and the unit values it sets. Parsed from the
+// XML text alone, so that it can be tested and fuzzed without a unit.
+#include <string>
+#include <vector>
+#include "KdItemQuad.h"
+#include "vlx/VLMath.h"
+
+namespace vlx {
+
+class KdItemDescription {
+public:
+    // False when the text has no root element; no quads then.
+    bool Parse(const char* text);
+
+    std::vector<KdItemQuad> quads;
+    // From "Pos3D" when it gave all three coordinates.
+    bool hasPosition = false;
+    VLVector3 position;
+    // From "Global": each only when it was given.
+    bool hasSizeFactor = false;
+    float sizeFactor = 1.0f;
+    bool hasLayer = false;
+    int layer = 0;
+    // Why the text or an element gave no quad, one line each.
+    std::vector<std::string> refusals;
+
+    // A frame map longer than this is refused: "nbframe" is no count to trust.
+    static constexpr int kMaxFrames = 100000;
+};
+
+} // namespace vlx

@@ -1,0 +1,48 @@
+#pragma once
+// What every warp unit of the module shares: the host's interfaces (looked up
+// again at the first attach after each device start), the class index of the
+// hidden movie units and the last mouse position the warp areas saw.
+#include "vlx/Singleton.h"
+#include "vlx/VLTypes.h"
+
+namespace vlx {
+
+class IVLFile;
+class IVLGraphic;
+class IVLGraphicDevice3D;
+class IVLResourceManager;
+class IVLSceneManager;
+class IVLSerialize;
+class IVLUnitFactory;
+class IVLUnknown;
+
+class KdWarpServices final : public Singleton<KdWarpServices> {
+public:
+    explicit KdWarpServices(IVLUnknown* core) : core_(core) {}
+
+    // Forgets the interfaces: the next attach asks the core again.
+    void Forget() { ready_ = false; }
+    // Looks the interfaces up once after Forget.
+    void Connect();
+    bool Ready() const { return ready_; }
+
+    IVLUnknown* Core() const { return core_; }
+    IVLGraphicDevice3D* device = nullptr;
+    IVLGraphic* graphic = nullptr;
+    IVLSerialize* serialize = nullptr;
+    IVLResourceManager* resources = nullptr;
+    IVLFile* file = nullptr;
+    IVLUnitFactory* factory = nullptr;
+    IVLSceneManager* scene = nullptr;
+    int binkClass = -1;
+
+    // -1, -1 until the first mouse move reaches a warp area.
+    int mouseX = -1;
+    int mouseY = -1;
+
+private:
+    IVLUnknown* core_;
+    bool ready_ = false;
+};
+
+} // namespace vlx

@@ -1,0 +1,17 @@
+#pragma once
+// "WarpSprite": pictures that change with the Frame attribute, drawn over the
+// background without depth.
+#include "KdWarpItem.h"
+
+namespace vlx {
+
+class KdWarpSprite final : public KdWarpItem {
+public:
+    KdWarpSprite() : KdWarpItem(KD_WARP_SPRITE) {}
+
+private:
+    ~KdWarpSprite() override = default;
+    void OnAttached() override { depthTest_ = depthWrite_ = false; }
+};
+
+} // namespace vlx

@@ -1,0 +1,28 @@
+#pragma once
+// A request to quit that may arrive while a script holds the main thread: a
+// termination signal, or the window's close seen by a poll from inside the
+// running script. The frame loop ends on it; the script binding installs the
+// interrupt that makes the running script stop with an error.
+namespace vlx {
+
+class VLQuitRequest {
+public:
+    typedef void (*Interrupt)();
+    typedef bool (*ClosePoll)();
+
+    // Safe inside a signal handler and from any thread.
+    static void Raise();
+    // From any thread: the running script, if any, is to look for a close
+    // (Poll) soon. Safe inside a signal handler.
+    static void RequestPoll();
+    // On the main thread, from inside a running script: true when a quit is
+    // pending, after asking the close poll when none was.
+    static bool Poll();
+    static bool IsPending();
+    static void Clear();
+
+    static void SetInterrupt(Interrupt interrupt);
+    static void SetClosePoll(ClosePoll poll);
+};
+
+} // namespace vlx

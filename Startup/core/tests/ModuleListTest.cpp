@@ -1,0 +1,55 @@
+// The module list block of a binary project, read in editor mode: the reader
+// takes the records its count gives and leaves the rest to the chunk check.
+#include <gtest/gtest.h>
+#include <string>
+#include "core/VLModules.h"
+#include "tests/support/VlxFileFixture.h"
+
+namespace {
+
+using namespace vlxtest;
+
+class ModuleListTest : public VlxFileFixture {
+protected:
+    void SetUp() override
+    {
+        VlxFileFixture::SetUp();
+        core.SetEditorMode(true);
+    }
+
+    vlx::VLModules modules;
+};
+
+TEST_F(ModuleListTest, BytesAfterTheLastRecordAreReportedByTheChunkCheck)
+{
+    const std::string record = Le64(0x42) + Le32(4) + Le32(0) + std::string("Mod\0", 4);
+    struct Case {
+        const char* what;
+        std::string tail;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"records only", "", false},
+        {"bytes left over", "left", true},
+    };
+    for (const Case& c : cases) {
+        log.lines.clear();
+        dir.Write("modules.vlx", LongHeader() + Chunk(3, 0x10000, Le32(1) + Le32(0) + record + c.tail) +
+                                     Chunk(7, 1, Le32(0xABCD)));
+        ASSERT_EQ(serialize.Open(Engine("modules.vlx"), 0), 0) << c.what;
+        EXPECT_EQ(modules.ReadModuleList(), 0) << c.what;
+        ASSERT_EQ(modules.GetReferencedModules().size(), 1u) << c.what;
+        EXPECT_EQ(modules.GetReferencedModules()[0].name, "Mod") << c.what;
+        EXPECT_EQ(modules.GetReferencedModules()[0].id, 0x42u) << c.what;
+        // The next chunk is still found where the block's size says.
+        EXPECT_EQ(serialize.NextChunk(false, -1), 0) << c.what;
+        EXPECT_EQ(serialize.ReadChunkHeader(7, 1, nullptr), 0) << c.what;
+        vlx::u32 next = 0;
+        EXPECT_EQ(serialize.Read(&next, 4), 0) << c.what;
+        EXPECT_EQ(next, 0xABCDu) << c.what;
+        serialize.Close();
+        EXPECT_EQ(log.Count("Chunk invalid size. Chunk ID : 3"), c.reported ? 1 : 0) << c.what;
+    }
+}
+
+} // namespace

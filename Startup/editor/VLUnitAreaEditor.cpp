@@ -1,0 +1,146 @@
+#include "VLUnitAreaEditor.h"
+#include <cmath>
+#include "VLEditorContext.h"
+#include "units2d/VLUnitArea.h"
+#include "vlx/IVLGraphicDevice2D.h"
+
+namespace vlx {
+
+namespace {
+
+s64 SquaredDistance(s64 ax, s64 ay, s64 bx, s64 by)
+{
+    return (ax - bx) * (ax - bx) + (ay - by) * (ay - by);
+}
+
+} // namespace
+
+VLUnitArea* VLUnitAreaEditor::Area() const
+{
+    return dynamic_cast<VLUnitArea*>(Unit());
+}
+
+int VLUnitAreaEditor::Draw()
+{
+    IVLGraphicDevice2D* device = VLUnit2D::Device2D();
+    VLUnitArea* area = Area();
+    if (!device || !area) return 0;
+    const s32* p = area->AbsolutePosition();
+    const std::vector<VLPos2D>& outline = area->outline_;
+    const u32 colour = EditorColour();
+    for (std::size_t i = 0; i < outline.size(); ++i) {
+        const VLPos2D& a = outline[i];
+        const VLPos2D& b = outline[(i + 1) % outline.size()];
+        const int from[2] = {p[0] + a.x, p[1] + a.y}, to[2] = {p[0] + b.x, p[1] + b.y};
+        device->DrawLine2D(&from, &to, colour);
+        const int square[4] = {from[0] - 3, from[1] - 3, from[0] + 3, from[1] + 3};
+        device->DrawRect2D(&square, colour, nullptr);
+    }
+    return 0;
+}
+
+int VLUnitAreaEditor::NearestPoint(const int* point) const
+{
+    VLUnitArea* area = Area();
+    if (!area) return -1;
+    const s32* p = area->AbsolutePosition();
+    int nearest = -1;
+    s64 best = 0;
+    for (std::size_t i = 0; i < area->outline_.size(); ++i) {
+        const VLPos2D& o = area->outline_[i];
+        const s64 d = SquaredDistance(point[0], point[1], s64(p[0]) + o.x, s64(p[1]) + o.y);
+        if (nearest < 0 || d < best) {
+            nearest = static_cast<int>(i);
+            best = d;
+        }
+    }
+    return nearest;
+}
+
+int VLUnitAreaEditor::SelectPoint(const int* point)
+{
+    selected_ = NearestPoint(point);
+    return 0;
+}
+
+bool VLUnitAreaEditor::HitPoint(const int* point)
+{
+    VLUnitArea* area = Area();
+    if (!area) return false;
+    const s32* p = area->AbsolutePosition();
+    for (const VLPos2D& o : area->outline_) {
+        const s64 x = s64(p[0]) + o.x, y = s64(p[1]) + o.y;
+        if (point[0] >= x - 3 && point[0] < x + 3 && point[1] >= y - 3 && point[1] < y + 3) return true;
+    }
+    return false;
+}
+
+void VLUnitAreaEditor::Rebuild()
+{
+    Area()->Triangulate();
+    Commit(VLUnit2D::kOutlineUid);
+}
+
+int VLUnitAreaEditor::MovePoint(const int* delta)
+{
+    VLUnitArea* area = Area();
+    if (!area || selected_ < 0 || static_cast<std::size_t>(selected_) >= area->outline_.size()) return 1;
+    VLPos2D& moved = area->outline_[static_cast<std::size_t>(selected_)];
+    const VLPos2D old = moved;
+    std::vector<VLPos2D> oldTriangles = area->triangles_;
+    moved.x += delta[0];
+    moved.y += delta[1];
+    if (area->Triangulate() != 0) {
+        moved = old;
+        area->triangles_ = std::move(oldTriangles);
+    }
+    Commit(VLUnit2D::kOutlineUid);
+    return 0;
+}
+
+int VLUnitAreaEditor::InsertPoint(const int* point)
+{
+    VLUnitArea* area = Area();
+    if (!area) return 1;
+    std::vector<VLPos2D>& outline = area->outline_;
+    const s32* p = area->AbsolutePosition();
+    const double qx = point[0] - p[0], qy = point[1] - p[1];
+    int after = -1;
+    VLPos2D foot;
+    double best = 0;
+    for (std::size_t i = 0; i < outline.size(); ++i) {
+        const VLPos2D& a = outline[i];
+        const VLPos2D& b = outline[(i + 1) % outline.size()];
+        const double ex = b.x - a.x, ey = b.y - a.y;
+        const double length = ex * ex + ey * ey;
+        if (length == 0) continue;
+        const double t = ((qx - a.x) * ex + (qy - a.y) * ey) / length;
+        if (t <= 0 || t >= 1) continue;
+        VLPos2D f;
+        f.x = static_cast<s32>(std::floor(a.x + t * ex + 0.5));
+        f.y = static_cast<s32>(std::floor(a.y + t * ey + 0.5));
+        const double d = (f.x - qx) * (f.x - qx) + (f.y - qy) * (f.y - qy);
+        if (after < 0 || d < best) {
+            after = static_cast<int>(i);
+            foot = f;
+            best = d;
+        }
+    }
+    if (after < 0) return 0;
+    outline.insert(outline.begin() + after + 1, foot);
+    Rebuild();
+    return 0;
+}
+
+int VLUnitAreaEditor::RemovePoint(const int* point)
+{
+    VLUnitArea* area = Area();
+    if (!area || area->outline_.size() < 4) return 1;
+    const int nearest = NearestPoint(point);
+    area->outline_.erase(area->outline_.begin() + nearest);
+    if (selected_ >= static_cast<int>(area->outline_.size())) selected_ = -1;
+    Rebuild();
+    return 0;
+}
+
+} // namespace vlx

@@ -1,0 +1,21 @@
+#include "VLUnitNode3DEditor.h"
+#include "units3d/VLUnitNode3D.h"
+#include "vlx/IVLGraphicDevice3D.h"
+#include "vlx/IVLUnit3D.h"
+
+namespace vlx {
+
+int VLUnitNode3DEditor::Draw()
+{
+    IVLUnit3D* unit = Unit3D();
+    if (!Device() || !unit) return 0;
+    const VLUnitNode3D* node = dynamic_cast<const VLUnitNode3D*>(Unit());
+    const float half = node ? node->Size() * 0.5f : 0.0f;
+    ResetWorld();
+    const VLVector3 p = *unit->GetPosition();
+    DrawBoxEdges({p.x - half, p.y - half, p.z - half, p.x + half, p.y + half, p.z + half}, 0);
+    DrawGizmo();
+    return 0;
+}
+
+} // namespace vlx

@@ -1,0 +1,309 @@
+// The editor helpers on a test-made core in editor mode: which units get
+// one, what they draw per tool, handle picks at known screen points, drags
+// and the attribute changes they record, and area point edits.
+#include <cmath>
+#include "editor/VLEditorContext.h"
+#include "editor/VLUnit2DEditor.h"
+#include "editor/VLUnit3DEditor.h"
+#include "editor/VLUnitAreaEditor.h"
+#include "editor/VLUnitLightEditor.h"
+#include "editor/VLUnitNode2DEditor.h"
+#include "editor/VLUnitNode3DEditor.h"
+#include "units2d/VLUnitArea.h"
+#include "units2d/VLUnitNode2D.h"
+#include "units2d/tests/Scene2DFixture.h"
+#include "units3d/VLUnitLight.h"
+#include "units3d/tests/Units3DFixture.h"
+
+namespace {
+
+using namespace vlxtest;
+using vlx::VLVector3;
+
+class EditorHelperTest : public Units3DFixture {
+protected:
+    void SetUp() override
+    {
+        triangulation.triangulator.SetSeed(7);
+        core.Add(&triangulation);
+        core.SetEditorMode(true);
+        Units3DFixture::SetUp();
+    }
+
+    // The screen point of a world point through the camera.
+    std::array<int, 2> Screen(vlx::VLUnitCamera* camera, const VLVector3& p)
+    {
+        vlx::VLProjectedPoint projected;
+        camera->ProjectToScreen(&p, &projected);
+        return {projected.x, projected.y};
+    }
+    bool Changed(vlx::VLUnit* unit, const std::string& attribute)
+    {
+        const std::vector<bool>& changed = unit->ChangedAttributes();
+        const std::size_t index = static_cast<std::size_t>(Attr(unit, attribute));
+        return index < changed.size() && changed[index];
+    }
+    vlx::VLUnitLight* LightAt(const VLVector3& p)
+    {
+        vlx::VLUnitLight* light = Make3D<vlx::VLUnitLight>("Light", "L");
+        light->SetPosition(&p);
+        return light;
+    }
+
+    TriangulationService triangulation;
+};
+
+TEST_F(EditorHelperTest, EachClassGetsItsHelperOnlyInEditorMode)
+{
+    vlx::VLUnit* light = Make3D<vlx::VLUnit>("Light", "L");
+    vlx::VLUnit* node3D = Make3D<vlx::VLUnit>("Node3D", "N3");
+    vlx::VLUnit* node2D = Make<vlx::VLUnit>(factory->FindClassByName("Node2D"), "N2");
+    vlx::VLUnit* area = Make<vlx::VLUnit>(factory->FindClassByName("Area"), "A");
+    vlx::VLUnit* sprite = MakeSprite("S");
+    vlx::VLUnit* camera = Make3D<vlx::VLUnit>("Camera", "C");
+    EXPECT_NE(dynamic_cast<vlx::VLUnitLightEditor*>(light->Editor()), nullptr);
+    EXPECT_NE(dynamic_cast<vlx::VLUnitNode3DEditor*>(node3D->Editor()), nullptr);
+    EXPECT_NE(dynamic_cast<vlx::VLUnitNode2DEditor*>(node2D->Editor()), nullptr);
+    EXPECT_NE(dynamic_cast<vlx::VLUnitAreaEditor*>(area->Editor()), nullptr);
+    EXPECT_NE(dynamic_cast<vlx::VLUnit2DEditor*>(sprite->Editor()), nullptr);
+    EXPECT_EQ(camera->Editor(), nullptr);
+
+    core.SetEditorMode(false);
+    EXPECT_EQ(Make3D<vlx::VLUnit>("Light", "Played")->Editor(), nullptr);
+    EXPECT_EQ(MakeSprite("Played")->Editor(), nullptr);
+}
+
+// What each 3D helper outlines with the move tool on: the decal's square over
+// everything in its own space and no gizmo, the emitter's cube and no gizmo.
+TEST_F(EditorHelperTest, DecalAndEmitterOutlines)
+{
+    core.SetUserValue(vlx::EDITOR_TOOL_MOVE);
+    vlx::VLUnit3D* decal = Make<vlx::VLUnit3D>(factory->FindClassByName("Decal"), "D");
+    const VLVector3 place{5, 0, 0}, twice{2, 2, 2};
+    decal->SetPosition(&place);
+    decal->SetScale(&twice);
+    device3D.lines.clear();
+    device3D.lineFlags.clear();
+    decal->DrawOverlay();
+    ASSERT_EQ(device3D.lines.size(), 4u);
+    EXPECT_EQ(device3D.lineFlags, (std::vector<int>{1, 1, 1, 1}));
+    EXPECT_EQ(device3D.lines[0].first, (std::vector<float>{-1, 0, 1, 1, 0, 1}));
+    EXPECT_EQ(device3D.transforms[vlx::VL_TRANSFORM_WORLD].m[12], 5.0f);
+    EXPECT_EQ(device3D.transforms[vlx::VL_TRANSFORM_WORLD].m[0], 2.0f);
+
+    vlx::VLUnit3D* emitter = Make<vlx::VLUnit3D>(factory->FindClassByName("ParticleEmitter"), "E");
+    emitter->SetPosition(&place);
+    device3D.lines.clear();
+    device3D.lineFlags.clear();
+    emitter->DrawOverlay();
+    ASSERT_EQ(device3D.lines.size(), 12u);
+    EXPECT_EQ(device3D.lineFlags, std::vector<int>(12, 0));
+    EXPECT_EQ(device3D.lines[0].first, (std::vector<float>{4, -1, -1, 6, -1, -1}));
+}
+
+TEST_F(EditorHelperTest, ToolModeDecidesWhatTheLightDrawsAndWhatPicks)
+{
+    vlx::VLUnitCamera* camera = MakeCamera("C", {0, 0, -20}, {0, 0, 0});
+    vlx::VLUnitLight* light = LightAt({0, 0, 0});
+    const auto tip = Screen(camera, {4, 0, 0});
+
+    core.SetUserValue(vlx::EDITOR_TOOL_NONE);
+    device3D.lines.clear();
+    light->DrawOverlay();
+    EXPECT_EQ(device3D.lines.size(), 12u);
+    EXPECT_FALSE(light->Editor()->PickHandle(tip.data(), camera));
+
+    core.SetUserValue(vlx::EDITOR_TOOL_MOVE);
+    device3D.lines.clear();
+    light->DrawOverlay();
+    ASSERT_EQ(device3D.lines.size(), 15u);
+    EXPECT_EQ(device3D.lines[12].first, (std::vector<float>{0, 0, 0, 4, 0, 0}));
+    EXPECT_EQ(device3D.lines[12].second, 0xFF0000FFu);
+    EXPECT_EQ(device3D.lines[14].second, 0xFFFF0000u);
+    // The handle's box counts as a hit of the unit, far outside its own cube.
+    EXPECT_TRUE(light->Pick(tip.data(), nullptr, camera));
+    EXPECT_EQ(static_cast<vlx::VLUnit3DEditor*>(light->Editor())->HandleKind(), vlx::VLUnit3DEditor::HANDLE_MOVE_X);
+    const auto up = Screen(camera, {0, 4, 0});
+    EXPECT_TRUE(light->Pick(up.data(), nullptr, nullptr));
+    EXPECT_EQ(static_cast<vlx::VLUnit3DEditor*>(light->Editor())->HandleKind(), vlx::VLUnit3DEditor::HANDLE_MOVE_Y);
+    const int away[2] = {5, 5};
+    EXPECT_FALSE(light->Pick(away, nullptr, camera));
+    EXPECT_FALSE(light->Editor()->IsDragging());
+}
+
+// A drag moves the unit by the pixels dragged at its depth, along the handle's axis only.
+TEST_F(EditorHelperTest, MoveDragsFollowTheMouseAlongTheirAxis)
+{
+    struct Case {
+        int handle;
+        int delta[2];
+        bool xMoves, yMoves;
+    } cases[] = {
+        {vlx::VLUnit3DEditor::HANDLE_NONE, {30, -20}, true, true},
+        {vlx::VLUnit3DEditor::HANDLE_MOVE_X, {30, -20}, true, false},
+        {vlx::VLUnit3DEditor::HANDLE_MOVE_Y, {30, -20}, false, true},
+        {vlx::VLUnit3DEditor::HANDLE_MOVE_Z, {30, -20}, false, false},
+    };
+    vlx::VLUnitCamera* camera = MakeCamera("C", {0, 0, -30}, {0, 0, 0});
+    core.SetUserValue(vlx::EDITOR_TOOL_MOVE);
+    const VLVector3 axes[4] = {{0, 0, 0}, {4, 0, 0}, {0, 4, 0}, {0, 0, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.handle);
+        vlx::VLUnitLight* light = LightAt({1, 2, 3});
+        light->ChangedAttributes().clear();
+        auto* editor = static_cast<vlx::VLUnit3DEditor*>(light->Editor());
+        if (c.handle != vlx::VLUnit3DEditor::HANDLE_NONE) {
+            const auto handle = Screen(camera, vlx::VectorAdd({1, 2, 3}, axes[c.handle]));
+            ASSERT_TRUE(editor->PickHandle(handle.data(), camera));
+            ASSERT_EQ(editor->HandleKind(), c.handle);
+        }
+        const auto before = Screen(camera, *light->GetPosition());
+        const int point[2] = {before[0] + c.delta[0], before[1] + c.delta[1]};
+        ASSERT_EQ(editor->Drag(point, c.delta, camera), 0);
+        const VLVector3 moved = *light->GetPosition();
+        EXPECT_EQ(moved.z, 3.0f);
+        EXPECT_EQ(moved.x != 1.0f, c.xMoves);
+        EXPECT_EQ(moved.y != 2.0f, c.yMoves);
+        const auto after = Screen(camera, moved);
+        if (c.xMoves) EXPECT_NEAR(after[0] - before[0], c.delta[0], 1);
+        if (c.yMoves) EXPECT_NEAR(after[1] - before[1], c.delta[1], 1);
+        EXPECT_TRUE(Changed(light, "Position~X~Y~Z"));
+        editor->EndDrag();
+        EXPECT_FALSE(editor->IsDragging());
+        light->Release();
+    }
+}
+
+TEST_F(EditorHelperTest, TurnHandlesPickTheNearerCircleAndSetTheAngleDraggedTo)
+{
+    vlx::VLUnitCamera* camera = MakeCamera("C", {0, 10, -20}, {0, 0, 0});
+    core.SetUserValue(vlx::EDITOR_TOOL_ROTATE);
+    vlx::VLUnitLight* light = LightAt({0, 0, 0});
+    auto* editor = static_cast<vlx::VLUnit3DEditor*>(light->Editor());
+    // Seen from above and behind, a point inside the horizontal circle in
+    // front of the centre lies behind the upright z circle's plane: the y
+    // circle is nearer and wins.
+    const auto inside = Screen(camera, {1, 0, -2});
+    ASSERT_TRUE(editor->PickHandle(inside.data(), camera));
+    EXPECT_EQ(editor->HandleKind(), vlx::VLUnit3DEditor::HANDLE_TURN_Y);
+
+    const float angle = 0.5f;
+    const auto to = Screen(camera, {3 * std::cos(angle), 0, -3 * std::sin(angle)});
+    const int delta[2] = {0, 0};
+    light->ChangedAttributes().clear();
+    ASSERT_EQ(editor->Drag(to.data(), delta, camera), 0);
+    EXPECT_NEAR(light->GetRotation()->y, angle, 0.02f);
+    EXPECT_EQ(light->GetRotation()->x, 0.0f);
+    EXPECT_TRUE(Changed(light, "Rotation~X~Y~Z"));
+
+    core.SetUserValue(vlx::EDITOR_TOOL_NONE);
+    EXPECT_FALSE(editor->PickHandle(inside.data(), camera));
+}
+
+TEST_F(EditorHelperTest, ScreenPositionsRoundTripAndNeedACamera)
+{
+    vlx::VLUnitLight* light = LightAt({0, 0, 0});
+    int out[2] = {0, 0};
+    const int point[2] = {200, 150};
+    EXPECT_EQ(light->Editor()->GetScreenPosition(out, nullptr), 1);
+    EXPECT_EQ(light->Editor()->SetScreenPosition(point, nullptr), 1);
+    EXPECT_EQ(light->Editor()->Drag(point, point, nullptr), 1);
+
+    vlx::VLUnitCamera* camera = MakeCamera("C", {0, 0, -50}, {0, 0, 0});
+    ASSERT_EQ(light->Editor()->SetScreenPosition(point, camera), 0);
+    EXPECT_NEAR(vlx::VectorDistance(*light->GetPosition(), *camera->GetPosition()), 40.0f, 0.5f);
+    ASSERT_EQ(light->Editor()->GetScreenPosition(out, nullptr), 0);
+    EXPECT_NEAR(out[0], point[0], 1);
+    EXPECT_NEAR(out[1], point[1], 1);
+}
+
+TEST_F(EditorHelperTest, TwoDimensionalHandlesPickAndDrag)
+{
+    vlx::VLUnitNode2D* node = Make<vlx::VLUnitNode2D>(factory->FindClassByName("Node2D"), "N");
+    const vlx::s32 at[2] = {100, 200};
+    node->SetPosition(at);
+    auto* editor = static_cast<vlx::VLUnit2DEditor*>(node->Editor());
+    struct Case {
+        int tool;
+        int point[2];
+        bool hit;
+        int mode;
+    } cases[] = {
+        {vlx::EDITOR_TOOL_MOVE, {135, 195}, true, vlx::VLUnit2DEditor::DRAG_X},
+        {vlx::EDITOR_TOOL_MOVE, {145, 200}, false, vlx::VLUnit2DEditor::DRAG_FREE},
+        {vlx::EDITOR_TOOL_MOVE, {95, 160}, true, vlx::VLUnit2DEditor::DRAG_Y},
+        {vlx::EDITOR_TOOL_ROTATE, {140, 200}, true, vlx::VLUnit2DEditor::DRAG_TURN},
+        {vlx::EDITOR_TOOL_ROTATE, {100, 160}, false, vlx::VLUnit2DEditor::DRAG_FREE},
+        {vlx::EDITOR_TOOL_NONE, {140, 200}, false, vlx::VLUnit2DEditor::DRAG_FREE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.point[0]) + "," + std::to_string(c.point[1]));
+        core.SetUserValue(c.tool);
+        // Far outside the node's own box: only the handle can make it a hit.
+        EXPECT_EQ(node->Pick(c.point, nullptr, nullptr), c.hit);
+        EXPECT_EQ(editor->Mode(), c.mode);
+    }
+
+    core.SetUserValue(vlx::EDITOR_TOOL_MOVE);
+    const int xHandle[2] = {140, 200};
+    ASSERT_TRUE(editor->PickHandle(xHandle, nullptr));
+    const int delta[2] = {7, 9};
+    ASSERT_EQ(editor->Drag(xHandle, delta, nullptr), 0);
+    EXPECT_EQ(node->GetPosition()[0], 107);
+    EXPECT_EQ(node->GetPosition()[1], 200);
+    EXPECT_TRUE(Changed(node, "Position~X~Y"));
+
+    // Turning: the point above the node (smaller y) gives the angle past pi.
+    core.SetUserValue(vlx::EDITOR_TOOL_ROTATE);
+    const int turnHandle[2] = {147, 200};
+    ASSERT_TRUE(editor->PickHandle(turnHandle, nullptr));
+    const int above[2] = {107, 100};
+    ASSERT_EQ(editor->Drag(above, delta, nullptr), 0);
+    EXPECT_NEAR(node->GetRotation(), 1.5f * vlx::VL_PI, 1e-5f);
+}
+
+TEST_F(EditorHelperTest, AreaPointsAreSelectedMovedInsertedAndRemoved)
+{
+    vlx::VLUnitArea* area = Make<vlx::VLUnitArea>(factory->FindClassByName("Area"), "A");
+    const vlx::s32 at[2] = {10, 20};
+    area->SetPosition(at);
+    auto* editor = static_cast<vlx::VLUnitAreaEditor*>(area->Editor());
+    // The default outline is the rectangle (0,0) (80,0) (80,60) (0,60).
+    const int nearSecond[2] = {86, 22};
+    EXPECT_TRUE(editor->HitPoint(nearSecond) == false);
+    const int onSecond[2] = {92, 22};
+    EXPECT_TRUE(editor->HitPoint(onSecond));
+    ASSERT_EQ(editor->SelectPoint(nearSecond), 0);
+    EXPECT_EQ(editor->SelectedPoint(), 1);
+
+    const int outward[2] = {20, -10};
+    area->ChangedAttributes().clear();
+    ASSERT_EQ(editor->MovePoint(outward), 0);
+    EXPECT_EQ(area->Outline()[1].x, 100);
+    EXPECT_EQ(area->Outline()[1].y, -10);
+    EXPECT_FALSE(area->Triangles().empty());
+    EXPECT_TRUE(Changed(area, "Outline"));
+
+    // Onto its neighbour: the triangulation refuses, and the point and the triangles go back.
+    const std::vector<vlx::VLPos2D> triangles = area->Triangles();
+    const int ontoFirst[2] = {-100, 10};
+    ASSERT_EQ(editor->MovePoint(ontoFirst), 0);
+    EXPECT_EQ(area->Outline()[1].x, 100);
+    EXPECT_EQ(area->Triangles(), triangles);
+
+    // A click beside the bottom edge inserts its foot, rounded, after the edge's start.
+    const int belowBottom[2] = {10 + 33, 20 + 64};
+    ASSERT_EQ(editor->InsertPoint(belowBottom), 0);
+    ASSERT_EQ(area->Outline().size(), 5u);
+    EXPECT_EQ(area->Outline()[3].x, 33);
+    EXPECT_EQ(area->Outline()[3].y, 60);
+
+    const int nearInserted[2] = {43, 79};
+    ASSERT_EQ(editor->RemovePoint(nearInserted), 0);
+    ASSERT_EQ(editor->RemovePoint(nearInserted), 0);
+    ASSERT_EQ(area->Outline().size(), 3u);
+    EXPECT_EQ(editor->RemovePoint(nearInserted), 1);
+    EXPECT_EQ(area->Outline().size(), 3u);
+}
+
+} // namespace

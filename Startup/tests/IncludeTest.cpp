@@ -1,0 +1,132 @@
+// Files queued by Include or LoadVLX, loaded by a real core (here, as the
+// core's managers register every built-in unit class for the whole program):
+// their units start with the load that brings them (references resolved,
+// images taken, roots and parents set, enabled), and a project unload forgets
+// what was queued.
+#include <gtest/gtest.h>
+#include <string>
+#include "units/tests/GeneratedProjects.h"
+#include "core/VLCore.h"
+#include "files/VLSerialize.h"
+#include "platform/os/OsPath.h"
+#include "tests/support/CoreFixture.h"
+#include "units/VLUnit.h"
+#include "units/VLUnitFactory.h"
+
+namespace {
+
+using namespace vlxtest;
+using vlx::VLUnit;
+using vlx::VLUnitFactory;
+
+class IncludeTest : public CoreFixture {
+protected:
+    void SetUp() override
+    {
+        CoreFixture::SetUp();
+        StartCore();
+        vlx::VLSerialize* serialize = vlx::VLSerialize::Instance();
+        serialize->ResetFileList();
+        serialize->GetVLXEntry(0)->directory = Engine("");
+        factory = VLUnitFactory::Instance();
+        factory->Init(2);
+        // Saved by the engine, so that references go by UID as in real files.
+        VLUnit* a = Running("A");
+        VLUnit* a2 = Running("A2");
+        const std::string children = "Children";
+        a->SetAttributeByName(&children, std::to_string(a2->GetIndex()).c_str());
+        ASSERT_EQ(core_->SaveFile(Engine("first.vlx"), 0, 1), 0);
+        a->Release();
+        VLUnit* b = Running("B");
+        ASSERT_EQ(core_->SaveFile(Engine("second.vlx"), 0, 1), 0);
+        b->Release();
+        ASSERT_EQ(factory->Units().Count(), 0);
+    }
+
+    std::string Engine(const std::string& name) const { return vlos::ToEnginePath(dir_.File(name)); }
+
+    void Queue(const std::string& file, const std::string& parent = std::string())
+    {
+        VLUnitFactory::PendingInclude include;
+        include.path = Engine(file);
+        include.parentName = parent;
+        factory->QueueInclude(include);
+    }
+
+    VLUnit* Named(const std::string& name)
+    {
+        vlx::IVLUnit* out = nullptr;
+        factory->FindUnit(name.c_str(), nullptr, &out);
+        return dynamic_cast<VLUnit*>(out);
+    }
+
+    // An active unit of the running project, as after its own load.
+    VLUnit* Running(const std::string& name)
+    {
+        VLUnit* unit = nullptr;
+        factory->CreateUnitOfClass(factory->FindClassByName("Unit"), &unit, 0, 0, 0);
+        const std::string attribute = "Name";
+        unit->SetAttributeByName(&attribute, name.c_str());
+        unit->SetParentActive(true);
+        unit->UpdateActive();
+        return unit;
+    }
+
+    VLUnitFactory* factory = nullptr;
+};
+
+// "EndLoad" after two LoadVLX calls: both files load, and their units go
+// through the steps after a load.
+TEST_F(IncludeTest, FilesQueuedBeforeEndLoadStartWithIt)
+{
+    VLUnit* holder = Running("Holder");
+    Queue("first.vlx");
+    Queue("second.vlx", "Holder");
+    core_->EndScriptLoad();
+
+    VLUnit* a = Named("A");
+    VLUnit* a2 = Named("A2");
+    VLUnit* b = Named("B");
+    ASSERT_TRUE(a && a2 && b);
+    for (VLUnit* unit : {a, a2, b}) {
+        EXPECT_TRUE(unit->IsActive()) << *unit->GetName();
+        EXPECT_FALSE(unit->Image().empty()) << *unit->GetName();
+    }
+    EXPECT_EQ(a->GetParent(), -1);
+    EXPECT_NE(a->RootSlot(), -1);
+    EXPECT_EQ(a2->GetParent(), a->GetIndex());
+    EXPECT_EQ(b->GetParent(), holder->GetIndex());
+    ASSERT_EQ(a->GetChildren()->Count(), 1);
+    EXPECT_EQ(*a->GetChildren()->At(0)->GetTargetUid(), a2->Uid());
+}
+
+// A main file's load runs the includes queued during it before its own steps.
+TEST_F(IncludeTest, FilesQueuedDuringALoadStartWithIt)
+{
+    dir_.Write("main.vlx", UnitProject({{"M", {}}}));
+    vlx::VLSerialize* serialize = vlx::VLSerialize::Instance();
+    ASSERT_EQ(serialize->Open(Engine("main.vlx"), 0), 0);
+    Queue("second.vlx", "M");
+    EXPECT_EQ(factory->LoadUnits(false, 0), 0);
+    serialize->Close();
+    VLUnit* m = Named("M");
+    VLUnit* b = Named("B");
+    ASSERT_TRUE(m && b);
+    EXPECT_TRUE(m->IsActive());
+    EXPECT_TRUE(b->IsActive());
+    EXPECT_FALSE(b->Image().empty());
+    EXPECT_EQ(b->GetParent(), m->GetIndex());
+}
+
+// An include queued in one project never loads into the next.
+TEST_F(IncludeTest, UnloadingTheProjectForgetsQueuedFiles)
+{
+    Queue("first.vlx");
+    factory->Release(2);
+    factory->Init(2);
+    core_->EndScriptLoad();
+    EXPECT_EQ(Named("A"), nullptr);
+    EXPECT_EQ(factory->Units().Count(), 0);
+}
+
+} // namespace

@@ -1,0 +1,159 @@
+// Project files a damaged or crafted project could hand the loader, generated
+// field by field: hierarchies that are deep or loop, a unit with a great many
+// children, class tables whose inherited attribute lists would multiply.
+// Each loads what it can or is refused with its log line, in bounded stack,
+// time and memory.
+#include <algorithm>
+#include <string>
+#include <vector>
+#include "GeneratedProjects.h"
+#include "UnitsFixture.h"
+
+namespace {
+
+using namespace vlxtest;
+using vlx::s32;
+using vlx::u32;
+using vlx::u64;
+using vlx::VLUnit;
+
+// u0 -> u1 -> ... -> u(depth - 1)
+std::vector<UnitSpec> Chain(u32 depth)
+{
+    std::vector<UnitSpec> units(depth);
+    for (u32 i = 0; i < depth; ++i) {
+        units[i].name = "u" + std::to_string(i);
+        if (i + 1 < depth) units[i].children = {i + 1};
+    }
+    return units;
+}
+
+class HostileProjectsTest : public UnitsFixture {
+protected:
+    int Load(const std::string& bytes)
+    {
+        factory->Release(2);
+        factory->Init(2);
+        log.lines.clear();
+        dir.Write("hostile.vlx", bytes);
+        const int opened = serialize.Open(Engine("hostile.vlx"), 0);
+        if (opened != 0) return opened;
+        const int result = factory->LoadUnits(false, 0);
+        serialize.Close();
+        return result;
+    }
+    VLUnit* Named(const std::string& name)
+    {
+        vlx::IVLUnit* out = nullptr;
+        factory->FindUnit(name.c_str(), nullptr, &out);
+        return dynamic_cast<VLUnit*>(out);
+    }
+    bool Active(const std::string& name)
+    {
+        VLUnit* unit = Named(name);
+        return unit && unit->IsActive();
+    }
+};
+
+// A chain far deeper than any scene starts down to the documented depth and
+// stops there with one log line; the rest stays loaded but inactive. Its
+// parents are found in linear time, and the frame's update walks it too.
+TEST_F(HostileProjectsTest, DeepChainStartsDownToTheDepthLimit)
+{
+    const u32 depth = 25000;
+    ASSERT_EQ(Load(UnitProject(Chain(depth))), 0);
+    EXPECT_EQ(factory->Units().Count(), static_cast<int>(depth));
+    const int limit = vlx::VLUnitFactory::kMaxHierarchyDepth;
+    EXPECT_TRUE(Active("u0"));
+    EXPECT_TRUE(Active("u" + std::to_string(limit)));
+    EXPECT_FALSE(Active("u" + std::to_string(limit + 1)));
+    EXPECT_FALSE(Active("u" + std::to_string(depth - 1)));
+    EXPECT_EQ(log.Count("Unit Unit.u" + std::to_string(limit) + " : hierarchy deeper than 1000 levels"), 1);
+    VLUnit* last = Named("u" + std::to_string(depth - 1));
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->GetParent(), Named("u" + std::to_string(depth - 2))->GetIndex());
+    EXPECT_EQ(factory->Roots().Count(), 1);
+    EXPECT_EQ(factory->Update(0.f), 0);
+}
+
+// Children lists that loop back (r -> a -> b -> a) among many other units:
+// a and b start once, and each frame's update reaches each unit once.
+TEST_F(HostileProjectsTest, LoopingChildrenAreWalkedOnceAFrame)
+{
+    std::vector<UnitSpec> units = {{"r", {1}}, {"a", {2}}, {"b", {1}}};
+    for (u32 i = 0; i < 25000; ++i) units.push_back({"free" + std::to_string(i), {}});
+    ASSERT_EQ(Load(UnitProject(units)), 0);
+    EXPECT_TRUE(Active("a"));
+    EXPECT_TRUE(Active("b"));
+    EXPECT_EQ(Named("b")->GetParent(), Named("a")->GetIndex());
+    EXPECT_EQ(Named("a")->GetParent(), Named("r")->GetIndex());
+    scripts.missing.clear();
+    scripts.calls.clear();
+    EXPECT_EQ(factory->Update(0.f), 0);
+    const std::vector<std::string> updated = scripts.Of("OnUpdate");
+    EXPECT_EQ(std::count(updated.begin(), updated.end(), "a"), 1);
+    EXPECT_EQ(std::count(updated.begin(), updated.end(), "b"), 1);
+}
+
+// One unit listing a great many children: each gets its parent and starts.
+TEST_F(HostileProjectsTest, OneUnitWithManyChildrenLoads)
+{
+    const u32 count = 25000;
+    std::vector<UnitSpec> units(count + 1);
+    units[0].name = "parent";
+    for (u32 i = 1; i <= count; ++i) {
+        units[0].children.push_back(i);
+        units[i].name = "c" + std::to_string(i);
+    }
+    ASSERT_EQ(Load(UnitProject(units)), 0);
+    EXPECT_EQ(Named("parent")->GetChildren()->Count(), static_cast<int>(count));
+    EXPECT_TRUE(Active("c" + std::to_string(count)));
+    EXPECT_EQ(Named("c" + std::to_string(count))->GetParent(), Named("parent")->GetIndex());
+    EXPECT_EQ(factory->Roots().Count(), 1);
+}
+
+// Class tables in which every class repeats its parent's attributes: a long
+// list inherited by many classes, and a long chain adding one attribute per
+// class. Past what the file's bytes can hold they are refused before their
+// copies eat the memory; a long but reasonable chain still loads.
+TEST_F(HostileProjectsTest, ClassTablesThatMultiplyTheirAttributesAreRefused)
+{
+    auto Classes = [](u32 count, bool wide, u32* classCount) {
+        std::string classes = BaseClass();
+        u32 inherited = 2;
+        std::vector<AttributeSpec> first;
+        for (u32 a = 0; a < (wide ? 20000 : 1); ++a) first.push_back({0xA0000000ull + a, vlx::ATTRIBUTE_U32});
+        classes += ClassRecord(0xC0000000ull, 0, "C0", first, inherited);
+        inherited += static_cast<u32>(first.size());
+        for (u32 i = 1; i < count; ++i) {
+            // Wide: every class inherits the first; chain: each the one before, adding one.
+            const std::vector<AttributeSpec> own = wide ? std::vector<AttributeSpec>{} : std::vector<AttributeSpec>{{0xB0000000ull + i, vlx::ATTRIBUTE_U32}};
+            classes += ClassRecord(0xC0000000ull + i, wide ? 1 : static_cast<s32>(i), "C" + std::to_string(i), own, inherited);
+            if (!wide) ++inherited;
+        }
+        *classCount = count + 1;
+        return classes;
+    };
+    struct Case {
+        const char* what;
+        u32 classes;
+        bool wide;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a long list inherited by many classes", 2000, true, true},
+        {"a long chain adding one attribute each", 5000, false, true},
+        {"a reasonable chain", 300, false, false},
+    };
+    for (const Case& c : cases) {
+        u32 count = 0;
+        const std::string classes = Classes(c.classes, c.wide, &count);
+        const int result = Load(Project(classes, count, {{"kept", {}}}));
+        EXPECT_EQ(result != 0, c.refused) << c.what;
+        EXPECT_EQ(log.Count("Units: the classes declare more attributes than the file can hold"), c.refused ? 1 : 0)
+            << c.what;
+        EXPECT_EQ(Named("kept") != nullptr, !c.refused) << c.what;
+    }
+}
+
+} // namespace

@@ -1,0 +1,31 @@
+#pragma once
+// One animation channel of a mesh unit. It owns four consecutive channels of
+// the mesh object (slots): each new animation starts on the next slot and
+// fades in while the slot before it fades out.
+#include "vlx/VLAnimationParams.h"
+#include "vlx/VLTypes.h"
+
+namespace vlx {
+
+struct VLMeshChannel {
+    static constexpr int kSlots = 4;
+
+    s32 slotAnimations[kSlots] = {0, 0, 0, 0};
+    s32 currentSlot = 0;
+    bool startPending = false;
+    VLAnimationParams params;
+    s32 loopsLeft = 0;
+    float transitionInUse = 0;
+    s32 slotReceivers[kSlots] = {-1, -1, -1, -1};
+    bool stopped = true;
+    bool notifyEnd = true;
+    bool interruptible = true;
+    bool played = false;
+    // Stops waiting for the other slots to fade out.
+    u32 deferredStops = 0;
+
+    // The mesh object's channel of a slot of unit channel c.
+    static int MeshChannel(int c, int slot) { return kSlots * c + slot; }
+};
+
+} // namespace vlx

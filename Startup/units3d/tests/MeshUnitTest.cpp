@@ -1,0 +1,161 @@
+// The mesh unit's loading and its life: the mesh object follows the unit's
+// active state, the hooks run again by activation group, files that fail
+// raise "OnError", and the script methods read and drive the mesh.
+#include "MeshUnitFixture.h"
+#include "tests/support/HookNotes.h"
+
+namespace {
+
+using namespace vlxtest;
+
+class MeshUnitTest : public MeshUnitFixture {
+protected:
+    // Runs the code, then whether the global "ok" it set is true (the
+    // scripts' sandbox has no assert).
+    bool Holds(lua_State* L, const std::string& code)
+    {
+        if (!Run(L, code).empty()) return false;
+        lua_getglobal(L, "ok");
+        const bool ok = lua_toboolean(L, -1) != 0;
+        lua_pop(L, 1);
+        return ok;
+    }
+};
+
+class RecordingMeshUnit : public vlx::VLUnitMesh, protected HookNotes {
+public:
+    static vlx::VLUnit* Create() { return new RecordingMeshUnit(); }
+    using Mesh = vlx::VLUnitMesh;
+    int ApplyPosition() override { return Note("Position", [this] { return Mesh::ApplyPosition(); }); }
+    int ApplyRotation() override { return Note("Rotation", [this] { return Mesh::ApplyRotation(); }); }
+    int ApplyScale() override { return Note("Scale", [this] { return Mesh::ApplyScale(); }); }
+    int OnShaderChanged() override { return Note("Shader", [] { return 0; }); }
+    int LoadMesh() override { return Note("Mesh", [this] { return Mesh::LoadMesh(); }); }
+    int LoadTextures() override { return Note("Textures", [this] { return Mesh::LoadTextures(); }); }
+    int LoadAnimations() override { return Note("Animations", [this] { return Mesh::LoadAnimations(); }); }
+    int LoadBlendshapes() override { return Note("Blendshapes", [this] { return Mesh::LoadBlendshapes(); }); }
+    int ApplyDebugFlags() override { return Note("Debug", [this] { return Mesh::ApplyDebugFlags(); }); }
+    int ApplyIllumination() override { return Note("Illumination", [this] { return Mesh::ApplyIllumination(); }); }
+    int ApplyFrozen() override { return Note("Frozen", [this] { return Mesh::ApplyFrozen(); }); }
+    int OnTextureSpriteChanged(vlx::IVLUnitRef* ref) override
+    {
+        return Note("Sprite", [this, ref] { return Mesh::OnTextureSpriteChanged(ref); });
+    }
+};
+
+TEST_F(MeshUnitTest, ActivationLoadsTexturesThenTheMeshThenWhatPlaysOnIt)
+{
+    vlx::SUnitClassInfos infos;
+    infos.name = "RecordingMesh";
+    infos.uid = 0xD3F1;
+    infos.parentIndex = classes.at("Mesh");
+    infos.createUnit = &RecordingMeshUnit::Create;
+    int classIndex = -1;
+    ASSERT_EQ(factory->RegisterClass(&infos, &classIndex), 0);
+    auto* mesh = Make<vlx::VLUnitMesh>(classIndex, "R");
+    ASSERT_NE(mesh, nullptr);
+    Set(mesh, "Mesh", Engine("cube.vlmesh"));
+    Set(mesh, "Animations", Engine("bend.vlanim"));
+    Set(mesh, "Blendshapes", Engine("bulge.vlblend"));
+    const std::vector<std::string> on = {"Position", "Rotation", "Scale",    "Shader",   "Textures",
+                                         "Illumination", "Frozen", "Position", "Rotation", "Scale",
+                                         "Debug",    "Sprite",   "Mesh",     "Blendshapes", "Animations"};
+    EXPECT_EQ(HookNotes::Noted([mesh] { mesh->SetEnabled(false); }), std::vector<std::string>(on.rbegin(), on.rend()));
+    EXPECT_EQ(mesh->MeshObject(), nullptr);
+    EXPECT_EQ(HookNotes::Noted([mesh] { mesh->SetEnabled(true); }), on);
+    ASSERT_NE(mesh->MeshObject(), nullptr);
+    EXPECT_EQ(mesh->AnimationInfos().size(), 1u);
+    EXPECT_EQ(mesh->BlendshapeNames(), std::vector<std::string>{"Bulge"});
+}
+
+TEST_F(MeshUnitTest, TheMeshObjectIsAnsweredOnlyWhileLoaded)
+{
+    vlx::VLUnitMesh* mesh = Make3D<vlx::VLUnitMesh>("Mesh", "M");
+    EXPECT_EQ(vlx::QueryInterfaceT<vlx::IVLMesh>(static_cast<vlx::VLUnit*>(mesh)), nullptr);
+    EXPECT_NE(vlx::QueryInterfaceT<vlx::IVLUnitMesh>(static_cast<vlx::VLUnit*>(mesh)), nullptr);
+    // Paths of two characters or fewer load nothing and raise nothing.
+    Set(mesh, "Mesh", "ab");
+    EXPECT_EQ(mesh->MeshObject(), nullptr);
+    Set(mesh, "Mesh", Engine("cube.vlmesh"));
+    vlx::IVLMesh* object = vlx::QueryInterfaceT<vlx::IVLMesh>(static_cast<vlx::VLUnit*>(mesh));
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object, mesh->MeshObject());
+    EXPECT_EQ(argScripts.Of("OnError"), std::vector<std::string>{});
+    // The unit's transform reaches the object; the animated transform copies it.
+    const vlx::VLVector3 at{1, 2, 3};
+    mesh->SetPosition(&at);
+    EXPECT_FLOAT_EQ((*object->GetMatrix())[13], 2.0f);
+    EXPECT_EQ(Text(mesh, "AnimatedPosition", 2), Text(mesh, "Position", 2));
+    // A transform set before the mesh loads reaches the new mesh object.
+    Set(mesh, "Mesh", "");
+    const vlx::VLVector3 wide{4, 1, 1};
+    mesh->SetScale(&wide);
+    Set(mesh, "Mesh", Engine("cube.vlmesh"));
+    const vlx::VLFloat16& m = *mesh->MeshObject()->GetMatrix();
+    EXPECT_FLOAT_EQ(m[0], 4.0f);
+    EXPECT_FLOAT_EQ(m[13], 2.0f);
+    // A file that does not load leaves the unit without mesh and raises "OnError".
+    Set(mesh, "Mesh", Engine("missing.vlmesh"));
+    EXPECT_EQ(mesh->MeshObject(), nullptr);
+    EXPECT_EQ(argScripts.Of("OnError"), std::vector<std::string>{"M"});
+    float seconds = 0;
+    EXPECT_EQ(mesh->GetAnimationDuration(0, &seconds), 1);
+    EXPECT_EQ(mesh->SetBlendshapeWeight("Bulge", 1), 1);
+    const vlx::VLBox* bounds = mesh->UpdateBounds();
+    EXPECT_EQ(bounds->maxX, 0.0f);
+}
+
+TEST_F(MeshUnitTest, TexturesThatFailLeaveAGapAndRaiseOnError)
+{
+    vlx::VLUnitMesh* mesh = MakeMesh("M");
+    const std::string good = WriteImage("skin.tga", PatternImage(2, 2, false));
+    Set(mesh, "Textures", good + "|" + Engine("missing.tga") + "|" + good);
+    EXPECT_EQ(argScripts.Of("OnError"), std::vector<std::string>{"M"});
+    // Textures load only while the unit is active.
+    mesh->SetEnabled(false);
+    argScripts.calls.clear();
+    Set(mesh, "Textures", Engine("missing.tga"));
+    EXPECT_TRUE(argScripts.Of("OnError").empty());
+}
+
+TEST_F(MeshUnitTest, ScriptMethodsDriveAnimationsAndReadNodes)
+{
+    vlx::VLUnitMesh* mesh = MakeMesh("M", {"bend.vlanim", "wave.vlanim"});
+    lua_State* L = ScriptFor(mesh);
+    const struct {
+        std::string code;
+        std::string report;  // empty: nothing reported
+        int animation;       // GetChannelAnimation(0) afterwards
+    } table[] = {
+        {"u.SetAnimation('wave', {transition = 0, loop = 2}) ok = true", "", 1},
+        {"ok = u.GetAnimation() == 1 and u.GetAnimationName() == 'wave' and u.GetNbAnimation() == 2", "", 1},
+        {"u.SetAnimation('nope') ok = true", "Unknown animation name: nope", 1},
+        {"u.SetAnimation(2) ok = true", "animation index out of range", 1},
+        {"u.SetAnimation(0) ok = true", "", 0},
+        {"u.SetAnimation('') ok = true", "", -1},
+        {"u.SetAnimation() ok = true", "Invalid number of arguments", -1},
+        {"local p, found = u.GetMeshNodePosition('Top') ok = found and p.y > 1.19999 and p.y < 1.20001", "", -1},
+        {"local p, found = u.GetMeshNodePosition('Nowhere') ok = not found and p.x == 0", "", -1},
+        {"local i = u.GetAnimationInfos('wave') ok = i.name == 'wave' and i.index == 1 and i.duration == 2", "", -1},
+        {"u.AddAnimationEvent('bend', 'hit', 0.5) ok = true", "", -1},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.code);
+        reports.clear();
+        EXPECT_TRUE(Holds(L, row.code));
+        if (row.report.empty()) {
+            EXPECT_TRUE(reports.empty());
+        } else {
+            EXPECT_TRUE(Reported(row.report));
+        }
+        EXPECT_EQ(mesh->GetChannelAnimation(0), row.animation);
+    }
+    Set(mesh, "Mesh", "");
+    reports.clear();
+    EXPECT_EQ(Run(L, "u.GetMeshNodePosition('Top')"), "");
+    EXPECT_TRUE(Reported("GetMeshNodePosition : mesh Top not loaded"));
+    EXPECT_EQ(Run(L, "u.AddAnimationEvent(0, 'hit', 0.5)"), "");
+    EXPECT_TRUE(Reported("mesh not loaded"));
+}
+
+} // namespace

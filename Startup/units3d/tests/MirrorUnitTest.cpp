@@ -1,0 +1,166 @@
+// The Mirror unit over a 3D module whose mirrors keep what they are told:
+// the object it places, its plane, its numbering in a frame, its two passes
+// and its mask, and picks through a camera.
+#include "EffectUnitsFixture.h"
+#include "units3d/VLUnit3DMirror.h"
+#include "units3d/VLUnitShader.h"
+#include "vlx/IVLUnit3DMirror.h"
+
+namespace {
+
+using namespace vlxtest;
+using vlx::VLVector3;
+
+class MirrorUnitTest : public EffectUnitsFixture {
+protected:
+    vlx::VLUnit3DMirror* MakeMirror(const std::string& name = "M")
+    {
+        return Make3D<vlx::VLUnit3DMirror>("Mirror", name);
+    }
+    RecordingMirror* ObjectOf(vlx::VLUnit3DMirror* unit) { return static_cast<RecordingMirror*>(unit->Mirror()); }
+    // The mirror's own "Shader", registered right after "Transparent"; the
+    // name alone finds the one inherited from Display3D.
+    void SetOwnShader(vlx::VLUnit3DMirror* mirror, vlx::VLUnit* shader)
+    {
+        factory->SetAttributeFromText(mirror->GetIndex(), Attr(mirror, "Transparent") + 1, 0,
+                                      std::to_string(shader->GetIndex()), false);
+    }
+    bool PickAt(vlx::VLUnit3DMirror* mirror, vlx::VLUnit* camera, const VLVector3& local)
+    {
+        vlx::VLVector3 world;
+        vlx::VLMatrix4 m;
+        mirror->GetWorldMatrix(&m);
+        vlx::TransformPoint(m, local, world);
+        const float p[3] = {world.x, world.y, world.z};
+        int screen[2];
+        dynamic_cast<vlx::VLUnitCamera*>(camera)->ProjectToScreen(p, screen);
+        float distance = -1;
+        return mirror->Pick(screen, &distance, camera);
+    }
+};
+
+TEST_F(MirrorUnitTest, OwnsOneMirrorObjectThatFollowsTheUnit)
+{
+    vlx::VLUnit3DMirror* mirror = MakeMirror();
+    ASSERT_NE(mirror, nullptr);
+    ASSERT_EQ(module3D.mirrors.size(), 1u);
+    EXPECT_NE(vlx::QueryInterfaceT<vlx::IVLUnit3DMirror>(mirror), nullptr);
+    EXPECT_NE(vlx::QueryInterfaceT<vlx::IVLUnitDisplay3D>(mirror), nullptr);
+    RecordingMirror* object = ObjectOf(mirror);
+    EXPECT_EQ(object->size[0], 1.0f);
+    SetValues(mirror, "Size~X~Y", {"2", "4"});
+    EXPECT_EQ(object->size[0], 2.0f);
+    EXPECT_EQ(object->size[1], 4.0f);
+    Set(mirror, "Transparent", "false");
+    EXPECT_FALSE(object->transparent);
+    SetValues(mirror, "Position~X~Y~Z", {"1", "2", "3"});
+    EXPECT_EQ(object->position.y, 2.0f);
+    mirror->Release();
+    EXPECT_EQ(module3D.liveMirrors, 0) << "closed with one release";
+}
+
+TEST_F(MirrorUnitTest, PlaneFollowsRotationAndPosition)
+{
+    vlx::VLUnit3DMirror* mirror = MakeMirror();
+    SetValues(mirror, "Position~X~Y~Z", {"0", "2", "0"});
+    const vlx::VLPlane* plane = mirror->MirrorPlane();
+    EXPECT_FLOAT_EQ(plane->ny, 1);
+    EXPECT_FLOAT_EQ(plane->d, -2);
+    // A quarter turn about x turns the normal from +y to +z.
+    SetValues(mirror, "Rotation~X~Y~Z", {"90", "0", "0"});
+    EXPECT_NEAR(plane->nx, 0, 1e-6f);
+    EXPECT_NEAR(plane->ny, 0, 1e-6f);
+    EXPECT_NEAR(plane->nz, 1, 1e-6f);
+    EXPECT_NEAR(plane->d, 0, 1e-6f);
+    // Moving along the normal changes d only; scale does not touch the plane.
+    SetValues(mirror, "Position~X~Y~Z", {"0", "2", "5"});
+    SetValues(mirror, "Scale~X~Y~Z", {"3", "3", "3"});
+    EXPECT_NEAR(plane->nz, 1, 1e-6f);
+    EXPECT_NEAR(plane->d, -5, 1e-5f);
+}
+
+TEST_F(MirrorUnitTest, VisibleMirrorsAreNumberedInTheirFrame)
+{
+    vlx::VLUnit3DMirror* first = MakeMirror("A");
+    vlx::VLUnit3DMirror* second = MakeMirror("B");
+    MakeCamera("C", {0, 5, -10}, {0, 0, 0});
+    ASSERT_EQ(scene.Render(), 0);
+    EXPECT_EQ(first->MirrorNumber(), 1);
+    EXPECT_EQ(second->MirrorNumber(), 2);
+    // Each pass drew both: the stencil marks first, the surfaces after.
+    const std::vector<std::pair<int, bool>> passes{{1, false}, {1, true}};
+    EXPECT_EQ(ObjectOf(first)->renders, passes);
+    first->SetFlags(first->GetFlags() & ~vlx::UNIT_VISIBLE);
+    ASSERT_EQ(scene.Render(), 0);
+    EXPECT_EQ(second->MirrorNumber(), 1);
+    EXPECT_EQ(first->MirrorNumber(), 1) << "a hidden mirror keeps its number";
+    EXPECT_EQ(ObjectOf(first)->renders.size(), 2u) << "and is not drawn";
+}
+
+TEST_F(MirrorUnitTest, SurfaceTakesItsOwnShadersRecordEvenWhenInactive)
+{
+    vlx::VLUnit3DMirror* mirror = MakeMirror();
+    RecordingMirror* object = ObjectOf(mirror);
+    mirror->DrawMirrorPass(true);
+    EXPECT_EQ(object->material.setFlags, 0xFFFFFFFFu) << "the default record";
+    auto* shader = Make3D<vlx::VLUnitShader>("Shader", "S");
+    Set(shader, "Shininess", "7");
+    shader->SetEnabled(false);
+    SetOwnShader(mirror, shader);
+    object->renders.clear();
+    mirror->DrawMirrorPass(false);
+    mirror->DrawMirrorPass(true);
+    EXPECT_EQ(object->material.shininess, 7.0f);
+    EXPECT_EQ(object->material.setFlags, shader->GetMaterial()->setFlags);
+    const std::vector<std::pair<int, bool>> passes{{0, false}, {0, true}};
+    EXPECT_EQ(object->renders, passes);
+}
+
+TEST_F(MirrorUnitTest, MaskIsHeldWhileActive)
+{
+    const std::string image = WriteImage("mask.tga", Filled(4, 4, 0x80FFFFFFu));
+    vlx::VLUnit3DMirror* mirror = MakeMirror();
+    RecordingMirror* object = ObjectOf(mirror);
+    Set(mirror, "Mask", image);
+    ASSERT_NE(object->texture, nullptr);
+    EXPECT_EQ(object->texture->GetDesc()->width, 4);
+    mirror->SetEnabled(false);
+    EXPECT_EQ(object->texture, nullptr);
+    EXPECT_EQ(effects.liveTextures, 0);
+    mirror->SetEnabled(true);
+    EXPECT_NE(object->texture, nullptr);
+    Set(mirror, "Mask", Engine("none.tga"));
+    EXPECT_EQ(object->texture, nullptr) << "a mask that fails leaves the mirror without one";
+}
+
+TEST_F(MirrorUnitTest, PicksInsideItsRectangle)
+{
+    vlx::VLUnit3DMirror* mirror = MakeMirror();
+    SetValues(mirror, "Size~X~Y", {"2", "4"});
+    SetValues(mirror, "Position~X~Y~Z", {"1", "0", "0.5"});
+    SetValues(mirror, "Rotation~X~Y~Z", {"0", "20", "0"});
+    vlx::VLUnit* camera = MakeCamera("C", {0, 8, -3}, {0, 0, 0});
+    struct Case {
+        VLVector3 local;
+        bool hit;
+    } cases[] = {{{0.9f, 0, 1.9f}, true}, {{-0.9f, 0, -1.9f}, true}, {{1.1f, 0, 0}, false}, {{0, 0, 2.2f}, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(PickAt(mirror, camera, c.local), c.hit) << c.local.x << "," << c.local.z;
+}
+
+TEST_F(MirrorUnitTest, WithoutA3DModuleItNeitherDrawsNorPicks)
+{
+    module3D.refuse = true;
+    vlx::VLUnit3DMirror* orphan = MakeMirror("Orphan");
+    ASSERT_NE(orphan, nullptr);
+    EXPECT_EQ(orphan->Mirror(), nullptr);
+    MakeCamera("C", {0, 5, -10}, {0, 0, 0});
+    const int point[2] = {320, 240};
+    float distance = 0;
+    EXPECT_FALSE(orphan->Pick(point, &distance, nullptr));
+    EXPECT_EQ(orphan->DrawMirrorPass(true), 0);
+    SetValues(orphan, "Size~X~Y", {"2", "2"});
+    ASSERT_EQ(scene.Render(), 0);
+}
+
+} // namespace

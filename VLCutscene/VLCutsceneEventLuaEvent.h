@@ -1,0 +1,38 @@
+#pragma once
+#include "VLCutsceneEvent.h"
+
+namespace vlx {
+
+// Calls a function of its target's script when entered and, when left, polls
+// a second one that holds the Timeline's clock for as long as it answers true.
+class VLCutsceneEventLuaEvent : public VLCutsceneEvent {
+public:
+    VLCutsceneEventLuaEvent();
+    explicit VLCutsceneEventLuaEvent(u32 colour);
+
+    const char* GetKindName() override { return "LuaEvent"; }
+    int GetParamCount() override { return baseParamCount_ + 2; }
+    const VLCutsceneEventParam* GetParamInfo(int index) override;
+    int GetParam(int index, VLCutsceneParamValue* out) override;
+    int SetParam(int index, const VLCutsceneParamValue* value) override;
+    int Update(float time) override;
+    int Reset() override;
+    int Load(VLCutsceneReader* in) override;
+    int Save(VLCutsceneWriter* out) override;
+    int CopyFrom(IVLCutsceneEvent& source) override;
+
+protected:
+    // Calls the function a call text names, with the arguments it lists, in
+    // the target's script; true when the function answered the boolean true.
+    bool Call(const std::string& text);
+    // Polls `text` unless another event already holds the Timeline; this
+    // event holds it while the answer is true.
+    bool Hold(const std::string& text);
+
+    std::string eventCall_;
+    std::string waitCall_;
+    bool waiting_ = false;
+    int baseParamCount_;
+};
+
+} // namespace vlx

@@ -1,0 +1,109 @@
+#include "VLCutsceneEventRotation3D.h"
+#include "VLCutsceneReader.h"
+#include "VLCutsceneWriter.h"
+#include "vlx/IVLUnit3D.h"
+
+namespace vlx {
+
+namespace {
+
+const VLCutsceneEventParam kParams[] = {
+    {"RotationX", CUTSCENE_PARAM_FLOAT},
+    {"RotationY", CUTSCENE_PARAM_FLOAT},
+    {"RotationZ", CUTSCENE_PARAM_FLOAT},
+};
+
+constexpr u32 kVersion = 0x10002;
+constexpr float kDegreesPerRadian = 57.29578f;
+
+float* Angle(VLVector3& v, int axis) { return axis == 0 ? &v.x : axis == 1 ? &v.y : &v.z; }
+
+} // namespace
+
+VLCutsceneEventRotation3D::VLCutsceneEventRotation3D() : VLCutsceneEvent(0x80C0C6, "Unit3D")
+{
+    SetOwnParams(kParams, 3);
+}
+
+int VLCutsceneEventRotation3D::GetParam(int index, VLCutsceneParamValue* out)
+{
+    if (index < kBaseParamCount) return VLCutsceneEvent::GetParam(index, out);
+    if (index >= kBaseParamCount + 3) return 1;
+    out->type = CUTSCENE_PARAM_FLOAT;
+    out->number = *Angle(goal_, index - kBaseParamCount) * kDegreesPerRadian;
+    return 0;
+}
+
+int VLCutsceneEventRotation3D::SetParam(int index, const VLCutsceneParamValue* value)
+{
+    if (index < kBaseParamCount) return VLCutsceneEvent::SetParam(index, value);
+    if (index < kBaseParamCount + 3) *Angle(goal_, index - kBaseParamCount) = value->number / kDegreesPerRadian;
+    return 0;
+}
+
+int VLCutsceneEventRotation3D::Update(float time)
+{
+    VLCutsceneEvent::Update(time);
+    IVLUnit3D* target = TargetAs<IVLUnit3D>();
+    if (!target) return 1;
+    if (Entering()) from_ = *target->GetRotation();
+    if (Running()) {
+        VLVector3 angles = goal_;
+        if (duration_ > 0) {
+            const float elapsed = Elapsed(time);
+            for (int axis = 0; axis < 3; ++axis) {
+                const float from = *Angle(from_, axis);
+                *Angle(angles, axis) = from + elapsed * (*Angle(goal_, axis) - from) / duration_;
+            }
+        }
+        target->SetRotation(&angles);
+    } else if (Leaving()) {
+        target->SetRotation(state_ == CUTSCENE_EVENT_DONE ? &goal_ : &from_);
+    }
+    return 0;
+}
+
+int VLCutsceneEventRotation3D::Load(VLCutsceneReader* in)
+{
+    VLCutsceneEvent::Load(in);
+    if (in->IsXml()) {
+        IVLSerialize* s = in->Serialize();
+        goal_.x = s->GetAttributeFloat(in->Element(), "RotationX");
+        goal_.y = s->GetAttributeFloat(in->Element(), "RotationY");
+        goal_.z = s->GetAttributeFloat(in->Element(), "RotationZ");
+        return 0;
+    }
+    if (in->U32() < 0x10002) SetTargetUid(in->U64());
+    goal_.x = in->F32();
+    goal_.y = in->F32();
+    goal_.z = in->F32();
+    return 0;
+}
+
+int VLCutsceneEventRotation3D::Save(VLCutsceneWriter* out)
+{
+    VLCutsceneEvent::Save(out);
+    if (out->IsXml()) {
+        IVLSerialize* s = out->Serialize();
+        VLXmlElement* e = s->AddElement(out->Element(), "EventRotation3D");
+        s->SetAttributeInt(e, "Version", static_cast<s32>(kVersion));
+        s->SetAttributeFloat(e, "RotationX", goal_.x);
+        s->SetAttributeFloat(e, "RotationY", goal_.y);
+        s->SetAttributeFloat(e, "RotationZ", goal_.z);
+        return 0;
+    }
+    out->U32(kVersion);
+    out->F32(goal_.x);
+    out->F32(goal_.y);
+    out->F32(goal_.z);
+    return 0;
+}
+
+int VLCutsceneEventRotation3D::CopyFrom(IVLCutsceneEvent& source)
+{
+    VLCutsceneEvent::CopyFrom(source);
+    goal_ = static_cast<VLCutsceneEventRotation3D&>(source).goal_;
+    return 0;
+}
+
+} // namespace vlx

@@ -1,0 +1,122 @@
+// The 2D batch against drawing every call on its own: a scene of many
+// overlapping sprites of two interleaved textures, with texture and vertex
+// alpha, tints, rotation, mirroring and multi-item calls, drawn both ways on
+// the OpenGL backend (llvmpipe) must give the same image, and that image is
+// kept as a reviewed golden image.
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+#include "TextureResourceStub.h"
+#include "support/FakeCore.h"
+#include "support/GoldenImage.h"
+#include "support/OffscreenGLDevice.h"
+#include "support/ShaderSourceHost.h"
+#include "vlx/IVLTexture.h"
+
+namespace {
+
+using namespace vlx;
+
+constexpr int kSize = 96;
+constexpr int kSprites = 160;
+
+class VLD3DBatchGoldenTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!gl_.Open(&core_, std::make_unique<vlxtest::ShaderSourceHost>(&core_), kSize, true))
+            GTEST_SKIP() << gl_.WhyNot();
+        device_ = gl_.Device();
+        // A checker with a transparent corner, and a blue square whose alpha falls off to the right.
+        textures_[0] = MakeTexture([](int x, int y) -> u32 {
+            if (x < 4 && y < 4) return 0x00000000u;
+            return ((x / 4 + y / 4) % 2) ? 0xFFE03020u : 0xFF20C040u;
+        });
+        textures_[1] = MakeTexture(
+            [](int x, int y) -> u32 { return u32(255 - x * 15) << 24 | u32(y * 12) << 16 | 0x40F0u; });
+        ASSERT_TRUE(textures_[0] && textures_[1]);
+    }
+    void TearDown() override
+    {
+        if (device_) device_->SetTexture(0, nullptr);
+        for (IVLTexture* t : textures_)
+            if (t) t->Release();
+        gl_.Close();
+    }
+
+    template <class Texel> IVLTexture* MakeTexture(Texel texel)
+    {
+        VLTextureDesc desc;
+        desc.width = 16;
+        desc.height = 16;
+        IVLTexture* texture = nullptr;
+        if (device_->CreateTexture(&desc, &texture) != 0) return nullptr;
+        void* bits = nullptr;
+        int pitch = 0;
+        EXPECT_EQ(texture->Lock(nullptr, &bits, &pitch), 0);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) static_cast<u32*>(bits)[y * (pitch / 4) + x] = texel(x, y);
+        texture->Unlock();
+        return texture;
+    }
+
+    // One frame of the scene; alone draws every call before the next.
+    // Returns the largest number of quads that waited together after a call.
+    std::size_t DrawScene(bool alone)
+    {
+        vlxtest::TextureResourceStub resources[2] = {vlxtest::TextureResourceStub(textures_[0]),
+                                                     vlxtest::TextureResourceStub(textures_[1])};
+        EXPECT_EQ(device_->BeginScene(0), 0);
+        std::uint32_t seed = 12345;
+        auto next = [&seed](std::uint32_t range) {
+            seed = seed * 1664525u + 1013904223u;
+            return (seed >> 8) % range;
+        };
+        std::size_t longest = 0;
+        for (int i = 0; i < kSprites; ++i) {
+            // Runs of one to four sprites per texture.
+            const int texture = (i / (1 + i % 4)) % 2;
+            device_->SetTexture(0, &resources[texture]);
+            VLDraw2DParams p;
+            p.destinations.push_back(VLPoint2D{int(next(kSize + 16)) - 16, int(next(kSize + 16)) - 16});
+            if (i % 9 == 0) {
+                p.destinations.push_back(VLPoint2D{int(next(kSize)), int(next(kSize))});
+                p.sources.push_back(VLRect2D{2, 2, 14, 10});
+            }
+            p.colour = (i % 6 == 0 ? 0x90000000u : 0xFF000000u) | (0x808080u + next(0x7F7F7F));
+            p.scale[0] = (i % 10 == 3 ? -1.0f : 1.0f) * (0.5f + float(next(3)) * 0.5f);
+            p.scale[1] = 0.5f + float(next(3)) * 0.5f;
+            p.angle = i % 3 == 0 ? 0.0f : float(next(628)) / 100.0f;
+            p.textureAlpha = u8(i % 7 != 0);
+            EXPECT_EQ(device_->Draw2D(&p), 0);
+            longest = std::max(longest, device_->PendingQuads());
+            if (alone) device_->FlushPendingQuads();
+        }
+        device_->SetTexture(0, nullptr);
+        device_->EndScene();
+        return longest;
+    }
+
+    vlxtest::FakeCore core_;
+    vlxtest::OffscreenGLDevice gl_;
+    VLD3D* device_ = nullptr;
+    IVLTexture* textures_[2] = {};
+};
+
+TEST_F(VLD3DBatchGoldenTest, BatchedSpritesMatchTheCallsDrawnOneByOne)
+{
+    DrawScene(true);
+    const std::vector<u32> alone = gl_.Capture();
+    EXPECT_GE(DrawScene(false), 4u) << "the scene should let calls join";
+    const std::vector<u32> batched = gl_.Capture();
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < alone.size(); ++i) differing += alone[i] != batched[i];
+    EXPECT_EQ(differing, 0u) << "pixels where the batch differs from the calls drawn one by one";
+    vlxtest::GoldenImage::Expect(batched, kSize, std::string(VELMORA_SOURCE_DIR) + "/VLD3D/tests/golden/",
+                                 "batched_sprites");
+}
+
+} // namespace

@@ -1,0 +1,108 @@
+// The sample's 3D scene: a camera over a floor, a light, the generated
+// skinned cube bending in a loop and casting a stencil shadow on the floor,
+// and a second cube dressed by a Shader unit's material. The mesh and
+// animation files are written here by our generator's writers.
+#include <cstdio>
+#include <string>
+#include <vector>
+#include "VLGenAnimation.h"
+#include "VLGenMeshWriter.h"
+#include "VLGenSamples.h"
+#include "tools/sample/SampleKit.h"
+#include "tools/sample/SampleParts.h"
+
+namespace vlsample {
+
+namespace {
+
+bool WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
+
+// A light checker that dresses the cubes, so that their faces show how they turn.
+Pixels Checker(int size)
+{
+    Pixels pixels(std::size_t(size) * size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const bool light = ((x * 4 / size) + (y * 4 / size)) % 2 == 0;
+            pixels[std::size_t(y) * size + x] = light ? Argb(1, 0.95, 0.92, 0.85) : Argb(1, 0.75, 0.55, 0.35);
+        }
+    return pixels;
+}
+
+struct Setting {
+    const char* attribute;
+    std::vector<const char*> values;
+};
+
+void Apply(vlx::VLUnit* unit, const std::vector<Setting>& settings)
+{
+    for (const Setting& s : settings)
+        for (std::size_t i = 0; i < s.values.size(); ++i) Set(unit, s.attribute, int(i), s.values[i]);
+}
+
+} // namespace
+
+bool AddSample3D(const std::filesystem::path& project)
+{
+    std::error_code error;
+    std::filesystem::create_directories(project / "meshes", error);
+    if (error ||
+        !WriteBytes(project / "meshes" / "cube.vlmesh",
+                    vlgen::VLGenMeshWriter::WriteFlat(vlgen::VLGenSamples::SkinnedCube())) ||
+        !WriteBytes(project / "meshes" / "shadowed.vlmesh",
+                    vlgen::VLGenMeshWriter::WriteFlat(vlgen::VLGenSamples::ShadowedCube())) ||
+        !WriteBytes(project / "meshes" / "bend.vlanim",
+                    vlgen::VLGenAnimationWriter::Write(vlgen::VLGenSamples::BendAnimation(), 0x20000)) ||
+        !WriteImage(project / "meshes" / "checker.tga", 32, 32, Checker(32)))
+        return false;
+
+    vlx::VLUnit* camera = MakeStoredUnit("Camera", "Eye", 0x0031A9E1D0C70101ull);
+    vlx::VLUnit* light = MakeStoredUnit("Light", "Sun", 0x0031A9E1D0C70102ull);
+    vlx::VLUnit* shadow = MakeStoredUnit("Shadow", "ShadowColour", 0x0031A9E1D0C70103ull);
+    vlx::VLUnit* floor = MakeStoredUnit("Mesh", "Floor", 0x0031A9E1D0C70104ull);
+    vlx::VLUnit* bender = MakeStoredUnit("Mesh", "Bender", 0x0031A9E1D0C70105ull);
+    vlx::VLUnit* material = MakeStoredUnit("Shader", "Glow", 0x0031A9E1D0C70106ull);
+    vlx::VLUnit* glowing = MakeStoredUnit("Mesh", "GlowCube", 0x0031A9E1D0C70107ull);
+    if (!camera || !light || !shadow || !floor || !bender || !material || !glowing) return false;
+
+    Apply(camera, {{"Position~X~Y~Z", {"0", "3.5", "-7"}},
+                   {"Target~X~Y~Z", {"0", "0.6", "0"}},
+                   {"Active", {"true"}}});
+    Apply(light, {{"Position~X~Y~Z", {"-3", "6", "-2"}},
+                  {"Color", {"FFFFF4E0"}},
+                  {"Ambient", {"FF303040"}},
+                  {"Range", {"100"}},
+                  {"ShadowCaster", {"true"}}});
+    Apply(shadow, {{"Color", {"90000000"}}});
+    // A thin slab of the cube under everything.
+    Apply(floor, {{"Mesh", {"meshes\\cube.vlmesh"}},
+                  {"Textures", {"meshes\\checker.tga"}},
+                  {"Position~X~Y~Z", {"0", "-0.1", "0"}},
+                  {"Scale~X~Y~Z", {"9", "0.1", "7"}},
+                  {"AutoAnimation", {"false"}}});
+    Apply(bender, {{"Mesh", {"meshes\\shadowed.vlmesh"}},
+                   {"Textures", {"meshes\\checker.tga"}},
+                   {"Animations", {"meshes\\bend.vlanim"}},
+                   {"Position~X~Y~Z", {"-1.8", "0", "0.5"}},
+                   {"Scale~X~Y~Z", {"1.2", "1.6", "1.2"}},
+                   {"ShadowType~None~Spot~Volumetric~Auto", {"2"}}});
+    Apply(material, {{"Ambient", {"FF2040A0"}},
+                     {"Emissive", {"FF102868"}},
+                     {"Specular", {"FFFFFFFF"}},
+                     {"Shininess", {"12"}}});
+    Apply(glowing, {{"Mesh", {"meshes\\cube.vlmesh"}},
+                    {"Textures", {"meshes\\checker.tga"}},
+                    {"Position~X~Y~Z", {"1.9", "0", "0.8"}},
+                    {"Rotation~X~Y~Z", {"0", "35", "0"}},
+                    {"Shader", {std::to_string(material->GetIndex()).c_str()}},
+                    {"AutoAnimation", {"false"}}});
+    return true;
+}
+
+} // namespace vlsample

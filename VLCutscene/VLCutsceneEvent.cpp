@@ -240,4 +240,41 @@ void VLCutsceneEvent::MarkModified()
     if (timelineUnit_) timelineUnit_->SetModified();
 }
 
+VLVector3 VLCutsceneEvent::LoadVector3(VLCutsceneReader* in, const VLCutsceneEventParam* names)
+{
+    IVLSerialize* s = in->Serialize();
+    VLVector3 v;
+    v.x = s->GetAttributeFloat(in->Element(), names[0].name.c_str());
+    v.y = s->GetAttributeFloat(in->Element(), names[1].name.c_str());
+    v.z = s->GetAttributeFloat(in->Element(), names[2].name.c_str());
+    return v;
+}
+
+VLVector3 VLCutsceneEvent::ReadVector3(VLCutsceneReader* in)
+{
+    VLVector3 v;
+    v.x = in->F32();
+    v.y = in->F32();
+    v.z = in->F32();
+    return v;
+}
+
+void VLCutsceneEvent::SaveVector3(VLCutsceneWriter* out, const char* element, u32 version,
+                                  const VLCutsceneEventParam* names, const VLVector3& value)
+{
+    if (out->IsXml()) {
+        IVLSerialize* s = out->Serialize();
+        VLXmlElement* e = s->AddElement(out->Element(), element);
+        s->SetAttributeInt(e, "Version", static_cast<s32>(version));
+        s->SetAttributeFloat(e, names[0].name.c_str(), value.x);
+        s->SetAttributeFloat(e, names[1].name.c_str(), value.y);
+        s->SetAttributeFloat(e, names[2].name.c_str(), value.z);
+        return;
+    }
+    out->U32(version);
+    out->F32(value.x);
+    out->F32(value.y);
+    out->F32(value.z);
+}
+
 } // namespace vlx

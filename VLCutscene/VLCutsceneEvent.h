@@ -5,11 +5,14 @@
 #include <string>
 #include "IVLCutsceneEvent.h"
 #include "vlx/IVLUnknown.h"
+#include "vlx/VLMath.h"
 
 namespace vlx {
 
 class IVLUnitRef;
 class VLCutscene;
+class VLCutsceneReader;
+class VLCutsceneWriter;
 
 // States of an event against the clock.
 enum VLCutsceneEventState : s32 {
@@ -68,6 +71,24 @@ protected:
     // The time run since the start, at most the duration: a clock that jumps
     // past the end in one frame must not carry a move beyond its target.
     float Elapsed(float time) const { return time - start_ < duration_ ? time - start_ : duration_; }
+    // Where a tween from `from` to `goal` stands at the time; the goal itself
+    // for an event without a duration.
+    float Toward(float from, float goal, float time) const
+    {
+        return duration_ > 0 ? from + Elapsed(time) * (goal - from) / duration_ : goal;
+    }
+    VLVector3 Toward(const VLVector3& from, const VLVector3& goal, float time) const
+    {
+        return VLVector3{Toward(from.x, goal.x, time), Toward(from.y, goal.y, time), Toward(from.z, goal.z, time)};
+    }
+    // A kind whose own record is three floats named after its first three
+    // parameters: read from the XML element's attributes or as three binary
+    // floats, saved as the kind's element (its version and the attributes)
+    // or as the version and the floats.
+    static VLVector3 LoadVector3(VLCutsceneReader* in, const VLCutsceneEventParam* names);
+    static VLVector3 ReadVector3(VLCutsceneReader* in);
+    static void SaveVector3(VLCutsceneWriter* out, const char* element, u32 version,
+                            const VLCutsceneEventParam* names, const VLVector3& value);
     void ClearUnitParam() { hasUnitParam_ = false; }
     // The kind's own parameters, which follow the base ones.
     void SetOwnParams(const VLCutsceneEventParam* table, int count)

@@ -75,14 +75,7 @@ int VLCutsceneEventMove3D::Update(float time)
     targetSeen_ = true;
     if (Entering()) from_ = *target->GetPosition();
     if (Running()) {
-        VLVector3 position = goal_;
-        if (duration_ > 0) {
-            const float elapsed = Elapsed(time);
-            for (int axis = 0; axis < 3; ++axis) {
-                const float from = *Coordinate(from_, axis);
-                *Coordinate(position, axis) = from + elapsed * (*Coordinate(goal_, axis) - from) / duration_;
-            }
-        }
+        const VLVector3 position = Toward(from_, goal_, time);
         target->SetPosition(&position);
     } else if (Leaving()) {
         target->SetPosition(state_ == CUTSCENE_EVENT_DONE ? &goal_ : &from_);
@@ -94,10 +87,7 @@ int VLCutsceneEventMove3D::Load(VLCutsceneReader* in)
 {
     VLCutsceneEvent::Load(in);
     if (in->IsXml()) {
-        IVLSerialize* s = in->Serialize();
-        goal_.x = s->GetAttributeFloat(in->Element(), "TargetX");
-        goal_.y = s->GetAttributeFloat(in->Element(), "TargetY");
-        goal_.z = s->GetAttributeFloat(in->Element(), "TargetZ");
+        goal_ = LoadVector3(in, kParams);
         return 0;
     }
     const u32 version = in->U32();
@@ -106,28 +96,14 @@ int VLCutsceneEventMove3D::Load(VLCutsceneReader* in)
         in->U64();
         return 0;
     }
-    goal_.x = in->F32();
-    goal_.y = in->F32();
-    goal_.z = in->F32();
+    goal_ = ReadVector3(in);
     return 0;
 }
 
 int VLCutsceneEventMove3D::Save(VLCutsceneWriter* out)
 {
     VLCutsceneEvent::Save(out);
-    if (out->IsXml()) {
-        IVLSerialize* s = out->Serialize();
-        VLXmlElement* e = s->AddElement(out->Element(), "EventMove3D");
-        s->SetAttributeInt(e, "Version", static_cast<s32>(kVersion));
-        s->SetAttributeFloat(e, "TargetX", goal_.x);
-        s->SetAttributeFloat(e, "TargetY", goal_.y);
-        s->SetAttributeFloat(e, "TargetZ", goal_.z);
-        return 0;
-    }
-    out->U32(kVersion);
-    out->F32(goal_.x);
-    out->F32(goal_.y);
-    out->F32(goal_.z);
+    SaveVector3(out, "EventMove3D", kVersion, kParams, goal_);
     return 0;
 }
 

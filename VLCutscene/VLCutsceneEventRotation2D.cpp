@@ -43,7 +43,7 @@ int VLCutsceneEventRotation2D::Update(float time)
     if (!target) return 1;
     if (Entering()) from_ = target->GetRotation();
     if (Running())
-        target->SetRotation(duration_ > 0 ? from_ + Elapsed(time) * (goal_ - from_) / duration_ : goal_);
+        target->SetRotation(Toward(from_, goal_, time));
     else if (Leaving())
         target->SetRotation(state_ == CUTSCENE_EVENT_DONE ? goal_ : from_);
     return 0;

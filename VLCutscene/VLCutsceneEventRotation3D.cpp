@@ -48,14 +48,7 @@ int VLCutsceneEventRotation3D::Update(float time)
     if (!target) return 1;
     if (Entering()) from_ = *target->GetRotation();
     if (Running()) {
-        VLVector3 angles = goal_;
-        if (duration_ > 0) {
-            const float elapsed = Elapsed(time);
-            for (int axis = 0; axis < 3; ++axis) {
-                const float from = *Angle(from_, axis);
-                *Angle(angles, axis) = from + elapsed * (*Angle(goal_, axis) - from) / duration_;
-            }
-        }
+        const VLVector3 angles = Toward(from_, goal_, time);
         target->SetRotation(&angles);
     } else if (Leaving()) {
         target->SetRotation(state_ == CUTSCENE_EVENT_DONE ? &goal_ : &from_);
@@ -67,35 +60,18 @@ int VLCutsceneEventRotation3D::Load(VLCutsceneReader* in)
 {
     VLCutsceneEvent::Load(in);
     if (in->IsXml()) {
-        IVLSerialize* s = in->Serialize();
-        goal_.x = s->GetAttributeFloat(in->Element(), "RotationX");
-        goal_.y = s->GetAttributeFloat(in->Element(), "RotationY");
-        goal_.z = s->GetAttributeFloat(in->Element(), "RotationZ");
+        goal_ = LoadVector3(in, kParams);
         return 0;
     }
     if (in->U32() < 0x10002) SetTargetUid(in->U64());
-    goal_.x = in->F32();
-    goal_.y = in->F32();
-    goal_.z = in->F32();
+    goal_ = ReadVector3(in);
     return 0;
 }
 
 int VLCutsceneEventRotation3D::Save(VLCutsceneWriter* out)
 {
     VLCutsceneEvent::Save(out);
-    if (out->IsXml()) {
-        IVLSerialize* s = out->Serialize();
-        VLXmlElement* e = s->AddElement(out->Element(), "EventRotation3D");
-        s->SetAttributeInt(e, "Version", static_cast<s32>(kVersion));
-        s->SetAttributeFloat(e, "RotationX", goal_.x);
-        s->SetAttributeFloat(e, "RotationY", goal_.y);
-        s->SetAttributeFloat(e, "RotationZ", goal_.z);
-        return 0;
-    }
-    out->U32(kVersion);
-    out->F32(goal_.x);
-    out->F32(goal_.y);
-    out->F32(goal_.z);
+    SaveVector3(out, "EventRotation3D", kVersion, kParams, goal_);
     return 0;
 }
 

@@ -227,8 +227,9 @@ private:
                           bool skinned);
     // A system-memory vertex buffer holding count vertices of stride bytes,
     // for one draw; null when there is nothing to draw or the buffer cannot
-    // be made or filled.
+    // be made or filled. The device keeps it: the caller does not release it.
     d9::VertexBuffer* FilledTempBuffer(const void* vertices, unsigned count, unsigned stride);
+    void ReleaseTempBuffer();
     void UploadTransformConstants(int kind);
     void ChooseShaders(bool skinned, bool fixedFunction);
     void BindVertexShader(VLD3DShader* shader, unsigned lights);
@@ -294,6 +295,8 @@ private:
 
     // Buffers and declarations.
     d9::VertexDeclaration* standardDecls_[7] = {};
+    d9::VertexBuffer* tempVertices_ = nullptr;
+    std::uint64_t tempVertexBytes_ = 0;
 
     // Shaders and transforms.
     std::unique_ptr<VLD3DShaderSet> shaders_;
@@ -304,6 +307,11 @@ private:
     bool lightsDirty_ = false;
     unsigned maxLights_ = 8;
     std::vector<VLD3DLight*> selected_;
+    struct LightCandidate {
+        VLD3DLight* light;
+        float distance;
+    };
+    std::vector<LightCandidate> lightCandidates_;
     unsigned normalMapLights_ = 0;
     float lastSelection_[3] = {0, 0, 0};
 

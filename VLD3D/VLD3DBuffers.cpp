@@ -257,7 +257,6 @@ int VLD3D::DrawIndexedTemp(VLIndexBuffer* ib, const void* vertices, unsigned ver
     device_->SetIndices(static_cast<d9::IndexBuffer*>(ib->deviceBuffer));
     device_->SetStreamSource(0, temp, 0, stride);
     if (ib->count >= 3) device_->DrawIndexedPrimitive(d9::PT_TRIANGLELIST, 0, 0, vertexCount, 0, ib->count / 3);
-    temp->Release();
     return 0;
 }
 
@@ -265,18 +264,33 @@ d9::VertexBuffer* VLD3D::FilledTempBuffer(const void* vertices, unsigned count, 
 {
     const std::uint64_t size = std::uint64_t(count) * stride;
     if (size == 0 || size > 0xFFFFFFFFull) return nullptr;
-    d9::VertexBuffer* temp = nullptr;
-    if (d9::Failed(device_->CreateVertexBuffer(unsigned(size), d9::USAGE_WRITEONLY, d9::POOL_SYSTEMMEM, &temp)))
-        return nullptr;
+    // One buffer serves every draw from processor memory and only grows, so
+    // a steady frame of such draws creates none.
+    if (size > tempVertexBytes_) {
+        ReleaseTempBuffer();
+        std::uint64_t capacity = 4096;
+        while (capacity < size) capacity *= 2;
+        if (capacity > 0xFFFFFFFFull) capacity = size;
+        if (d9::Failed(device_->CreateVertexBuffer(unsigned(capacity), d9::USAGE_WRITEONLY, d9::POOL_SYSTEMMEM,
+                                                   &tempVertices_))) {
+            tempVertices_ = nullptr;
+            return nullptr;
+        }
+        tempVertexBytes_ = capacity;
+    }
     void* data = nullptr;
     // A buffer that cannot be locked holds no vertices: nothing is drawn from it.
-    if (d9::Failed(temp->Lock(0, unsigned(size), &data, 0))) {
-        temp->Release();
-        return nullptr;
-    }
+    if (d9::Failed(tempVertices_->Lock(0, unsigned(size), &data, 0))) return nullptr;
     std::memcpy(data, vertices, std::size_t(size));
-    temp->Unlock();
-    return temp;
+    tempVertices_->Unlock();
+    return tempVertices_;
+}
+
+void VLD3D::ReleaseTempBuffer()
+{
+    if (tempVertices_) tempVertices_->Release();
+    tempVertices_ = nullptr;
+    tempVertexBytes_ = 0;
 }
 
 int VLD3D::DrawIndexedUser(const u16* indices, unsigned indexCount, const void* vertices, unsigned vertexCount,

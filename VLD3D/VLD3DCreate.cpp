@@ -184,6 +184,7 @@ int VLD3D::ReleaseDevice()
     ReleaseObject(defaultDepth_);
     if (shaders_) shaders_->Release();
     ReleaseStandardDeclarations();
+    ReleaseTempBuffer();
     if (pool_) {
         for (VLD3DZStencilBuffer* buffer : *pool_) buffer->Detach();
         pool_.reset();

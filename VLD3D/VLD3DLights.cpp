@@ -64,11 +64,9 @@ int VLD3D::SelectLights(const VLFloat3* position)
     }
     if (!select) return 0;
 
-    struct Candidate {
-        VLD3DLight* light;
-        float distance;
-    };
-    std::vector<Candidate> candidates;
+    // Kept between selections: a selection runs for every drawn mesh.
+    std::vector<LightCandidate>& candidates = lightCandidates_;
+    candidates.clear();
     for (VLD3DLight* light : lights_) {
         const float* lp = *light->GetPosition();
         const float dx = lp[0] - p[0], dy = lp[1] - p[1], dz = lp[2] - p[2];
@@ -89,10 +87,10 @@ int VLD3D::SelectLights(const VLFloat3* position)
     }
     if (candidates.size() > maxLights_) candidates.resize(maxLights_);
     selected_.clear();
-    for (const Candidate& c : candidates)
+    for (const LightCandidate& c : candidates)
         if (c.light->Parameters().normalMap) selected_.push_back(c.light);
     normalMapLights_ = unsigned(selected_.size());
-    for (const Candidate& c : candidates)
+    for (const LightCandidate& c : candidates)
         if (!c.light->Parameters().normalMap) selected_.push_back(c.light);
     UploadSelectedLights(true);
     return 0;

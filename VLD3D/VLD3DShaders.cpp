@@ -54,16 +54,18 @@ int VLD3D::SetTransform(int kind, const VLFloat16* m)
 int VLD3D::SetBoneMatrices(const VLFloat16* m, unsigned count)
 {
     // The bone registers run from 100 to the end of the 256-register file.
-    if (!m || !device_ || count == 0 || count > (256 - 100) / 3) return 1;
+    constexpr unsigned kMaxBones = (256 - 100) / 3;
+    if (!m || !device_ || count == 0 || count > kMaxBones) return 1;
     FlushPendingQuads();
-    std::vector<float> registers(std::size_t(count) * 12);
+    // Sent once per skinned draw: the registers stay off the heap.
+    float registers[kMaxBones * 12];
     for (unsigned b = 0; b < count; ++b) {
         const float* bone = m[b];
-        float* out = registers.data() + std::size_t(b) * 12;
+        float* out = registers + std::size_t(b) * 12;
         for (int col = 0; col < 3; ++col)
             for (int row = 0; row < 4; ++row) out[col * 4 + row] = bone[row * 4 + col];
     }
-    device_->SetVertexShaderConstantF(100, registers.data(), count * 3);
+    device_->SetVertexShaderConstantF(100, registers, count * 3);
     return 0;
 }
 

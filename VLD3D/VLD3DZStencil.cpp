@@ -137,7 +137,6 @@ int VLD3D::DrawShadowVolume(VLIndexBuffer* ib, const void* vertices, unsigned co
     if (!temp) return 0;
     device_->SetVertexDeclaration(StandardDeclaration(5));
     DrawShadowPasses(ib, temp, count, stride, false);
-    temp->Release();
     return 0;
 }
 

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 #include <vector>
+#include "BenchTiming.h"
+#include "QuadProgram.h"
 #include "VLD3D.h"
 #include "VLD3D/tests/TextureResourceStub.h"
 #include "vlx/IVLTexture.h"
@@ -15,12 +17,8 @@
 namespace {
 
 using namespace vlx;
-using Clock = std::chrono::steady_clock;
-
 constexpr int kQuads = 1000;
 constexpr int kFrames = 60;
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
 double ModuleQuadsPerSecond(VLD3D* device, vlxtest::TextureResourceStub* texture)
 {
@@ -39,24 +37,6 @@ double ModuleQuadsPerSecond(VLD3D* device, vlxtest::TextureResourceStub* texture
         glFinish();
     }
     return double(kQuads) * kFrames / Seconds(start);
-}
-
-GLuint CompileProgram()
-{
-    const char* vs = "#version 330 core\nlayout(location=0) in vec2 p; layout(location=1) in vec2 t; out vec2 uv;\n"
-                     "void main() { uv = t; gl_Position = vec4(p, 0.0, 1.0); }\n";
-    const char* fs = "#version 330 core\nin vec2 uv; uniform sampler2D s; out vec4 c;\n"
-                     "void main() { c = texture(s, uv); }\n";
-    GLuint program = glCreateProgram();
-    for (auto [stage, text] : {std::pair<GLenum, const char*>{GL_VERTEX_SHADER, vs}, {GL_FRAGMENT_SHADER, fs}}) {
-        GLuint shader = glCreateShader(stage);
-        glShaderSource(shader, 1, &text, nullptr);
-        glCompileShader(shader);
-        glAttachShader(program, shader);
-        glDeleteShader(shader);
-    }
-    glLinkProgram(program);
-    return program;
 }
 
 // The same quads, 32 x 32 texels from a 64 x 64 texture onto an 800 x 600 target,
@@ -78,7 +58,7 @@ double DirectQuadsPerSecond()
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glBindSampler(0, 0);
     glActiveTexture(GL_TEXTURE0);
-    const GLuint program = CompileProgram();
+    const GLuint program = CompileQuadProgram();
     glUseProgram(program);
     glGenVertexArrays(1, &vao);
     glBindVertexArray(vao);

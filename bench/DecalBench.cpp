@@ -12,13 +12,6 @@
 #include <vector>
 #include "HeapCount.h"
 #include "VL3D.h"
-#include "VL3DAnimationProducer.h"
-#include "VL3DBlendshapeProducer.h"
-#include "VL3DFileReaderAnimation.h"
-#include "VL3DFileReaderBlendshape.h"
-#include "VL3DFileReaderMesh.h"
-#include "VL3DInterface.h"
-#include "VL3DMeshProducer.h"
 #include "VL3D/tests/FakeMeshUnit.h"
 #include "VLGenByteWriter.h"
 #include "VLGenMeshWriter.h"
@@ -26,11 +19,12 @@
 #include "resources/VLResources.h"
 #include "tests/support/FakeCore.h"
 #include "tests/support/MemoryFileSystem.h"
+#include "tests/support/NullGraphic.h"
 #include "tests/support/RecordingGraphicDevice.h"
 #include "tests/support/RecordingLog.h"
 #include "tests/support/RecordingProperties.h"
+#include "tests/support/VL3DObjects.h"
 #include "vlx/IVLDecal.h"
-#include "vlx/IVLGraphic.h"
 #include "vlx/IVLMesh.h"
 
 using Clock = std::chrono::steady_clock;
@@ -82,40 +76,6 @@ std::vector<u8> RollingGround()
     return vlgen::VLGenMeshWriter::WriteFlat(mesh);
 }
 
-// The texture stages of the graphic manager, which the decal's draw sets.
-class NullGraphic : public IVLGraphic {
-public:
-    int QueryInterface(const u64* id, void** out) override
-    {
-        if (AnswerInterface<IVLGraphic>(id, out, this)) return 0;
-        *out = nullptr;
-        return VL_NOINTERFACE;
-    }
-    int CreateTexture(const int*, bool, bool, IVLResourceTexture** out) override { return Refuse(out); }
-    int LoadTexture(const char*, IVLResourceNotifier*, IVLResourceTexture** out, bool) override { return Refuse(out); }
-    int LoadTextureSized(const char*, IVLResourceNotifier*, IVLResourceTexture** out, int, int, bool, bool) override
-    {
-        return Refuse(out);
-    }
-    int SetTexture(int, IVLResourceTexture*) override { return 0; }
-    int ResetTextures() override { return 0; }
-    int SetScale2D(const float*) override { return 0; }
-    const float* GetScale2D() override { return scale_; }
-    const int* GetOffset2D() override { return offset_; }
-    int SetOffset2D(const int*) override { return 0; }
-    int SetRenderTarget(IVLResourceTexture*) override { return 0; }
-    int ClearTextureCache() override { return 0; }
-
-private:
-    static int Refuse(IVLResourceTexture** out)
-    {
-        *out = nullptr;
-        return 1;
-    }
-    float scale_[2] = {1, 1};
-    int offset_[2] = {0, 0};
-};
-
 } // namespace
 
 int main()
@@ -126,21 +86,14 @@ int main()
     vlxtest::RecordingLog log;
     vlxtest::RecordingProperties properties;
     vlxtest::RecordingGraphicDevice device;
-    NullGraphic graphic;
+    vlxtest::NullGraphic graphic;
     VLResources resources;
     for (IVLUnknown* provider : std::initializer_list<IVLUnknown*>{&files, &log, &properties, &device, &graphic})
         core.Add(provider);
     resources.Init(0);
     resources.Init(1);
     core.Add(&resources);
-    auto* module = new VL3DInterface(&core, nullptr);
-    new VL3D();
-    new VL3DFileReaderMesh();
-    new VL3DFileReaderAnimation();
-    new VL3DFileReaderBlendshape();
-    new VL3DAnimationProducer();
-    new VL3DMeshProducer();
-    new VL3DBlendshapeProducer();
+    auto* module = vlxtest::MakeVL3DObjects(&core);
     module->Init(1);
     resources.Init(2);
     module->Init(2);
@@ -204,13 +157,6 @@ int main()
     mesh->Release();
     module->Release(3);
     resources.Release(3);
-    delete VL3DBlendshapeProducer::Instance();
-    delete VL3DMeshProducer::Instance();
-    delete VL3DAnimationProducer::Instance();
-    delete VL3DFileReaderBlendshape::Instance();
-    delete VL3DFileReaderAnimation::Instance();
-    delete VL3DFileReaderMesh::Instance();
-    delete VL3D::Instance();
-    delete module;
+    vlxtest::DeleteVL3DObjects(module);
     return 0;
 }

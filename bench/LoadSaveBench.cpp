@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "BenchTiming.h"
 #include "HeapCount.h"
 #include "core/HostCore.h"
 #include "core/VLRandom.h"
@@ -31,20 +32,10 @@
 #include "vlx/VLChunkHeader.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
 namespace {
 
 constexpr int kRuns = 7;
 constexpr int kChunks = 100000;
-
-double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // Runs the figure and its floor alternately, `repeat` times each per run;
 // each returns the seconds of its own timed part.

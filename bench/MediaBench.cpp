@@ -21,12 +21,12 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "BenchTiming.h"
 #include "MovieWriter.h"
 #include "platform/d9/D9Factory.h"
 #include "platform/media/MediaFileSource.h"
 #include "platform/media/MediaMovie.h"
 
-using Clock = std::chrono::steady_clock;
 using vlxtools::MovieWriter;
 using namespace vlmedia;
 
@@ -67,9 +67,7 @@ bool Measure(const std::string& path, bool singleThreaded, Timing* out)
         decodes.push_back(frames / decode);
         copies.push_back(copy / frames);
     }
-    std::sort(decodes.begin(), decodes.end());
-    std::sort(copies.begin(), copies.end());
-    *out = Timing{decodes[kRuns / 2], copies[kRuns / 2]};
+    *out = Timing{Median(decodes), Median(copies)};
     return true;
 }
 
@@ -134,7 +132,7 @@ bool PlayOnce(const std::string& path, bool worker, d9::Texture* texture, Playba
         }
         ++frames;
     }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double seconds = Seconds(start);
     if (decoder.joinable()) {
         {
             std::lock_guard<std::mutex> hold(lock);
@@ -157,9 +155,7 @@ bool Play(const std::string& path, bool worker, d9::Texture* texture, Playback* 
         rates.push_back(once.framesPerSecond);
         busy.push_back(once.mainMicroseconds);
     }
-    std::sort(rates.begin(), rates.end());
-    std::sort(busy.begin(), busy.end());
-    *out = Playback{rates[kRuns / 2], busy[kRuns / 2]};
+    *out = Playback{Median(rates), Median(busy)};
     return true;
 }
 

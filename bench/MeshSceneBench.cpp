@@ -9,7 +9,6 @@
 // The whole host starts as Startup does, from a temporary folder holding the
 // config.ini, the device and 3D modules and the device's shaders; the project
 // named there does not exist, so the core falls back to an empty project.
-#include <dlfcn.h>
 #include <epoxy/gl.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -21,7 +20,11 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include "BenchTiming.h"
 #include "HeapCount.h"
+#include "HostBench.h"
+#include "HostSession.h"
+#include "PresentTime.h"
 #include "VLGenAnimation.h"
 #include "VLGenMeshWriter.h"
 #include "VLGenSamples.h"
@@ -36,24 +39,6 @@
 #include "vlx/IVLUnitSystemizer.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-struct SDL_Window;
-
-namespace {
-double g_presentSeconds = 0.0;
-}
-
-// The device presents through the window system's swap; timing it here splits
-// the render pass into its drawing and its present without touching the device.
-extern "C" void SDL_GL_SwapWindow(SDL_Window* window)
-{
-    using SwapFn = void (*)(SDL_Window*);
-    static SwapFn real = reinterpret_cast<SwapFn>(dlsym(RTLD_NEXT, "SDL_GL_SwapWindow"));
-    const auto start = Clock::now();
-    if (real) real(window);
-    g_presentSeconds += std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 namespace {
 
@@ -61,21 +46,6 @@ constexpr int kMeshes = 500;
 constexpr int kColumns = 25;
 constexpr int kWarmUpFrames = 30;
 constexpr int kFrames = 300;
-
-double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-double Mean(const std::vector<double>& values)
-{
-    double sum = 0.0;
-    for (double v : values) sum += v;
-    return values.empty() ? 0.0 : sum / double(values.size());
-}
-
-double Percentile(std::vector<double> values, double fraction)
-{
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, std::size_t(fraction * double(values.size())))];
-}
 
 // Appended after the 3D module's sorter, it marks the end of the sorting:
 // collection and sorting together run from the start of the render pass to it.
@@ -96,12 +66,7 @@ void Write(const fs::path& path, const std::vector<std::uint8_t>& bytes)
 
 void WriteFolder(const fs::path& dir, const fs::path& bin)
 {
-    fs::create_directories(dir / "modules");
-    for (const char* module : {"VLD3D.so", "VL3D.so"}) fs::create_symlink(bin / "modules" / module, dir / "modules" / module);
-    fs::create_directory_symlink(bin / "shaders", dir / "shaders");
-    std::ofstream(dir / "config.ini") << "[STARTUP]\nAPPLICATION_NAME=Mesh scene bench\nVLX=absent.vlx\nFPS_CAP=0\n\n"
-                                         "[VIEWPORT]\nSHOWFPS=0\nCHECK_DXT=0\nFullscreen=0\nScreenWidth=800\n"
-                                         "ScreenHeight=600\nVSync=0\n\n[General]\nLogOnDisk=0\nNeedSoundDevice=0\n";
+    WriteHostFolder(dir, bin, "Mesh scene bench", {"VLD3D.so", "VL3D.so"});
     vlgen::VLGenMesh grid = vlgen::VLGenSamples::SkinnedGrid(45);
     // Its material names no texture: the bench measures units, not a missing file.
     grid.materials[0].textures.clear();
@@ -154,22 +119,11 @@ struct FrameFigures {
 
 int Run(const fs::path& bin)
 {
-    const fs::path dir = fs::temp_directory_path() / ("velmora-mesh-bench-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    WriteFolder(dir, bin);
-    fs::current_path(dir);
-    const auto fail = [&](const char* message) {
-        std::fprintf(stderr, "mesh_scene_bench: %s\n", message);
-        vlx::ShutdownApplication();
-        fs::current_path(bin);
-        fs::remove_all(dir);
-        return 1;
-    };
-    vlx::InitApplication();
-    vlx::VLCore* core = vlx::VLCore::Instance();
+    HostSession host("mesh_scene_bench", bin, [&](const fs::path& dir) { WriteFolder(dir, bin); });
+    const auto fail = [&](const char* message) { return host.Fail(message); };
+    vlx::VLCore* core = host.Start();
     if (!core) return fail("the host did not start (is another copy running?)");
-    core->SetActivation(1);
-    if (!CreateScene(dir)) return fail("could not create the scene (is the 3D module built?)");
+    if (!CreateScene(host.Dir())) return fail("could not create the scene (is the 3D module built?)");
     SortEnd sortEnd;
     vlx::IVLSceneManager* scene = vlx::HostQuery<vlx::IVLSceneManager>();
     if (!scene) return fail("no scene manager");
@@ -185,35 +139,21 @@ int Run(const fs::path& bin)
             g_mainAllocations = 0;
             g_counting = true;
         }
-        const auto start = Clock::now();
-        vlos::OsMessage message;
-        while (vlos::PeekMessage(&message)) {
-            vlos::TranslateMessage(message);
-            vlos::DispatchMessage(message);
-        }
-        const unsigned long long beforeUpdate = g_mainAllocations;
-        const auto updateStart = Clock::now();
-        core->Update(&keepRunning);
-        const double update = Seconds(updateStart);
-        const unsigned long long beforeRender = g_mainAllocations;
-        g_presentSeconds = 0.0;
-        const auto renderStart = Clock::now();
-        sortEnd.at = renderStart;
-        core->Render();
-        const double render = Seconds(renderStart);
+        Clock::time_point renderStart;
+        const HostFrame f = RunHostFrame(core, &keepRunning, [&](Clock::time_point at) {
+            renderStart = at;
+            sortEnd.at = at;
+        });
         const double sort = std::chrono::duration<double>(sortEnd.at - renderStart).count();
-        updateAllocations += beforeRender - beforeUpdate;
-        renderAllocations += g_mainAllocations - beforeRender;
-        const auto finishStart = Clock::now();
-        glFinish();
-        const double finish = Seconds(finishStart);
+        updateAllocations += f.updateAllocations;
+        renderAllocations += f.renderAllocations;
         if (!timed) continue;
-        figures.frame.push_back(Seconds(start));
-        figures.update.push_back(update);
+        figures.frame.push_back(f.total);
+        figures.update.push_back(f.update);
         figures.sort.push_back(sort);
-        figures.draw.push_back(render - sort - g_presentSeconds);
-        figures.present.push_back(g_presentSeconds);
-        figures.finish.push_back(finish);
+        figures.draw.push_back(f.render - sort - f.present);
+        figures.present.push_back(f.present);
+        figures.finish.push_back(f.finish);
     }
     g_counting = false;
     scene->RemoveUnitSystemizer(&sortEnd);
@@ -227,17 +167,7 @@ int Run(const fs::path& bin)
                 double(g_mainAllocations) / kFrames, double(updateAllocations) / kFrames,
                 double(renderAllocations) / kFrames);
     std::fflush(stdout);
-    vlx::ShutdownApplication();
-    fs::current_path(bin);
-    fs::remove_all(dir);
     return 0;
-}
-
-fs::path ProgramFolder()
-{
-    std::error_code error;
-    const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    return error ? fs::current_path() : self.parent_path();
 }
 
 } // namespace

@@ -12,13 +12,6 @@
 #include <string>
 #include <vector>
 #include "VL3D.h"
-#include "VL3DAnimationProducer.h"
-#include "VL3DBlendshapeProducer.h"
-#include "VL3DFileReaderAnimation.h"
-#include "VL3DFileReaderBlendshape.h"
-#include "VL3DFileReaderMesh.h"
-#include "VL3DInterface.h"
-#include "VL3DMeshProducer.h"
 #include "VLGenMeshWriter.h"
 #include "VLGenSamples.h"
 #include "core/VLAllocatorSetup.h"
@@ -28,6 +21,7 @@
 #include "support/RecordingGraphicDevice.h"
 #include "support/RecordingLog.h"
 #include "support/RecordingProperties.h"
+#include "support/VL3DObjects.h"
 #include "vlx/IVLCPU.h"
 #include "vlx/IVLMesh.h"
 #include "vlx/IVLVertexBuffer.h"
@@ -144,14 +138,7 @@ void Run(const char* what, int caps, bool sse)
     resources.Init(0);
     resources.Init(1);
     core.Add(&resources);
-    auto* module = new VL3DInterface(&core, nullptr);
-    new VL3D();
-    new VL3DFileReaderMesh();
-    new VL3DFileReaderAnimation();
-    new VL3DFileReaderBlendshape();
-    new VL3DAnimationProducer();
-    new VL3DMeshProducer();
-    new VL3DBlendshapeProducer();
+    auto* module = vlxtest::MakeVL3DObjects(&core);
     module->Init(1);
     resources.Init(2);
     module->Init(2);
@@ -193,14 +180,7 @@ void Run(const char* what, int caps, bool sse)
 
     for (IVLMesh* mesh : meshes) mesh->Release();
     resources.Release(3);
-    delete VL3DBlendshapeProducer::Instance();
-    delete VL3DMeshProducer::Instance();
-    delete VL3DAnimationProducer::Instance();
-    delete VL3DFileReaderBlendshape::Instance();
-    delete VL3DFileReaderAnimation::Instance();
-    delete VL3DFileReaderMesh::Instance();
-    delete VL3D::Instance();
-    delete module;
+    vlxtest::DeleteVL3DObjects(module);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <vector>
+#include "BenchTiming.h"
 #include "HeapCount.h"
 #include "files/VLSerialize.h"
 #include "scene/VLSceneManager.h"
@@ -26,7 +27,6 @@
 extern "C" vlx::IVLModuleExt* DllCreateModule(const vlx::VLModuleCreateInfo* info);
 extern "C" int DllCloseModule();
 
-using Clock = std::chrono::steady_clock;
 using namespace vlx;
 
 namespace {
@@ -124,12 +124,9 @@ int main()
         live = 0;
         for (VLUnitParticleEmitter* e : emitters) live += e->Particles().size();
     }
-    std::sort(frames.begin(), frames.end());
-    double total = 0;
-    for (double f : frames) total += f;
     std::printf("particle_bench: %d emitters, %zu live particles: frame mean %.3f ms, p95 %.3f ms "
                 "(update %.3f ms, draw %.3f ms), %.2f allocations per frame\n",
-                kEmitters, live, 1000 * total / kFrames, 1000 * frames[std::size_t(kFrames * 0.95)],
+                kEmitters, live, 1000 * Mean(frames), 1000 * Percentile(frames, 0.95),
                 1000 * update / kFrames, 1000 * draw / kFrames, double(allocations) / kFrames);
 
     factory->Release(3);

@@ -18,8 +18,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+#include "BenchTiming.h"
 #include "DrawCallCount.h"
 #include "HeapCount.h"
+#include "QuadProgram.h"
 #include "VLD3D.h"
 #include "VLD3D/tests/TextureResourceStub.h"
 #include "vlx/IVLTexture.h"
@@ -27,20 +29,10 @@
 namespace {
 
 using namespace vlx;
-using Clock = std::chrono::steady_clock;
-
 constexpr int kQuads = 10000;
 constexpr int kFrames = 20;
 constexpr int kRounds = 5;
 constexpr int kWidth = 800, kHeight = 600, kSize = 32;
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 int X(int i) { return (i * 37) % (kWidth - kSize); }
 int Y(int i) { return (i * 53) % (kHeight - kSize); }
@@ -51,24 +43,18 @@ struct Timing {
     double drawsPerFrame = 0, allocationsPerFrame = 0;
 };
 
-Timing DeviceFrames(VLD3D* device, vlxtest::TextureResourceStub* textures, bool alternate)
+// kFrames frames drawn by `draw`, each ended by glFinish, with the draw calls
+// and the main thread's allocations counted.
+template <class Draw>
+Timing TimeFrames(Draw draw)
 {
-    VLDraw2DParams params;
-    params.destinations.resize(1);
-    params.colour = 0xFFFFFFFFu;
     Timing t;
     g_drawCalls = 0;
     g_mainAllocations = 0;
     g_counting = true;
     for (int frame = 0; frame < kFrames; ++frame) {
         const auto start = Clock::now();
-        device->BeginScene(0);
-        for (int i = 0; i < kQuads; ++i) {
-            device->SetTexture(0, &textures[alternate ? i % 2 : 0]);
-            params.destinations[0] = VLPoint2D{X(i), Y(i)};
-            device->Draw2D(&params);
-        }
-        device->EndScene();
+        draw();
         t.draw += Seconds(start);
         glFinish();
         t.frame += Seconds(start);
@@ -78,26 +64,25 @@ Timing DeviceFrames(VLD3D* device, vlxtest::TextureResourceStub* textures, bool 
     t.draw /= kFrames;
     t.drawsPerFrame = double(g_drawCalls) / kFrames;
     t.allocationsPerFrame = double(g_mainAllocations) / kFrames;
-    device->SetTexture(0, nullptr);
     return t;
 }
 
-GLuint CompileProgram()
+Timing DeviceFrames(VLD3D* device, vlxtest::TextureResourceStub* textures, bool alternate)
 {
-    const char* vs = "#version 330 core\nlayout(location=0) in vec2 p; layout(location=1) in vec2 t; out vec2 uv;\n"
-                     "void main() { uv = t; gl_Position = vec4(p, 0.0, 1.0); }\n";
-    const char* fs = "#version 330 core\nin vec2 uv; uniform sampler2D s; out vec4 c;\n"
-                     "void main() { c = texture(s, uv); }\n";
-    GLuint program = glCreateProgram();
-    for (auto [stage, text] : {std::pair<GLenum, const char*>{GL_VERTEX_SHADER, vs}, {GL_FRAGMENT_SHADER, fs}}) {
-        GLuint shader = glCreateShader(stage);
-        glShaderSource(shader, 1, &text, nullptr);
-        glCompileShader(shader);
-        glAttachShader(program, shader);
-        glDeleteShader(shader);
-    }
-    glLinkProgram(program);
-    return program;
+    VLDraw2DParams params;
+    params.destinations.resize(1);
+    params.colour = 0xFFFFFFFFu;
+    const Timing t = TimeFrames([&] {
+        device->BeginScene(0);
+        for (int i = 0; i < kQuads; ++i) {
+            device->SetTexture(0, &textures[alternate ? i % 2 : 0]);
+            params.destinations[0] = VLPoint2D{X(i), Y(i)};
+            device->Draw2D(&params);
+        }
+        device->EndScene();
+    });
+    device->SetTexture(0, nullptr);
+    return t;
 }
 
 // The GL state the floor's loop changes, put back afterwards: the device
@@ -167,7 +152,7 @@ public:
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
         }
-        program_ = CompileProgram();
+        program_ = CompileQuadProgram();
         glGenVertexArrays(1, &vao_);
         glGenBuffers(1, &vbo_);
         glGenBuffers(1, &ibo_);
@@ -221,12 +206,7 @@ public:
         glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, nullptr);
         glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<void*>(8));
         glBindTexture(GL_TEXTURE_2D, textures_[0]);
-        Timing t;
-        g_drawCalls = 0;
-        g_mainAllocations = 0;
-        g_counting = true;
-        for (int frame = 0; frame < kFrames; ++frame) {
-            const auto start = Clock::now();
+        return TimeFrames([&] {
             glClear(GL_COLOR_BUFFER_BIT);
             glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices_.size() * 4), vertices_.data(), GL_STREAM_DRAW);
             if (alternate) {
@@ -237,16 +217,7 @@ public:
             } else {
                 glDrawElements(GL_TRIANGLES, kQuads * 6, GL_UNSIGNED_SHORT, nullptr);
             }
-            t.draw += Seconds(start);
-            glFinish();
-            t.frame += Seconds(start);
-        }
-        g_counting = false;
-        t.frame /= kFrames;
-        t.draw /= kFrames;
-        t.drawsPerFrame = double(g_drawCalls) / kFrames;
-        t.allocationsPerFrame = double(g_mainAllocations) / kFrames;
-        return t;
+        });
     }
 
 private:

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include "BenchTiming.h"
 #include "core/VLCore.h"
 #include "files/VLSerialize.h"
 #include "platform/os/OsPath.h"
@@ -14,15 +15,11 @@
 #include "units/VLUnitFactory.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
 namespace {
 
 const int kUnits = 10000;
 const int kFrames = 50;
 const char kScript[] = "local n = 0\nfunction OnUpdate(dt, t)\n  n = n + 1\nend\n";
-
-double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 double PlainCalls()
 {

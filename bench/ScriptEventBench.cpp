@@ -20,6 +20,7 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include "BenchTiming.h"
 #include "HeapCount.h"
 #include "core/VLCore.h"
 #include "files/VLSerialize.h"
@@ -30,8 +31,6 @@
 #include "vlx/SAttributeInfos.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
 namespace {
 
 constexpr int kTurns = 9;
@@ -39,14 +38,6 @@ constexpr int kEventsPerTurn = 200000;
 const char kCountingScript[] = "local n = 0\nfunction OnUpdate(dt)\n  n = n + dt\nend\n";
 const char kAttributeScript[] = "function OnUpdate(dt)\n"
                                 "  self.Speed = self.Speed + dt\n  local enabled = self.Enabled\nend\n";
-
-double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 std::size_t HeapBytes() { return mallinfo2().uordblks; }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include "BenchTiming.h"
 #include "core/VLCore.h"
 #include "core/VLProperties.h"
 #include "files/VLSerialize.h"
@@ -13,13 +14,9 @@
 #include "vlx/VLChunkHeader.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
 namespace {
 
 const int kCount = 100000;
-
-double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // Writes and reads the bytes of a file with plain stdio: the floor.
 double PlainIo(const std::string& path)

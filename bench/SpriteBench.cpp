@@ -10,7 +10,6 @@
 // The whole host starts as Startup does, from a temporary folder holding the
 // config.ini, the device module and its shaders; the project named there does
 // not exist, so the core falls back to an empty project.
-#include <dlfcn.h>
 #include <epoxy/gl.h>
 #include <lua.hpp>
 #include <pthread.h>
@@ -26,8 +25,12 @@
 #include <random>
 #include <string>
 #include <vector>
+#include "BenchTiming.h"
 #include "DrawCallCount.h"
 #include "HeapCount.h"
+#include "HostBench.h"
+#include "HostSession.h"
+#include "PresentTime.h"
 #include "core/StartupApplication.h"
 #include "core/VLAllocatorSetup.h"
 #include "core/VLCore.h"
@@ -40,26 +43,6 @@
 #include "vlx/SUnitClassInfos.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-// ---------------------------------------------------------------- present time
-
-struct SDL_Window;
-
-namespace {
-double g_presentSeconds = 0.0;
-}
-
-// The device presents through the window system's swap; timing it here splits
-// the render pass into its drawing and its present without touching the device.
-extern "C" void SDL_GL_SwapWindow(SDL_Window* window)
-{
-    using SwapFn = void (*)(SDL_Window*);
-    static SwapFn real = reinterpret_cast<SwapFn>(dlsym(RTLD_NEXT, "SDL_GL_SwapWindow"));
-    const auto start = Clock::now();
-    if (real) real(window);
-    g_presentSeconds += std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 namespace {
 
@@ -88,15 +71,6 @@ function OnUpdate()
 end
 )";
 
-double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-double Mean(const std::vector<double>& values)
-{
-    double sum = 0.0;
-    for (double v : values) sum += v;
-    return values.empty() ? 0.0 : sum / double(values.size());
-}
-
 double Percentile(std::vector<double> values, double fraction)
 {
     std::sort(values.begin(), values.end());
@@ -116,12 +90,7 @@ vlxtest::TestImage Square(vlx::u32 colour)
 
 void WriteFolder(const fs::path& dir, const fs::path& bin)
 {
-    fs::create_directories(dir / "modules");
-    fs::create_symlink(bin / "modules" / "VLD3D.so", dir / "modules" / "VLD3D.so");
-    fs::create_directory_symlink(bin / "shaders", dir / "shaders");
-    std::ofstream(dir / "config.ini") << "[STARTUP]\nAPPLICATION_NAME=Sprite bench\nVLX=absent.vlx\nFPS_CAP=0\n\n"
-                                         "[VIEWPORT]\nSHOWFPS=0\nCHECK_DXT=0\nFullscreen=0\nScreenWidth=800\n"
-                                         "ScreenHeight=600\nVSync=0\n\n[General]\nLogOnDisk=0\nNeedSoundDevice=0\n";
+    WriteHostFolder(dir, bin, "Sprite bench", {"VLD3D.so"});
     vlxtest::TgaOptions options;
     options.depth = 32;
     const std::string red = vlxtest::MakeTga(Square(0xC0FF4040u), options);
@@ -203,25 +172,11 @@ struct FrameFigures {
 
 int RunCase(const fs::path& bin, bool twoImages, int count)
 {
-    const fs::path dir = fs::temp_directory_path() / ("velmora-sprite-bench-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    WriteFolder(dir, bin);
-    fs::current_path(dir);
-
-    const auto fail = [&](const char* message) {
-        std::fprintf(stderr, "sprite_bench: %s\n", message);
-        vlx::ShutdownApplication();
-        fs::current_path(bin);
-        fs::remove_all(dir);
-        return 1;
-    };
-    // Fails on the absent project (and the absent sound device) yet leaves the
-    // core running an empty project; a copy of Startup already running stops it.
-    vlx::InitApplication();
-    vlx::VLCore* core = vlx::VLCore::Instance();
+    HostSession host("sprite_bench", bin, [&](const fs::path& dir) { WriteFolder(dir, bin); });
+    const auto fail = [&](const char* message) { return host.Fail(message); };
+    vlx::VLCore* core = host.Start();
     if (!core) return fail("the host did not start (is another copy running?)");
-    core->SetActivation(1);
-    vlx::VLUnit* first = CreateSprites(dir, count, twoImages);
+    vlx::VLUnit* first = CreateSprites(host.Dir(), count, twoImages);
     if (!first) return fail("could not create the sprites");
     const std::string startPosition = PositionText(first);
 
@@ -237,33 +192,15 @@ int RunCase(const fs::path& bin, bool twoImages, int count)
             g_mainAllocations = 0;
             g_counting = true;
         }
-        const auto start = Clock::now();
-        vlos::OsMessage message;
-        while (vlos::PeekMessage(&message)) {
-            vlos::TranslateMessage(message);
-            vlos::DispatchMessage(message);
-        }
-        const unsigned long long beforeUpdate = g_mainAllocations;
-        const auto updateStart = Clock::now();
-        core->Update(&keepRunning);
-        const double update = Seconds(updateStart);
-        const unsigned long long beforeRender = g_mainAllocations;
-        g_presentSeconds = 0.0;
-        const auto renderStart = Clock::now();
-        core->Render();
-        const double render = Seconds(renderStart);
-        updateAllocations += beforeRender - beforeUpdate;
-        renderAllocations += g_mainAllocations - beforeRender;
-        const auto finishStart = Clock::now();
-        glFinish();
-        const double finish = Seconds(finishStart);
-        const double total = Seconds(start);
+        const HostFrame f = RunHostFrame(core, &keepRunning, [](Clock::time_point) {});
+        updateAllocations += f.updateAllocations;
+        renderAllocations += f.renderAllocations;
         if (!timed) continue;
-        figures.frame.push_back(total);
-        figures.update.push_back(update);
-        figures.draw.push_back(render - g_presentSeconds);
-        figures.present.push_back(g_presentSeconds);
-        figures.finish.push_back(finish);
+        figures.frame.push_back(f.total);
+        figures.update.push_back(f.update);
+        figures.draw.push_back(f.render - f.present);
+        figures.present.push_back(f.present);
+        figures.finish.push_back(f.finish);
     }
     g_counting = false;
     const unsigned long long allocations = g_allocations, mainAllocations = g_mainAllocations;
@@ -280,17 +217,7 @@ int RunCase(const fs::path& bin, bool twoImages, int count)
                 double(allocations) / kFrames, double(mainAllocations) / kFrames,
                 double(updateAllocations) / kFrames, double(renderAllocations) / kFrames);
     std::fflush(stdout);
-    vlx::ShutdownApplication();
-    fs::current_path(bin);
-    fs::remove_all(dir);
     return 0;
-}
-
-fs::path ProgramFolder()
-{
-    std::error_code error;
-    const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    return error ? fs::current_path() : self.parent_path();
 }
 
 } // namespace

@@ -8,10 +8,9 @@
 #include <cstdio>
 #include <random>
 #include <vector>
+#include "BenchTiming.h"
 #include "VLTriangulation/VLTriangulator.h"
 #include "VLTriangulation/tests/TestOutlines.h"
-
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -24,7 +23,7 @@ double MicrosecondsPerCall(vlx::VLTriangulator& triangulator, const std::vector<
     for (;;) {
         const auto start = Clock::now();
         for (int i = 0; i < calls; ++i) triangulator.Triangulate(&outline, &triangles);
-        if (std::chrono::duration<double>(Clock::now() - start).count() > 0.05) break;
+        if (Seconds(start) > 0.05) break;
         calls *= 2;
     }
     std::vector<double> batches;
@@ -33,8 +32,7 @@ double MicrosecondsPerCall(vlx::VLTriangulator& triangulator, const std::vector<
         for (int i = 0; i < calls; ++i) triangulator.Triangulate(&outline, &triangles);
         batches.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count() / calls);
     }
-    std::sort(batches.begin(), batches.end());
-    return batches[batches.size() / 2];
+    return Median(batches);
 }
 
 } // namespace

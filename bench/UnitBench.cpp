@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include "BenchTiming.h"
 #include "core/HostCore.h"
 #include "files/VLFile.h"
 #include "core/VLRandom.h"
@@ -22,8 +23,6 @@
 #include "vlx/VLUnitExternalDefaults.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
 namespace {
 
 constexpr int kUnits = 100000;
@@ -55,8 +54,6 @@ public:
 private:
     int count_ = 1;
 };
-
-double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 std::size_t HeapInUse() { return mallinfo2().uordblks; }
 

@@ -25,6 +25,10 @@ if [ -d "$RUN/packed" ]; then
 fi
 mkdir -p "$RUN/modules"
 cp "$BIN"/modules/*.so "$ROOT/$BUILD"/samplemodules/*.so "$RUN/modules/"
+# The device looks for its standard shaders in shaders/ of the start folder;
+# without them the skinned meshes fall back to the fixed-function pipeline,
+# which never sees their bones, and all stand at the origin.
+cp -r "$BIN/shaders" "$RUN/shaders" || exit 1
 cd "$RUN"
 
 if [ -n "${DISPLAY:-}" ] && [ "${SDL_VIDEODRIVER:-}" != "offscreen" ]; then

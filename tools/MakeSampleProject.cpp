@@ -4,7 +4,6 @@
 // project's script/ folder, the project's properties are given their sample
 // values, the scripted unit is made and the project is saved in both forms.
 // Every value is fixed, the unit's UID included: each run writes the same bytes.
-#include <unistd.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <cmath>
@@ -147,10 +146,7 @@ bool WriteCaptionFont(const fs::path& path, const Pixels& page)
     options.bits = 32;
     options.infoSize = 124;
     const std::string bytes = vlxtest::MakeBmp(image, options);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
+    return WriteBytes(path, bytes);
 }
 
 // The Unicode text: UTF-16 little-endian behind its mark.
@@ -162,10 +158,7 @@ bool WriteGreeting(const fs::path& path)
         bytes += static_cast<char>(c & 0xFF);
         bytes += static_cast<char>(c >> 8);
     }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
+    return WriteBytes(path, bytes);
 }
 
 // The stars and the spinner's script are shipped in a pack: they go to
@@ -360,20 +353,13 @@ bool AddTexts()
 
 int Generate(const fs::path& project)
 {
-    vlx::VLCore* core = vlx::CreateCore(false);
+    vlx::VLCore* core = StartCore();
     if (!core) return 1;
-    core->InitStage0();
-    core->InitStage1();
-    core->Init(2);
-    core->Init(3);
     SetProperty<std::string>(0x0066B9570C13C898ull, "Velmora sample project");
     SetProperty<std::string>(0x0043CB62282BC330ull, "Sample");
     SetProperty<bool>(0x001D90A67E3277C9ull, false);
     SetProperty<bool>(0x00087969992F0616ull, true);
-    const std::string binary = (project / "main.vlx").string();
-    const std::string xml = (project / "main.xvlx").string();
-    int result = WriteImages(project / "images", project / "packed" / "images") && AddPulseUnit() && AddSprites() && AddSounds() && AddSceneUnits() && AddTexts() && AddSample3D(project) && AddSampleParticles(project) && AddSampleEffects(project) && AddSampleCutscene() && AddSampleMovies(project) ? core->SaveFile(binary, 0, 1) : 1;
-    if (result == 0) result = core->SaveFile(xml, 0, 1);
+    const int result = WriteImages(project / "images", project / "packed" / "images") && AddPulseUnit() && AddSprites() && AddSounds() && AddSceneUnits() && AddTexts() && AddSample3D(project) && AddSampleParticles(project) && AddSampleEffects(project) && AddSampleCutscene() && AddSampleMovies(project) ? SaveProject(core, project) : 1;
     vlx::DestroyCore();
     return result;
 }
@@ -382,40 +368,14 @@ int Generate(const fs::path& project)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_sample_project <project folder holding script/>\n");
-        return 2;
-    }
-    std::error_code error;
-    const fs::path project = fs::absolute(argv[1], error);
-    if (error || !fs::is_directory(project / "script")) {
-        std::fprintf(stderr, "make_sample_project: %s holds no script folder\n", argv[1]);
-        return 2;
-    }
-    const fs::path work = fs::temp_directory_path() / ("make_sample_project." + std::to_string(getpid()));
-    fs::remove_all(work, error);
-    // The unit's script starts when it is set: it is found through the work folder.
-    fs::create_directories(work, error);
-    if (!error) fs::create_directory_symlink(project / "script", work / "script", error);
-    // The sprites load their images when they are made: they are seen through the work folder too.
-    if (!error) fs::create_directories(project / "images", error);
-    if (!error) fs::create_directory_symlink(project / "images", work / "images", error);
-    if (!error && !LinkCutsceneModule(work)) error = std::make_error_code(std::errc::no_such_file_or_directory);
-    if (!error && !LinkMovieModules(work)) error = std::make_error_code(std::errc::no_such_file_or_directory);
-    if (error) {
-        std::fprintf(stderr, "make_sample_project: cannot make %s\n", work.c_str());
-        return 1;
-    }
-    fs::current_path(work);
-    const int result = Generate(project);
-    // The engine's log goes to the work folder: it is shown before the folder goes.
-    if (std::FILE* log = std::fopen("log.txt", "rb")) {
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, log)) > 0;) std::fwrite(buffer, 1, n, stdout);
-        std::fclose(log);
-    }
-    fs::current_path(project);
-    fs::remove_all(work, error);
-    if (result != 0) std::fprintf(stderr, "saving failed: 0x%X\n", static_cast<unsigned>(result));
-    return result == 0 ? 0 : 1;
+    return RunGenerator(
+        "make_sample_project", argc, argv,
+        [](const fs::path& project, const fs::path& work) {
+            // The sprites load their images when they are made: they are seen through the work folder too.
+            std::error_code error;
+            fs::create_directories(project / "images", error);
+            if (!error) fs::create_directory_symlink(project / "images", work / "images", error);
+            return !error && LinkCutsceneModule(work) && LinkMovieModules(work);
+        },
+        [](const fs::path& project, const fs::path&) { return Generate(project); });
 }

@@ -2,6 +2,7 @@
 #include "VLUnitMeshScriptMethods.h"
 #include "core/HostCore.h"
 #include "editor/VLEditorContext.h"
+#include "editor/VLUnitMeshEditor.h"
 #include "units/VLAttributeRow.h"
 #include "units/VLUnitFactory.h"
 #include "vlx/IVL3D.h"
@@ -163,6 +164,7 @@ int VLUnitMesh::Init()
     carriedRootMotion_ = VLTransform();
     device_ = HostQuery<IVLGraphicDevice3D>();
     module3D_ = HostQuery<IVL3D>();
+    ReplaceEditor(EditorMode() ? std::make_unique<VLUnitMeshEditor>(this) : nullptr);
     return result;
 }
 

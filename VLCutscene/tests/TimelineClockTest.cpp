@@ -78,6 +78,46 @@ TEST_F(TimelineClockTest, MovesOfTheEdgeCasesEndWhereTheyShould)
     }
 }
 
+TEST_F(TimelineClockTest, MovesAndTurnsIn3DGoStraightToTheirGoalsOnEveryAxis)
+{
+    vlx::VLUnit3D* box = Make3D("Unit3D", "Box");
+    vlx::VLUnit3D* top = Make3D("Unit3D", "Top");
+    const vlx::VLVector3 boxStart{2, 2, 2};
+    box->SetPosition(&boxStart);
+    vlx::VLCutscene* timeline = MakeTimeline();
+    vlx::IVLCutsceneEvent* move = Add(timeline, 0, MOVE3D, 0.0f, 2.0f, box);
+    SetNumber(move, "TargetX", 6);
+    SetNumber(move, "TargetY", -6);
+    SetNumber(move, "TargetZ", 3);
+    vlx::IVLCutsceneEvent* turn = Add(timeline, 1, ROTATION3D, 1.0f, 1.0f, top);
+    SetNumber(turn, "RotationX", 90);
+    SetNumber(turn, "RotationY", 0);
+    SetNumber(turn, "RotationZ", -180);
+    Start(timeline);
+
+    struct Row {
+        float time;
+        vlx::VLVector3 position, radians;
+    };
+    const Row rows[] = {
+        {0.5f, {3, 0, 2.25f}, {0, 0, 0}},
+        {1.0f, {4, -2, 2.5f}, {0, 0, 0}},
+        {1.5f, {5, -4, 2.75f}, {0.78539819f, 0, -1.5707964f}},
+        {2.0f, {6, -6, 3}, {1.5707964f, 0, -3.1415927f}},
+    };
+    for (const Row& row : rows) {
+        timeline->PostUpdate(0.5f);
+        const vlx::VLVector3* p = box->GetPosition();
+        const vlx::VLVector3* r = top->GetRotation();
+        EXPECT_NEAR(p->x, row.position.x, 1e-5) << row.time;
+        EXPECT_NEAR(p->y, row.position.y, 1e-5) << row.time;
+        EXPECT_NEAR(p->z, row.position.z, 1e-5) << row.time;
+        EXPECT_NEAR(r->x, row.radians.x, 1e-5) << row.time;
+        EXPECT_NEAR(r->y, row.radians.y, 1e-5) << row.time;
+        EXPECT_NEAR(r->z, row.radians.z, 1e-5) << row.time;
+    }
+}
+
 TEST_F(TimelineClockTest, AnEventSeenOnlyOnceRunsThenFinishesOnTheNextFrame)
 {
     VLUnit* lamp = Make<VLUnit>(unitClass, "E");

@@ -31,12 +31,12 @@ protected:
             GTEST_SKIP() << gl_.WhyNot();
         device_ = gl_.Device();
         // A checker with a transparent corner, and a blue square whose alpha falls off to the right.
-        textures_[0] = MakeTexture([](int x, int y) -> u32 {
+        textures_[0] = gl_.MakeTexture(16, [](int x, int y) -> u32 {
             if (x < 4 && y < 4) return 0x00000000u;
             return ((x / 4 + y / 4) % 2) ? 0xFFE03020u : 0xFF20C040u;
         });
-        textures_[1] = MakeTexture(
-            [](int x, int y) -> u32 { return u32(255 - x * 15) << 24 | u32(y * 12) << 16 | 0x40F0u; });
+        textures_[1] = gl_.MakeTexture(
+            16, [](int x, int y) -> u32 { return u32(255 - x * 15) << 24 | u32(y * 12) << 16 | 0x40F0u; });
         ASSERT_TRUE(textures_[0] && textures_[1]);
     }
     void TearDown() override
@@ -45,22 +45,6 @@ protected:
         for (IVLTexture* t : textures_)
             if (t) t->Release();
         gl_.Close();
-    }
-
-    template <class Texel> IVLTexture* MakeTexture(Texel texel)
-    {
-        VLTextureDesc desc;
-        desc.width = 16;
-        desc.height = 16;
-        IVLTexture* texture = nullptr;
-        if (device_->CreateTexture(&desc, &texture) != 0) return nullptr;
-        void* bits = nullptr;
-        int pitch = 0;
-        EXPECT_EQ(texture->Lock(nullptr, &bits, &pitch), 0);
-        for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 16; ++x) static_cast<u32*>(bits)[y * (pitch / 4) + x] = texel(x, y);
-        texture->Unlock();
-        return texture;
     }
 
     // One frame of the scene; alone draws every call before the next.

@@ -786,6 +786,31 @@ TEST_F(VLD3DFakeTest, BufferFillsStayWithinTheBuffer)
     EXPECT_EQ(device_->ReleaseIndexBuffer(ib), 0);
 }
 
+TEST_F(VLD3DFakeTest, DrawsFromProcessorMemoryShareOneKeptBuffer)
+{
+    ASSERT_EQ(device_->CreateDevice(), 0);
+    VLIndexBuffer* ib = nullptr;
+    ASSERT_EQ(device_->CreateIndexBuffer(0, 3, &ib), 0);
+    const u16 indices[3] = {0, 1, 2};
+    ASSERT_EQ(device_->FillIndexBuffer(indices, 3, ib), 0);
+    std::vector<float> small(3 * 6, 1.0f), large(2000 * 6, 2.0f);
+    const std::size_t before = script_->Count("CreateVertexBuffer");
+    ASSERT_EQ(device_->BeginScene(0), 0);
+    for (int frame = 0; frame < 10; ++frame) {
+        EXPECT_EQ(device_->DrawIndexedTemp(ib, small.data(), 3, 24, nullptr), 0);
+        EXPECT_EQ(device_->DrawShadowVolume(ib, small.data(), 3, 24), 0);
+    }
+    EXPECT_EQ(script_->Count("CreateVertexBuffer"), before + 1) << "one buffer serves every draw";
+    EXPECT_EQ(device_->DrawIndexedTemp(ib, large.data(), 2000, 24, nullptr), 0);
+    EXPECT_EQ(device_->DrawIndexedTemp(ib, small.data(), 3, 24, nullptr), 0);
+    EXPECT_EQ(script_->Count("CreateVertexBuffer"), before + 2) << "a larger draw grows it once";
+    // Each draw reaches only its own vertices, whatever the buffer's size.
+    EXPECT_EQ(script_->calls.back(), "DrawIndexedPrimitive 4 0 3 0 1");
+    device_->EndScene();
+    EXPECT_EQ(device_->DrawIndexedTemp(ib, nullptr, 3, 24, nullptr), 1);
+    EXPECT_EQ(device_->ReleaseIndexBuffer(ib), 0);
+}
+
 TEST_F(VLD3DFakeTest, DeclarationElementsFollowTheFormat)
 {
     VLVertexFormat twoSets;

@@ -20,6 +20,7 @@
 #include "vlx/IVLLight.h"
 #include "vlx/IVLTexture.h"
 #include "vlx/VLLightParameters.h"
+#include "vlx/VLMath.h"
 #include "vlx/VLRenderStates.h"
 
 namespace {
@@ -53,12 +54,6 @@ struct ShadowVertex {
     float nx, ny, nz;
 };
 
-// The row-vector matrices of a camera at the origin looking along +z.
-const VLFloat16 kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-// Left-handed perspective, 90 degrees, near 1, far 100.
-const float kQ = 100.0f / 99.0f;
-const VLFloat16 kProjection = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, kQ, 1, 0, 0, -kQ, 0};
-
 class VLD3DGoldenTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -67,9 +62,9 @@ protected:
         ASSERT_STREQ(SDL_GetCurrentVideoDriver(), "offscreen");
         device_ = gl_.Device();
         ASSERT_TRUE(device_->VertexShadersUsable() && device_->PixelShadersUsable());
-        device_->SetTransform(0, &kIdentity);
-        device_->SetTransform(1, &kProjection);
-        device_->SetTransform(2, &kIdentity);
+        gl_.LookAlongZ();
+        const VLMatrix4 world;
+        device_->SetTransform(VL_TRANSFORM_WORLD, &world.m);
     }
     void TearDown() override
     {

@@ -71,12 +71,42 @@ public:
     vlx::VLD3DInterface* Module() const { return module_; }
     vlx::VLD3D* Device() const { return device_; }
 
+    // The row-vector view and projection of a camera at the origin looking
+    // along +z: left-handed perspective, 90 degrees, near 1, far 100.
+    void LookAlongZ()
+    {
+        const vlx::VLFloat16 view = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        const float q = 100.0f / 99.0f;
+        const vlx::VLFloat16 projection = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, q, 1, 0, 0, -q, 0};
+        device_->SetTransform(vlx::VL_TRANSFORM_VIEW, &view);
+        device_->SetTransform(vlx::VL_TRANSFORM_PROJECTION, &projection);
+    }
+
     // The back buffer, top row first.
     std::vector<vlx::u32> Capture()
     {
         std::vector<vlx::u32> pixels(std::size_t(size_) * size_);
         EXPECT_EQ(device_->CaptureScreen(pixels.data(), true), 0);
         return pixels;
+    }
+
+    // A new size x size texture of the device, texel(x, y) its 0xAARRGGBB
+    // texels; null when the device makes none.
+    template <class Texel>
+    vlx::IVLTexture* MakeTexture(int size, Texel texel)
+    {
+        vlx::VLTextureDesc desc;
+        desc.width = size;
+        desc.height = size;
+        vlx::IVLTexture* texture = nullptr;
+        if (device_->CreateTexture(&desc, &texture) != 0) return nullptr;
+        void* bits = nullptr;
+        int pitch = 0;
+        EXPECT_EQ(texture->Lock(nullptr, &bits, &pitch), 0);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) static_cast<vlx::u32*>(bits)[y * (pitch / 4) + x] = texel(x, y);
+        texture->Unlock();
+        return texture;
     }
 
 private:

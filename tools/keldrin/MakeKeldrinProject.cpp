@@ -6,7 +6,6 @@
 // the XML alone. The project itself is saved through the engine, from a core
 // that loads the game module from modules/ beside this program, in a work
 // folder of its own. Every value is fixed: each run writes the same bytes.
-#include <unistd.h>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -15,7 +14,6 @@
 #include "PakWriter.h"
 #include "core/HostCore.h"
 #include "core/VLCore.h"
-#include "tests/support/ImageFixtures.h"
 #include "tools/sample/SampleKit.h"
 #include "units/VLUnit.h"
 
@@ -54,25 +52,6 @@ Pixels Lamp(int size, double light)
     return pixels;
 }
 
-std::string Tga(int size, const Pixels& pixels)
-{
-    vlxtest::TestImage image;
-    image.width = image.height = size;
-    image.pixels = pixels;
-    vlxtest::TgaOptions options;
-    options.depth = 32;
-    options.topDown = true;
-    return vlxtest::MakeTga(image, options);
-}
-
-bool WriteText(const fs::path& path, const std::string& text)
-{
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    return std::fclose(file) == 0 && written;
-}
-
 // The room: one picture per face, the cube twice the unit size.
 bool WriteRoom(const fs::path& path)
 {
@@ -82,7 +61,7 @@ bool WriteRoom(const fs::path& path)
     std::string info = "<Item>\n  <Global SizeFactor=\"2\" layer=\"0\"/>\n";
     for (int face = 0; face < 6; ++face) {
         const std::string name = "room\\face" + std::to_string(face) + ".tga";
-        pack.Add(name, Tga(64, Wall(64, hues[face][0], hues[face][1], hues[face][2])));
+        pack.Add(name, TgaBytes(64, 64, Wall(64, hues[face][0], hues[face][1], hues[face][2])));
         info += "  <Image faceindex=\"" + std::to_string(face) + "\" Path=\"" + name + "\"/>\n";
     }
     pack.Add("info.xml", info + "</Item>\n");
@@ -93,8 +72,8 @@ bool WriteRoom(const fs::path& path)
 bool WriteLamp(const fs::path& path)
 {
     vlxtools::PakWriter pack;
-    pack.Add("lamp\\dim.tga", Tga(32, Lamp(32, 0.4)));
-    pack.Add("lamp\\bright.tga", Tga(32, Lamp(32, 1.0)));
+    pack.Add("lamp\\dim.tga", TgaBytes(32, 32, Lamp(32, 0.4)));
+    pack.Add("lamp\\bright.tga", TgaBytes(32, 32, Lamp(32, 1.0)));
     pack.Add("info.xml", "<Item>\n  <Global SizeFactor=\"1.5\" layer=\"1\"/>\n"
                          "  <ImageList faceindex=\"4\">\n"
                          "    <Coord x=\"224\" y=\"352\" width=\"192\" height=\"192\"/>\n"
@@ -145,7 +124,7 @@ bool WriteScreen(const fs::path& path, const fs::path& scratch)
 // areas lie on their pictures.
 bool WriteAreas(const fs::path& path)
 {
-    return WriteText(path, "<Areas>\n"
+    return WriteBytes(path, "<Areas>\n"
                            "  <SimpleArea faceindex=\"4\">\n"
                            "    <Coord x=\"224\" y=\"352\" width=\"192\" height=\"192\"/>\n"
                            "    <Desc name=\"lamp\" type=\"light\"/>\n"
@@ -188,22 +167,18 @@ bool AddUnits()
 
 int Generate(const fs::path& project, const fs::path& scratch)
 {
-    vlx::VLCore* core = vlx::CreateCore(false);
+    vlx::VLCore* core = StartCore();
     if (!core) return 1;
-    core->InitStage0();
-    core->InitStage1();
-    core->Init(2);
-    core->Init(3);
     SetProperty<std::string>(0x0066B9570C13C898ull, "Keldrin sample: a warp room");
     SetProperty<std::string>(0x0043CB62282BC330ull, "Keldrin");
     std::error_code error;
     fs::create_directories(project / "items", error);
     const fs::path items = project / "items";
-    int result = !error && WriteRoom(items / "room.zbp") && WriteLamp(items / "lamp.zsq") &&
-                         WriteScreen(items / "screen.zvp", scratch) && WriteAreas(items / "hotspots.zwa") && AddUnits()
-                     ? core->SaveFile((project / "main.vlx").string(), 0, 1)
-                     : 1;
-    if (result == 0) result = core->SaveFile((project / "main.xvlx").string(), 0, 1);
+    const int result = !error && WriteRoom(items / "room.zbp") && WriteLamp(items / "lamp.zsq") &&
+                               WriteScreen(items / "screen.zvp", scratch) && WriteAreas(items / "hotspots.zwa") &&
+                               AddUnits()
+                           ? SaveProject(core, project)
+                           : 1;
     vlx::DestroyCore();
     return result;
 }
@@ -212,35 +187,8 @@ int Generate(const fs::path& project, const fs::path& scratch)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_keldrin_project <project folder holding script/>\n");
-        return 2;
-    }
-    std::error_code error;
-    const fs::path project = fs::absolute(argv[1], error);
-    if (error || !fs::is_directory(project / "script")) {
-        std::fprintf(stderr, "make_keldrin_project: %s holds no script folder\n", argv[1]);
-        return 2;
-    }
-    const fs::path work = fs::temp_directory_path() / ("make_keldrin_project." + std::to_string(getpid()));
-    fs::remove_all(work, error);
     // Only the game module is loaded: its classes are all the project needs.
-    fs::create_directories(work, error);
-    if (!error && !LinkModule(work, "Keldrin.so")) error = std::make_error_code(std::errc::no_such_file_or_directory);
-    if (!error) fs::create_directory_symlink(project / "script", work / "script", error);
-    if (error) {
-        std::fprintf(stderr, "make_keldrin_project: cannot make %s\n", work.c_str());
-        return 1;
-    }
-    fs::current_path(work);
-    const int result = Generate(project, work);
-    if (std::FILE* log = std::fopen("log.txt", "rb")) {
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, log)) > 0;) std::fwrite(buffer, 1, n, stdout);
-        std::fclose(log);
-    }
-    fs::current_path(project);
-    fs::remove_all(work, error);
-    if (result != 0) std::fprintf(stderr, "saving failed: 0x%X\n", static_cast<unsigned>(result));
-    return result == 0 ? 0 : 1;
+    return RunGenerator(
+        "make_keldrin_project", argc, argv,
+        [](const fs::path&, const fs::path& work) { return LinkModule(work, "Keldrin.so"); }, Generate);
 }

@@ -2,7 +2,6 @@
 // skinned cube bending in a loop and casting a stencil shadow on the floor,
 // and a second cube dressed by a Shader unit's material. The mesh and
 // animation files are written here by our generator's writers.
-#include <cstdio>
 #include <string>
 #include <vector>
 #include "VLGenAnimation.h"
@@ -15,14 +14,6 @@ namespace vlsample {
 
 namespace {
 
-bool WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
-{
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
-}
-
 // A light checker that dresses the cubes, so that their faces show how they turn.
 Pixels Checker(int size)
 {
@@ -33,17 +24,6 @@ Pixels Checker(int size)
             pixels[std::size_t(y) * size + x] = light ? Argb(1, 0.95, 0.92, 0.85) : Argb(1, 0.75, 0.55, 0.35);
         }
     return pixels;
-}
-
-struct Setting {
-    const char* attribute;
-    std::vector<const char*> values;
-};
-
-void Apply(vlx::VLUnit* unit, const std::vector<Setting>& settings)
-{
-    for (const Setting& s : settings)
-        for (std::size_t i = 0; i < s.values.size(); ++i) Set(unit, s.attribute, int(i), s.values[i]);
 }
 
 } // namespace
@@ -69,19 +49,25 @@ bool AddSample3D(const std::filesystem::path& project)
     vlx::VLUnit* bender = MakeStoredUnit("Mesh", "Bender", 0x0031A9E1D0C70105ull);
     vlx::VLUnit* material = MakeStoredUnit("Shader", "Glow", 0x0031A9E1D0C70106ull);
     vlx::VLUnit* glowing = MakeStoredUnit("Mesh", "GlowCube", 0x0031A9E1D0C70107ull);
-    if (!camera || !light || !shadow || !floor || !bender || !material || !glowing) return false;
+    vlx::VLUnit* receiver = MakeStoredUnit("Shader", "FloorReceiver", 0x0031A9E1D0C70108ull);
+    if (!camera || !light || !shadow || !floor || !bender || !material || !glowing || !receiver) return false;
 
     Apply(camera, {{"Position~X~Y~Z", {"0", "3.5", "-7"}},
                    {"Target~X~Y~Z", {"0", "0.6", "0"}},
                    {"Active", {"true"}}});
-    Apply(light, {{"Position~X~Y~Z", {"-3", "6", "-2"}},
+    // Left of the bending cube and a little in front: its shadow falls on the
+    // floor between the two cubes, where the camera sees it.
+    Apply(light, {{"Position~X~Y~Z", {"-5", "5", "-1"}},
                   {"Color", {"FFFFF4E0"}},
                   {"Ambient", {"FF303040"}},
                   {"Range", {"100"}},
                   {"ShadowCaster", {"true"}}});
     Apply(shadow, {{"Color", {"90000000"}}});
+    // Shadow volumes darken only what a receiving material marked in the stencil.
+    Apply(receiver, {{"ShadowReceiver", {"true"}}});
     // A thin slab of the cube under everything.
     Apply(floor, {{"Mesh", {"meshes\\cube.vlmesh"}},
+                  {"Shader", {std::to_string(receiver->GetIndex()).c_str()}},
                   {"Textures", {"meshes\\checker.tga"}},
                   {"Position~X~Y~Z", {"0", "-0.1", "0"}},
                   {"Scale~X~Y~Z", {"9", "0.1", "7"}},
@@ -92,9 +78,11 @@ bool AddSample3D(const std::filesystem::path& project)
                    {"Position~X~Y~Z", {"-1.8", "0", "0.5"}},
                    {"Scale~X~Y~Z", {"1.2", "1.6", "1.2"}},
                    {"ShadowType~None~Spot~Volumetric~Auto", {"2"}}});
+    // The unit's "Specular" is the device's emissive colour and its "Emissive"
+    // the device's specular: a blue glow with white highlights.
     Apply(material, {{"Ambient", {"FF2040A0"}},
-                     {"Emissive", {"FF102868"}},
-                     {"Specular", {"FFFFFFFF"}},
+                     {"Emissive", {"FFFFFFFF"}},
+                     {"Specular", {"FF102868"}},
                      {"Shininess", {"12"}}});
     Apply(glowing, {{"Mesh", {"meshes\\cube.vlmesh"}},
                     {"Textures", {"meshes\\checker.tga"}},

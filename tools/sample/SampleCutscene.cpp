@@ -68,17 +68,7 @@ vlx::IVLCutsceneEvent* AddEvent(vlx::IVLCutscene* cutscene, int track, int kind,
 
 } // namespace
 
-bool LinkCutsceneModule(const fs::path& work)
-{
-    std::error_code error;
-    const fs::path program = fs::read_symlink("/proc/self/exe", error);
-    if (error) return false;
-    const fs::path module = program.parent_path() / "modules" / "VLCutscene.so";
-    if (!fs::exists(module, error)) return false;
-    fs::create_directories(work / "modules", error);
-    if (!error) fs::create_symlink(module, work / "modules" / "VLCutscene.so", error);
-    return !error;
-}
+bool LinkCutsceneModule(const fs::path& work) { return LinkModule(work, "VLCutscene.so"); }
 
 bool AddSampleCutscene()
 {

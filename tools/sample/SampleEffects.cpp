@@ -40,17 +40,6 @@ Pixels Glass(int size)
     return pixels;
 }
 
-struct Setting {
-    const char* attribute;
-    std::vector<const char*> values;
-};
-
-void Apply(vlx::VLUnit* unit, const std::vector<Setting>& settings)
-{
-    for (const Setting& s : settings)
-        for (std::size_t i = 0; i < s.values.size(); ++i) Set(unit, s.attribute, int(i), s.values[i]);
-}
-
 } // namespace
 
 bool AddSampleEffects(const std::filesystem::path& project)

@@ -1,4 +1,5 @@
 #include "tools/sample/SampleKit.h"
+#include <unistd.h>
 #include <cmath>
 #include <cstdio>
 #include "tests/support/ImageFixtures.h"
@@ -12,7 +13,7 @@ vlx::u32 Argb(double a, double r, double g, double b)
     return byte(a) << 24 | byte(r) << 16 | byte(g) << 8 | byte(b);
 }
 
-bool WriteImage(const std::filesystem::path& path, int width, int height, const Pixels& pixels)
+std::string TgaBytes(int width, int height, const Pixels& pixels)
 {
     vlxtest::TestImage image;
     image.width = width;
@@ -21,11 +22,89 @@ bool WriteImage(const std::filesystem::path& path, int width, int height, const 
     vlxtest::TgaOptions options;
     options.depth = 32;
     options.topDown = true;
-    const std::string bytes = vlxtest::MakeTga(image, options);
+    return vlxtest::MakeTga(image, options);
+}
+
+bool WriteImage(const std::filesystem::path& path, int width, int height, const Pixels& pixels)
+{
+    return WriteBytes(path, TgaBytes(width, height, pixels));
+}
+
+bool WriteBytes(const std::filesystem::path& path, const std::string& bytes)
+{
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return std::fclose(file) == 0 && written;
+}
+
+bool WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
+{
+    return WriteBytes(path, std::string(bytes.begin(), bytes.end()));
+}
+
+namespace {
+
+// The engine logs into the work folder's log.txt: shown on the standard
+// output before the folder goes.
+void ShowLog()
+{
+    std::FILE* log = std::fopen("log.txt", "rb");
+    if (!log) return;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, log)) > 0;) std::fwrite(buffer, 1, n, stdout);
+    std::fclose(log);
+}
+
+} // namespace
+
+int RunGenerator(const char* tool, int argc, char** argv, const GeneratorPrepare& prepare, const GeneratorRun& generate)
+{
+    namespace fs = std::filesystem;
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <project folder holding script/>\n", tool);
+        return 2;
+    }
+    std::error_code error;
+    const fs::path project = fs::absolute(argv[1], error);
+    if (error || !fs::is_directory(project / "script")) {
+        std::fprintf(stderr, "%s: %s holds no script folder\n", tool, argv[1]);
+        return 2;
+    }
+    const fs::path work = fs::temp_directory_path() / (std::string(tool) + "." + std::to_string(getpid()));
+    fs::remove_all(work, error);
+    // Unit scripts start when they are set: they are found through the work folder.
+    fs::create_directories(work, error);
+    if (!error) fs::create_directory_symlink(project / "script", work / "script", error);
+    if (!error && !prepare(project, work)) error = std::make_error_code(std::errc::no_such_file_or_directory);
+    if (error) {
+        std::fprintf(stderr, "%s: cannot make %s\n", tool, work.c_str());
+        return 1;
+    }
+    fs::current_path(work);
+    const int result = generate(project, work);
+    ShowLog();
+    fs::current_path(project);
+    fs::remove_all(work, error);
+    if (result != 0) std::fprintf(stderr, "saving failed: 0x%X\n", static_cast<unsigned>(result));
+    return result == 0 ? 0 : 1;
+}
+
+vlx::VLCore* StartCore()
+{
+    vlx::VLCore* core = vlx::CreateCore(false);
+    if (!core) return nullptr;
+    core->InitStage0();
+    core->InitStage1();
+    core->Init(2);
+    core->Init(3);
+    return core;
+}
+
+int SaveProject(vlx::VLCore* core, const std::filesystem::path& project)
+{
+    const int result = core->SaveFile((project / "main.vlx").string(), 0, 1);
+    return result == 0 ? core->SaveFile((project / "main.xvlx").string(), 0, 1) : result;
 }
 
 void Set(vlx::VLUnit* unit, const std::string& attribute, int element, const std::string& text)
@@ -33,6 +112,12 @@ void Set(vlx::VLUnit* unit, const std::string& attribute, int element, const std
     vlx::VLUnitFactory* factory = vlx::VLUnitFactory::Instance();
     factory->SetAttributeFromText(unit->GetIndex(), factory->FindAttribute(unit->GetClassIndex(), attribute), element, text,
                                   false);
+}
+
+void Apply(vlx::VLUnit* unit, const std::vector<Setting>& settings)
+{
+    for (const Setting& s : settings)
+        for (std::size_t i = 0; i < s.values.size(); ++i) Set(unit, s.attribute, int(i), s.values[i]);
 }
 
 vlx::VLUnit* MakeStoredUnit(const char* className, const char* name, vlx::u64 uid)

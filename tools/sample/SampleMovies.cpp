@@ -29,14 +29,6 @@ const vlx::u32 kColours[4] = {0xFFE04030u, 0xFF30C050u, 0xFF3060E0u, 0xFFF0E060u
 // Frame k: four bars sliding to the left, two pixels a frame.
 int BarAt(int x, int k) { return ((x + k * 2) / (kSize / 4)) % 4; }
 
-bool WriteBytes(const fs::path& path, const std::string& bytes)
-{
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
-}
-
 } // namespace
 
 bool WriteSampleMovie(const std::filesystem::path& path)

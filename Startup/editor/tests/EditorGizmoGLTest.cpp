@@ -7,12 +7,10 @@
 #include "scene/VLGraphic.h"
 #include "scene/VLSceneManager.h"
 #include "tests/support/GoldenImage.h"
-#include "tests/support/OffscreenGLDevice.h"
-#include "tests/support/ShaderSourceHost.h"
-#include "units/tests/UnitsFixture.h"
 #include "units2d/RegisterUnits2D.h"
 #include "units2d/VLUnitNode2D.h"
 #include "units3d/RegisterUnits3D.h"
+#include "units3d/tests/UnitsGLFixture.h"
 #include "units3d/VLUnitCamera.h"
 #include "units3d/VLUnitLight.h"
 
@@ -23,15 +21,11 @@ using vlx::u32;
 
 constexpr int kSize = 128;
 
-class EditorGizmoGLTest : public UnitsFixture {
+class EditorGizmoGLTest : public UnitsGLFixture {
 protected:
     void SetUp() override
     {
-        if (!gl_.Open(&core, std::make_unique<ShaderSourceHost>(&core), kSize, true)) GTEST_SKIP() << gl_.WhyNot();
-        device_ = gl_.Device();
-        const vlx::VLRect4 whole = {0, 0, kSize, kSize};
-        device_->SetViewport(&whole);
-        core.Add(gl_.Module());
+        if (!OpenScreen(kSize)) return;
         core.Add(&graphic_);
         core.Add(&scene_);
         core.SetEditorMode(true);
@@ -54,15 +48,6 @@ protected:
         gl_.Close();
     }
 
-    template <class T>
-    T* Make(const std::string& className, const std::string& name)
-    {
-        vlx::VLUnit* unit = MakeUnit(factory->FindClassByName(className.c_str()), name);
-        unit->SetParentActive(true);
-        unit->UpdateActive();
-        return dynamic_cast<T*>(unit);
-    }
-
     // One frame holding only the unit's editor overlay, over black.
     std::vector<u32> Overlay(vlx::VLUnit* unit)
     {
@@ -80,10 +65,8 @@ protected:
     }
     static bool Lit(const std::vector<u32>& frame, int x, int y) { return (frame[std::size_t(y) * kSize + x] & 0xFFFFFF) != 0; }
 
-    OffscreenGLDevice gl_;
     vlx::VLGraphic graphic_;
     vlx::VLSceneManager scene_;
-    vlx::VLD3D* device_ = nullptr;
     vlx::VLUnitCamera* camera_ = nullptr;
 };
 

@@ -7,6 +7,7 @@
 #include "editor/VLUnit3DEditor.h"
 #include "editor/VLUnitAreaEditor.h"
 #include "editor/VLUnitLightEditor.h"
+#include "editor/VLUnitMeshEditor.h"
 #include "editor/VLUnitNode2DEditor.h"
 #include "editor/VLUnitNode3DEditor.h"
 #include "units2d/VLUnitArea.h"
@@ -99,6 +100,16 @@ TEST_F(EditorHelperTest, DecalAndEmitterOutlines)
     ASSERT_EQ(device3D.lines.size(), 12u);
     EXPECT_EQ(device3D.lineFlags, std::vector<int>(12, 0));
     EXPECT_EQ(device3D.lines[0].first, (std::vector<float>{4, -1, -1, 6, -1, -1}));
+}
+
+TEST_F(EditorHelperTest, AMeshWithoutItsMeshShowsNoOutlineAndNoGizmo)
+{
+    core.SetUserValue(vlx::EDITOR_TOOL_MOVE);
+    vlx::VLUnit* mesh = Make<vlx::VLUnit>(factory->FindClassByName("Mesh"), "M");
+    ASSERT_NE(dynamic_cast<vlx::VLUnitMeshEditor*>(mesh->Editor()), nullptr);
+    device3D.lines.clear();
+    mesh->DrawOverlay();
+    EXPECT_TRUE(device3D.lines.empty());
 }
 
 TEST_F(EditorHelperTest, ToolModeDecidesWhatTheLightDrawsAndWhatPicks)

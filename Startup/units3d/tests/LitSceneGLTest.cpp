@@ -8,10 +8,8 @@
 #include <memory>
 #include "scene/VLGraphic.h"
 #include "tests/support/GoldenImage.h"
-#include "tests/support/OffscreenGLDevice.h"
-#include "tests/support/ShaderSourceHost.h"
-#include "units/tests/UnitsFixture.h"
 #include "units3d/RegisterUnits3D.h"
+#include "units3d/tests/UnitsGLFixture.h"
 #include "units3d/VLUnitCamera.h"
 #include "units3d/VLUnitLight.h"
 #include "vlx/VLRenderStates.h"
@@ -24,16 +22,11 @@ using vlx::u32;
 
 constexpr int kSize = 64;
 
-class LitSceneGLTest : public UnitsFixture {
+class LitSceneGLTest : public UnitsGLFixture {
 protected:
     void SetUp() override
     {
-        if (!gl_.Open(&core, std::make_unique<ShaderSourceHost>(&core), kSize, true)) GTEST_SKIP() << gl_.WhyNot();
-        device_ = gl_.Device();
-        // The device's screen rectangle, the camera's aspect, is the one last set.
-        const vlx::VLRect4 whole = {0, 0, kSize, kSize};
-        device_->SetViewport(&whole);
-        core.Add(gl_.Module());
+        if (!OpenScreen(kSize)) return;
         core.Add(&graphic);
         vlx::RegisterUnits3D();
         UnitsFixture::SetUp();
@@ -56,14 +49,6 @@ protected:
         gl_.Close();
     }
 
-    template <class T>
-    T* Make(const std::string& className, const std::string& name)
-    {
-        vlx::VLUnit* unit = MakeUnit(factory->FindClassByName(className.c_str()), name);
-        unit->SetParentActive(true);
-        unit->UpdateActive();
-        return dynamic_cast<T*>(unit);
-    }
     void Place(vlx::VLVector3 p) { light_->SetPosition(&p); }
 
     // One frame through the camera: a white 4 x 4 square at z = 0 facing it,
@@ -120,9 +105,7 @@ protected:
         GoldenImage::Expect(pixels, kSize, std::string(VELMORA_SOURCE_DIR) + "/Startup/units3d/tests/golden/", name);
     }
 
-    OffscreenGLDevice gl_;
     vlx::VLGraphic graphic;
-    vlx::VLD3D* device_ = nullptr;
     vlx::VLUnitCamera* camera_ = nullptr;
     vlx::VLUnitLight* light_ = nullptr;
 };
@@ -156,6 +139,23 @@ TEST_F(LitSceneGLTest, CameraAndLightUnitsDriveTheFrame)
     light_->SetEnabled(false);
     const std::vector<u32> dark = Frame();
     EXPECT_LT(Mean(dark, 18, 46), Mean(left, 18, 46) / 2);
+}
+
+// Through an orthographic camera the square keeps its size whatever the
+// camera's distance: 4 world units at 1/8 unit per pixel are 32 pixels.
+TEST_F(LitSceneGLTest, OrthographicCameraKeepsTheSizeAtEveryDistance)
+{
+    Set(camera_, "Orthogonal", "true");
+    camera_->SetOrthoScale(0.125f);
+    const std::vector<u32> near = Frame();
+    ExpectGolden(near, "lit_square_ortho");
+    int lit = 0;
+    for (int x = 0; x < kSize; ++x) lit += Grey(near[std::size_t(kSize / 2) * kSize + x]) > 0;
+    EXPECT_NEAR(lit, 32, 1);
+
+    const vlx::VLVector3 far{0, 0, -30};
+    camera_->SetPosition(&far);
+    EXPECT_EQ(Frame(), near);
 }
 
 } // namespace

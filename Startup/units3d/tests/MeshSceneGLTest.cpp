@@ -34,10 +34,10 @@ protected:
         Set(light, "Ambient", "ff303030");
         Set(light, "Range", "100");
         Set(light, "ShadowCaster", "true");
-        vlx::VLUnitMesh* floor = Dressed(MakeMesh("Floor"));
+        floor_ = Dressed(MakeMesh("Floor"));
         const vlx::VLVector3 slab{6, 0.1f, 6}, under{0, -0.1f, 0};
-        floor->SetScale(&slab);
-        floor->SetPosition(&under);
+        floor_->SetScale(&slab);
+        floor_->SetPosition(&under);
     }
     void TearDown() override
     {
@@ -70,6 +70,7 @@ protected:
     static int Grey(u32 p) { return int((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) / 3; }
 
     OffscreenGLDevice gl_;
+    vlx::VLUnitMesh* floor_ = nullptr;
 };
 
 TEST_F(MeshSceneGLTest, BendingCubeCastsAStencilShadowOnTheFloor)
@@ -79,8 +80,13 @@ TEST_F(MeshSceneGLTest, BendingCubeCastsAStencilShadowOnTheFloor)
     Set(cube, "Mesh", Engine("shadowed.vlmesh"));
     Set(cube, "Animations", Engine("bend.vlanim"));
     Dressed(cube);
+    // Shadow volumes darken only what a receiving material marked in the stencil.
+    vlx::VLUnit* receiver = Make3D<vlx::VLUnit>("Shader", "Receiver");
+    Set(receiver, "ShadowReceiver", "true");
+    Set(floor_, "Shader", std::to_string(receiver->GetIndex()));
     const std::vector<u32> shadowed = Draw();
-    // The same frame without the shadow: the floor behind the cube, away from the sun, is darker with it.
+    // The same pose without the shadow: the floor behind the cube, away from the sun, is darker with it.
+    Set(cube, "Frozen", "true");
     Set(cube, "ShadowType~None~Spot~Volumetric~Auto", "0");
     const std::vector<u32> plain = Draw();
     long darker = 0;
@@ -104,6 +110,44 @@ TEST_F(MeshSceneGLTest, ShaderUnitMaterialDressesTheMesh)
     const u32 plain = Draw()[std::size_t(kSize / 2 + 4) * kSize + kSize / 2];
     EXPECT_LT(Grey(centre), 10);
     EXPECT_GT(Grey(plain), Grey(centre) + 40);
+}
+
+// A project file gives a mesh unit its placement before its mesh file.
+TEST_F(MeshSceneGLTest, PlacementGivenBeforeTheFileStillPlacesTheMesh)
+{
+    const vlx::VLVector3 aside{1.5f, 0, 0.5f}, tall{1, 1.6f, 1};
+    vlx::VLUnitMesh* later = Dressed(MakeMesh("PlacedAfter"));
+    later->SetPosition(&aside);
+    later->SetScale(&tall);
+    const std::vector<u32> placedAfter = Draw();
+    later->SetEnabled(false);
+    vlx::VLUnitMesh* first = Make3D<vlx::VLUnitMesh>("Mesh", "PlacedFirst");
+    first->SetPosition(&aside);
+    first->SetScale(&tall);
+    Set(first, "AutoAnimation", "false");
+    Dressed(first);
+    Set(first, "Mesh", Engine("cube.vlmesh"));
+    EXPECT_EQ(Draw(), placedAfter);
+}
+
+// The Shader unit's "Specular" attribute fills the device's emissive colour
+// and "Emissive" its specular one: only the first lights a face the sun does
+// not reach.
+TEST_F(MeshSceneGLTest, ShaderUnitSpecularAttributeIsTheEmissiveColourOfTheFrame)
+{
+    vlx::VLUnit* glow = Make3D<vlx::VLUnit>("Shader", "Glow");
+    Set(glow, "Ambient", "ff000000");
+    vlx::VLUnitMesh* cube = Dressed(MakeMesh("GlowCube"));
+    Set(cube, "Shader", std::to_string(glow->GetIndex()));
+    const std::size_t centre = std::size_t(kSize / 2 + 4) * kSize + kSize / 2;
+    Set(glow, "Emissive", "ff0000ff");
+    const u32 asSpecular = Draw()[centre];
+    Set(glow, "Emissive", "ff000000");
+    Set(glow, "Specular", "ff0000ff");
+    const u32 asEmissive = Draw()[centre];
+    EXPECT_LT(Grey(asSpecular), 10);
+    EXPECT_GT(int(asEmissive & 0xFF), 100);
+    EXPECT_LT(int(asEmissive >> 16 & 0xFF), 10);
 }
 
 } // namespace

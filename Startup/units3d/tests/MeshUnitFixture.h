@@ -10,18 +10,12 @@
 #include <string>
 #include <vector>
 #include "Units3DFixture.h"
-#include "VL3D.h"
-#include "VL3DAnimationProducer.h"
-#include "VL3DBlendshapeProducer.h"
-#include "VL3DFileReaderAnimation.h"
-#include "VL3DFileReaderBlendshape.h"
-#include "VL3DFileReaderMesh.h"
 #include "VL3DInterface.h"
-#include "VL3DMeshProducer.h"
 #include "VLGenAnimation.h"
 #include "VLGenBlendshape.h"
 #include "VLGenMeshWriter.h"
 #include "VLGenSamples.h"
+#include "tests/support/VL3DObjects.h"
 #include "units3d/VLUnitMesh.h"
 #include "vlx/IVLMesh.h"
 #include "vlx/IVLVertexDeclaration.h"
@@ -136,14 +130,7 @@ class InProcess3DModule {
 public:
     void Start(FakeCore* core)
     {
-        module_ = new vlx::VL3DInterface(core, nullptr);
-        new vlx::VL3D();
-        new vlx::VL3DFileReaderMesh();
-        new vlx::VL3DFileReaderAnimation();
-        new vlx::VL3DFileReaderBlendshape();
-        new vlx::VL3DAnimationProducer();
-        new vlx::VL3DMeshProducer();
-        new vlx::VL3DBlendshapeProducer();
+        module_ = MakeVL3DObjects(core);
         core->Add(module_);
         module_->Init(1);
         module_->Init(2);
@@ -152,14 +139,7 @@ public:
     void Stop()
     {
         if (!module_) return;
-        delete vlx::VL3DBlendshapeProducer::Instance();
-        delete vlx::VL3DMeshProducer::Instance();
-        delete vlx::VL3DAnimationProducer::Instance();
-        delete vlx::VL3DFileReaderBlendshape::Instance();
-        delete vlx::VL3DFileReaderAnimation::Instance();
-        delete vlx::VL3DFileReaderMesh::Instance();
-        delete vlx::VL3D::Instance();
-        delete module_;
+        DeleteVL3DObjects(module_);
         module_ = nullptr;
     }
 

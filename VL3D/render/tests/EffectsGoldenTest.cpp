@@ -9,13 +9,7 @@
 #include <string>
 #include <vector>
 #include "VL3D.h"
-#include "VL3DAnimationProducer.h"
-#include "VL3DBlendshapeProducer.h"
-#include "VL3DFileReaderAnimation.h"
-#include "VL3DFileReaderBlendshape.h"
-#include "VL3DFileReaderMesh.h"
 #include "VL3DInterface.h"
-#include "VL3DMeshProducer.h"
 #include "VLD3D/tests/TextureResourceStub.h"
 #include "VL3D/tests/FakeMeshUnit.h"
 #include "VL3D/tests/StaticMeshBuilder.h"
@@ -23,12 +17,13 @@
 #include "tests/support/FakeCore.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/MemoryFileSystem.h"
+#include "tests/support/NullGraphic.h"
 #include "tests/support/OffscreenGLDevice.h"
 #include "tests/support/RecordingLog.h"
 #include "tests/support/RecordingProperties.h"
 #include "tests/support/ShaderSourceHost.h"
+#include "tests/support/VL3DObjects.h"
 #include "vlx/IVLDecal.h"
-#include "vlx/IVLGraphic.h"
 #include "vlx/IVLMesh.h"
 #include "vlx/IVLMirror.h"
 
@@ -39,49 +34,14 @@ using vl3dtest::StaticMeshBuilder;
 
 constexpr int kSize = 64;
 
-// A camera at the origin looking along +z: 90 degrees, near 1, far 100.
-const VLFloat16 kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-const float kQ = 100.0f / 99.0f;
-const VLFloat16 kProjection = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, kQ, 1, 0, 0, -kQ, 0};
-
 // The graphic manager's texture stages, straight to the device.
-class DeviceStages : public IVLGraphic {
+class DeviceStages : public vlxtest::NullGraphic {
 public:
     explicit DeviceStages(IVLGraphicDevice2D* device) : device_(device) {}
-    int QueryInterface(const u64* id, void** out) override
-    {
-        if (AnswerInterface<IVLGraphic>(id, out, this)) return 0;
-        *out = nullptr;
-        return VL_NOINTERFACE;
-    }
-    int CreateTexture(const int*, bool, bool, IVLResourceTexture** out) override
-    {
-        *out = nullptr;
-        return 1;
-    }
-    int LoadTexture(const char*, IVLResourceNotifier*, IVLResourceTexture** out, bool) override
-    {
-        *out = nullptr;
-        return 1;
-    }
-    int LoadTextureSized(const char*, IVLResourceNotifier*, IVLResourceTexture** out, int, int, bool, bool) override
-    {
-        *out = nullptr;
-        return 1;
-    }
     int SetTexture(int stage, IVLResourceTexture* texture) override { return device_->SetTexture(stage, texture); }
-    int ResetTextures() override { return 0; }
-    int SetScale2D(const float*) override { return 0; }
-    const float* GetScale2D() override { return scale_; }
-    const int* GetOffset2D() override { return offset_; }
-    int SetOffset2D(const int*) override { return 0; }
-    int SetRenderTarget(IVLResourceTexture*) override { return 0; }
-    int ClearTextureCache() override { return 0; }
 
 private:
     IVLGraphicDevice2D* device_;
-    float scale_[2] = {1, 1};
-    int offset_[2] = {0, 0};
 };
 
 class EffectsGolden : public ::testing::Test {
@@ -93,8 +53,7 @@ protected:
         if (!gl_.Open(&core_, std::make_unique<vlxtest::ShaderSourceHost>(&core_), kSize, true))
             GTEST_SKIP() << gl_.WhyNot();
         device_ = gl_.Device();
-        device_->SetTransform(VL_TRANSFORM_VIEW, &kIdentity);
-        device_->SetTransform(VL_TRANSFORM_PROJECTION, &kProjection);
+        gl_.LookAlongZ();
         stages_ = std::make_unique<DeviceStages>(device_);
         core_.Add(stages_.get());
         core_.Add(&properties_);
@@ -102,14 +61,7 @@ protected:
         resources_.Init(0);
         resources_.Init(1);
         core_.Add(&resources_);
-        module_ = new VL3DInterface(&core_, nullptr);
-        new VL3D();
-        new VL3DFileReaderMesh();
-        new VL3DFileReaderAnimation();
-        new VL3DFileReaderBlendshape();
-        new VL3DAnimationProducer();
-        new VL3DMeshProducer();
-        new VL3DBlendshapeProducer();
+        module_ = vlxtest::MakeVL3DObjects(&core_);
         module_->Init(1);
         resources_.Init(2);
         module_->Init(2);
@@ -134,14 +86,7 @@ protected:
         if (module_) {
             resources_.Release(3);
             module_->Release(3);
-            delete VL3DBlendshapeProducer::Instance();
-            delete VL3DMeshProducer::Instance();
-            delete VL3DAnimationProducer::Instance();
-            delete VL3DFileReaderBlendshape::Instance();
-            delete VL3DFileReaderAnimation::Instance();
-            delete VL3DFileReaderMesh::Instance();
-            delete VL3D::Instance();
-            delete module_;
+            vlxtest::DeleteVL3DObjects(module_);
         }
         gl_.Close();
     }
@@ -163,25 +108,13 @@ protected:
     template <class Texel>
     IVLTexture* MakeTexture(Texel texel)
     {
-        VLTextureDesc desc;
-        desc.width = 16;
-        desc.height = 16;
-        IVLTexture* texture = nullptr;
-        if (device_->CreateTexture(&desc, &texture) != 0) return nullptr;
-        void* bits = nullptr;
-        int pitch = 0;
-        EXPECT_EQ(texture->Lock(nullptr, &bits, &pitch), 0);
-        for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 16; ++x) static_cast<u32*>(bits)[y * (pitch / 4) + x] = texel(x, y);
-        texture->Unlock();
-        textures_.push_back(texture);
+        IVLTexture* texture = gl_.MakeTexture(16, texel);
+        if (texture) textures_.push_back(texture);
         return texture;
     }
     std::vector<u32> Frame()
     {
-        std::vector<u32> pixels(kSize * kSize);
-        EXPECT_EQ(device_->CaptureScreen(pixels.data(), true), 0);
-        return pixels;
+        return gl_.Capture();
     }
     void ExpectGolden(const std::vector<u32>& pixels, const std::string& name)
     {
@@ -295,7 +228,8 @@ TEST_F(EffectsGolden, FogFactorsFollowTheDistance)
     unlit.lighting = 0;
     unlit.textureCount = 0;
     unlit.cullMode = 0;
-    device_->SetTransform(VL_TRANSFORM_WORLD, &kIdentity);
+    const VLMatrix4 world;
+    device_->SetTransform(VL_TRANSFORM_WORLD, &world.m);
     device_->SetRenderStates(&unlit);
     device_->SetTexture(0, nullptr);
     const float columns[5] = {-0.6f, -0.3f, 0, 0.3f, 0.6f};

@@ -10,14 +10,7 @@
 #include <cmath>
 #include <memory>
 #include "VL3D.h"
-#include "VL3DAnimationProducer.h"
-#include "VL3DBlendshapeProducer.h"
-#include "VL3DFileReaderAnimation.h"
-#include "VL3DFileReaderBlendshape.h"
-#include "VL3DFileReaderMesh.h"
 #include "VL3DInterface.h"
-#include "VL3DMeshProducer.h"
-#include "VL3DParticleManager.h"
 #include "core/VLRandomGenerator.h"
 #include "resources/VLImageUtils.h"
 #include "resources/VLResources.h"
@@ -25,10 +18,9 @@
 #include "scene/VLSceneManager.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/ImageFixtures.h"
-#include "tests/support/OffscreenGLDevice.h"
-#include "tests/support/ShaderSourceHost.h"
-#include "units/tests/UnitsFixture.h"
+#include "tests/support/VL3DObjects.h"
 #include "units3d/RegisterUnits3D.h"
+#include "units3d/tests/UnitsGLFixture.h"
 #include "units3d/VLUnitCamera.h"
 #include "units3d/VLUnitParticleEmitter.h"
 
@@ -39,15 +31,11 @@ using namespace vlxtest;
 
 constexpr int kSize = 64;
 
-class ParticlesGolden : public UnitsFixture {
+class ParticlesGolden : public UnitsGLFixture {
 protected:
     void SetUp() override
     {
-        if (!gl_.Open(&core, std::make_unique<ShaderSourceHost>(&core), kSize, true)) GTEST_SKIP() << gl_.WhyNot();
-        device_ = gl_.Device();
-        const VLRect4 whole = {0, 0, kSize, kSize};
-        device_->SetViewport(&whole);
-        core.Add(gl_.Module());
+        if (!OpenScreen(kSize)) return;
         core.Add(&imageUtils_);
         core.Add(&resources_);
         core.Add(&graphic_);
@@ -61,15 +49,7 @@ protected:
         scene_.Init(0);
         scene_.Init(3);
         // The 3D module's objects, made here as its exports would make them.
-        module_ = new VL3DInterface(&core, nullptr);
-        new VL3D();
-        new VL3DFileReaderMesh();
-        new VL3DFileReaderAnimation();
-        new VL3DFileReaderBlendshape();
-        new VL3DAnimationProducer();
-        new VL3DMeshProducer();
-        new VL3DBlendshapeProducer();
-        new VL3DParticleManager();
+        module_ = vlxtest::MakeVL3DObjects(&core, true);
         core.Add(module_);
         module_->Init(1);
         module_->Init(2);
@@ -85,29 +65,12 @@ protected:
             UnitsFixture::TearDown();
             module_->Release(3);
             resources_.Release(3);
-            delete VL3DParticleManager::Instance();
-            delete VL3DBlendshapeProducer::Instance();
-            delete VL3DMeshProducer::Instance();
-            delete VL3DAnimationProducer::Instance();
-            delete VL3DFileReaderBlendshape::Instance();
-            delete VL3DFileReaderAnimation::Instance();
-            delete VL3DFileReaderMesh::Instance();
-            delete VL3D::Instance();
-            delete module_;
+            vlxtest::DeleteVL3DObjects(module_);
             scene_.Release(3);
             graphic_.Release(3);
         }
         RandomSeed(1);
         gl_.Close();
-    }
-
-    template <class T>
-    T* Make(const std::string& className, const std::string& name)
-    {
-        VLUnit* unit = MakeUnit(factory->FindClassByName(className.c_str()), name);
-        unit->SetParentActive(true);
-        unit->UpdateActive();
-        return dynamic_cast<T*>(unit);
     }
     void Values(VLUnit* unit, const std::string& attribute, const std::vector<std::string>& values)
     {
@@ -141,12 +104,10 @@ protected:
         return gl_.Capture();
     }
 
-    OffscreenGLDevice gl_;
     VLImageUtils imageUtils_;
     VLResources resources_;
     VLGraphic graphic_;
     VLSceneManager scene_;
-    VLD3D* device_ = nullptr;
     VL3DInterface* module_ = nullptr;
     VLUnitCamera* camera_ = nullptr;
 };

@@ -9,13 +9,7 @@
 #include <string>
 #include <vector>
 #include "VL3D.h"
-#include "VL3DAnimationProducer.h"
-#include "VL3DBlendshapeProducer.h"
-#include "VL3DFileReaderAnimation.h"
-#include "VL3DFileReaderBlendshape.h"
-#include "VL3DFileReaderMesh.h"
 #include "VL3DInterface.h"
-#include "VL3DMeshProducer.h"
 #include "VLGenMeshWriter.h"
 #include "VLGenSamples.h"
 #include "resources/VLResources.h"
@@ -26,6 +20,7 @@
 #include "tests/support/RecordingLog.h"
 #include "tests/support/RecordingProperties.h"
 #include "tests/support/ShaderSourceHost.h"
+#include "tests/support/VL3DObjects.h"
 #include "vlx/IVLLight.h"
 #include "vlx/IVLMesh.h"
 #include "vlx/VLLightParameters.h"
@@ -35,11 +30,6 @@ namespace {
 using namespace vlx;
 
 constexpr int kSize = 64;
-
-// A camera at the origin looking along +z: 90 degrees, near 1, far 100.
-const VLFloat16 kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-const float kQ = 100.0f / 99.0f;
-const VLFloat16 kProjection = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, kQ, 1, 0, 0, -kQ, 0};
 
 class SkinnedCubeGolden : public ::testing::TestWithParam<bool> {
 protected:
@@ -53,8 +43,7 @@ protected:
             GTEST_SKIP() << gl_.WhyNot();
         device_ = gl_.Device();
         ASSERT_EQ((device_->GetCapabilities() & VL_CAPS_HW_SKINNING) != 0, GetParam());
-        device_->SetTransform(VL_TRANSFORM_VIEW, &kIdentity);
-        device_->SetTransform(VL_TRANSFORM_PROJECTION, &kProjection);
+        gl_.LookAlongZ();
 
         core_.Add(&properties_);
         core_.Add(gl_.Module());
@@ -62,14 +51,7 @@ protected:
         resources_.Init(1);
         core_.Add(&resources_);
         // The 3D module's objects, made here as its exports would make them.
-        module_ = new VL3DInterface(&core_, nullptr);
-        new VL3D();
-        new VL3DFileReaderMesh();
-        new VL3DFileReaderAnimation();
-        new VL3DFileReaderBlendshape();
-        new VL3DAnimationProducer();
-        new VL3DMeshProducer();
-        new VL3DBlendshapeProducer();
+        module_ = vlxtest::MakeVL3DObjects(&core_);
         module_->Init(1);
         resources_.Init(2);
         module_->Init(2);
@@ -84,14 +66,7 @@ protected:
         if (light_) light_->Release();
         if (module_) {
             resources_.Release(3);
-            delete VL3DBlendshapeProducer::Instance();
-            delete VL3DMeshProducer::Instance();
-            delete VL3DAnimationProducer::Instance();
-            delete VL3DFileReaderBlendshape::Instance();
-            delete VL3DFileReaderAnimation::Instance();
-            delete VL3DFileReaderMesh::Instance();
-            delete VL3D::Instance();
-            delete module_;
+            vlxtest::DeleteVL3DObjects(module_);
         }
         gl_.Close();
     }

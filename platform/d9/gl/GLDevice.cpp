@@ -1043,8 +1043,11 @@ HRESULT GLDevice::DrawIndexedPrimitive(PrimitiveType type, int baseVertex, unsig
     GLuint vbo = stream_->Name();
     std::size_t offset = vertexBase;
     if (!vbo) {
+        // Only the vertices the draw reaches stream: a kept buffer may be larger.
+        const std::size_t reached = vertexBase + (std::size_t(minIndex) + numVertices) * streamStride_;
+        const std::size_t size = numVertices ? std::min(reached, stream_->Size()) : stream_->Size();
         GLStreamRing& ring = context->VertexStream();
-        offset += ring.Write(&context->Bindings(), stream_->Data(), stream_->Size(), 16);
+        offset += ring.Write(&context->Bindings(), stream_->Data(), size, 16);
         vbo = ring.Name();
     }
     BindVertexInput(vbo, offset, streamStride_);

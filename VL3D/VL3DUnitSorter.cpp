@@ -1,7 +1,6 @@
 #include "VL3DUnitSorter.h"
 #include <algorithm>
 #include "VL3DInterface.h"
-#include "vlx/IVLGraphicDevice3D.h"
 #include "vlx/IVLSceneManager.h"
 #include "vlx/IVLUnit.h"
 #include "vlx/IVLUnitCamera.h"
@@ -33,10 +32,7 @@ void VL3DUnitSorter::OnInit(int stage)
         sceneManager_ = QueryInterfaceT<IVLSceneManager>(core);
         if (sceneManager_) sceneManager_->AddUnitSystemizer(this);
     }
-    if (stage == 2) {
-        unitFactory_ = QueryInterfaceT<IVLUnitFactory>(core);
-        device3D_ = QueryInterfaceT<IVLGraphicDevice3D>(core);
-    }
+    if (stage == 2) unitFactory_ = QueryInterfaceT<IVLUnitFactory>(core);
 }
 
 void VL3DUnitSorter::OnRelease(int stage)

@@ -5,7 +5,6 @@
 
 namespace vlx {
 
-class IVLGraphicDevice3D;
 class IVLSceneManager;
 class IVLUnitFactory;
 
@@ -32,7 +31,6 @@ private:
 
     IVLSceneManager* sceneManager_ = nullptr;
     IVLUnitFactory* unitFactory_ = nullptr;
-    IVLGraphicDevice3D* device3D_ = nullptr;
     // Kept between frames only so that sorting allocates nothing once they have grown.
     std::vector<u32> depthOnly_;
     std::vector<SortEntry> entries_;

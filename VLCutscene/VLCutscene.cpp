@@ -16,11 +16,6 @@ namespace {
 constexpr int kHostEventSelected = 7;
 constexpr int kHostEventTime = 9;
 
-struct ScheduledEvent {
-    VLCutsceneEvent* event;
-    int track;
-};
-
 } // namespace
 
 VLCutscene::~VLCutscene()
@@ -169,20 +164,19 @@ void VLCutscene::Advance(float dt)
 
 void VLCutscene::UpdatePass(bool running)
 {
-    std::vector<ScheduledEvent> pass;
-    for (std::size_t t = 0; t < tracks_.size(); ++t)
-        for (IVLCutsceneEvent* e : tracks_[t].events) {
+    // Gathered track by track, so that the stable sort leaves equal starts in track order.
+    std::vector<VLCutsceneEvent*> pass;
+    for (const auto& track : tracks_)
+        for (IVLCutsceneEvent* e : track.events) {
             VLCutsceneEvent* event = static_cast<VLCutsceneEvent*>(e);
-            if ((event->State() == CUTSCENE_EVENT_RUNNING) == running) pass.push_back({event, static_cast<int>(t)});
+            if ((event->State() == CUTSCENE_EVENT_RUNNING) == running) pass.push_back(event);
         }
-    std::stable_sort(pass.begin(), pass.end(), [](const ScheduledEvent& a, const ScheduledEvent& b) {
-        if (a.event->Start() != b.event->Start()) return a.event->Start() < b.event->Start();
-        return a.track < b.track;
-    });
-    for (const ScheduledEvent& entry : pass) {
+    std::stable_sort(pass.begin(), pass.end(),
+                     [](const VLCutsceneEvent* a, const VLCutsceneEvent* b) { return a->Start() < b->Start(); });
+    for (VLCutsceneEvent* event : pass) {
         // The events of a Timeline that a script closed are gone from its tracks.
         if (!retired_.empty() || pendingWait_ || playState_ != CUTSCENE_PLAYING) break;
-        entry.event->Update(time_);
+        event->Update(time_);
     }
 }
 

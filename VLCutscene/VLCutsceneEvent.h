@@ -87,6 +87,8 @@ protected:
     // or as the version and the floats.
     static VLVector3 LoadVector3(VLCutsceneReader* in, const VLCutsceneEventParam* names);
     static VLVector3 ReadVector3(VLCutsceneReader* in);
+    // One component of a vector by its index (0 x, 1 y, else z).
+    static float* Axis(VLVector3& v, int axis) { return axis == 0 ? &v.x : axis == 1 ? &v.y : &v.z; }
     static void SaveVector3(VLCutsceneWriter* out, const char* element, u32 version,
                             const VLCutsceneEventParam* names, const VLVector3& value);
     void ClearUnitParam() { hasUnitParam_ = false; }

@@ -15,8 +15,6 @@ const VLCutsceneEventParam kParams[] = {
 
 constexpr u32 kVersion = 0x10003;
 
-float* Coordinate(VLVector3& v, int axis) { return axis == 0 ? &v.x : axis == 1 ? &v.y : &v.z; }
-
 } // namespace
 
 VLCutsceneEventMove3D::VLCutsceneEventMove3D() : VLCutsceneEvent(0x31D09E, "Unit3D")
@@ -37,7 +35,7 @@ int VLCutsceneEventMove3D::GetParam(int index, VLCutsceneParamValue* out)
     if (index < kBaseParamCount) return VLCutsceneEvent::GetParam(index, out);
     if (index >= kBaseParamCount + 3) return 1;
     out->type = CUTSCENE_PARAM_FLOAT;
-    out->number = *Coordinate(goal_, index - kBaseParamCount);
+    out->number = *Axis(goal_, index - kBaseParamCount);
     return 0;
 }
 
@@ -45,7 +43,7 @@ int VLCutsceneEventMove3D::SetParam(int index, const VLCutsceneParamValue* value
 {
     if (index < kBaseParamCount) return VLCutsceneEvent::SetParam(index, value);
     if (index >= kBaseParamCount + 3) return 0;
-    *Coordinate(goal_, index - kBaseParamCount) = value->number;
+    *Axis(goal_, index - kBaseParamCount) = value->number;
     node_.Move3D(goal_);
     return 0;
 }

@@ -16,8 +16,6 @@ const VLCutsceneEventParam kParams[] = {
 constexpr u32 kVersion = 0x10002;
 constexpr float kDegreesPerRadian = 57.29578f;
 
-float* Angle(VLVector3& v, int axis) { return axis == 0 ? &v.x : axis == 1 ? &v.y : &v.z; }
-
 } // namespace
 
 VLCutsceneEventRotation3D::VLCutsceneEventRotation3D() : VLCutsceneEvent(0x80C0C6, "Unit3D")
@@ -30,14 +28,14 @@ int VLCutsceneEventRotation3D::GetParam(int index, VLCutsceneParamValue* out)
     if (index < kBaseParamCount) return VLCutsceneEvent::GetParam(index, out);
     if (index >= kBaseParamCount + 3) return 1;
     out->type = CUTSCENE_PARAM_FLOAT;
-    out->number = *Angle(goal_, index - kBaseParamCount) * kDegreesPerRadian;
+    out->number = *Axis(goal_, index - kBaseParamCount) * kDegreesPerRadian;
     return 0;
 }
 
 int VLCutsceneEventRotation3D::SetParam(int index, const VLCutsceneParamValue* value)
 {
     if (index < kBaseParamCount) return VLCutsceneEvent::SetParam(index, value);
-    if (index < kBaseParamCount + 3) *Angle(goal_, index - kBaseParamCount) = value->number / kDegreesPerRadian;
+    if (index < kBaseParamCount + 3) *Axis(goal_, index - kBaseParamCount) = value->number / kDegreesPerRadian;
     return 0;
 }
 

@@ -232,7 +232,6 @@ int VLD3D::DrawIndexed(VLIndexBuffer* ib, IVLVertexBuffer* vb, IVLVertexDeclarat
     VLD3DVertexBuffer* buffer = static_cast<VLD3DVertexBuffer*>(vb);
     if (!device_ || !ib || !ib->deviceBuffer || !buffer || !buffer->buffer) return 1;
     VLD3DDeviceLock guard(lock_);
-    FlushPendingQuads();
     const bool skinned = decl && static_cast<VLD3DVertexDeclaration*>(decl)->Format().blendIndices;
     FlushRenderStates(skinned, false);
     if (decl) BindDeclaration(decl);
@@ -249,7 +248,6 @@ int VLD3D::DrawIndexedTemp(VLIndexBuffer* ib, const void* vertices, unsigned ver
 {
     if (!device_ || !ib || !ib->deviceBuffer || !vertices) return 1;
     VLD3DDeviceLock guard(lock_);
-    FlushPendingQuads();
     FlushRenderStates(false, false);
     BindDeclaration(decl);
     d9::VertexBuffer* temp = FilledTempBuffer(vertices, vertexCount, stride);
@@ -298,7 +296,6 @@ int VLD3D::DrawIndexedUser(const u16* indices, unsigned indexCount, const void* 
 {
     if (!device_ || !indices || !vertices) return 1;
     VLD3DDeviceLock guard(lock_);
-    FlushPendingQuads();
     FlushRenderStates(false, false);
     device_->SetVertexDeclaration(StandardDeclaration(0));
     if (indexCount >= 3 && vertexCount > 0)
@@ -311,7 +308,6 @@ int VLD3D::DrawLine3D(const VLFloat6* fromTo, u32 colour, int flags)
 {
     if (!device_ || !fromTo) return 1;
     VLD3DDeviceLock guard(lock_);
-    FlushPendingQuads();
     VLRenderStates rs;
     rs.textureCount = 0;
     rs.lighting = 0;

@@ -2,7 +2,6 @@
 #include <cmath>
 #include "VLEditorContext.h"
 #include "scene/VLGraphic.h"
-#include "units/VLUnitFactory.h"
 #include "units2d/VLUnit2D.h"
 #include "vlx/VLMath.h"
 
@@ -36,9 +35,7 @@ VLUnit2D* VLUnit2DEditor::Unit2D() const
 
 void VLUnit2DEditor::Commit(u64 attributeUid)
 {
-    VLUnitFactory* factory = VLUnitFactory::Instance();
-    VLUnit* unit = dynamic_cast<VLUnit*>(Unit());
-    if (factory && unit) factory->NotifyAttributeChanged(unit, &attributeUid);
+    RecordChange(attributeUid);
     Unit()->SetModified();
 }
 

@@ -3,7 +3,6 @@
 #include <cmath>
 #include "VLEditorContext.h"
 #include "core/HostCore.h"
-#include "units/VLUnitFactory.h"
 #include "units3d/VLUnit3D.h"
 #include "vlx/IVLGraphicDevice3D.h"
 #include "vlx/IVLUnitCamera.h"
@@ -86,13 +85,6 @@ int ReferenceAxis(int handle)
 
 float Component(const VLVector3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
 void SetComponent(VLVector3& v, int axis, float value) { (axis == 0 ? v.x : axis == 1 ? v.y : v.z) = value; }
-
-void Notify(IVLUnit* unit, u64 attributeUid)
-{
-    VLUnitFactory* factory = VLUnitFactory::Instance();
-    VLUnit* object = dynamic_cast<VLUnit*>(unit);
-    if (factory && object) factory->NotifyAttributeChanged(object, &attributeUid);
-}
 
 } // namespace
 
@@ -316,7 +308,7 @@ int VLUnit3DEditor::DragMove(const VLVector3& position, const int* delta, IVLUni
     if (handle_ == HANDLE_NONE) moved = VectorAdd(position, move);
     else SetComponent(moved, handle_ - HANDLE_MOVE_X, Component(position, handle_ - HANDLE_MOVE_X) + Component(move, handle_ - HANDLE_MOVE_X));
     Unit3D()->SetPosition(&moved);
-    Notify(Unit(), VLUnit3D::kPositionUid);
+    RecordChange(VLUnit3D::kPositionUid);
     return 0;
 }
 
@@ -334,7 +326,7 @@ int VLUnit3DEditor::DragTurn(const VLVector3& position, const int* point, IVLUni
     VLVector3 rotation = *Unit3D()->GetRotation();
     SetComponent(rotation, axis, angle);
     Unit3D()->SetRotation(&rotation);
-    Notify(Unit(), VLUnit3D::kRotationUid);
+    RecordChange(VLUnit3D::kRotationUid);
     return 0;
 }
 

@@ -36,49 +36,42 @@ VLAttributeManipulator* PlaceManipulator(void* storage, s32 unitIndex, SAttribut
 
 typedef VLAttributeManipulator* (*ManipulatorPlacer)(void* storage, s32 unitIndex, SAttributeEntry* entry);
 
-const ManipulatorPlacer kPlacers[ATTRIBUTE_TYPE_COUNT] = {
-    &PlaceManipulator<VLAttributeManipulator_u32>,
-    &PlaceManipulator<VLAttributeManipulator_f32>,
-    &PlaceManipulator<VLAttributeManipulator_s32>,
-    &PlaceManipulator<VLAttributeManipulator_path>,
-    &PlaceManipulator<VLAttributeManipulator_string>,
-    &PlaceManipulator<VLAttributeManipulator_flags>,
-    &PlaceManipulator<VLAttributeManipulator_array_unit>,
-    &PlaceManipulator<VLAttributeManipulator_boolean>,
-    &PlaceManipulator<VLAttributeManipulator_color>,
-    &PlaceManipulator<VLAttributeManipulator_unit>,
-    &PlaceManipulator<VLAttributeManipulator_paths>,
-    &PlaceManipulator<VLAttributeManipulator_enum>,
-    &PlaceManipulator<VLAttributeManipulator_array_vlpos2d>,
-    &PlaceManipulator<VLAttributeManipulator_data>,
-    &PlaceManipulator<VLAttributeManipulator_f32_rotation>,
-    &PlaceManipulator<VLAttributeManipulator_array_string>,
+// How each attribute type's manipulator is made on the heap and placed in given room.
+struct ManipulatorRow {
+    ManipulatorFactory make;
+    ManipulatorPlacer place;
 };
 
-const ManipulatorFactory kFactories[ATTRIBUTE_TYPE_COUNT] = {
-    &MakeManipulator<VLAttributeManipulator_u32>,
-    &MakeManipulator<VLAttributeManipulator_f32>,
-    &MakeManipulator<VLAttributeManipulator_s32>,
-    &MakeManipulator<VLAttributeManipulator_path>,
-    &MakeManipulator<VLAttributeManipulator_string>,
-    &MakeManipulator<VLAttributeManipulator_flags>,
-    &MakeManipulator<VLAttributeManipulator_array_unit>,
-    &MakeManipulator<VLAttributeManipulator_boolean>,
-    &MakeManipulator<VLAttributeManipulator_color>,
-    &MakeManipulator<VLAttributeManipulator_unit>,
-    &MakeManipulator<VLAttributeManipulator_paths>,
-    &MakeManipulator<VLAttributeManipulator_enum>,
-    &MakeManipulator<VLAttributeManipulator_array_vlpos2d>,
-    &MakeManipulator<VLAttributeManipulator_data>,
-    &MakeManipulator<VLAttributeManipulator_f32_rotation>,
-    &MakeManipulator<VLAttributeManipulator_array_string>,
+template <class M>
+constexpr ManipulatorRow Row()
+{
+    return {&MakeManipulator<M>, &PlaceManipulator<M>};
+}
+
+const ManipulatorRow kRows[ATTRIBUTE_TYPE_COUNT] = {
+    Row<VLAttributeManipulator_u32>(),
+    Row<VLAttributeManipulator_f32>(),
+    Row<VLAttributeManipulator_s32>(),
+    Row<VLAttributeManipulator_path>(),
+    Row<VLAttributeManipulator_string>(),
+    Row<VLAttributeManipulator_flags>(),
+    Row<VLAttributeManipulator_array_unit>(),
+    Row<VLAttributeManipulator_boolean>(),
+    Row<VLAttributeManipulator_color>(),
+    Row<VLAttributeManipulator_unit>(),
+    Row<VLAttributeManipulator_paths>(),
+    Row<VLAttributeManipulator_enum>(),
+    Row<VLAttributeManipulator_array_vlpos2d>(),
+    Row<VLAttributeManipulator_data>(),
+    Row<VLAttributeManipulator_f32_rotation>(),
+    Row<VLAttributeManipulator_array_string>(),
 };
 
 } // namespace
 
 ManipulatorFactory VLAttributeManipulator::FactoryFor(s32 type)
 {
-    return type >= 0 && type < ATTRIBUTE_TYPE_COUNT ? kFactories[type] : nullptr;
+    return type >= 0 && type < ATTRIBUTE_TYPE_COUNT ? kRows[type].make : nullptr;
 }
 
 std::unique_ptr<VLAttributeManipulator> VLAttributeManipulator::Make(s32 unitIndex, SAttributeEntry* entry)
@@ -90,7 +83,7 @@ std::unique_ptr<VLAttributeManipulator> VLAttributeManipulator::Make(s32 unitInd
 VLAttributeManipulator* VLAttributeManipulator::MakeAt(void* storage, s32 unitIndex, SAttributeEntry* entry)
 {
     if (!entry || entry->type < 0 || entry->type >= ATTRIBUTE_TYPE_COUNT) return nullptr;
-    return kPlacers[entry->type](storage, unitIndex, entry);
+    return kRows[entry->type].place(storage, unitIndex, entry);
 }
 
 bool VLAttributeManipulator::PackedSizeOf(s32 type, u32 count, const VLByteReader& in, u32* size)

@@ -709,7 +709,7 @@ int VLUnit::LayerIndex() const { return layerRef_ ? layerRef_->GetTargetIndex() 
 int VLUnit::SubmitForRender(bool* keepGoing, int layerIndex)
 {
     if (!ShouldRender(keepGoing)) return 0;
-    if (layerRef_ && layerRef_->GetTargetIndex() != -1) layerIndex = layerRef_->GetTargetIndex();
+    if (const int own = LayerIndex(); own != -1) layerIndex = own;
     VLUnitFactory* factory = Factory();
     VLUnit* layerUnit = layerIndex != -1 && factory ? factory->GetUnitObject(layerIndex) : nullptr;
     if (IVLUnitLayer* layer = layerUnit ? QueryInterfaceT<IVLUnitLayer>(layerUnit) : nullptr) {

@@ -204,6 +204,8 @@ public:
 
 protected:
     VLUnitFactory* Factory() const;
+    // Lets a unit reference go: its owner is cleared, it is released and forgotten.
+    static void ReleaseRef(IVLUnitRef** ref);
     // Classes with work of their own every frame stay in the update lists even
     // when their script has no "OnUpdate".
     void SetUpdateEveryFrame() { everyFrame_ = true; }
@@ -215,7 +217,6 @@ private:
     bool IsAncestor(int unitIndex);
     void RaiseEvent(const char* name);
     void DeleteDynamicValues();
-    void ReleaseRef(IVLUnitRef** ref);
     void WriteArrayAttributes(VLByteWriter* out);
     void ReadArrayAttributes(VLByteReader* in);
 

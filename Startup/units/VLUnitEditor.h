@@ -34,6 +34,10 @@ public:
 
     IVLUnit* Unit() const { return unit_; }
 
+protected:
+    // Tells the unit factory that an edit changed one of the unit's attributes.
+    void RecordChange(u64 attributeUid);
+
 private:
     IVLUnit* unit_;
 };

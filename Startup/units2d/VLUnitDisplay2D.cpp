@@ -116,11 +116,7 @@ int VLUnitDisplay2D::Init()
 
 int VLUnitDisplay2D::Close()
 {
-    if (renderTarget_) {
-        renderTarget_->SetOwner(nullptr, renderTarget_->GetAttributeUid());
-        renderTarget_->Release();
-        renderTarget_ = nullptr;
-    }
+    ReleaseRef(&renderTarget_);
     ReleasePixelShader();
     constants_.reset();
     return VLUnit2D::Close();

@@ -197,11 +197,7 @@ int VLUnitFader::Init()
 
 int VLUnitFader::Close()
 {
-    if (unitNotify_) {
-        unitNotify_->SetOwner(nullptr, unitNotify_->GetAttributeUid());
-        unitNotify_->Release();
-        unitNotify_ = nullptr;
-    }
+    ReleaseRef(&unitNotify_);
     return VLUnitRect::Close();
 }
 

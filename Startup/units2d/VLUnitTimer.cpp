@@ -114,11 +114,7 @@ int VLUnitTimer::Init()
 
 int VLUnitTimer::Close()
 {
-    if (unitNotify_) {
-        unitNotify_->SetOwner(nullptr, unitNotify_->GetAttributeUid());
-        unitNotify_->Release();
-        unitNotify_ = nullptr;
-    }
+    ReleaseRef(&unitNotify_);
     return VLUnit::Close();
 }
 

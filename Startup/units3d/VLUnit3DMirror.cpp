@@ -37,14 +37,6 @@ void TransparentChanged(IVLUnknown* target)
     if (VLUnit3DMirror* mirror = dynamic_cast<VLUnit3DMirror*>(target)) mirror->ApplyTransparent();
 }
 
-void ReleaseUnitRef(IVLUnitRef** ref)
-{
-    if (!*ref) return;
-    (*ref)->SetOwner(nullptr, (*ref)->GetAttributeUid());
-    (*ref)->Release();
-    *ref = nullptr;
-}
-
 } // namespace
 
 VLUnit* VLUnit3DMirror::Create() { return new VLUnit3DMirror(); }
@@ -114,7 +106,7 @@ int VLUnit3DMirror::Close()
 {
     mirror_ = nullptr;
     ReleaseObject3D();
-    ReleaseUnitRef(&mirrorShader_);
+    ReleaseRef(&mirrorShader_);
     ReleaseMask();
     return VLUnitDisplay3D::Close();
 }

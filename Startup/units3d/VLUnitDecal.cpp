@@ -43,14 +43,6 @@ IVLUnitEmbeddable* EmbeddableOf(IVLUnitRef* reference)
     return unit ? QueryInterfaceT<IVLUnitEmbeddable>(unit) : nullptr;
 }
 
-void ReleaseUnitRef(IVLUnitRef** ref)
-{
-    if (!*ref) return;
-    (*ref)->SetOwner(nullptr, (*ref)->GetAttributeUid());
-    (*ref)->Release();
-    *ref = nullptr;
-}
-
 } // namespace
 
 VLUnit* VLUnitDecal::Create() { return new VLUnitDecal(); }
@@ -114,8 +106,8 @@ int VLUnitDecal::Close()
 {
     ReplaceEditor(nullptr);
     ReleaseTextures();
-    ReleaseUnitRef(&decalShader_);
-    ReleaseUnitRef(&textureSprite_);
+    ReleaseRef(&decalShader_);
+    ReleaseRef(&textureSprite_);
     return VLUnitDisplay3D::Close();
 }
 

@@ -63,14 +63,6 @@ int VLUnitDisplay3D::Init()
     return result;
 }
 
-void VLUnitDisplay3D::ReleaseRef(IVLUnitRef** ref)
-{
-    if (!*ref) return;
-    (*ref)->SetOwner(nullptr, (*ref)->GetAttributeUid());
-    (*ref)->Release();
-    *ref = nullptr;
-}
-
 int VLUnitDisplay3D::Close()
 {
     ReleaseRef(&renderTarget_);

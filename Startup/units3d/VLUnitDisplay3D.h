@@ -36,10 +36,6 @@ public:
 
     IVLUnitRef* RenderTargetRef() const { return renderTarget_; }
 
-protected:
-    // Cuts the reference from its owner and releases it.
-    static void ReleaseRef(IVLUnitRef** ref);
-
 private:
 
     IVLUnitRef* shader_ = nullptr;

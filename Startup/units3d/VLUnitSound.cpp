@@ -320,14 +320,6 @@ int VLUnitSound::Init()
     return result;
 }
 
-void VLUnitSound::ReleaseRef(IVLUnitRef** ref)
-{
-    if (!*ref) return;
-    (*ref)->SetOwner(nullptr, (*ref)->GetAttributeUid());
-    (*ref)->Release();
-    *ref = nullptr;
-}
-
 int VLUnitSound::Close()
 {
     CheckEnd();

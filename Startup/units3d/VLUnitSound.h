@@ -83,7 +83,6 @@ private:
     VLVector3 SourcePosition() const;
     // Whether the unit at `index` is still this one after a script ran.
     bool StillHere(int index, u64 generation) const;
-    void ReleaseRef(IVLUnitRef** ref);
 
     bool streamed_ = false;
     bool allowReading_ = false;

@@ -1,0 +1,14 @@
+#include "VLUnitEditor.h"
+#include "VLUnit.h"
+#include "VLUnitFactory.h"
+
+namespace vlx {
+
+void VLUnitEditor::RecordChange(u64 attributeUid)
+{
+    VLUnitFactory* factory = VLUnitFactory::Instance();
+    VLUnit* unit = dynamic_cast<VLUnit*>(unit_);
+    if (factory && unit) factory->NotifyAttributeChanged(unit, &attributeUid);
+}
+
+} // namespace vlx

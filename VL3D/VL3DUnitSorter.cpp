@@ -54,12 +54,15 @@ void VL3DUnitSorter::SortList(std::vector<u32>& list, const float* eye)
 {
     depthOnly_.clear();
     entries_.clear();
+    markers_.clear();
     rest_.clear();
     for (u32 entry : list) {
         // A closed unit no longer answers for itself: it stays where the others stay.
         IVLUnit* unit = IsPassMarker(entry) || !unitFactory_ ? nullptr : unitFactory_->GetUnit(int(entry));
         IVLUnit3D* unit3D = unit && (unit->GetFlags() & UNIT_3D) ? QueryInterfaceT<IVLUnit3D>(unit) : nullptr;
-        if (!unit3D) {
+        if (IsPassMarker(entry)) {
+            markers_.push_back(entry);
+        } else if (!unit3D) {
             rest_.push_back(entry);
         } else if (FillsOnlyDepth(unit)) {
             depthOnly_.push_back(entry);
@@ -73,6 +76,7 @@ void VL3DUnitSorter::SortList(std::vector<u32>& list, const float* eye)
             entries_.push_back({entry, squared});
         }
     }
+    if (depthOnly_.empty() && entries_.empty()) return;
     if (eye) {
         std::sort(entries_.begin(), entries_.end(),
                   [](const SortEntry& a, const SortEntry& b) { return a.squaredDistance < b.squaredDistance; });
@@ -82,6 +86,7 @@ void VL3DUnitSorter::SortList(std::vector<u32>& list, const float* eye)
     auto out = list.begin();
     out = std::copy(depthOnly_.rbegin(), depthOnly_.rend(), out);
     for (auto e = entries_.rbegin(); e != entries_.rend(); ++e) *out++ = e->unitIndex;
+    out = std::copy(markers_.begin(), markers_.end(), out);
     std::copy(rest_.begin(), rest_.end(), out);
 }
 

@@ -264,8 +264,7 @@ void VLCutsceneEvent::SaveVector3(VLCutsceneWriter* out, const char* element, u3
 {
     if (out->IsXml()) {
         IVLSerialize* s = out->Serialize();
-        VLXmlElement* e = s->AddElement(out->Element(), element);
-        s->SetAttributeInt(e, "Version", static_cast<s32>(version));
+        VLXmlElement* e = out->AddKindElement(element, version);
         s->SetAttributeFloat(e, names[0].name.c_str(), value.x);
         s->SetAttributeFloat(e, names[1].name.c_str(), value.y);
         s->SetAttributeFloat(e, names[2].name.c_str(), value.z);

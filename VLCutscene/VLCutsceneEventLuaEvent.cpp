@@ -50,30 +50,29 @@ VLCutsceneEventLuaEvent::VLCutsceneEventLuaEvent() : VLCutsceneEventLuaEvent(0xF
 VLCutsceneEventLuaEvent::VLCutsceneEventLuaEvent(u32 colour) : VLCutsceneEvent(colour, "Unit")
 {
     SetOwnParams(kParams, 2);
-    baseParamCount_ = kBaseParamCount;
 }
 
 const VLCutsceneEventParam* VLCutsceneEventLuaEvent::GetParamInfo(int index)
 {
-    if (index >= baseParamCount_ && index < baseParamCount_ + 2) return &kParams[index - baseParamCount_];
+    if (index >= kBaseParamCount && index < kBaseParamCount + 2) return &kParams[index - kBaseParamCount];
     return VLCutsceneEvent::GetParamInfo(index);
 }
 
 int VLCutsceneEventLuaEvent::GetParam(int index, VLCutsceneParamValue* out)
 {
-    if (index < baseParamCount_) return VLCutsceneEvent::GetParam(index, out);
-    if (index >= baseParamCount_ + 2) return 1;
+    if (index < kBaseParamCount) return VLCutsceneEvent::GetParam(index, out);
+    if (index >= kBaseParamCount + 2) return 1;
     out->type = CUTSCENE_PARAM_STRING;
-    out->text = index == baseParamCount_ ? eventCall_.c_str() : waitCall_.c_str();
+    out->text = index == kBaseParamCount ? eventCall_.c_str() : waitCall_.c_str();
     return 0;
 }
 
 int VLCutsceneEventLuaEvent::SetParam(int index, const VLCutsceneParamValue* value)
 {
-    if (index < baseParamCount_) return VLCutsceneEvent::SetParam(index, value);
+    if (index < kBaseParamCount) return VLCutsceneEvent::SetParam(index, value);
     const std::string text = value->text ? value->text : "";
-    if (index == baseParamCount_) eventCall_ = text;
-    if (index == baseParamCount_ + 1) waitCall_ = text;
+    if (index == kBaseParamCount) eventCall_ = text;
+    if (index == kBaseParamCount + 1) waitCall_ = text;
     return 0;
 }
 
@@ -152,8 +151,7 @@ int VLCutsceneEventLuaEvent::Save(VLCutsceneWriter* out)
     VLCutsceneEvent::Save(out);
     if (out->IsXml()) {
         IVLSerialize* s = out->Serialize();
-        VLXmlElement* e = s->AddElement(out->Element(), "EventLua");
-        s->SetAttributeInt(e, "Version", static_cast<s32>(kVersion));
+        VLXmlElement* e = out->AddKindElement("EventLua", kVersion);
         s->SetAttributeString(e, "EventName", eventCall_);
         s->SetAttributeString(e, "WaitName", waitCall_);
         return 0;

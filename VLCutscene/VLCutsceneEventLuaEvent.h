@@ -11,7 +11,8 @@ public:
     explicit VLCutsceneEventLuaEvent(u32 colour);
 
     const char* GetKindName() override { return "LuaEvent"; }
-    int GetParamCount() override { return baseParamCount_ + 2; }
+    // Wait keeps the unit parameter in its list although it has cleared it.
+    int GetParamCount() override { return kBaseParamCount + 2; }
     const VLCutsceneEventParam* GetParamInfo(int index) override;
     int GetParam(int index, VLCutsceneParamValue* out) override;
     int SetParam(int index, const VLCutsceneParamValue* value) override;
@@ -31,8 +32,8 @@ protected:
 
     std::string eventCall_;
     std::string waitCall_;
+    // Holding the Timeline: LuaEvent through its wait call, Wait through its event call.
     bool waiting_ = false;
-    int baseParamCount_;
 };
 
 } // namespace vlx

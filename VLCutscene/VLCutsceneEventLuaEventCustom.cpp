@@ -452,8 +452,7 @@ void VLCutsceneEventLuaEventCustom::SaveCustomBinary(VLCutsceneWriter* out)
 void VLCutsceneEventLuaEventCustom::SaveCustomXml(VLCutsceneWriter* out)
 {
     IVLSerialize* s = out->Serialize();
-    VLXmlElement* custom = s->AddElement(out->Element(), "EventCustom");
-    s->SetAttributeInt(custom, "Version", static_cast<s32>(kCustomVersion));
+    VLXmlElement* custom = out->AddKindElement("EventCustom", kCustomVersion);
     s->SetAttributeString(custom, "Name", className_);
     s->SetAttributeInt(custom, "NbParams", static_cast<s32>(params_.size() + kept_.size()));
     std::vector<VLCutsceneStoredParam> all;

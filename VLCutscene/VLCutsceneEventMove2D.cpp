@@ -111,8 +111,7 @@ int VLCutsceneEventMove2D::Save(VLCutsceneWriter* out)
     VLCutsceneEvent::Save(out);
     if (out->IsXml()) {
         IVLSerialize* s = out->Serialize();
-        VLXmlElement* e = s->AddElement(out->Element(), "EventMove2D");
-        s->SetAttributeInt(e, "Version", static_cast<s32>(kVersion));
+        VLXmlElement* e = out->AddKindElement("EventMove2D", kVersion);
         s->SetAttributeInt(e, "TargetX", targetX_);
         s->SetAttributeInt(e, "TargetY", targetY_);
         return 0;

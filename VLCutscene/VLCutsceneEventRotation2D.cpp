@@ -66,8 +66,7 @@ int VLCutsceneEventRotation2D::Save(VLCutsceneWriter* out)
     VLCutsceneEvent::Save(out);
     if (out->IsXml()) {
         IVLSerialize* s = out->Serialize();
-        VLXmlElement* e = s->AddElement(out->Element(), "EventRotation2D");
-        s->SetAttributeInt(e, "Version", static_cast<s32>(kVersion));
+        VLXmlElement* e = out->AddKindElement("EventRotation2D", kVersion);
         s->SetAttributeFloat(e, "Rotation", goal_);
         return 0;
     }

@@ -96,8 +96,7 @@ int VLCutsceneEventSetAnimation::Save(VLCutsceneWriter* out)
     VLCutsceneEvent::Save(out);
     if (out->IsXml()) {
         IVLSerialize* s = out->Serialize();
-        VLXmlElement* e = s->AddElement(out->Element(), "EventAnimation");
-        s->SetAttributeInt(e, "Version", static_cast<s32>(kVersion));
+        VLXmlElement* e = out->AddKindElement("EventAnimation", kVersion);
         s->SetAttributeString(e, "Animation", animation_);
         s->SetAttributeInt(e, "Loop", static_cast<s32>(loops_));
         return 0;

@@ -61,8 +61,7 @@ int VLCutsceneEventSetFrame::Save(VLCutsceneWriter* out)
     VLCutsceneEvent::Save(out);
     if (out->IsXml()) {
         IVLSerialize* s = out->Serialize();
-        VLXmlElement* e = s->AddElement(out->Element(), "EventFrame");
-        s->SetAttributeInt(e, "Version", static_cast<s32>(kVersion));
+        VLXmlElement* e = out->AddKindElement("EventFrame", kVersion);
         s->SetAttributeInt(e, "Frame", static_cast<s32>(frame_));
         return 0;
     }

@@ -4,17 +4,11 @@ namespace vlx {
 
 VLCutsceneEventWait::VLCutsceneEventWait() : VLCutsceneEventLuaEvent(0xFF1234) { ClearUnitParam(); }
 
-int VLCutsceneEventWait::Reset()
-{
-    holding_ = false;
-    return VLCutsceneEventLuaEvent::Reset();
-}
-
 int VLCutsceneEventWait::Update(float time)
 {
     VLCutsceneEvent::Update(time);
-    if (!Entering() && !holding_) return 0;
-    holding_ = Hold(eventCall_);
+    if (!Entering() && !waiting_) return 0;
+    waiting_ = Hold(eventCall_);
     return 0;
 }
 

@@ -10,10 +10,6 @@ public:
 
     const char* GetKindName() override { return "Wait"; }
     int Update(float time) override;
-    int Reset() override;
-
-private:
-    bool holding_ = false;
 };
 
 } // namespace vlx

@@ -10,6 +10,13 @@ void VLCutsceneWriter::F32(float value)
     bytes_.WriteU32(bits);
 }
 
+VLXmlElement* VLCutsceneWriter::AddKindElement(const char* name, u32 version)
+{
+    VLXmlElement* element = serialize_->AddElement(element_, name);
+    serialize_->SetAttributeInt(element, "Version", static_cast<s32>(version));
+    return element;
+}
+
 int VLCutsceneWriter::Flush()
 {
     if (bytes_.Size() == 0) return 0;

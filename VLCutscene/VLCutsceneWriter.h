@@ -24,6 +24,8 @@ public:
     // XML: the element of the event being written; kinds add theirs below it.
     VLXmlElement* Element() const { return element_; }
     void SetElement(VLXmlElement* element) { element_ = element; }
+    // XML: a kind's own element below the event's, opened with its "Version" attribute.
+    VLXmlElement* AddKindElement(const char* name, u32 version);
 
 private:
     IVLSerialize* serialize_;

@@ -1,7 +1,8 @@
 // Script events over unit counts: the "OnUpdate" event of N units, each with
-// its own script state, run by the unit factory's frame update, against the
-// floor of N plain calls of the same function in one Lua state. Also the heap
-// taken per scripted unit (the unit, its state and its script) and the heap
+// its own script, run by the unit factory's frame update, against the floor
+// of N plain calls of the same function in one Lua state, and against plain
+// calls of N copies of the script in one state. Also the heap taken per
+// scripted unit (the unit, its script thread and its script) and the heap
 // allocations per unit and frame, for a script that only counts and for one
 // that reads and writes attributes of its unit through `self`.
 //
@@ -49,6 +50,29 @@ void PlainFrame(lua_State* L, int units)
         lua_pushnumber(L, 0.016);
         lua_pcall(L, 1, 0, 0);
     }
+}
+
+// The same script loaded N times in one state, each in a thread with globals
+// of its own, and one plain call of each: what N scripts cost Lua alone once
+// they no longer fit in the cache.
+std::vector<lua_State*> LoadThreads(lua_State* L, int units)
+{
+    std::vector<lua_State*> threads;
+    for (int i = 0; i < units; ++i) {
+        lua_State* thread = lua_newthread(L);
+        luaL_ref(L, LUA_REGISTRYINDEX);
+        lua_newtable(thread);
+        lua_replace(thread, LUA_GLOBALSINDEX);
+        luaL_loadstring(thread, kCountingScript);
+        lua_pcall(thread, 0, 0, 0);
+        threads.push_back(thread);
+    }
+    return threads;
+}
+
+void ThreadsFrame(const std::vector<lua_State*>& threads)
+{
+    for (lua_State* thread : threads) PlainFrame(thread, 1);
 }
 
 class Bench {
@@ -107,6 +131,9 @@ public:
 
     void Frame() { factory_->Update(0.016f); }
 
+    // Scripts share one Lua state: any unit's script state reaches it.
+    lua_State* AnyScriptState() const { return units_.empty() ? nullptr : units_.front()->ScriptState(); }
+
 private:
     fs::path dir_;
     vlx::VLCore* core_ = nullptr;
@@ -149,16 +176,21 @@ int RunCount(int units)
         g_counting = false;
         const double scriptedUnit = double(HeapBytes() - before) / units;
         const double scriptedBlocks = double(g_mainAllocations.load()) / units;
+        // Loading leaves the main chunks behind as garbage until the collector runs.
+        lua_gc(bench.AnyScriptState(), LUA_GCCOLLECT, 0);
+        const double collectedUnit = double(HeapBytes() - before) / units;
 
         lua_State* L = luaL_newstate();
         luaL_loadstring(L, kCountingScript);
         lua_pcall(L, 0, 0, 0);
+        const std::vector<lua_State*> threads = LoadThreads(L, units);
         const int frames = std::max(1, kEventsPerTurn / units);
         for (int f = 0; f < 3; ++f) {
             bench.Frame();
             PlainFrame(L, units);
+            ThreadsFrame(threads);
         }
-        std::vector<double> engine, floor;
+        std::vector<double> engine, floor, scripts;
         for (int turn = 0; turn < kTurns; ++turn) {
             auto start = Clock::now();
             for (int f = 0; f < frames; ++f) bench.Frame();
@@ -166,6 +198,9 @@ int RunCount(int units)
             start = Clock::now();
             for (int f = 0; f < frames; ++f) PlainFrame(L, units);
             floor.push_back(Seconds(start) / (double(frames) * units));
+            start = Clock::now();
+            for (int f = 0; f < frames; ++f) ThreadsFrame(threads);
+            scripts.push_back(Seconds(start) / (double(frames) * units));
         }
         lua_close(L);
         const double countingAllocations = AllocationsPerUnitFrame(&bench, units);
@@ -179,12 +214,14 @@ int RunCount(int units)
         const double attributeAllocations = AllocationsPerUnitFrame(&bench, units);
         bench.CloseUnits();
 
-        const double perEvent = Median(engine), perCall = Median(floor);
-        std::printf("%6d units: OnUpdate %.3f us per unit and frame, plain call %.3f us (floor), ratio %.1f\n", units,
-                    perEvent * 1e6, perCall * 1e6, perEvent / perCall);
-        std::printf("%6d units: heap per scripted unit %.1f KB (%.1f KB without a script), %.0f allocations to make "
-                    "one\n",
-                    units, scriptedUnit / 1024.0, plainUnit / 1024.0, scriptedBlocks);
+        const double perEvent = Median(engine), perCall = Median(floor), perScript = Median(scripts);
+        std::printf("%6d units: OnUpdate %.3f us per unit and frame, plain call %.3f us (floor), ratio %.1f; "
+                    "plain calls of %d scripts in one state %.3f us (ratio %.1f)\n",
+                    units, perEvent * 1e6, perCall * 1e6, perEvent / perCall, units, perScript * 1e6,
+                    perScript / perCall);
+        std::printf("%6d units: heap per scripted unit %.1f KB as loaded, %.1f KB once Lua collected the loading's "
+                    "garbage (%.1f KB without a script), %.0f allocations to make one\n",
+                    units, scriptedUnit / 1024.0, collectedUnit / 1024.0, plainUnit / 1024.0, scriptedBlocks);
         std::printf("%6d units: heap allocations per unit and frame %.2f (counting script), %.2f (attribute "
                     "script), %.2f of them the frame update's own (units without a script)\n",
                     units, countingAllocations, attributeAllocations, updateAllocations);

@@ -247,22 +247,13 @@ int VLGraphic::Draw2D(const VLDraw2DParams* params, int flags)
     if (!device2D_) return 1;
     if (!scaled_ || (flags & VL_DRAW2D_UNSCALED)) return device2D_->Draw2D(params);
     // The copy's vectors keep their capacity from frame to frame.
-    scratch_.destinations.resize(params->destinations.size());
-    for (std::size_t i = 0; i < params->destinations.size(); ++i) {
-        scratch_.destinations[i].x = Scaled(params->destinations[i].x, scale2D_[0]);
-        scratch_.destinations[i].y = Scaled(params->destinations[i].y, scale2D_[1]);
+    scratch_ = *params;
+    for (VLPoint2D& destination : scratch_.destinations) {
+        destination.x = Scaled(destination.x, scale2D_[0]);
+        destination.y = Scaled(destination.y, scale2D_[1]);
     }
-    scratch_.sources.assign(params->sources.begin(), params->sources.end());
-    scratch_.colour = params->colour;
-    scratch_.scale[0] = params->scale[0] * scale2D_[0];
-    scratch_.scale[1] = params->scale[1] * scale2D_[1];
-    scratch_.angle = params->angle;
-    scratch_.textureAlpha = params->textureAlpha;
-    scratch_.depthTest = params->depthTest;
-    scratch_.depthWrite = params->depthWrite;
-    scratch_.depth = params->depth;
-    scratch_.alphaRef = params->alphaRef;
-    scratch_.pixelShader = params->pixelShader;
+    scratch_.scale[0] *= scale2D_[0];
+    scratch_.scale[1] *= scale2D_[1];
     return device2D_->Draw2D(&scratch_);
 }
 

@@ -433,6 +433,8 @@ void VLSceneManager::ClearFrameLists()
     layers_.clear();
     reflected_.clear();
     mirrors_.clear();
+    mirrorUnits_.clear();
+    reflectedUnits_.clear();
     late_.clear();
 }
 
@@ -488,6 +490,7 @@ int VLSceneManager::Render()
     const Timing sorting = StartTiming();
     for (IVLUnitSystemizer* sorter : sorters_) sorter->Systemize(lists_);
     EndTiming(sorting, VLProfiler::kRenderSorters);
+    if (!noCamera) ResolveMirrors();
 
     bool present = true;
     if (noCamera) {
@@ -587,29 +590,35 @@ void VLSceneManager::ShadowPass()
     device3D_->FillScreen(shadowColour_);
 }
 
+bool VLSceneManager::MirrorsDrawn() const
+{
+    return !mirrors_.empty() && device3D_ && (device3D_->GetCapabilities() & kCapabilityMirrors);
+}
+
+void VLSceneManager::ResolveMirrors()
+{
+    if (!MirrorsDrawn()) return;
+    VLUnitFactory* factory = VLUnitFactory::Instance();
+    for (u32 index : mirrors_) {
+        if (auto* mirror = dynamic_cast<VLSceneMirror*>(factory->GetUnitObject(static_cast<s32>(index))))
+            mirrorUnits_.push_back(mirror);
+    }
+    for (u32 index : reflected_) {
+        if (VLUnit* unit = factory->GetUnitObject(static_cast<s32>(index))) reflectedUnits_.push_back(unit);
+    }
+}
+
 void VLSceneManager::MirrorPass()
 {
-    if (mirrors_.empty() || !device3D_ || !(device3D_->GetCapabilities() & kCapabilityMirrors)) return;
-    VLUnitFactory* factory = VLUnitFactory::Instance();
+    if (!MirrorsDrawn()) return;
     device3D_->SetZStencilBuffer(mirrorZStencil_);
     device3D_->ClearZStencil(mirrorZStencil_, true, true);
-    for (u32 index : mirrors_) {
-        if (auto* mirror = dynamic_cast<VLSceneMirror*>(factory->GetUnitObject(static_cast<s32>(index))))
-            mirror->DrawMirrorPass(false);
-    }
-    for (u32 index : mirrors_) {
-        auto* mirror = dynamic_cast<VLSceneMirror*>(factory->GetUnitObject(static_cast<s32>(index)));
-        if (!mirror) continue;
-        for (u32 reflected : reflected_) {
-            if (VLUnit* unit = factory->GetUnitObject(static_cast<s32>(reflected)))
-                unit->DrawMirrored(mirror->MirrorPlane(), mirror->MirrorNumber());
-        }
+    for (VLSceneMirror* mirror : mirrorUnits_) mirror->DrawMirrorPass(false);
+    for (VLSceneMirror* mirror : mirrorUnits_) {
+        for (VLUnit* unit : reflectedUnits_) unit->DrawMirrored(mirror->MirrorPlane(), mirror->MirrorNumber());
     }
     device3D_->SetZStencilBuffer(nullptr);
-    for (u32 index : mirrors_) {
-        if (auto* mirror = dynamic_cast<VLSceneMirror*>(factory->GetUnitObject(static_cast<s32>(index))))
-            mirror->DrawMirrorPass(true);
-    }
+    for (VLSceneMirror* mirror : mirrorUnits_) mirror->DrawMirrorPass(true);
 }
 
 void VLSceneManager::LatePass()

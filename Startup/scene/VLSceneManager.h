@@ -20,6 +20,7 @@ class IVLGraphicDevice3D;
 class IVLZStencilBuffer;
 class VLSceneCamera;
 class VLSceneCollisionManager;
+class VLSceneMirror;
 class VLUnit;
 
 class VLSceneManager : public IVLModule,
@@ -103,6 +104,8 @@ private:
     void RenderCamera(VLSceneCamera* camera, bool noCamera, bool* present);
     void DrawListEntry(u32 entry, VLSceneCamera* camera, bool noCamera, s32* sequence);
     void ShadowPass();
+    bool MirrorsDrawn() const;
+    void ResolveMirrors();
     void MirrorPass();
     void LatePass();
     void DrawEditorHelper(VLSceneCamera* camera);
@@ -125,6 +128,9 @@ private:
     std::vector<u32> lists_[VL_RENDER_LIST_COUNT];
     std::vector<u32> mirrors_;
     std::vector<u32> reflected_;
+    // The mirror and reflected units of this frame, looked up once for every camera's pass.
+    std::vector<VLSceneMirror*> mirrorUnits_;
+    std::vector<VLUnit*> reflectedUnits_;
     std::vector<u32> late_;
     std::vector<IVLShadowRenderer*> shadowRenderers_;
     std::vector<u32> frameUnits_;

@@ -42,6 +42,8 @@ VLLua::~VLLua()
         factory->SetScriptEvents(nullptr);
     ClosePendingStates();
     if (constantsState_) lua_close(constantsState_);
+    loadedScripts_.clear();
+    if (scriptsState_) lua_close(scriptsState_);
     ClearLibraryFunctions();
 }
 
@@ -99,6 +101,7 @@ int VLLua::Release(int stage)
 {
     if (stage == 2 || stage == 3) {
         ClosePendingStates();
+        CloseSharedStateWhenEmpty();
         ClearLibraryFunctions();
         if (constantsState_) lua_close(constantsState_);
         constantsState_ = nullptr;
@@ -219,13 +222,11 @@ IVLFile* VLLua::FileSystem()
     return file_;
 }
 
+// "VLLua" and "package" (with require and module) are made on first use, by
+// the globals' metatable: most scripts never touch package.
 int VLLua::PrepareScriptState(lua_State* L)
 {
-    OpenEngineLibrary(L, 0);
     PushLibraryConstants(L, 0);
-    lua_pushcfunction(L, OpenPackage);
-    lua_pushstring(L, "package");
-    lua_call(L, 1, 0);
     IVLCore* core = HostCore();
     if (core && core->IsEditorMode())
         lua_sethook(L, ScriptDebugger::LuaHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE, 0);
@@ -279,12 +280,12 @@ int VLLua::LoadScriptNested(const std::string& path, lua_State** out, IVLUnit* o
         }
         return openError;
     }
-    lua_State* L = NewState();
+    lua_State* L = NewScriptThread();
     if (!L) return kScriptLoadError;
     const std::string chunk = "@" + absolute;
     if (luaL_loadbuffer(L, text.data(), text.size(), chunk.c_str()) != 0) {
         if (!quiet && IsReportingEnabled()) ReportError(nullptr, lua_tostring(L, -1));
-        lua_close(L);
+        ReleaseScriptThread(L);
         return kScriptLoadError;
     }
     const int mainChunk = lua_gettop(L);
@@ -295,15 +296,15 @@ int VLLua::LoadScriptNested(const std::string& path, lua_State** out, IVLUnit* o
     if (ownerUnit) SetSelf(L, ownerUnit->GetIndex());
     lua_settop(L, mainChunk);
     callFrames_.push_back({ownerUnit, -1});
-    const int status = ProtectedCall(L, 0, 0);
+    const int status = ProtectedCallWithOwnModules(L, 0, 0);
     callFrames_.pop_back();
     if (status != 0) {
         if (!quiet && IsReportingEnabled()) ReportError(nullptr, lua_tostring(L, -1));
         // A state whose main chunk failed is of no use to anyone.
-        lua_close(L);
+        ReleaseScriptThread(L);
         return kScriptLoadError;
     }
-    loadedScripts_.push_back(record);
+    loadedScripts_.emplace(L, std::move(record));
     *out = L;
     return 0;
 }
@@ -328,25 +329,34 @@ int VLLua::RunConstantsScript(const std::string& path)
     return 0;
 }
 
+// A state in use by a call in progress stays until the outermost call ends.
 int VLLua::CloseState(lua_State* L)
 {
     if (!L) return 0;
-    if (callDepth_ == 0) {
+    loadedScripts_.erase(L);
+    if (IsScriptThread(L)) {
+        if (callDepth_ == 0) {
+            ReleaseScriptThread(L);
+        } else if (std::find(pendingThreads_.begin(), pendingThreads_.end(), L) == pendingThreads_.end()) {
+            pendingThreads_.push_back(L);
+        }
+    } else if (callDepth_ == 0) {
         lua_close(L);
     } else if (std::find(pendingCloses_.begin(), pendingCloses_.end(), L) == pendingCloses_.end()) {
         pendingCloses_.push_back(L);
     }
-    loadedScripts_.erase(std::remove_if(loadedScripts_.begin(), loadedScripts_.end(),
-                                        [L](const LoadedScript& script) { return script.state == L; }),
-                         loadedScripts_.end());
     return 0;
 }
 
 int VLLua::ClosePendingStates()
 {
+    if (pendingCloses_.empty() && pendingThreads_.empty()) return 0;
     std::vector<lua_State*> pending;
     pending.swap(pendingCloses_);
     for (lua_State* L : pending) lua_close(L);
+    pending.clear();
+    pending.swap(pendingThreads_);
+    for (lua_State* L : pending) ReleaseScriptThread(L);
     return 0;
 }
 

@@ -86,8 +86,8 @@ public:
     static constexpr const char* kObjectMetatable = "VLLua.Object";
     enum TableTag : int { TAG_UNIT = 0, TAG_STRUCTURE = 1, TAG_ATTRIBUTE_ARRAY = 2 };
     // Script runs the engine starts inside one another (events, script loads,
-    // calls between units). Every unit has its own state, so Lua's own limit
-    // never sees a chain of events that makes scripted units without end.
+    // calls between units). Every script runs in a thread of its own, so Lua's
+    // own limit never sees a chain of events that makes scripted units without end.
     static constexpr int kMaxScriptNesting = 100;
 
     static constexpr u64 kScriptDirectoryId = 0x0051584A7596BEA0ull;
@@ -178,13 +178,20 @@ public:
     // ---- states
     // A state over the engine allocator with no library opened.
     lua_State* NewState();
-    // What every script state gets: "VLLua" with its constants, "package", and
-    // in editor mode the debugger hook.
+    // The state of a loaded script: a thread of the one Lua state scripts share,
+    // with globals of its own; null when no memory is left.
+    lua_State* NewScriptThread();
+    // A script thread ready for a script, as LoadScript makes them; CloseState closes it.
+    lua_State* NewScriptState();
+    // True for a live thread made by NewScriptThread.
+    static bool IsScriptThread(lua_State* L);
+    // What every script state gets: "VLLua" with its constants, "package" with
+    // modules of its own, and in editor mode the debugger hook.
     int PrepareScriptState(lua_State* L);
     int RunConstantsScript(const std::string& path);
     int CallUnitFunctionOnce(ScriptCall* call);
     int ClosePendingStates();
-    const std::vector<LoadedScript>& GetLoadedScripts() const { return loadedScripts_; }
+    const std::unordered_map<lua_State*, LoadedScript>& GetLoadedScripts() const { return loadedScripts_; }
     lua_State* GetConstantsState() const { return constantsState_; }
 
     // ---- libraries
@@ -194,6 +201,17 @@ public:
     int ClearLibraryFunctions();
     int SetPackagePath(lua_State* L);
     static int OpenPackage(lua_State* L);
+    // Puts getmetatable and setmetatable of the thread's globals in front of
+    // the base library's, after it was opened.
+    static void HideGlobalsMetatable(lua_State* L);
+    // Calls upvalue 1 with the arguments while upvalue 2 stands as the table of
+    // loaded modules: Lua keeps that table once per Lua state, and the scripts
+    // sharing one must not see one another's modules.
+    static int CallWithModules(lua_State* L);
+    // Runs open(name) with the script's own modules table standing as Lua's.
+    int OpenWithOwnModules(lua_State* L, lua_CFunction open, const char* name);
+    // The same with the modules table on top of the stack, left there.
+    static void OpenWithOwnModulesTable(lua_State* L, lua_CFunction open, const char* name);
     static int PackageLoader(lua_State* L);
     static int LuaFunctionTrampoline(lua_State* L);
     const std::vector<LuaLibraryEntry>& GetLibraries() const { return libraries_; }
@@ -262,6 +280,24 @@ private:
     bool EnterNesting(const char* name);
     // lua_pcall with no message handler, the state marked as the one running.
     int ProtectedCall(lua_State* L, int argumentCount, int resultCount);
+    // ProtectedCall with the script's own modules table standing as Lua's.
+    int ProtectedCallWithOwnModules(lua_State* L, int argumentCount, int resultCount);
+    // Pushes the script thread's own modules table, made on first need; nil
+    // for another state.
+    static void PushOwnModules(lua_State* L);
+    static void PushMadeModules(lua_State* L);
+    bool OpenPackageOnce(lua_State* L);
+    // Makes at once what the globals would make on first use.
+    void OpenLazyGlobals(lua_State* L);
+    // __index of script globals: "VLLua", "package", "require" and "module".
+    static int LazyGlobal(lua_State* L);
+    static int ScriptGetMetatable(lua_State* L);
+    static int ScriptSetMetatable(lua_State* L);
+    // Drops a script thread: its globals and everything only they reach are
+    // collected with the shared state's garbage.
+    void ReleaseScriptThread(lua_State* L);
+    // Closes the shared state once no script thread is left in it.
+    void CloseSharedStateWhenEmpty();
     void PushFrame(IVLUnit* unit, int classIndex, lua_State* L, const char* name);
     void PopFrame();
     int CallInClassState(ScriptCall* call, int argumentCount);
@@ -297,7 +333,11 @@ private:
 
     std::vector<LuaLibraryEntry> libraries_;
     std::deque<LuaCallFrame> callFrames_;
-    std::vector<LoadedScript> loadedScripts_;
+    // The live script threads, by thread.
+    std::unordered_map<lua_State*, LoadedScript> loadedScripts_;
+    // The Lua state whose threads every loaded script runs in.
+    lua_State* scriptsState_ = nullptr;
+    int scriptThreads_ = 0;
     std::string scriptDirectory_;
     std::string startupScript_;
     std::string constantsScript_;
@@ -317,6 +357,8 @@ private:
     std::vector<ActiveScriptCall> activeCalls_;
     std::string lastCalledFunction_;
     std::vector<lua_State*> pendingCloses_;
+    // Script threads closed during a call, dropped after the outermost one.
+    std::vector<lua_State*> pendingThreads_;
     IVLFile* file_ = nullptr;
     bool freshLog_ = true;
     // Records of unregistered libraries: states that opened them still hold

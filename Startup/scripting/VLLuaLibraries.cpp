@@ -34,12 +34,7 @@ int ScriptLoadLibrary(VLLuaLibrary* library, lua_State* L)
 {
     VLLua* lua = static_cast<VLLua*>(library);
     const char* name = luaL_checkstring(L, 1);
-    if (lua_CFunction open = VLLuaStandardLibraries::Find(name)) {
-        lua_pushcfunction(L, open);
-        lua_pushstring(L, name);
-        lua_call(L, 1, 0);
-        return 0;
-    }
+    if (lua_CFunction open = VLLuaStandardLibraries::Find(name)) return lua->OpenWithOwnModules(L, open, name);
     if (lua->OpenEngineLibraryByName(L, name) == 4 && lua->IsReportingEnabled())
         lua->ReportError(L, (std::string(name) + " : unknown library").c_str());
     return 0;
@@ -326,7 +321,7 @@ int VLLua::ExecuteFile(lua_State* L, const char* path, int pathKind)
         return 4;
     }
     const std::string chunk = "@" + absolute;
-    if (luaL_loadbuffer(L, text.data(), text.size(), chunk.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0) {
+    if (luaL_loadbuffer(L, text.data(), text.size(), chunk.c_str()) != 0 || ProtectedCallWithOwnModules(L, 0, 0) != 0) {
         if (IsReportingEnabled()) {
             const char* message = lua_tostring(L, -1);
             ReportError(L, message ? message : "");

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include "VLLua.h"
 #include "core/VLRandomGenerator.h"
 #include "platform/os/OsLibrary.h"
 
@@ -25,14 +26,46 @@ lua_CFunction g_openSocketCore = nullptr;
 lua_CFunction VLLuaStandardLibraries::Find(const char* name)
 {
     static const StandardLibrary kLibraries[] = {
-        {"base", luaopen_base},     {"table", luaopen_table},  {"io", luaopen_io},
-        {"string", luaopen_string}, {"math", OpenMath},        {"debug", luaopen_debug},
+        {"base", OpenBase},     {"table", luaopen_table},  {"io", luaopen_io},
+        {"string", OpenString}, {"math", OpenMath},        {"debug", luaopen_debug},
         {"os", luaopen_os},         {"lxp", OpenLxp},          {"socket.core", OpenSocketCore},
     };
     if (!name) return nullptr;
     for (const StandardLibrary& library : kLibraries)
         if (std::strcmp(library.name, name) == 0) return library.open;
     return nullptr;
+}
+
+int VLLuaStandardLibraries::OpenBase(lua_State* L)
+{
+    const int results = luaopen_base(L);
+    VLLua::HideGlobalsMetatable(L);
+    return results;
+}
+
+// Strings share one metatable in a Lua state, and scripts share the state:
+// a method of a string is looked up in the "string" table of the script that
+// calls it, as it was when each script had a state of its own.
+int VLLuaStandardLibraries::OpenString(lua_State* L)
+{
+    const int results = luaopen_string(L);
+    lua_pushliteral(L, "");
+    if (lua_getmetatable(L, -1)) {
+        lua_pushcfunction(L, StringIndex);
+        lua_setfield(L, -2, "__index");
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return results;
+}
+
+int VLLuaStandardLibraries::StringIndex(lua_State* L)
+{
+    lua_getfield(L, LUA_GLOBALSINDEX, "string");
+    if (!lua_istable(L, -1)) return 0;
+    lua_pushvalue(L, 2);
+    lua_gettable(L, -2);
+    return 1;
 }
 
 int VLLuaStandardLibraries::OpenMath(lua_State* L)

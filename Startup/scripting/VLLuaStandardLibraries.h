@@ -17,6 +17,9 @@ public:
     static int MathRandomSeed(lua_State* L);
 
 private:
+    static int OpenBase(lua_State* L);
+    static int OpenString(lua_State* L);
+    static int StringIndex(lua_State* L);
     static int OpenMath(lua_State* L);
     static int OpenLxp(lua_State* L);
     static int OpenSocketCore(lua_State* L);

@@ -15,9 +15,6 @@ namespace vlx {
 
 namespace {
 
-// The registry key of a state's self table.
-const char g_selfTableKey = 0;
-
 // The block behind a structure table's "data": the members, then their
 // texts (each text member reads and writes its own copy, so a table never
 // points into a string that may be gone), then the data bytes.
@@ -278,12 +275,20 @@ int VLLua::UnitNewIndex(lua_State* L)
 }
 
 // Every call into a shared state points self at its unit: the table is made
-// once per state and only its unit index changes, so a call allocates nothing.
+// once per script and only its unit index changes, so a call allocates
+// nothing. Self tables share the metatable "self", whose __metatable is the
+// newest of them.
 int VLLua::SetSelf(lua_State* L, int unitIndex)
 {
-    lua_pushlightuserdata(L, const_cast<char*>(&g_selfTableKey));
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (!lua_istable(L, -1)) {
+    lua_pushliteral(L, "self");
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    bool reuse = false;
+    if (lua_istable(L, -1) && lua_getmetatable(L, -1)) {
+        luaL_getmetatable(L, "self");
+        reuse = lua_rawequal(L, -1, -2) != 0;
+        lua_pop(L, 2);
+    }
+    if (!reuse) {
         lua_pop(L, 1);
         lua_newtable(L);
         luaL_newmetatable(L, "self");
@@ -297,14 +302,13 @@ int VLLua::SetSelf(lua_State* L, int unitIndex)
         lua_pushnumber(L, TAG_UNIT);
         lua_rawset(L, -4);
         lua_setmetatable(L, -2);
-        lua_pushlightuserdata(L, const_cast<char*>(&g_selfTableKey));
-        lua_pushvalue(L, -2);
-        lua_rawset(L, LUA_REGISTRYINDEX);
     }
     lua_pushliteral(L, "uidx");
     lua_pushnumber(L, unitIndex);
     lua_rawset(L, -3);
-    lua_setglobal(L, "self");
+    lua_pushliteral(L, "self");
+    lua_insert(L, -2);
+    lua_rawset(L, LUA_GLOBALSINDEX);
     return 0;
 }
 

@@ -115,6 +115,8 @@ public:
     virtual int PreUpdate(float dt);
     virtual int Update(float dt);
     virtual int PostUpdate(float dt);
+    // False when PreUpdate and PostUpdate have nothing to do for this unit.
+    virtual bool HasPrePostUpdate() const { return unitExternal_ != nullptr; }
     // Hands the unit to its layer or to the scene manager's render list; keepGoing
     // tells the caller whether to collect the children.
     virtual int SubmitForRender(bool* keepGoing, int layerIndex);
@@ -220,24 +222,31 @@ private:
     void WriteArrayAttributes(VLByteWriter* out);
     void ReadArrayAttributes(VLByteReader* in);
 
+    // What the frame's update reads of every unit comes first, together.
     u32 refCount_ = 1;
     s32 index_ = -1;
-    s32 classSerial_ = 0;
-    s32 classIndex_ = -1;
-    std::string name_;
+    u64 generation_ = 0;
     u32 flags_ = 0;
     bool active_ = false;
     bool parentActive_ = false;
     bool enabled_ = true;
-    std::vector<u8> unitImage_;
+    bool wantsOnUpdate_ = true;
+    bool everyFrame_ = false;
+    bool closed_ = false;
+    s32 updateList_ = 1;
+    IVLUnitExternal* unitExternal_ = nullptr;
+    lua_State* scriptState_ = nullptr;
     VLUnitRefArray children_;
+    s32 classSerial_ = 0;
+    s32 classIndex_ = -1;
+    std::string name_;
+    std::vector<u8> unitImage_;
     IVLUnitRef* parentRef_ = nullptr;
     std::vector<void*> dynamicValues_;
     std::string script_;
     IVLExternal* external_ = nullptr;
     s32 vlxIndex_ = -1;
     s32 fileSerial_ = 0;
-    IVLUnitExternal* unitExternal_ = nullptr;
     std::unique_ptr<VLUnitEditor> editor_;
     std::set<IVLLinker*> linkers_;
     u64 uid_ = 0;
@@ -252,16 +261,10 @@ private:
     bool reenablePending_ = false;
     bool drawable_ = false;
     bool updateHooked_ = false;
-    bool wantsOnUpdate_ = true;
-    bool everyFrame_ = false;
-    s32 updateList_ = 1;
     VLUnitRefArray cameras_;
     s32 rootSlot_ = -1;
     std::string editorFolder_;
     std::string className_;
-    u64 generation_ = 0;
-    bool closed_ = false;
-    lua_State* scriptState_ = nullptr;
     DynamicArrayTable* arrayAttributes_ = nullptr;
 };
 

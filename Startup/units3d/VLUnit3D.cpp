@@ -278,11 +278,19 @@ int VLUnit3D::SubmitForRender(bool* keepGoing, int layerIndex)
 {
     const int result = VLUnit::SubmitForRender(keepGoing, layerIndex);
     if (!autoClipped_ || !IsVisible()) return result;
-    if (VLSceneManager* scene = VLSceneManager::Instance()) {
-        const float sphere[4] = {position_.x, position_.y, position_.z, 0.0f};
-        scene->AddAutoClipSphere(sphere);
-    }
+    VLSceneManager* scene = VLSceneManager::Instance();
+    float sphere[4];
+    if (scene && AutoClipSphere(sphere)) scene->AddAutoClipSphere(sphere);
     return result;
+}
+
+bool VLUnit3D::AutoClipSphere(float* sphere)
+{
+    sphere[0] = position_.x;
+    sphere[1] = position_.y;
+    sphere[2] = position_.z;
+    sphere[3] = 0.0f;
+    return true;
 }
 
 } // namespace vlx

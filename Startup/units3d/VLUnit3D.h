@@ -52,8 +52,8 @@ public:
     int Reset() override;
     // The script's "OnUpdate", then the 3D object follows the joint the unit is attached to.
     int Update(float dt) override;
-    // The base submission, then an auto-clip sphere of radius 0 at the
-    // position of a visible unit that takes part in the camera's auto clip.
+    // The base submission, then the auto-clip sphere of a visible unit that
+    // takes part in the camera's auto clip.
     int SubmitForRender(bool* keepGoing, int layerIndex) override;
 
     // Hand the value to the 3D object; nothing while the values come back from it.
@@ -70,6 +70,9 @@ protected:
     // The unit takes over the caller's reference to the object; null forgets it.
     void SetObject3D(IVLObject3D* object, IVLUnknownRef* reference);
     void ReleaseObject3D();
+    // The sphere {x, y, z, radius} the camera's auto clip keeps in view; false
+    // for none. Here a point at the unit's position.
+    virtual bool AutoClipSphere(float* sphere);
 
     VLVector3 position_;
     VLVector3 rotation_;

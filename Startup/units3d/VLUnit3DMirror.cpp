@@ -1,5 +1,6 @@
 #include "VLUnit3DMirror.h"
 #include <cmath>
+#include "VLUnitRefTarget.h"
 #include "core/HostCore.h"
 #include "editor/VLEditorContext.h"
 #include "editor/VLUnit3DMirrorEditor.h"
@@ -170,16 +171,17 @@ void VLUnit3DMirror::UpdatePlane()
 
 int VLUnit3DMirror::SubmitForRender(bool* keepGoing, int layerIndex)
 {
-    const int result = VLUnit::SubmitForRender(keepGoing, layerIndex);
+    const int result = VLUnitDisplay3D::SubmitForRender(keepGoing, layerIndex);
     VLSceneManager* scene = VLSceneManager::Instance();
-    if (!IsVisible() || !scene) return result;
-    if (autoClipped_) {
-        const float sphere[4] = {position_.x, position_.y, position_.z,
-                                 std::sqrt(size_[0] * size_[0] + size_[1] * size_[1])};
-        scene->AddAutoClipSphere(sphere);
-    }
-    mirrorNumber_ = scene->AddMirror(this);
+    if (IsVisible() && scene) mirrorNumber_ = scene->AddMirror(this);
     return result;
+}
+
+bool VLUnit3DMirror::AutoClipSphere(float* sphere)
+{
+    VLUnit3D::AutoClipSphere(sphere);
+    sphere[3] = std::sqrt(size_[0] * size_[0] + size_[1] * size_[1]);
+    return true;
 }
 
 // The own Shader unit's record is used whether or not that unit is active.
@@ -187,8 +189,7 @@ int VLUnit3DMirror::DrawMirrorPass(bool withMaterial)
 {
     if (!mirror_) return 0;
     if (withMaterial) {
-        VLUnitFactory* factory = VLUnitFactory::Instance();
-        VLUnit* shader = mirrorShader_ && factory ? factory->GetUnitObject(mirrorShader_->GetTargetIndex()) : nullptr;
+        VLUnit* shader = TargetOf(mirrorShader_);
         IVLUnitShader* face = shader ? QueryInterfaceT<IVLUnitShader>(shader) : nullptr;
         if (face) {
             mirror_->SetMaterial(face->GetMaterial());

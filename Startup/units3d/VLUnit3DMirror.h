@@ -63,6 +63,10 @@ public:
     // {width, height} of the quad.
     const float* Size() const { return size_; }
 
+protected:
+    // VLUnit3D: a sphere through the quad's corners.
+    bool AutoClipSphere(float* sphere) override;
+
 private:
     void UpdatePlane();
     void ReleaseMask();

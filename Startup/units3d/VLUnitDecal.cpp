@@ -1,4 +1,5 @@
 #include "VLUnitDecal.h"
+#include "VLUnitRefTarget.h"
 #include "core/HostCore.h"
 #include "editor/VLEditorContext.h"
 #include "editor/VLUnitDecalEditor.h"
@@ -29,18 +30,6 @@ void TextureSpriteValue(IVLUnknown* target, void* value, int mode)
 {
     if (VLUnitDecal* decal = dynamic_cast<VLUnitDecal*>(target))
         decal->OnTextureSpriteChanged(value ? *static_cast<IVLUnitRef**>(value) : nullptr, mode);
-}
-
-VLUnit* TargetOf(IVLUnitRef* reference)
-{
-    VLUnitFactory* factory = VLUnitFactory::Instance();
-    return reference && factory ? factory->GetUnitObject(reference->GetTargetIndex()) : nullptr;
-}
-
-IVLUnitEmbeddable* EmbeddableOf(IVLUnitRef* reference)
-{
-    VLUnit* unit = TargetOf(reference);
-    return unit ? QueryInterfaceT<IVLUnitEmbeddable>(unit) : nullptr;
 }
 
 } // namespace

@@ -114,22 +114,13 @@ int VLUnitLight::Close()
 
 int VLUnitLight::Draw()
 {
-    if (!EditorMode() || !device_) return 0;
-    const VLMatrix4 identity;
-    device_->SetTransform(VL_TRANSFORM_WORLD, &identity.m);
-    const VLVector3 p = position_;
-    const VLFloat6 lines[3] = {{p.x - 1, p.y, p.z, p.x + 1, p.y, p.z},
-                               {p.x, p.y - 1, p.z, p.x, p.y + 1, p.z},
-                               {p.x, p.y, p.z - 1, p.x, p.y, p.z + 1}};
-    for (const VLFloat6& line : lines) device_->DrawLine3D(&line, 0x00FFFFFFu, 0);
+    if (EditorMode() && device_) DrawEditorCross(device_, position_, 0x00FFFFFFu);
     return 0;
 }
 
 bool VLUnitLight::Pick(const int* point, float* distance, IVLUnit* camera)
 {
-    const VLVector3 p = position_;
-    const VLBox box{p.x - 1, p.y - 1, p.z - 1, p.x + 1, p.y + 1, p.z + 1};
-    const bool boxHit = PickEditorBox(box, point, distance, camera);
+    const bool boxHit = PickEditorBox(BoxAround(position_, 1), point, distance, camera);
     const bool handleHit = PickEditorHandle(point, camera);
     return boxHit || handleHit;
 }

@@ -1,5 +1,6 @@
 #include "VLUnitMesh.h"
 #include "VLUnitMeshScriptMethods.h"
+#include "VLUnitRefTarget.h"
 #include "core/HostCore.h"
 #include "editor/VLEditorContext.h"
 #include "editor/VLUnitMeshEditor.h"
@@ -34,13 +35,6 @@ void Run(IVLUnknown* target)
 void TextureSpriteValue(IVLUnknown* target, void* value, int)
 {
     if (VLUnitMesh* mesh = AsMesh(target)) mesh->OnTextureSpriteChanged(value ? *static_cast<IVLUnitRef**>(value) : nullptr);
-}
-
-IVLUnitEmbeddable* EmbeddableOf(IVLUnitRef* reference)
-{
-    VLUnitFactory* factory = VLUnitFactory::Instance();
-    VLUnit* unit = reference && factory ? factory->GetUnitObject(reference->GetTargetIndex()) : nullptr;
-    return unit ? QueryInterfaceT<IVLUnitEmbeddable>(unit) : nullptr;
 }
 
 } // namespace

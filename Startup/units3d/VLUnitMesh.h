@@ -107,6 +107,7 @@ public:
     int BindExternal() override;
     int Update(float dt) override;
     int PostUpdate(float dt) override;
+    bool HasPrePostUpdate() const override { return true; }
     int SubmitForRender(bool* keepGoing, int layerIndex) override;
     int DrawMirrored(const VLPlane* plane, int stencilReference) override;
     int DrawLate() override;
@@ -135,6 +136,10 @@ public:
     std::size_t ShadowSpotDecalCount() const { return spotDecals_.size(); }
     // The mesh-object channel that unit channel c plays on now, -1 without that channel.
     int CurrentMeshChannel(int channel) const;
+
+protected:
+    // VLUnit3D: the mesh object's world bounding sphere; none without a mesh.
+    bool AutoClipSphere(float* sphere) override;
 
 private:
     // Loading.

@@ -2,6 +2,7 @@
 // animated transform. Script events may close the unit or change its
 // channels: every walk re-checks both after each call.
 #include "VLUnitMesh.h"
+#include "VLUnitRefTarget.h"
 #include "scene/VLSceneManager.h"
 #include "units/VLUnitFactory.h"
 #include "vlx/IVLMesh.h"
@@ -335,9 +336,7 @@ int VLUnitMesh::Update(float dt)
     if (!mesh_ || (!(GetFlags() & UNIT_VISIBLE) && !animatedInvisible_)) return result;
     if (textureSprite_ && textureSprite_->GetTargetIndex() != -1) {
         frameTextures_.clear();
-        VLUnitFactory* factory = VLUnitFactory::Instance();
-        VLUnit* sprite = factory ? factory->GetUnitObject(textureSprite_->GetTargetIndex()) : nullptr;
-        IVLUnitEmbeddable* embeddable = sprite ? QueryInterfaceT<IVLUnitEmbeddable>(sprite) : nullptr;
+        IVLUnitEmbeddable* embeddable = EmbeddableOf(textureSprite_);
         if (IVLResourceTexture* texture = embeddable ? embeddable->GetTexture() : nullptr)
             frameTextures_.push_back(texture);
         mesh_->SetTextures(&frameTextures_);

@@ -1,9 +1,10 @@
 // How a mesh unit is collected and drawn: the normal, late, mirror and
 // volumetric shadow passes, with the material of its Shader unit.
 #include "VLUnitMesh.h"
+#include <algorithm>
+#include "VLUnitRefTarget.h"
 #include "core/HostCore.h"
 #include "scene/VLSceneManager.h"
-#include "units/VLUnitFactory.h"
 #include "vlx/IVLDecal.h"
 #include "vlx/IVLMesh.h"
 #include "vlx/IVLSceneManager.h"
@@ -28,9 +29,7 @@ VLRenderStates BlankMaterial()
 
 bool VLUnitMesh::ShaderActive(VLRenderStates** material) const
 {
-    IVLUnitRef* shader = const_cast<VLUnitMesh*>(this)->GetShader();
-    VLUnitFactory* factory = VLUnitFactory::Instance();
-    VLUnit* unit = shader && factory ? factory->GetUnitObject(shader->GetTargetIndex()) : nullptr;
+    VLUnit* unit = TargetOf(const_cast<VLUnitMesh*>(this)->GetShader());
     IVLUnitShader* face = unit && unit->IsActive() ? QueryInterfaceT<IVLUnitShader>(unit) : nullptr;
     if (!face) return false;
     *material = face->GetMaterial();
@@ -96,16 +95,23 @@ int VLUnitMesh::DrawMirrored(const VLPlane* plane, int stencilReference)
 
 int VLUnitMesh::RenderShadow() { return mesh_ ? mesh_->RenderShadow() : 0; }
 
+bool VLUnitMesh::AutoClipSphere(float* sphere)
+{
+    if (!mesh_) return false;
+    const float* bounds = mesh_->GetWorldBoundingSphere();
+    std::copy(bounds, bounds + 4, sphere);
+    return true;
+}
+
 int VLUnitMesh::SubmitForRender(bool* keepGoing, int layerIndex)
 {
-    const int result = VLUnit::SubmitForRender(keepGoing, layerIndex);
+    const int result = VLUnitDisplay3D::SubmitForRender(keepGoing, layerIndex);
     const bool visible = IsVisible();
     if (!visible) return result;
     IVLSceneManager* scene = HostQuery<IVLSceneManager>();
     VLSceneManager* manager = VLSceneManager::Instance();
     const int shadow = EffectiveShadowType();
     if (mesh_ && shadow == SHADOW_VOLUMETRIC && scene) scene->AddShadowRenderer(this);
-    if (mesh_ && autoClipped_ && manager) manager->AddAutoClipSphere(mesh_->GetWorldBoundingSphere());
     if (mirrorReflectable_ && scene) scene->AddReflectedUnit(this);
     if (mesh_ && (mesh_->HasTransparentParts() || shadow == SHADOW_SPOT) && manager) manager->AddLateUnit(this);
     return result;

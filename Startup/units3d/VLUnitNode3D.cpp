@@ -69,12 +69,9 @@ int VLUnitNode3D::Draw()
 
 bool VLUnitNode3D::Pick(const int* point, float* distance, IVLUnit* camera)
 {
-    const float h = size_ / 2;
-    const VLVector3 p = position_;
-    const VLBox box{p.x - h, p.y - h, p.z - h, p.x + h, p.y + h, p.z + h};
     IVLCore* core = HostCore();
     if (!EditorMode() || (core && core->IsActive())) return false;
-    const bool boxHit = PickEditorBox(box, point, distance, camera);
+    const bool boxHit = PickEditorBox(BoxAround(position_, size_ / 2), point, distance, camera);
     const bool handleHit = PickEditorHandle(point, camera);
     return boxHit || handleHit;
 }

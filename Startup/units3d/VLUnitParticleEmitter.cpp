@@ -232,17 +232,12 @@ void VLUnitParticleEmitter::Spawn(IVLParticle* particle)
     particle->SetSize(size);
 }
 
-int VLUnitParticleEmitter::SubmitForRender(bool* keepGoing, int layerIndex)
+// The 3D base's sphere of radius 0 would add nothing: this one covers the particles' size.
+bool VLUnitParticleEmitter::AutoClipSphere(float* sphere)
 {
-    // The 3D base's sphere of radius 0 would add nothing: this one covers the particles' size.
-    const int result = VLUnit::SubmitForRender(keepGoing, layerIndex);
-    if (!IsVisible() || !IsAutoClipped()) return result;
-    if (VLSceneManager* scene = VLSceneManager::Instance()) {
-        const float sphere[4] = {position_.x, position_.y, position_.z,
-                                 2.0f * std::sqrt(size_[0] * size_[0] + size_[1] * size_[1])};
-        scene->AddAutoClipSphere(sphere);
-    }
-    return result;
+    VLUnit3D::AutoClipSphere(sphere);
+    sphere[3] = 2.0f * std::sqrt(size_[0] * size_[0] + size_[1] * size_[1]);
+    return true;
 }
 
 int VLUnitParticleEmitter::Draw()
@@ -258,22 +253,13 @@ int VLUnitParticleEmitter::Draw()
         const float eyeAt[3] = {eye->x, eye->y, eye->z};
         render->Render(particles_, eyeAt, alphaBlend_, texture_);
     }
-    if (!EditorMode() || !device_) return 0;
-    const VLMatrix4 identity;
-    device_->SetTransform(VL_TRANSFORM_WORLD, &identity.m);
-    const VLVector3 p = position_;
-    const VLFloat6 lines[3] = {{p.x - 1, p.y, p.z, p.x + 1, p.y, p.z},
-                               {p.x, p.y - 1, p.z, p.x, p.y + 1, p.z},
-                               {p.x, p.y, p.z - 1, p.x, p.y, p.z + 1}};
-    for (const VLFloat6& line : lines) device_->DrawLine3D(&line, 0xFFC0C0FFu, 0);
+    if (EditorMode() && device_) DrawEditorCross(device_, position_, 0xFFC0C0FFu);
     return 0;
 }
 
 bool VLUnitParticleEmitter::Pick(const int* point, float* distance, IVLUnit* camera)
 {
-    const VLVector3 p = position_;
-    const VLBox box{p.x - 1, p.y - 1, p.z - 1, p.x + 1, p.y + 1, p.z + 1};
-    return PickEditorBox(box, point, distance, camera);
+    return PickEditorBox(BoxAround(position_, 1), point, distance, camera);
 }
 
 } // namespace vlx

@@ -69,7 +69,6 @@ public:
     int Init() override;
     int Close() override;
     int Update(float dt) override;
-    int SubmitForRender(bool* keepGoing, int layerIndex) override;
 
     // Releases the texture and, while active with a path of 3 characters or
     // more, loads it; the load's result.
@@ -78,6 +77,10 @@ public:
     bool IsEmitting() const { return emitting_; }
     const std::vector<IVLParticle*>& Particles() const { return particles_; }
     IVLResourceTexture* Texture() const { return texture_; }
+
+protected:
+    // VLUnit3D: a sphere that covers the particles' size.
+    bool AutoClipSphere(float* sphere) override;
 
 private:
     // Emission and the particles' motion over dt seconds.

@@ -37,6 +37,23 @@ namespace vl3dtest {
 
 using namespace vlx;
 
+// The sample cube without its skeleton: no joints, bones or weights.
+inline vlgen::VLGenMesh StaticCube()
+{
+    vlgen::VLGenMesh mesh = vlgen::VLGenSamples::SkinnedCube();
+    vlgen::VLGenMesh::Subset& s = mesh.subsets[0];
+    std::vector<u8> vertices;
+    for (u32 v = 0; v < s.vertexCount; ++v)
+        vertices.insert(vertices.end(), s.vertices.begin() + v * 52, s.vertices.begin() + v * 52 + 36);
+    s.vertices = vertices;
+    s.stride = 36;
+    s.weights = 0;
+    s.skinned = 0;
+    s.bones.clear();
+    mesh.joints.clear();
+    return mesh;
+}
+
 // A counted object of the device or the graphic manager that keeps its bytes.
 template <class Face>
 class Counted : public Face {

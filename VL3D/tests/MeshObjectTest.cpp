@@ -15,23 +15,6 @@ using vlgen::VLGenSamples;
 constexpr int kHardware = VL_CAPS_STENCIL_SHADOWS | VL_CAPS_HW_SKINNING | VL_CAPS_ALWAYS;
 constexpr int kSoftware = VL_CAPS_STENCIL_SHADOWS | VL_CAPS_ALWAYS;
 
-// The cube without its skeleton: no joints, bones or weights.
-VLGenMesh StaticCube()
-{
-    VLGenMesh mesh = VLGenSamples::SkinnedCube();
-    VLGenMesh::Subset& s = mesh.subsets[0];
-    std::vector<u8> vertices;
-    for (u32 v = 0; v < s.vertexCount; ++v)
-        vertices.insert(vertices.end(), s.vertices.begin() + v * 52, s.vertices.begin() + v * 52 + 36);
-    s.vertices = vertices;
-    s.stride = 36;
-    s.weights = 0;
-    s.skinned = 0;
-    s.bones.clear();
-    mesh.joints.clear();
-    return mesh;
-}
-
 // Positions the device computes from a palette: each stored vertex through
 // the blend of its bones (three weights, the fourth the rest).
 std::vector<VLVector3> PalettePositions(const std::vector<u8>& vertices, const std::vector<VLMatrix4>& bones)

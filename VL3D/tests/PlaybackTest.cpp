@@ -2,6 +2,8 @@
 // loops, transitions, events, pose blending, root motion and blendshape
 // offsets, with the numbers the host's animation channels rely on.
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include "MeshFixture.h"
 #include "VL3DAnimationMath.h"
 
@@ -26,20 +28,8 @@ VLGenAnimation Hold(float x)
 
 VLGenMesh MorphingCube(bool withJoints)
 {
-    VLGenMesh mesh = VLGenSamples::SkinnedCube();
-    VLGenMesh::Subset& s = mesh.subsets[0];
-    s.flags = 0x1;
-    if (!withJoints) {
-        std::vector<u8> vertices;
-        for (u32 v = 0; v < s.vertexCount; ++v)
-            vertices.insert(vertices.end(), s.vertices.begin() + v * 52, s.vertices.begin() + v * 52 + 36);
-        s.vertices = vertices;
-        s.stride = 36;
-        s.weights = 0;
-        s.skinned = 0;
-        s.bones.clear();
-        mesh.joints.clear();
-    }
+    VLGenMesh mesh = withJoints ? VLGenSamples::SkinnedCube() : StaticCube();
+    mesh.subsets[0].flags = 0x1;
     return mesh;
 }
 
@@ -324,6 +314,22 @@ TEST_F(Playback, BlendshapeOffsetsWithAndWithoutJoints)
     for (float y : TopHeights(mesh)) EXPECT_EQ(y, 1);
     EXPECT_EQ(mesh->SetBlendshapeWeight({-1, 0}, 1), 1);
     EXPECT_EQ(mesh->SetBlendshapeWeight({1 << 20, 0}, 1), 1);
+}
+
+// The committed sample project's bending cube: every track of its animation
+// finds its joint or blendshape, so the program warns of none at each run.
+TEST_F(Playback, TheSampleCubeTakesItsAnimationWithoutWarnings)
+{
+    const std::string folder = std::string(VELMORA_SOURCE_DIR) + "/samples/project/meshes/";
+    for (const char* name : {"shadowed.vlmesh", "bend.vlanim"}) {
+        std::ifstream in(folder + name, std::ios::binary);
+        ASSERT_TRUE(in) << name;
+        files.files[name] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    IVLMesh* mesh = Make("shadowed.vlmesh");
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->AddAnimation("bend.vlanim"), 0);
+    for (const vlxtest::RecordingLog::Line& line : log.lines) EXPECT_NE(line.level, VL_LOG_WARN) << line.text;
 }
 
 TEST_F(Playback, UnboundTracksAreLogged)

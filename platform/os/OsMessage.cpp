@@ -23,49 +23,9 @@ constexpr std::intptr_t kContextCode = std::intptr_t(1) << 29;
 constexpr std::intptr_t kPreviousKeyDown = std::intptr_t(1) << 30;
 constexpr std::intptr_t kTransitionUp = std::intptr_t(1) << 31;
 
-unsigned VirtualKeyOfEvent(const SDL_KeyboardEvent& key)
-{
-    return VirtualKeyOf(key.keysym.scancode, key.keysym.sym);
-}
-
 OsWindow* WindowOf(Uint32 windowId)
 {
     return OsWindow::FromNativeHandle(SDL_GetWindowFromID(windowId));
-}
-
-// The message an SDL event stands for; false for events without one.
-bool Translate(const SDL_Event& event, OsMessage* out)
-{
-    *out = OsMessage();
-    switch (event.type) {
-    case SDL_QUIT:
-        out->message = OS_WM_CLOSE;
-        return true;
-    case SDL_WINDOWEVENT:
-        out->window = WindowOf(event.window.windowID);
-        switch (event.window.event) {
-        case SDL_WINDOWEVENT_CLOSE:
-            out->message = OS_WM_CLOSE;
-            return true;
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-            out->message = OS_WM_ACTIVATEAPP;
-            out->wParam = event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ? 1 : 0;
-            return true;
-        default:
-            return false;
-        }
-    case SDL_KEYDOWN:
-        // With Ctrl also held (AltGr on many layouts) Windows sends a plain key.
-        if (!(event.key.keysym.mod & KMOD_ALT) || (event.key.keysym.mod & KMOD_CTRL)) return false;
-        out->window = WindowOf(event.key.windowID);
-        out->message = OS_WM_SYSKEYDOWN;
-        out->wParam = VirtualKeyOfEvent(event.key);
-        out->lParam = kRepeatCountOne | kContextCode | (event.key.repeat ? kPreviousKeyDown : 0);
-        return true;
-    default:
-        return false;
-    }
 }
 
 std::intptr_t PointLParam(int x, int y)
@@ -112,7 +72,7 @@ OsWindow* HookMessageOf(const SDL_Event& event, OsHookMessage* out)
         const bool down = event.type == SDL_KEYDOWN;
         const bool system = IsSystemKey(event.key);
         msg.message = down ? (system ? OS_WM_SYSKEYDOWN : OS_WM_KEYDOWN) : (system ? OS_WM_SYSKEYUP : OS_WM_KEYUP);
-        msg.wParam = VirtualKeyOfEvent(event.key);
+        msg.wParam = VirtualKeyOf(event.key.keysym.scancode, event.key.keysym.sym);
         msg.lParam = kRepeatCountOne | ((event.key.keysym.mod & KMOD_ALT) ? kContextCode : 0) |
                      (down ? (event.key.repeat ? kPreviousKeyDown : 0) : kPreviousKeyDown | kTransitionUp);
         msg.window = WindowOf(event.key.windowID);
@@ -144,10 +104,44 @@ OsWindow* HookMessageOf(const SDL_Event& event, OsHookMessage* out)
     return static_cast<OsWindow*>(msg.window);
 }
 
-void CallHooks(const SDL_Event& event)
+// The hooks of the event's window see its message; hooked keeps it for Translate.
+void CallHooks(const SDL_Event& event, OsHookMessage* hooked)
 {
-    OsHookMessage hooked;
-    if (OsWindow* window = HookMessageOf(event, &hooked)) window->CallMessageHooks(hooked);
+    if (OsWindow* window = HookMessageOf(event, hooked)) window->CallMessageHooks(*hooked);
+}
+
+// The message an SDL event stands for; false for events without one. A key
+// message is the one the hooks saw (hooked): only system keys held with Alt
+// reach the host.
+bool Translate(const SDL_Event& event, const OsHookMessage& hooked, OsMessage* out)
+{
+    *out = OsMessage();
+    switch (event.type) {
+    case SDL_QUIT:
+        out->message = OS_WM_CLOSE;
+        return true;
+    case SDL_WINDOWEVENT:
+        out->window = WindowOf(event.window.windowID);
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            out->message = OS_WM_CLOSE;
+            return true;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            out->message = OS_WM_ACTIVATEAPP;
+            out->wParam = event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ? 1 : 0;
+            return true;
+        default:
+            return false;
+        }
+    case SDL_KEYDOWN:
+        // A bare Alt or F10 is a system key to the hooks, but Windows hands the host no message for it.
+        if (hooked.message.message != OS_WM_SYSKEYDOWN || !(event.key.keysym.mod & KMOD_ALT)) return false;
+        *out = hooked.message;
+        return true;
+    default:
+        return false;
+    }
 }
 
 void CallHooks(const OsMessage& posted)
@@ -185,8 +179,9 @@ bool PeekMessage(OsMessage* out)
     if (!SDL_WasInit(SDL_INIT_EVENTS)) return false;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        CallHooks(event);
-        if (Translate(event, out)) return true;
+        OsHookMessage hooked;
+        CallHooks(event, &hooked);
+        if (Translate(event, hooked, out)) return true;
     }
     return false;
 }

@@ -26,6 +26,15 @@ Pixels Checker(int size)
     return pixels;
 }
 
+// The generator's bend, without its track for a blendshape the sample's cube
+// does not carry: the joints alone bend it.
+vlgen::VLGenAnimation Bend()
+{
+    vlgen::VLGenAnimation bend = vlgen::VLGenSamples::BendAnimation();
+    bend.blendTracks.clear();
+    return bend;
+}
+
 } // namespace
 
 bool AddSample3D(const std::filesystem::path& project)
@@ -38,7 +47,7 @@ bool AddSample3D(const std::filesystem::path& project)
         !WriteBytes(project / "meshes" / "shadowed.vlmesh",
                     vlgen::VLGenMeshWriter::WriteFlat(vlgen::VLGenSamples::ShadowedCube())) ||
         !WriteBytes(project / "meshes" / "bend.vlanim",
-                    vlgen::VLGenAnimationWriter::Write(vlgen::VLGenSamples::BendAnimation(), 0x20000)) ||
+                    vlgen::VLGenAnimationWriter::Write(Bend(), 0x20000)) ||
         !WriteImage(project / "meshes" / "checker.tga", 32, 32, Checker(32)))
         return false;
 

@@ -71,7 +71,7 @@ protected:
     }
     void TearDown() override
     {
-        for (lua_State* L : states_) lua_close(L);
+        for (lua_State* L : states_) lua.CloseState(L);
         g_reports = nullptr;
         lua.Release(3);
         graphic.Release(3);
@@ -84,8 +84,7 @@ protected:
 
     lua_State* Script()
     {
-        lua_State* L = lua.NewState();
-        lua.PrepareScriptState(L);
+        lua_State* L = lua.NewScriptState();
         states_.push_back(L);
         EXPECT_EQ(Run(L, "VLLua.LoadLibrary('base') VLLua.LoadLibrary('table') VLLua.LoadLibrary('VLGraphic')"), "");
         return L;

@@ -80,7 +80,7 @@ TEST_F(CallTest, LoadScriptRunsTheMainChunkAndRecordsTheState)
     ASSERT_NE(L, nullptr);
     EXPECT_EQ(Eval(L, "value"), "3");
     ASSERT_EQ(lua->GetLoadedScripts().size(), 1u);
-    EXPECT_EQ(lua->GetLoadedScripts()[0].path, EngineDir() + "good.lua");
+    EXPECT_EQ(lua->GetLoadedScripts().begin()->second.path, EngineDir() + "good.lua");
     lua->CloseState(L);
     EXPECT_TRUE(lua->GetLoadedScripts().empty());
 

@@ -33,7 +33,7 @@ protected:
 
     void TearDown() override
     {
-        for (lua_State* L : states_) lua_close(L);
+        for (lua_State* L : states_) lua->CloseState(L);
         states_.clear();
         CoreFixture::TearDown();
     }
@@ -42,8 +42,7 @@ protected:
     // test; with `base`, Lua's base library is opened in it too.
     lua_State* NewScript(bool base = true)
     {
-        lua_State* L = lua->NewState();
-        lua->PrepareScriptState(L);
+        lua_State* L = lua->NewScriptState();
         if (base) Run(L, "VLLua.LoadLibrary('base')");
         states_.push_back(L);
         return L;

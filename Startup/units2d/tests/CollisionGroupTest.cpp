@@ -61,8 +61,7 @@ protected:
     void Scripted(vlx::VLUnit* unit, const std::string& handler)
     {
         // The unit owns the state: it closes it when it goes.
-        lua_State* L = lua.NewState();
-        lua.PrepareScriptState(L);
+        lua_State* L = lua.NewScriptState();
         lua.PushUnit(L, unit->GetIndex());
         lua_setglobal(L, "u");
         lua_register(L, "note", &Note);

@@ -104,7 +104,7 @@ protected:
     }
     void TearDown() override
     {
-        for (lua_State* L : states_) lua_close(L);
+        for (lua_State* L : states_) lua.CloseState(L);
         states_.clear();
         UnitsFixture::TearDown();
         s_reports = nullptr;
@@ -142,8 +142,7 @@ protected:
     // A script state with the global u standing for the unit.
     lua_State* ScriptFor(vlx::VLUnit* unit)
     {
-        lua_State* L = lua.NewState();
-        lua.PrepareScriptState(L);
+        lua_State* L = lua.NewScriptState();
         states_.push_back(L);
         lua.PushUnit(L, unit->GetIndex());
         lua_setglobal(L, "u");

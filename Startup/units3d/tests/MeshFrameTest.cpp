@@ -32,6 +32,19 @@ TEST_F(MeshFrameTest, OneCameraAndOneMeshMakeOneSkinnedDraw)
                                                        "DrawIndexedTemp 36 24x52", "EndScene", "Present"}));
 }
 
+TEST_F(MeshFrameTest, TheMeshBoundingSphereSetsTheAutoClip)
+{
+    vlx::VLUnitCamera* camera = MakeAutoClipCamera();
+    vlx::VLUnitMesh* mesh = MakeMesh("M");
+    const vlx::VLVector3 position{0, 0, 10};
+    mesh->SetPosition(&position);
+    Frame(0.1f);
+    ASSERT_NE(mesh->MeshObject(), nullptr);
+    const float* sphere = mesh->MeshObject()->GetWorldBoundingSphere();
+    ASSERT_GT(sphere[3], 0.0f);
+    ExpectAutoClipAround(camera, sphere[2], sphere[3]);
+}
+
 TEST_F(MeshFrameTest, VolumetricShadowsAreDrawnInTheShadowPass)
 {
     meshDevice.caps = vlx::VL_CAPS_STENCIL_SHADOWS;

@@ -4,11 +4,8 @@
 // frame is compared with a reviewed image in golden/ (llvmpipe renders
 // deterministically); a test never writes a golden image: on a mismatch the
 // image drawn goes to the temporary folder for review.
-#include "MeshUnitFixture.h"
-#include "tests/support/GoldenImage.h"
-#include "tests/support/OffscreenGLDevice.h"
-#include "tests/support/ShaderSourceHost.h"
-#include "units3d/VLUnitLight.h"
+#include "MeshGLFixture.h"
+#include "VL3DUnitSorter.h"
 
 namespace {
 
@@ -17,73 +14,49 @@ using vlx::u32;
 
 constexpr int kSize = 64;
 
-class MeshSceneGLTest : public MeshUnitFixture {
+// The 3D module's unit sorter, registered with the scene manager for as long
+// as it lives, as the module registers it.
+class RegisteredSorter {
+public:
+    RegisteredSorter()
+    {
+        sorter_.OnInit(1);
+        sorter_.OnInit(2);
+    }
+    ~RegisteredSorter() { sorter_.OnRelease(3); }
+
+private:
+    vlx::VL3DUnitSorter sorter_;
+};
+
+// A camera over a floor lit by a sun that casts shadows.
+class MeshSceneGLTest : public MeshGLFixture {
 protected:
+    MeshSceneGLTest() : MeshGLFixture(kSize) {}
+
     void SetUp() override
     {
-        if (!gl_.Open(&core, std::make_unique<ShaderSourceHost>(&core), kSize, true)) GTEST_SKIP() << gl_.WhyNot();
-        const vlx::VLRect4 whole = {0, 0, kSize, kSize};
-        gl_.Device()->SetViewport(&whole);
-        frontDevice = gl_.Module();
-        MeshUnitFixture::SetUp();
-        WriteImage("checker.tga", Checker());
+        MeshGLFixture::SetUp();
+        if (!frontDevice) return;
         MakeCamera("Eye", {0, 2.5f, -4}, {0, 0.4f, 0});
-        vlx::VLUnitLight* light = Make3D<vlx::VLUnitLight>("Light", "Sun");
-        const vlx::VLVector3 sun{-3, 3, 0};
-        light->SetPosition(&sun);
-        Set(light, "Ambient", "ff303030");
-        Set(light, "Range", "100");
-        Set(light, "ShadowCaster", "true");
-        floor_ = Dressed(MakeMesh("Floor"));
-        const vlx::VLVector3 slab{6, 0.1f, 6}, under{0, -0.1f, 0};
-        floor_->SetScale(&slab);
-        floor_->SetPosition(&under);
+        MakeSun({-3, 3, 0});
+        floor_ = MakeFloor(6);
     }
-    void TearDown() override
+    // The bending cube casting a stencil shadow on the floor, which receives it.
+    vlx::VLUnitMesh* CastShadow()
     {
-        if (frontDevice) MeshUnitFixture::TearDown();
-        gl_.Close();
+        vlx::VLUnitMesh* cube = MakeBender("2");
+        ReceiveShadows(floor_);
+        return cube;
     }
+    std::vector<u32> Draw() { return MeshGLFixture::Draw(0.5f); }
 
-    static TestImage Checker()
-    {
-        TestImage image{8, 8, std::vector<u32>(64)};
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x) image.pixels[std::size_t(y) * 8 + x] = (x / 2 + y / 2) % 2 ? 0xFFC08040u : 0xFFF0F0F0u;
-        return image;
-    }
-    vlx::VLUnitMesh* Dressed(vlx::VLUnitMesh* mesh)
-    {
-        Set(mesh, "Textures", Engine("checker.tga"));
-        return mesh;
-    }
-    std::vector<u32> Draw()
-    {
-        Frame(0.5f);
-        scene.Render();
-        return gl_.Capture();
-    }
-    static void ExpectGolden(const std::vector<u32>& pixels, const std::string& name)
-    {
-        GoldenImage::Expect(pixels, kSize, std::string(VELMORA_SOURCE_DIR) + "/Startup/units3d/tests/golden/", name);
-    }
-    static int Grey(u32 p) { return int((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) / 3; }
-
-    OffscreenGLDevice gl_;
     vlx::VLUnitMesh* floor_ = nullptr;
 };
 
 TEST_F(MeshSceneGLTest, BendingCubeCastsAStencilShadowOnTheFloor)
 {
-    vlx::VLUnitMesh* cube = Make3D<vlx::VLUnitMesh>("Mesh", "Bender");
-    Set(cube, "ShadowType~None~Spot~Volumetric~Auto", "2");
-    Set(cube, "Mesh", Engine("shadowed.vlmesh"));
-    Set(cube, "Animations", Engine("bend.vlanim"));
-    Dressed(cube);
-    // Shadow volumes darken only what a receiving material marked in the stencil.
-    vlx::VLUnit* receiver = Make3D<vlx::VLUnit>("Shader", "Receiver");
-    Set(receiver, "ShadowReceiver", "true");
-    Set(floor_, "Shader", std::to_string(receiver->GetIndex()));
+    vlx::VLUnitMesh* cube = CastShadow();
     const std::vector<u32> shadowed = Draw();
     // The same pose without the shadow: the floor behind the cube, away from the sun, is darker with it.
     Set(cube, "Frozen", "true");
@@ -92,6 +65,26 @@ TEST_F(MeshSceneGLTest, BendingCubeCastsAStencilShadowOnTheFloor)
     long darker = 0;
     for (std::size_t i = 0; i < plain.size(); ++i) darker += Grey(plain[i]) - Grey(shadowed[i]) > 20;
     EXPECT_GT(darker, 20);
+}
+
+// A 2D unit in the 3D units' render list covers the shadowed floor: with the
+// 3D module's sorter, as the program runs, the shadow pass darkens the 3D
+// scene before the 2D units come, never them.
+TEST_F(MeshSceneGLTest, TwoDUnitsOverTheShadowedFloorAreNotDarkened)
+{
+    core.Add(factory);
+    const RegisteredSorter sorter;
+    CastShadow();
+    vlx::VLUnit* cover = Make<vlx::VLUnit>(factory->FindClassByName("Rect"), "Cover");
+    ASSERT_NE(cover, nullptr);
+    ASSERT_EQ(cover->GetRenderList(), 2);
+    cover->SetFlags(cover->GetFlags() | vlx::UNIT_VISIBLE);
+    SetValues(cover, "Dimension~Width~Height", {std::to_string(kSize), std::to_string(kSize)});
+    Set(cover, "Color", "FF808080");
+    const std::vector<u32> frame = Draw();
+    long darkened = 0;
+    for (u32 p : frame) darkened += p != 0xFF808080u;
+    EXPECT_EQ(darkened, 0);
 }
 
 TEST_F(MeshSceneGLTest, ShaderUnitMaterialDressesTheMesh)

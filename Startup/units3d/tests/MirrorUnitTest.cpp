@@ -59,6 +59,15 @@ TEST_F(MirrorUnitTest, OwnsOneMirrorObjectThatFollowsTheUnit)
     EXPECT_EQ(module3D.liveMirrors, 0) << "closed with one release";
 }
 
+TEST_F(MirrorUnitTest, TheWholeQuadStaysInsideTheAutoClip)
+{
+    vlx::VLUnitCamera* camera = MakeAutoClipCamera();
+    vlx::VLUnit3DMirror* mirror = MakeMirror();
+    SetValues(mirror, "Size~X~Y", {"3", "4"});
+    SetValues(mirror, "Position~X~Y~Z", {"0", "0", "10"});
+    ExpectAutoClipAround(camera, 10, 5);
+}
+
 TEST_F(MirrorUnitTest, PlaneFollowsRotationAndPosition)
 {
     vlx::VLUnit3DMirror* mirror = MakeMirror();

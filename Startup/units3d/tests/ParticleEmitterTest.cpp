@@ -156,6 +156,16 @@ TEST_F(ParticleEmitterTest, ClassDefaultsAndFaces)
     EXPECT_NE(QueryInterfaceT<IVLUnitDisplay3D>(static_cast<IVLUnit*>(e)), nullptr);
 }
 
+TEST_F(ParticleEmitterTest, TheParticlesSizeWidensTheAutoClip)
+{
+    vlx::VLUnitCamera* camera = MakeAutoClipCamera();
+    VLUnitParticleEmitter* e = Emitter();
+    SetValues(e, "PartSize~X~Y", {"3", "4"});
+    const vlx::VLVector3 position{0, 0, 20};
+    e->SetPosition(&position);
+    ExpectAutoClipAround(camera, 20, 10);
+}
+
 TEST_F(ParticleEmitterTest, RateCarriesTheFractionBetweenFrames)
 {
     VLUnitParticleEmitter* e = Emitter();

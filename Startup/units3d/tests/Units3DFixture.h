@@ -236,6 +236,25 @@ protected:
         return camera;
     }
 
+    // A camera at the origin looking along +z that clips to what the visible
+    // units of each frame take up; itself it takes no part.
+    vlx::VLUnitCamera* MakeAutoClipCamera()
+    {
+        vlx::VLUnitCamera* camera = MakeCamera("AutoClip", {0, 0, 0}, {0, 0, 1});
+        Set(camera, "AutoClip", "true");
+        Set(camera, "AutoClipped", "false");
+        return camera;
+    }
+    // The auto clip of such a camera after one frame around a single sphere
+    // at (0, 0, z): its box's depth, widened by a tenth.
+    void ExpectAutoClipAround(vlx::VLUnitCamera* camera, float z, float radius)
+    {
+        ASSERT_EQ(scene.Render(), 0);
+        const vlx::VLMatrix4 expected =
+            vlx::PerspectiveMatrix(camera->GetFov(), 800.0f / 600.0f, (z - radius) * 0.9090909f, (z + radius) * 1.1f);
+        for (int i = 0; i < 16; ++i) EXPECT_NEAR(camera->GetProjectionMatrix()->m[i], expected.m[i], 1e-3f) << i;
+    }
+
     // Sets the elements of a multi-value attribute one after the other, as an editor does.
     void SetValues(vlx::VLUnit* unit, const std::string& attribute, const std::vector<std::string>& values)
     {

@@ -893,19 +893,24 @@ bool GLDevice::UseProgram(bool hasColour)
     if (!program) return false;
     Context()->Bindings().UseProgram(program->name);
     // A program keeps its uniforms: they are sent again only when the state
-    // behind them changed or another program was used since.
+    // behind them changed or another program was used since. The shader
+    // registers live in uniform buffers, sent only when a value changed.
     const bool current = !uniformsDirty_ && uniformProgram_ == program->name &&
                          uniformEpoch_ == Context()->ProgramEpoch() && uniformHasColour_ == hasColour;
-    if (current) {
-        UploadRegisters(vsRegisters_, vsUbo_, 256, 0);
-        UploadRegisters(psRegisters_, psUbo_, 224, 1);
-        return true;
+    if (!current) {
+        uniformsDirty_ = false;
+        uniformProgram_ = program->name;
+        uniformEpoch_ = Context()->ProgramEpoch();
+        uniformHasColour_ = hasColour;
+        SendUniforms(program->locations.data(), hasColour);
     }
-    uniformsDirty_ = false;
-    uniformProgram_ = program->name;
-    uniformEpoch_ = Context()->ProgramEpoch();
-    uniformHasColour_ = hasColour;
-    const GLint* loc = program->locations.data();
+    UploadRegisters(vsRegisters_, vsUbo_, 256, 0);
+    UploadRegisters(psRegisters_, psUbo_, 224, 1);
+    return true;
+}
+
+void GLDevice::SendUniforms(const GLint* loc, bool hasColour)
+{
     glUniform4f(loc[U_EPILOGUE], 1.0f / float(viewport_.width), 1.0f / float(viewport_.height),
                 AsFloat(rs_[RS_DEPTHBIAS]), Context()->HasClipControl() ? 0.0f : 1.0f);
     glUniform3i(loc[U_ALPHATEST], rs_[RS_ALPHATESTENABLE] ? 1 : 0, GLint(rs_[RS_ALPHAFUNC]),
@@ -955,9 +960,6 @@ bool GLDevice::UseProgram(bool hasColour)
         }
         glUniform3f(loc[U_FOG], rs_[RS_FOGENABLE] ? 1.0f : 0.0f, AsFloat(rs_[RS_FOGSTART]), AsFloat(rs_[RS_FOGEND]));
     }
-    UploadRegisters(vsRegisters_, vsUbo_, 256, 0);
-    UploadRegisters(psRegisters_, psUbo_, 224, 1);
-    return true;
 }
 
 void GLDevice::BindVertexInput(GLuint buffer, std::size_t offset, unsigned stride)
@@ -1173,7 +1175,10 @@ template <class T>
 HRESULT StoreRegisters(T* file, unsigned limit, unsigned start, const T* data, unsigned count, bool* dirty)
 {
     if (!data || start >= limit || count > limit - start) return D3DERR_INVALIDCALL;
-    std::memcpy(file + start * 4, data, sizeof(T) * 4 * count);
+    // The engine sets its transforms before every draw: the same values leave the buffer as it is.
+    const std::size_t bytes = sizeof(T) * 4 * count;
+    if (std::memcmp(file + start * 4, data, bytes) == 0) return D3D_OK;
+    std::memcpy(file + start * 4, data, bytes);
     *dirty = true;
     return D3D_OK;
 }
@@ -1182,8 +1187,12 @@ HRESULT StoreRegisters(T* file, unsigned limit, unsigned start, const T* data, u
 HRESULT StoreBooleans(int* file, unsigned start, const int* data, unsigned count, bool* dirty)
 {
     if (!data || start >= 16 || count > 16 - start) return D3DERR_INVALIDCALL;
-    for (unsigned i = 0; i < count; ++i) file[(start + i) * 4] = data[i] != 0;
-    *dirty = true;
+    for (unsigned i = 0; i < count; ++i) {
+        const int value = data[i] != 0;
+        if (file[(start + i) * 4] == value) continue;
+        file[(start + i) * 4] = value;
+        *dirty = true;
+    }
     return D3D_OK;
 }
 

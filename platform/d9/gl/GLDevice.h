@@ -95,7 +95,8 @@ private:
         float f[256 * 4];
         int i[16 * 4];
         int b[16 * 4];
-        bool dirty;
+        // The buffer behind starts undefined: the first draw sends the whole file.
+        bool dirty = true;
     };
 
     bool ApplyPresentParameters(const PresentParameters& pp);
@@ -105,6 +106,8 @@ private:
     void ApplyRenderStates();
     void ApplySamplers();
     bool UseProgram(bool hasColour);
+    // The fixed-function and epilogue uniforms of the program just bound, at its locations.
+    void SendUniforms(const GLint* loc, bool hasColour);
     // The fixed-function fragment program for the current stage and alpha states, made on first use.
     GLuint FixedPixelShader();
     void UploadRegisters(Registers& r, GLuint ubo, unsigned floats, GLuint binding);

@@ -1,8 +1,10 @@
 // Draws from processor memory stream through a ring that is orphaned when
 // full, quad lists draw from the static quad indices, and the backend binds
 // only what changed: these tests show the pixels that would go wrong when a
-// draw read overwritten stream data, a quad list's indices went unchecked, or
-// a cached binding outlived the object it named.
+// draw read overwritten stream data, a quad list's indices went unchecked, a
+// cached binding outlived the object it named, or a changed shader constant
+// stayed behind in the buffer the program reads.
+#include <string>
 #include <vector>
 #include "GLDeviceFixture.h"
 
@@ -179,6 +181,43 @@ TEST_F(GLStreamTest, AnUploadForAnotherStageLeavesStageZeroItsTexture)
         device_->SetTexture(DWORD(i), nullptr);
         textures[i]->Release();
     }
+}
+
+// Shader constants are sent only when a value changed: every row shows the
+// constants set before its draw, whether they changed, came again unchanged,
+// or were all zero as the registers start.
+TEST_F(GLStreamTest, EachDrawReadsTheShaderConstantsSetBeforeIt)
+{
+    const std::string source = "//!vlshader 1 ps\nvoid vl_main() { vl_OutColor = B(0) ? C(1) : C(0); }\n";
+    PixelShader* shader = nullptr;
+    ASSERT_EQ(device_->CreatePixelShader(source.data(), source.size(), &shader), D3D_OK);
+    device_->SetPixelShader(shader);
+    device_->Clear(0, nullptr, CLEAR_TARGET, 0xFFFFFFFFu, 1.0f, 0);
+    const float zero[4] = {0, 0, 0, 0}, red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1}, blue[4] = {0, 0, 1, 1};
+    const int off = 0, on = 1;
+    struct Step {
+        const float* c0;
+        const float* c1;
+        const int* b0;
+        std::uint32_t expected;
+    };
+    const Step steps[] = {
+        {zero, zero, &off, 0x00000000u}, {red, blue, &off, 0xFFFF0000u}, {red, blue, &off, 0xFFFF0000u},
+        {green, blue, &off, 0xFF00FF00u}, {green, blue, &on, 0xFF0000FFu}, {green, blue, &on, 0xFF0000FFu},
+        {green, blue, &off, 0xFF00FF00u},
+    };
+    for (int row = 0; row < int(sizeof steps / sizeof steps[0]); ++row) {
+        ASSERT_EQ(device_->SetPixelShaderConstantF(0, steps[row].c0, 1), D3D_OK);
+        ASSERT_EQ(device_->SetPixelShaderConstantF(1, steps[row].c1, 1), D3D_OK);
+        ASSERT_EQ(device_->SetPixelShaderConstantB(0, steps[row].b0, 1), D3D_OK);
+        DrawQuad(0, float(row), float(size_), float(row + 1), 0xFFFFFFFFu);
+    }
+    const std::vector<std::uint32_t> p = ReadBack();
+    for (int row = 0; row < int(sizeof steps / sizeof steps[0]); ++row)
+        EXPECT_EQ(p[std::size_t(row) * size_ + 3], steps[row].expected) << "row " << row;
+    EXPECT_EQ(p[7 * size_ + 3], 0xFFFFFFFFu);
+    device_->SetPixelShader(nullptr);
+    shader->Release();
 }
 
 } // namespace

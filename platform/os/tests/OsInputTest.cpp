@@ -188,6 +188,11 @@ TEST_F(InputPlatformTest, HooksSeeTheirWindowsEventsAsMessagesBeforeTheHost)
     cases.push_back({e, vlos::OS_WM_SYSKEYDOWN, 0x42, 1 | (1 << 29), 0, 0});
     e.key.keysym.mod = KMOD_LALT | KMOD_LCTRL;
     cases.push_back({e, vlos::OS_WM_KEYDOWN, 0x42, 1 | (1 << 29), 0, 0});
+    // F10 alone is a system key to the hooks; the host is handed nothing for it.
+    e.key.keysym.mod = KMOD_NONE;
+    e.key.keysym.scancode = SDL_SCANCODE_F10;
+    e.key.keysym.sym = SDLK_F10;
+    cases.push_back({e, vlos::OS_WM_SYSKEYDOWN, 0x79, 1, 0, 0});
     e = make(SDL_WINDOWEVENT);
     e.window.windowID = id;
     e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;

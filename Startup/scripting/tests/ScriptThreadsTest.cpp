@@ -1,0 +1,85 @@
+// Scripts share one Lua state; each must still see only its own globals,
+// modules and string methods, as when each had a state of its own.
+#include <gtest/gtest.h>
+#include <lua.hpp>
+#include "LuaFixture.h"
+
+namespace {
+
+using vlxtest::LuaFixture;
+
+class ScriptThreadsTest : public LuaFixture {};
+
+TEST_F(ScriptThreadsTest, GlobalsBelongToTheirScript)
+{
+    lua_State* a = NewScript();
+    lua_State* b = NewScript();
+    ASSERT_EQ(Run(a, "value = 1 function OnUpdate() return 'a' end"), "");
+    EXPECT_EQ(Eval(b, "value"), "nil");
+    EXPECT_EQ(Eval(b, "OnUpdate"), "nil");
+    ASSERT_EQ(Run(b, "value = 2"), "");
+    EXPECT_EQ(Eval(a, "value"), "1");
+    EXPECT_EQ(Eval(a, "_G == _G and _G.value"), "1");
+    EXPECT_EQ(Eval(b, "VLLua == VLLua and rawequal(_G, getfenv(1))"), "true");
+}
+
+TEST_F(ScriptThreadsTest, EachScriptLoadsItsOwnModules)
+{
+    // An old-style module: it sets a global of the script that requires it.
+    dir_.Write("libraries/helper.lua", "loads = (loads or 0) + 1\nfunction Helper() return 'help' end\n");
+    lua_State* a = NewScript();
+    lua_State* b = NewScript();
+    for (lua_State* L : {a, b}) {
+        SCOPED_TRACE(L == a ? "first script" : "second script");
+        ASSERT_EQ(Run(L, "require('helper') require('helper') require('VLLog') VLLua.LoadLibrary('table')"), "");
+        EXPECT_EQ(Eval(L, "Helper()"), "help");
+        EXPECT_EQ(Eval(L, "loads"), "1");
+        EXPECT_EQ(Eval(L, "type(VLLog.Log)"), "function");
+        EXPECT_EQ(Eval(L, "package.loaded.VLLog"), "true");
+        EXPECT_EQ(Eval(L, "type(table.insert)"), "function");
+    }
+    EXPECT_EQ(Eval(a, "table ~= nil and package.loaded.table == table"), "true");
+    ASSERT_EQ(Run(a, "package.path = 'elsewhere'"), "");
+    EXPECT_NE(Eval(b, "package.path"), "elsewhere");
+}
+
+TEST_F(ScriptThreadsTest, StringMethodsComeFromTheCallersStringTable)
+{
+    lua_State* a = NewScript();
+    lua_State* b = NewScript();
+    lua_State* none = NewScript();
+    ASSERT_EQ(Run(a, "VLLua.LoadLibrary('string') function string.shout(s) return s:upper() .. '!' end"), "");
+    ASSERT_EQ(Run(b, "VLLua.LoadLibrary('string')"), "");
+    EXPECT_EQ(Eval(a, "('hey'):shout()"), "HEY!");
+    EXPECT_EQ(Eval(b, "('hey'):upper()"), "HEY");
+    EXPECT_NE(Run(b, "return ('hey'):shout()").find("attempt to call method 'shout'"), std::string::npos);
+    EXPECT_NE(Run(none, "return ('hey'):upper()"), "");
+}
+
+TEST_F(ScriptThreadsTest, TheGlobalsMetatableIsTheEnginesOwn)
+{
+    lua_State* L = NewScript();
+    EXPECT_EQ(Eval(L, "getmetatable(_G)"), "nil");
+    EXPECT_EQ(Eval(L, "rawget(_G, 'undefined')"), "nil");
+    // A strict mode of the script's own still finds what the engine gives.
+    ASSERT_EQ(Run(L, "setmetatable(_G, {__index = function(t, k) error('undeclared ' .. k, 2) end})"), "");
+    EXPECT_EQ(Eval(L, "type(VLLua.LoadLibrary) .. type(require) .. type(package.loaded)"), "functionfunctiontable");
+    EXPECT_NE(Run(L, "return undefined").find("undeclared undefined"), std::string::npos);
+}
+
+TEST_F(ScriptThreadsTest, AClosedScriptIsCollectedAndItsStateClosesWithTheLast)
+{
+    // Made apart from the fixture's scripts, which it closes itself.
+    lua_State* a = lua->NewScriptState();
+    ASSERT_EQ(Run(a, "big = {} for i = 1, 20000 do big[i] = i end"), "");
+    lua_gc(a, LUA_GCCOLLECT, 0);
+    const int withBig = lua_gc(a, LUA_GCCOUNT, 0);
+    lua_State* b = lua->NewScriptState();
+    lua->CloseState(a);
+    lua_gc(b, LUA_GCCOLLECT, 0);
+    EXPECT_LT(lua_gc(b, LUA_GCCOUNT, 0), withBig - 200);
+    EXPECT_TRUE(vlx::VLLua::IsScriptThread(b));
+    lua->CloseState(b);
+}
+
+} // namespace

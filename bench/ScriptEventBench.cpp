@@ -40,7 +40,12 @@ const char kCountingScript[] = "local n = 0\nfunction OnUpdate(dt)\n  n = n + dt
 const char kAttributeScript[] = "function OnUpdate(dt)\n"
                                 "  self.Speed = self.Speed + dt\n  local enabled = self.Enabled\nend\n";
 
-std::size_t HeapBytes() { return mallinfo2().uordblks; }
+// Bytes in use, in the heap and in blocks mapped on their own.
+std::size_t HeapBytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
 
 // N plain calls of the counting script's function in one state: one frame of the floor.
 void PlainFrame(lua_State* L, int units)

@@ -334,7 +334,9 @@ int VLLua::CloseState(lua_State* L)
 {
     if (!L) return 0;
     loadedScripts_.erase(L);
-    if (IsScriptThread(L)) {
+    if (InScriptsState(L)) {
+        // A thread closed before is left alone: closing it would close them all.
+        if (!IsScriptThread(L)) return 0;
         if (callDepth_ == 0) {
             ReleaseScriptThread(L);
         } else if (std::find(pendingThreads_.begin(), pendingThreads_.end(), L) == pendingThreads_.end()) {

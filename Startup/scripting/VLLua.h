@@ -13,6 +13,7 @@
 #include "vlx/Singleton.h"
 #include "vlx/VLFileTime.h"
 #include "vlx/VLLuaLibrary.h"
+#include "VLLuaBlockPool.h"
 #include "VLLuaScriptEvents.h"
 
 #include <lua.hpp>
@@ -184,7 +185,9 @@ public:
     // A script thread ready for a script, as LoadScript makes them; CloseState closes it.
     lua_State* NewScriptState();
     // True for a live thread made by NewScriptThread.
-    static bool IsScriptThread(lua_State* L);
+    bool IsScriptThread(lua_State* L);
+    // True for any thread of the state scripts share.
+    bool InScriptsState(lua_State* L);
     // What every script state gets: "VLLua" with its constants, "package" with
     // modules of its own, and in editor mode the debugger hook.
     int PrepareScriptState(lua_State* L);
@@ -338,6 +341,8 @@ private:
     // The Lua state whose threads every loaded script runs in.
     lua_State* scriptsState_ = nullptr;
     int scriptThreads_ = 0;
+    // The shared state's allocator: its slabs go back once the state is closed.
+    VLLuaBlockPool scriptsPool_;
     std::string scriptDirectory_;
     std::string startupScript_;
     std::string constantsScript_;

@@ -183,7 +183,9 @@ int VLLua::OpenEngineLibrary(lua_State* L, size_t row)
     if (row >= libraries_.size()) return 4;
     LuaLibraryEntry& entry = libraries_[row];
     lua_newtable(L);
-    luaL_newmetatable(L, entry.name.c_str());
+    // The library table's own metatable, not a registry entry by its name:
+    // scripts share the registry, each with library tables of its own.
+    lua_newtable(L);
     lua_pushvalue(L, -2);
     lua_setglobal(L, entry.name.c_str());
     lua_pushvalue(L, -2);

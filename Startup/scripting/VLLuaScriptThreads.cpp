@@ -13,6 +13,9 @@ namespace {
 
 // The registry key of the metatable all script globals share.
 const char g_globalsMetatableKey = 0;
+// The registry key of the modules table that stands while a script with no
+// modules of its own runs.
+const char g_sharedModulesKey = 0;
 
 void PushGlobalsMetatable(lua_State* L)
 {
@@ -41,17 +44,24 @@ int CallOriginal(lua_State* L)
 
 } // namespace
 
-// The registry keeps each thread alive, keyed by the thread, with true as the
-// value until the thread needs a table of loaded modules of its own.
+// The registry keeps each thread alive, keyed by the thread, with true (or,
+// once it has one, its self table) as the value. A script's modules table,
+// made on first need, is kept keyed by its globals table, which the
+// coroutines it makes share.
 lua_State* VLLua::NewScriptThread()
 {
     if (!scriptsState_) {
-        scriptsState_ = NewState();
+        scriptsState_ = lua_newstate(VLLuaBlockPool::Alloc, &scriptsPool_);
         if (!scriptsState_) return nullptr;
         lua_pushlightuserdata(scriptsState_, const_cast<char*>(&g_globalsMetatableKey));
         lua_newtable(scriptsState_);
         lua_pushcfunction(scriptsState_, LazyGlobal);
         lua_setfield(scriptsState_, -2, "__index");
+        lua_rawset(scriptsState_, LUA_REGISTRYINDEX);
+        lua_pushlightuserdata(scriptsState_, const_cast<char*>(&g_sharedModulesKey));
+        lua_newtable(scriptsState_);
+        lua_pushvalue(scriptsState_, -1);
+        lua_setfield(scriptsState_, LUA_REGISTRYINDEX, "_LOADED");
         lua_rawset(scriptsState_, LUA_REGISTRYINDEX);
     }
     if (!lua_checkstack(scriptsState_, 2)) return nullptr;
@@ -73,8 +83,14 @@ lua_State* VLLua::NewScriptState()
     return L;
 }
 
+bool VLLua::InScriptsState(lua_State* L)
+{
+    return scriptsState_ && lua_topointer(L, LUA_REGISTRYINDEX) == lua_topointer(scriptsState_, LUA_REGISTRYINDEX);
+}
+
 bool VLLua::IsScriptThread(lua_State* L)
 {
+    if (!InScriptsState(L)) return false;
     lua_pushthread(L);
     lua_rawget(L, LUA_REGISTRYINDEX);
     const bool thread = !lua_isnil(L, -1);
@@ -90,6 +106,9 @@ void VLLua::ReleaseScriptThread(lua_State* L)
     lua_pushthread(L);
     lua_pushnil(L);
     lua_rawset(L, LUA_REGISTRYINDEX);
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    lua_pushnil(L);
+    lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
 void VLLua::CloseSharedStateWhenEmpty()
@@ -97,29 +116,27 @@ void VLLua::CloseSharedStateWhenEmpty()
     if (!scriptsState_ || scriptThreads_ != 0) return;
     lua_close(scriptsState_);
     scriptsState_ = nullptr;
+    scriptsPool_.Release();
 }
 
 void VLLua::PushOwnModules(lua_State* L)
 {
-    lua_pushthread(L);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (lua_istable(L, -1)) return;
-    const bool thread = lua_toboolean(L, -1) != 0;
+    PushMadeModules(L);
+    if (!lua_isnil(L, -1)) return;
     lua_pop(L, 1);
-    if (!thread) {
+    if (!HasGlobalsMetatable(L, LUA_GLOBALSINDEX)) {
         lua_pushnil(L);
         return;
     }
     lua_newtable(L);
-    lua_pushthread(L);
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
     lua_pushvalue(L, -2);
     lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
-// The thread's modules table when it has one already; nil otherwise.
 void VLLua::PushMadeModules(lua_State* L)
 {
-    lua_pushthread(L);
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
     lua_rawget(L, LUA_REGISTRYINDEX);
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
@@ -127,36 +144,49 @@ void VLLua::PushMadeModules(lua_State* L)
     }
 }
 
+// Called with the arguments in place: the modules to restore go below them,
+// the function between.
 int VLLua::CallWithModules(lua_State* L)
 {
     const int n = lua_gettop(L);
+    luaL_checkstack(L, 3, nullptr);
     lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
+    lua_insert(L, 1);
     lua_pushvalue(L, lua_upvalueindex(2));
     lua_setfield(L, LUA_REGISTRYINDEX, "_LOADED");
     lua_pushvalue(L, lua_upvalueindex(1));
-    for (int i = 1; i <= n; ++i) lua_pushvalue(L, i);
+    lua_insert(L, 2);
     const int status = lua_pcall(L, n, LUA_MULTRET, 0);
-    lua_pushvalue(L, n + 1);
+    lua_pushvalue(L, 1);
     lua_setfield(L, LUA_REGISTRYINDEX, "_LOADED");
     if (status != 0) return lua_error(L);
-    return lua_gettop(L) - (n + 1);
+    return lua_gettop(L) - 1;
 }
 
+// A script's main chunk and included files run with its own modules table
+// standing, or the shared one until it has its own: module() reaches Lua's
+// table directly.
 int VLLua::ProtectedCallWithOwnModules(lua_State* L, int argumentCount, int resultCount)
 {
-    const int function = lua_gettop(L) - argumentCount;
-    // A script with no modules yet runs with the shared table standing, which
-    // only module() called outside require ever writes to.
     PushMadeModules(L);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushlightuserdata(L, const_cast<char*>(&g_sharedModulesKey));
+        lua_rawget(L, LUA_REGISTRYINDEX);
+    }
     if (lua_isnil(L, -1)) {
         lua_pop(L, 1);
         return ProtectedCall(L, argumentCount, resultCount);
     }
+    const int function = lua_gettop(L) - 1 - argumentCount;
+    lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
+    lua_insert(L, function);
+    lua_setfield(L, LUA_REGISTRYINDEX, "_LOADED");
+    const int status = ProtectedCall(L, argumentCount, resultCount);
     lua_pushvalue(L, function);
-    lua_insert(L, -2);
-    lua_pushcclosure(L, CallWithModules, 2);
-    lua_replace(L, function);
-    return ProtectedCall(L, argumentCount, resultCount);
+    lua_setfield(L, LUA_REGISTRYINDEX, "_LOADED");
+    lua_remove(L, function);
+    return status;
 }
 
 int VLLua::OpenWithOwnModules(lua_State* L, lua_CFunction open, const char* name)

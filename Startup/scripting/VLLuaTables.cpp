@@ -276,22 +276,16 @@ int VLLua::UnitNewIndex(lua_State* L)
 
 // Every call into a shared state points self at its unit: the table is made
 // once per script and only its unit index changes, so a call allocates
-// nothing. Self tables share the metatable "self", whose __metatable is the
-// newest of them.
+// nothing. The registry entry that keeps the script's thread alive holds it,
+// with a metatable of its own: scripts share the registry.
 int VLLua::SetSelf(lua_State* L, int unitIndex)
 {
-    lua_pushliteral(L, "self");
-    lua_rawget(L, LUA_GLOBALSINDEX);
-    bool reuse = false;
-    if (lua_istable(L, -1) && lua_getmetatable(L, -1)) {
-        luaL_getmetatable(L, "self");
-        reuse = lua_rawequal(L, -1, -2) != 0;
-        lua_pop(L, 2);
-    }
-    if (!reuse) {
+    lua_pushthread(L);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
         lua_newtable(L);
-        luaL_newmetatable(L, "self");
+        lua_newtable(L);
         lua_pushvalue(L, -2);
         lua_setfield(L, -2, "__metatable");
         lua_pushcfunction(L, SelfIndex);
@@ -302,6 +296,9 @@ int VLLua::SetSelf(lua_State* L, int unitIndex)
         lua_pushnumber(L, TAG_UNIT);
         lua_rawset(L, -4);
         lua_setmetatable(L, -2);
+        lua_pushthread(L);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
     }
     lua_pushliteral(L, "uidx");
     lua_pushnumber(L, unitIndex);

@@ -43,6 +43,40 @@ TEST_F(ScriptThreadsTest, EachScriptLoadsItsOwnModules)
     EXPECT_NE(Eval(b, "package.path"), "elsewhere");
 }
 
+TEST_F(ScriptThreadsTest, ModulesReachTheirScriptFromCoroutinesAndFromModuleCalls)
+{
+    dir_.Write("libraries/helper.lua", "function Helper() return 'help' end\n");
+    dir_.Write("script/named.lua", "module('named', package.seeall)\nfunction Name() return 'named' end\n");
+    lua_State* a = NewScript();
+    lua_State* b = NewScript();
+    ASSERT_EQ(Eval(a, "type(coroutine.wrap)"), "function");
+    EXPECT_EQ(Eval(a, "coroutine.wrap(function() require('helper') return Helper() end)()"), "help");
+    // Arguments beyond what a C function may push without asking.
+    EXPECT_EQ(Eval(a, "type(require('helper', unpack((function() local t = {} for i = 1, 300 do t[i] = i end "
+                      "return t end)())))"),
+              "boolean");
+    for (lua_State* L : {a, b}) {
+        EXPECT_EQ(lua->ExecuteFile(L, "script\\named.lua", -1), 0);
+        EXPECT_EQ(Eval(L, "named.Name()"), "named");
+    }
+    EXPECT_EQ(Eval(b, "rawequal(named, package.loaded.named)"), "true");
+    EXPECT_EQ(Eval(a, "rawequal(named, package.loaded.named)"), "true");
+}
+
+TEST_F(ScriptThreadsTest, LibraryAndSelfTablesAnswerGetmetatableWithThemselvesInEveryScript)
+{
+    lua_State* a = NewScript();
+    lua_State* b = NewScript();
+    lua->SetSelf(a, 1);
+    lua->SetSelf(b, 2);
+    for (lua_State* L : {a, b}) {
+        EXPECT_EQ(Eval(L, "getmetatable(VLLua) == VLLua"), "true");
+        EXPECT_EQ(Eval(L, "getmetatable(self) == self"), "true");
+    }
+    EXPECT_EQ(Eval(a, "self.uidx"), "1");
+    EXPECT_EQ(Eval(b, "self.uidx"), "2");
+}
+
 TEST_F(ScriptThreadsTest, StringMethodsComeFromTheCallersStringTable)
 {
     lua_State* a = NewScript();
@@ -78,7 +112,7 @@ TEST_F(ScriptThreadsTest, AClosedScriptIsCollectedAndItsStateClosesWithTheLast)
     lua->CloseState(a);
     lua_gc(b, LUA_GCCOLLECT, 0);
     EXPECT_LT(lua_gc(b, LUA_GCCOUNT, 0), withBig - 200);
-    EXPECT_TRUE(vlx::VLLua::IsScriptThread(b));
+    EXPECT_TRUE(lua->IsScriptThread(b));
     lua->CloseState(b);
 }
 

@@ -5,7 +5,8 @@
 //   save: writing the same bytes with plain stdio, synced as a save is.
 // Every figure is the median of runs that alternate with their floor's, so
 // that both see the same state of the machine; the ratio is figure / floor.
-// The heap allocations of one load are counted per unit.
+// The heap allocations of one load are counted per unit, and the per-unit
+// load of the largest project is set against the smallest's.
 #include <fcntl.h>
 #include <unistd.h>
 #include <algorithm>
@@ -203,7 +204,8 @@ double LoadFloor(const std::string& path, int count)
 } // namespace
 
 // `loadsave_bench N` measures N units alone, `loadsave_bench 0` the chunks
-// alone, for a profiler.
+// alone, for a profiler; without an argument the loads of the smallest and
+// the largest project also alternate, for their per-unit ratio.
 int main(int argc, char** argv)
 {
     std::vector<int> counts = {1000, 100000, 300000};
@@ -241,6 +243,31 @@ int main(int argc, char** argv)
             std::printf("  file %.2f MB, units loaded %d, heap allocations per unit in a load %.1f\n",
                         static_cast<double>(bytes.size()) / 1e6, bench.UnitCount(),
                         static_cast<double>(g_allocations.load()) / count);
+        }
+        // The goal is a per-unit load time that does not grow with the
+        // project: the smallest and the largest project load alternately.
+        if (argc == 1) {
+            const int small = counts.front();
+            const int large = counts.back();
+            const std::string smallProject = bench.EnginePath("small.vlx");
+            const std::string largeProject = bench.EnginePath("large.vlx");
+            bench.MakeProject(small);
+            bench.Save(smallProject);
+            bench.MakeProject(large);
+            bench.Save(largeProject);
+            const int repeat = std::max(1, 20000 / small);
+            std::vector<double> smallRuns;
+            std::vector<double> largeRuns;
+            for (int run = 0; run < kRuns; ++run) {
+                double sum = 0;
+                for (int i = 0; i < repeat; ++i) sum += bench.Load(smallProject);
+                smallRuns.push_back(sum / repeat / small);
+                largeRuns.push_back(bench.Load(largeProject) / large);
+            }
+            const double smallSeconds = Median(smallRuns);
+            const double largeSeconds = Median(largeRuns);
+            std::printf("load per unit: %d units %.0f ns, %d units %.0f ns, ratio %.2f (goal: 1.00 at most)\n", small,
+                        smallSeconds * 1e9, large, largeSeconds * 1e9, largeSeconds / smallSeconds);
         }
         if (argc == 1 || counts.empty()) {
             const std::string chunks = bench.EnginePath("chunks.vlx");

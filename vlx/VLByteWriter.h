@@ -12,6 +12,8 @@ public:
     const std::vector<u8>& Bytes() const { return bytes_; }
     const u8* Data() const { return bytes_.data(); }
     u32 Size() const { return static_cast<u32>(bytes_.size()); }
+    // Room for that many bytes in one allocation, where the caller knows about how many will come.
+    void Reserve(std::size_t count) { bytes_.reserve(count); }
 
     void WriteU8(u8 value) { bytes_.push_back(value); }
     void WriteU16(u16 value) { WriteLittleEndian(value, 2); }

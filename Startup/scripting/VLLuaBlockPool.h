@@ -15,7 +15,7 @@ class VLLuaBlockPool {
 public:
     // Blocks up to this size come from the slabs.
     static constexpr std::size_t kLargestPooled = 512;
-    static constexpr std::size_t kSlabSize = 64 * 1024;
+    static constexpr std::size_t kSlabSize = 16 * 1024;
 
     VLLuaBlockPool() = default;
     ~VLLuaBlockPool();

@@ -273,7 +273,8 @@ int VLLua::LazyGlobal(lua_State* L)
 
 // The globals' metatable is the engine's, not the script's: getmetatable does
 // not show it, and a script's own setmetatable first makes what it would
-// have made on first use.
+// have made on first use. A self table's metatable, shared by all scripts,
+// shows as the self table itself.
 void VLLua::HideGlobalsMetatable(lua_State* L)
 {
     lua_pushliteral(L, "getmetatable");
@@ -293,6 +294,15 @@ int VLLua::ScriptGetMetatable(lua_State* L)
     if (lua_gettop(L) >= 1 && HasGlobalsMetatable(L, 1)) {
         lua_pushnil(L);
         return 1;
+    }
+    if (lua_gettop(L) >= 1 && lua_istable(L, 1) && lua_getmetatable(L, 1)) {
+        luaL_getmetatable(L, "self");
+        const bool self = lua_rawequal(L, -1, -2) != 0;
+        lua_pop(L, 2);
+        if (self) {
+            lua_pushvalue(L, 1);
+            return 1;
+        }
     }
     return CallOriginal(L);
 }

@@ -276,8 +276,10 @@ int VLLua::UnitNewIndex(lua_State* L)
 
 // Every call into a shared state points self at its unit: the table is made
 // once per script and only its unit index changes, so a call allocates
-// nothing. The registry entry that keeps the script's thread alive holds it,
-// with a metatable of its own: scripts share the registry.
+// nothing. The registry entry that keeps the script's thread alive holds it.
+// Self tables share the metatable "self"; as scripts share the registry, its
+// __metatable is a constant, and getmetatable answers each self table with
+// itself (HideGlobalsMetatable).
 int VLLua::SetSelf(lua_State* L, int unitIndex)
 {
     lua_pushthread(L);
@@ -285,13 +287,14 @@ int VLLua::SetSelf(lua_State* L, int unitIndex)
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
         lua_newtable(L);
-        lua_newtable(L);
-        lua_pushvalue(L, -2);
-        lua_setfield(L, -2, "__metatable");
-        lua_pushcfunction(L, SelfIndex);
-        lua_setfield(L, -2, "__index");
-        lua_pushcfunction(L, SelfNewIndex);
-        lua_setfield(L, -2, "__newindex");
+        if (luaL_newmetatable(L, "self")) {
+            lua_pushboolean(L, 0);
+            lua_setfield(L, -2, "__metatable");
+            lua_pushcfunction(L, SelfIndex);
+            lua_setfield(L, -2, "__index");
+            lua_pushcfunction(L, SelfNewIndex);
+            lua_setfield(L, -2, "__newindex");
+        }
         lua_pushstring(L, kTagField);
         lua_pushnumber(L, TAG_UNIT);
         lua_rawset(L, -4);

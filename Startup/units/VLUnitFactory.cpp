@@ -341,16 +341,30 @@ void VLUnitFactory::OnUnitRenamed(VLUnit* unit, const std::string& oldName, cons
 
 void VLUnitFactory::ChangeUnitUid(VLUnit* unit, u64 uid)
 {
-    const u64 old = unit->Uid();
-    auto range = uidMap_.equal_range(old);
-    for (auto it = range.first; it != range.second; ++it) {
-        if (it->second == unit->GetIndex()) {
-            uidMap_.erase(it);
-            break;
-        }
+    if (unit->GetIndex() == uidUnlistedSlot_) {
+        uidUnlistedSlot_ = -1;
+        unit->SetUid(uid);
+        uidIndex_.Insert(uid, unit->GetIndex());
+        return;
     }
+    uidIndex_.Erase(unit->Uid(), unit->GetIndex());
     unit->SetUid(uid);
-    uidMap_.emplace(uid, unit->GetIndex());
+    uidIndex_.Insert(uid, unit->GetIndex());
+}
+
+bool VLUnitFactory::IsUidTaken(u64 uid) const
+{
+    if (uidIndex_.Contains(uid)) return true;
+    const VLUnit* unlisted = uidUnlistedSlot_ == -1 ? nullptr : units_.At(uidUnlistedSlot_);
+    return unlisted && unlisted->Uid() == uid;
+}
+
+void VLUnitFactory::ListUnlistedUid()
+{
+    if (uidUnlistedSlot_ == -1) return;
+    const s32 slot = uidUnlistedSlot_;
+    uidUnlistedSlot_ = -1;
+    if (VLUnit* unit = units_.At(slot)) uidIndex_.Insert(unit->Uid(), slot);
 }
 
 void VLUnitFactory::SetClosedByScript(int unitIndex, bool closed)
@@ -406,7 +420,12 @@ int VLUnitFactory::CreateUnitOfClass(int classIndex, VLUnit** out, int flags, in
             unit->SetUid((x ^ (x >> 31)) | 1);
         }
     }
-    uidMap_.emplace(unit->Uid(), slot);
+    if (flags & kCreateForRecord) {
+        ListUnlistedUid();
+        uidUnlistedSlot_ = slot;
+    } else {
+        uidIndex_.Insert(unit->Uid(), slot);
+    }
     if (!loading_) {
         const std::string name = DefaultName(cls->name);
         unit->SetNameDirect(name);
@@ -532,13 +551,8 @@ void VLUnitFactory::RemoveUnit(VLUnit* unit)
         roots_.Remove(unit->RootSlot());
         unit->SetRootSlot(-1);
     }
-    auto range = uidMap_.equal_range(unit->Uid());
-    for (auto it = range.first; it != range.second; ++it) {
-        if (it->second == index) {
-            uidMap_.erase(it);
-            break;
-        }
-    }
+    if (index == uidUnlistedSlot_) uidUnlistedSlot_ = -1;
+    uidIndex_.Erase(unit->Uid(), index);
     SetClosedByScript(index, false);
     units_.Remove(index);
     if (core) core->NotifyHost(VL_HOST_UNIT_REMOVED, index, 0);
@@ -885,7 +899,8 @@ void VLUnitFactory::ResetTables()
     roots_.Reset();
     nameMap_.clear();
     nameHints_.clear();
-    uidMap_.clear();
+    uidIndex_.Clear();
+    uidUnlistedSlot_ = -1;
     selected_ = selectedSub_ = nullptr;
     closedByScript_.clear();
     for (auto& list : updateLists_) list.clear();
@@ -1003,7 +1018,7 @@ void VLUnitFactory::Collect(VLUnit* root)
         visited[unit->GetIndex()] = true;
         if (unit->WantsUpdate()) {
             const s32 list = std::min(std::max(unit->UpdateList(), 0), 2);
-            updateLists_[list].push_back({unit->GetIndex(), unit->Generation()});
+            updateLists_[list].push_back({unit->GetIndex(), unit->HasPrePostUpdate(), unit->Generation()});
         }
         VLUnitRefArray& children = *unit->GetChildren();
         for (int i = children.Count() - 1; i >= 0; --i) {
@@ -1016,6 +1031,7 @@ void VLUnitFactory::Collect(VLUnit* root)
 void VLUnitFactory::RunPass(std::vector<UpdateEntry>& list, int pass, float dt)
 {
     for (UpdateEntry& entry : list) {
+        if (pass != 1 && !entry.prePost) continue;
         VLUnit* unit = units_.At(entry.index);
         if (!unit || unit->Generation() != entry.generation) continue;
         if (!unit->IsActive() || !(unit->GetFlags() & UNIT_UPDATE)) continue;

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 #include "SUnitClassEntry.h"
+#include "VLUidIndex.h"
 #include "VLUnitTable.h"
 #include "files/VLUnitFileLink.h"
 #include "files/VLUnitRefLink.h"
@@ -136,7 +137,7 @@ public:
     bool IsClosedByScript(int unitIndex) const;
     bool IsEnablingRoots() const { return enablingRoots_; }
     // Whether the UID belongs to a live unit (new UIDs are drawn again until not).
-    bool IsUidTaken(u64 uid) const { return uidMap_.count(uid) != 0; }
+    bool IsUidTaken(u64 uid) const;
     void ChangeUnitUid(VLUnit* unit, u64 uid);
 
     // Factory-wide marks shared by every unit.
@@ -264,6 +265,9 @@ private:
     };
     struct UpdateEntry {
         s32 index;
+        // The pre- and post-update passes call only the units with work there,
+        // so that a large scene is not walked three times a frame.
+        bool prePost;
         u64 generation;
     };
     // An include that loaded, with the slots of the units it brought.
@@ -298,13 +302,21 @@ private:
     // it: the total a file may declare is bounded by its size in bytes (and
     // never below a floor no real project reaches). False, logged, past it.
     static constexpr u32 kMinAttributeBudget = 65536;
+    // What an image writer starts with: the whole image of a plain unit.
+    static constexpr std::size_t kImageReserve = 256;
     void StartAttributeBudget();
     bool TakeAttributeBudget(std::size_t count);
     void MatchClasses();
     int LoadOneUnit(int fileClass, std::vector<s32>* renumbering);
+    // CreateUnitOfClass's flag for a unit whose record is read next.
+    static constexpr int kCreateForRecord = 0x4;
+    void ListUnlistedUid();
     int LoadRecordBinary(VLUnit* unit, FileClass& fileClass, u32 version);
     int LoadRecordXml(VLUnit* unit, FileClass& fileClass);
     void Reindex(const std::vector<s32>& list, std::size_t firstPending);
+    // For each pending reference whose UID must be looked up, the slot of the
+    // first unit in chain order that bears it; -1 otherwise.
+    std::vector<s32> FindPendingTargets(const std::vector<VLUnitRef*>& pending);
     void ClearReaderState();
     // Writes the saved attributes from packed bytes; skips notCopied ones while copying.
     int RestoreFromBytes(VLUnit* unit, const std::vector<u8>& bytes, bool notify);
@@ -323,7 +335,11 @@ private:
     VLUnitTable roots_{VLUnitTable::REUSE};
     std::unordered_map<std::string, std::vector<s32>> nameMap_;
     std::unordered_map<std::string, s32> nameHints_;
-    std::unordered_multimap<u64, s32> uidMap_;
+    VLUidIndex uidIndex_;
+    // The unit made for a record being read enters uidIndex_ once the record
+    // has given it its UID, rather than under the drawn one first and again
+    // under the read one: -1 when none waits.
+    s32 uidUnlistedSlot_ = -1;
     VLUnit* selected_ = nullptr;
     VLUnit* selectedSub_ = nullptr;
     int runTimeCount_ = 0;

@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <unordered_map>
 #include "VLAttributeManipulator.h"
 #include "VLLocalManipulator.h"
 #include "VLMemoryOwnerScope.h"
@@ -301,7 +300,7 @@ void VLUnitFactory::MatchClasses()
 int VLUnitFactory::LoadOneUnit(int fileClass, std::vector<s32>* renumbering)
 {
     VLUnit* unit = nullptr;
-    CreateUnitOfClass(fileClasses_[fileClass].match, &unit, 0, -1, 0);
+    CreateUnitOfClass(fileClasses_[fileClass].match, &unit, kCreateForRecord, -1, 0);
     if (!unit) {
         renumbering->push_back(-1);
         return 0;
@@ -312,6 +311,7 @@ int VLUnitFactory::LoadOneUnit(int fileClass, std::vector<s32>* renumbering)
         VLMemoryOwnerScope owner(index);
         result = unit->Load();
     }
+    ListUnlistedUid();
     if (result != 0) {
         // The record could not be found: the unit would hold nothing of it.
         if (units_.At(index) == unit) unit->Release();
@@ -355,6 +355,10 @@ int VLUnitFactory::LoadUnitsBinary(bool additional, std::vector<s32>* renumberin
     }
     std::vector<u32> unitClasses(nbUnits);
     for (u32& c : unitClasses) c = in.ReadU32();
+    // The lookup tables take the file's units at once instead of growing as
+    // they come; the count is bounded by the bytes of the list just read.
+    uidIndex_.Reserve(uidIndex_.Size() + nbUnits);
+    nameMap_.reserve(nameMap_.size() + nbUnits);
     // Only what was read is consumed: bytes after the class index list are
     // the chunk check's to report.
     result = s->SkipBytes(static_cast<u32>(in.Position()));
@@ -452,6 +456,7 @@ int VLUnitFactory::LoadUnitRecord(VLUnit* unit, u32 version)
     VLSerialize* s = VLSerialize::Instance();
     const int result = s->IsXML() ? LoadRecordXml(unit, fc) : LoadRecordBinary(unit, fc, version);
     SyncUid(unit, uid);
+    ListUnlistedUid();
     unit->OnLoaded();
     NameMapRemove(name, unit->GetIndex());
     NameMapAdd(*unit->GetName(), unit->GetIndex());
@@ -574,22 +579,56 @@ void VLUnitFactory::QueuePending(VLUnitRef* ref)
     pending_.push_back(ref);
 }
 
+// Both sides are sorted by UID and merged: the units are read in order once,
+// where a map of UIDs would be filled and probed at random, missing the cache
+// on nearly every unit and reference of a large load.
+std::vector<s32> VLUnitFactory::FindPendingTargets(const std::vector<VLUnitRef*>& pending)
+{
+    struct Entry {
+        u64 uid;
+        s32 value; // the unit's slot, or the reference's position in pending
+    };
+    std::vector<s32> found(pending.size(), -1);
+    std::vector<Entry> sought;
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        const u64 uid = *pending[i]->GetTargetUid();
+        VLUnit* target = units_.At(pending[i]->GetTargetIndex());
+        if (uid != 0 && (!target || target->Uid() != uid)) sought.push_back({uid, static_cast<s32>(i)});
+    }
+    if (sought.empty()) return found;
+    std::vector<Entry> bearers;
+    bearers.reserve(static_cast<std::size_t>(units_.Count()));
+    for (s32 slot = units_.Head(); slot != -1; slot = units_.NextOf(slot)) {
+        bearers.push_back({units_.At(slot)->Uid(), slot});
+    }
+    const auto byUid = [](const Entry& a, const Entry& b) { return a.uid < b.uid; };
+    // Stable: of the units that bear one UID, the first in chain order is the target.
+    std::stable_sort(bearers.begin(), bearers.end(), byUid);
+    std::sort(sought.begin(), sought.end(), byUid);
+    std::size_t b = 0;
+    for (const Entry& s : sought) {
+        while (b < bearers.size() && bearers[b].uid < s.uid) ++b;
+        if (b < bearers.size() && bearers[b].uid == s.uid) found[static_cast<std::size_t>(s.value)] = bearers[b].value;
+    }
+    return found;
+}
+
 void VLUnitFactory::ResolveReferences()
 {
-    std::unordered_map<u64, s32> byUid;
-    for (s32 slot = units_.Head(); slot != -1; slot = units_.NextOf(slot)) byUid.emplace(units_.At(slot)->Uid(), slot);
+    if (pending_.empty()) return;
     std::vector<VLUnitRef*> pending;
     pending.swap(pending_);
-    for (VLUnitRef* ref : pending) {
+    const std::vector<s32> found = FindPendingTargets(pending);
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        VLUnitRef* ref = pending[i];
         const u64 uid = *ref->GetTargetUid();
         VLUnit* target = units_.At(ref->GetTargetIndex());
         if (uid == 0 && target) {
             ref->SetTargetUid(target->Uid());
         } else if (uid != 0 && (!target || target->Uid() != uid)) {
-            auto found = byUid.find(uid);
-            if (found != byUid.end()) {
+            if (found[i] != -1) {
                 ref->ClearTarget();
-                ref->SetTargetIndex(found->second);
+                ref->SetTargetIndex(found[i]);
             } else {
                 std::string text = "Unknown unit with id 0x" + HexId(uid);
                 if (IVLUnit* owner = ref->GetOwner()) text += " referenced by unit " + *owner->GetName();

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 #include "VLAttributeLuaValue.h"
 #include "VLAttributeManipulator.h"
@@ -174,7 +175,11 @@ int VLUnitFactory::TakeUnitImage(VLUnit* unit, bool force, std::vector<u8>* buff
     if (!force && !imageTaking_) return 0;
     SUnitClassEntry* cls = GetClass(unit->GetClassIndex());
     if (!cls) return 0;
+    std::vector<u8>& target = buffer ? *buffer : unit->Image();
+    // Growing the writer value by value would reallocate it several times for
+    // every unit of a load; a unit imaged again is about its last size.
     VLByteWriter out;
+    out.Reserve(std::max<std::size_t>(target.size(), kImageReserve));
     for (std::size_t i = 0; i < cls->attributes.size(); ++i) {
         SAttributeEntry* entry = &cls->attributes[i];
         if (!entry->saved) continue;
@@ -191,7 +196,6 @@ int VLUnitFactory::TakeUnitImage(VLUnit* unit, bool force, std::vector<u8>* buff
             m->FreeClone(fallback);
         }
     }
-    std::vector<u8>& target = buffer ? *buffer : unit->Image();
     target.assign(out.Bytes().begin(), out.Bytes().end());
     return 0;
 }

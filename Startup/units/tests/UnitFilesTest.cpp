@@ -272,6 +272,45 @@ TEST_F(UnitFilesTest, ReferenceToAMissingUnitIsLoggedAndCleared)
     EXPECT_EQ(Text(Named("Holder"), "Layer"), "4294967295");
 }
 
+// Enough units bearing one UID that sorting them may reorder equals: the
+// reference still goes to the first of them in chain order. The run-time
+// units, which are not saved, put the recorded index past the loaded units,
+// so that the UID alone finds the target.
+TEST_F(UnitFilesTest, ReferenceToASharedUidFindsTheFirstBearerInChainOrder)
+{
+    for (int i = 0; i < 50; ++i) MakeRunTimeUnit();
+    VLUnit* holder = MakeUnit(unitClass, "Holder");
+    std::vector<VLUnit*> twins;
+    for (int i = 0; i < 40; ++i) twins.push_back(MakeUnit(unitClass, "Twin" + std::to_string(i)));
+    const u64 shared = twins[0]->Uid();
+    for (VLUnit* twin : twins) {
+        factory->ChangeUnitUid(twin, shared);
+        factory->TakeUnitImage(twin, true, nullptr);
+    }
+    Set(holder, "Layer", std::to_string(twins[0]->GetIndex()));
+    ASSERT_EQ(Save("twins.vlx"), 0);
+    ASSERT_EQ(Load("twins.vlx"), 0);
+    EXPECT_EQ(log.Count("Unknown"), 0);
+    ASSERT_NE(Named("Twin0"), nullptr);
+    EXPECT_EQ(Text(Named("Holder"), "Layer"), std::to_string(Named("Twin0")->GetIndex()));
+}
+
+// A loaded unit is known by the UID its record gave it, once, and by nothing else.
+TEST_F(UnitFilesTest, LoadedUnitsAreKnownByTheirRecordedUids)
+{
+    const u64 recorded = MakeUnit(unitClass, "Kept")->Uid();
+    ASSERT_EQ(Save("uids.vlx"), 0);
+    ASSERT_EQ(Load("uids.vlx"), 0);
+    VLUnit* kept = Named("Kept");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->Uid(), recorded);
+    EXPECT_TRUE(factory->IsUidTaken(recorded));
+    factory->ChangeUnitUid(kept, recorded + 1);
+    EXPECT_FALSE(factory->IsUidTaken(recorded));
+    kept->Release();
+    EXPECT_FALSE(factory->IsUidTaken(recorded + 1));
+}
+
 TEST_F(UnitFilesTest, AttributeStoredWithAnotherTypeIsSteppedOver)
 {
     MakeProject();
@@ -326,6 +365,9 @@ TEST_F(UnitFilesTest, OldVersionFileIsRead)
     EXPECT_EQ(factory->GetClass(unitClass)->shareLua, 1);
     EXPECT_TRUE(unit->GetFlags() & vlx::UNIT_UPDATE);
     EXPECT_TRUE(unit->IsActive());
+    // The record holds no UID: the unit keeps the one drawn for it, known as any other.
+    EXPECT_NE(unit->Uid(), 0u);
+    EXPECT_TRUE(factory->IsUidTaken(unit->Uid()));
 }
 
 // Files of version 0x20000 record no element count: a value was packed with

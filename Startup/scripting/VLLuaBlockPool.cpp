@@ -66,6 +66,11 @@ void* VLLuaBlockPool::Alloc(void* user, void* block, std::size_t oldSize, std::s
     void* moved = nullptr;
     if (newSize > 0) {
         moved = pooled ? pool->Take(newSize) : VLLua::LuaAlloc(nullptr, nullptr, 0, newSize);
+        // Lua counts on a block never failing to shrink: a pooled one stays
+        // where it is, a larger one shrinks in the heap and joins the pool when
+        // it is freed.
+        if (!moved && block && newSize <= oldSize)
+            return wasPooled ? block : VLLua::LuaAlloc(nullptr, block, oldSize, newSize);
         if (!moved) return nullptr;
         if (block) std::memcpy(moved, block, std::min(oldSize, newSize));
     }

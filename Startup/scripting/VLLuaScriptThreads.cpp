@@ -11,11 +11,20 @@ namespace vlx {
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizedHeap = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitizedHeap = true;
+#else
+constexpr bool kSanitizedHeap = false;
+#endif
+#else
+constexpr bool kSanitizedHeap = false;
+#endif
+
 // The registry key of the metatable all script globals share.
 const char g_globalsMetatableKey = 0;
-// The registry key of the modules table that stands while a script with no
-// modules of its own runs.
-const char g_sharedModulesKey = 0;
 
 void PushGlobalsMetatable(lua_State* L)
 {
@@ -51,18 +60,19 @@ int CallOriginal(lua_State* L)
 lua_State* VLLua::NewScriptThread()
 {
     if (!scriptsState_) {
-        scriptsState_ = lua_newstate(VLLuaBlockPool::Alloc, &scriptsPool_);
+        // Under the address sanitizer every block goes to its own allocator,
+        // which sees a use after free or an overflow that the pool would hide.
+        scriptsState_ = kSanitizedHeap ? NewState() : lua_newstate(VLLuaBlockPool::Alloc, &scriptsPool_);
         if (!scriptsState_) return nullptr;
         lua_pushlightuserdata(scriptsState_, const_cast<char*>(&g_globalsMetatableKey));
         lua_newtable(scriptsState_);
         lua_pushcfunction(scriptsState_, LazyGlobal);
         lua_setfield(scriptsState_, -2, "__index");
         lua_rawset(scriptsState_, LUA_REGISTRYINDEX);
-        lua_pushlightuserdata(scriptsState_, const_cast<char*>(&g_sharedModulesKey));
+        // What stands when no script's own table does: module() called by a
+        // running event writes here.
         lua_newtable(scriptsState_);
-        lua_pushvalue(scriptsState_, -1);
         lua_setfield(scriptsState_, LUA_REGISTRYINDEX, "_LOADED");
-        lua_rawset(scriptsState_, LUA_REGISTRYINDEX);
     }
     if (!lua_checkstack(scriptsState_, 2)) return nullptr;
     lua_State* L = lua_newthread(scriptsState_);
@@ -164,16 +174,10 @@ int VLLua::CallWithModules(lua_State* L)
 }
 
 // A script's main chunk and included files run with its own modules table
-// standing, or the shared one until it has its own: module() reaches Lua's
-// table directly.
+// standing: module() reaches Lua's table directly.
 int VLLua::ProtectedCallWithOwnModules(lua_State* L, int argumentCount, int resultCount)
 {
-    PushMadeModules(L);
-    if (lua_isnil(L, -1)) {
-        lua_pop(L, 1);
-        lua_pushlightuserdata(L, const_cast<char*>(&g_sharedModulesKey));
-        lua_rawget(L, LUA_REGISTRYINDEX);
-    }
+    PushOwnModules(L);
     if (lua_isnil(L, -1)) {
         lua_pop(L, 1);
         return ProtectedCall(L, argumentCount, resultCount);

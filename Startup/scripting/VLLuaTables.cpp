@@ -299,9 +299,12 @@ int VLLua::SetSelf(lua_State* L, int unitIndex)
         lua_pushnumber(L, TAG_UNIT);
         lua_rawset(L, -4);
         lua_setmetatable(L, -2);
-        lua_pushthread(L);
-        lua_pushvalue(L, -2);
-        lua_rawset(L, LUA_REGISTRYINDEX);
+        // A coroutine, or a script thread already let go, is not kept alive by it.
+        if (!InScriptsState(L) || IsScriptThread(L)) {
+            lua_pushthread(L);
+            lua_pushvalue(L, -2);
+            lua_rawset(L, LUA_REGISTRYINDEX);
+        }
     }
     lua_pushliteral(L, "uidx");
     lua_pushnumber(L, unitIndex);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include "scripting/VLLuaBlockPool.h"
@@ -32,7 +33,8 @@ TEST(LuaBlockPoolTest, BlocksFollowOneAnotherAndKeepTheirBytesWhenTheyMove)
     for (const auto& move : moves) {
         block = Resize(&pool, block, move.from, move.to);
         ASSERT_NE(block, nullptr);
-        EXPECT_EQ(std::string(static_cast<char*>(block), 16), std::string(16, 'a')) << move.from << "->" << move.to;
+        const std::size_t kept = std::min<std::size_t>(24, move.to);
+        EXPECT_EQ(std::string(static_cast<char*>(block), kept), std::string(kept, 'a')) << move.from << "->" << move.to;
     }
     Resize(&pool, block, 16, 0);
     // A freed block is the next one handed out of its size.

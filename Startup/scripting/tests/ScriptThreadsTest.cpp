@@ -63,6 +63,20 @@ TEST_F(ScriptThreadsTest, ModulesReachTheirScriptFromCoroutinesAndFromModuleCall
     EXPECT_EQ(Eval(a, "rawequal(named, package.loaded.named)"), "true");
 }
 
+TEST_F(ScriptThreadsTest, ModuleCallsInMainChunksStayWithTheirScript)
+{
+    dir_.Write("a.lua", "module('named', package.seeall)\nfunction Name() return 'a' end\n");
+    dir_.Write("b.lua", "module('named', package.seeall)\nfunction Name() return 'b' end\n");
+    lua_State* a = nullptr;
+    lua_State* b = nullptr;
+    ASSERT_EQ(lua->LoadScript("a.lua", &a, nullptr, nullptr, false), 0);
+    ASSERT_EQ(lua->LoadScript("b.lua", &b, nullptr, nullptr, false), 0);
+    EXPECT_EQ(Eval(a, "named.Name()"), "a");
+    EXPECT_EQ(Eval(b, "named.Name()"), "b");
+    lua->CloseState(a);
+    lua->CloseState(b);
+}
+
 TEST_F(ScriptThreadsTest, LibraryAndSelfTablesAnswerGetmetatableWithThemselvesInEveryScript)
 {
     lua_State* a = NewScript();
@@ -75,6 +89,11 @@ TEST_F(ScriptThreadsTest, LibraryAndSelfTablesAnswerGetmetatableWithThemselvesIn
     }
     EXPECT_EQ(Eval(a, "self.uidx"), "1");
     EXPECT_EQ(Eval(b, "self.uidx"), "2");
+    // A class's shared script points the same table at each unit in turn.
+    ASSERT_EQ(Run(a, "first = self"), "");
+    lua->SetSelf(a, 3);
+    EXPECT_EQ(Eval(a, "rawequal(first, self) and self.uidx"), "3");
+    EXPECT_NE(Run(a, "setmetatable(self, {})"), "");
 }
 
 TEST_F(ScriptThreadsTest, StringMethodsComeFromTheCallersStringTable)

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+#include "BenchTiming.h"
 #include "HeapCount.h"
 #include "VL3D.h"
 #include "VL3D/tests/FakeMeshUnit.h"
@@ -27,7 +28,6 @@
 #include "vlx/IVLDecal.h"
 #include "vlx/IVLMesh.h"
 
-using Clock = std::chrono::steady_clock;
 using namespace vlx;
 
 namespace {
@@ -131,7 +131,7 @@ int main()
         decals[i]->Project(&target, shots[i].data(), up, size, 0.01f, shots[i][6]);
         decals[i]->SetTexture(&texture);
     }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double seconds = Seconds(start);
     const unsigned long long shotAllocations = g_mainAllocations - before;
     const unsigned long long drawBefore = g_mainAllocations;
     for (IVLDecal* decal : decals) decal->Render();
@@ -146,7 +146,7 @@ int main()
         s32 triangle = -1;
         target.IntersectRay(&from, &direction, &hit, &triangle, true);
     }
-    const double castSeconds = std::chrono::duration<double>(Clock::now() - castStart).count();
+    const double castSeconds = Seconds(castStart);
 
     std::printf("%d decals of 3 x 3 shot onto %d triangles\n", kShots, kCells * kCells * 2);
     std::printf("ray cast alone               %8.3f ms/shot\n", castSeconds * 1e3 / kShots);

@@ -71,13 +71,6 @@ function OnUpdate()
 end
 )";
 
-double Percentile(std::vector<double> values, double fraction)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t at = std::min(values.size() - 1, std::size_t(fraction * double(values.size())));
-    return values[at];
-}
-
 vlxtest::TestImage Square(vlx::u32 colour)
 {
     vlxtest::TestImage image{kSize, kSize, std::vector<vlx::u32>(kSize * kSize, colour)};

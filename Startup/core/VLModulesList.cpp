@@ -50,10 +50,7 @@ int VLModules::ReadModuleListBinary()
     if (result != 0) return result;
     // Only the records the count gives are taken, so that bytes after them
     // reach the chunk check.
-    std::vector<u8> payload;
-    result = file->PeekRemaining(&payload);
-    if (result != 0) return result;
-    VLByteReader in(payload.data(), payload.size());
+    VLByteReader in = file->PeekReader();
     const u32 count = in.ReadU32();
     in.ReadU32();
     referencedModules_.clear();

@@ -280,7 +280,7 @@ int VLLua::LoadScriptNested(const std::string& path, lua_State** out, IVLUnit* o
         }
         return openError;
     }
-    lua_State* L = NewScriptThread();
+    lua_State* L = NewScriptState();
     if (!L) return kScriptLoadError;
     const std::string chunk = "@" + absolute;
     if (luaL_loadbuffer(L, text.data(), text.size(), chunk.c_str()) != 0) {
@@ -289,7 +289,6 @@ int VLLua::LoadScriptNested(const std::string& path, lua_State** out, IVLUnit* o
         return kScriptLoadError;
     }
     const int mainChunk = lua_gettop(L);
-    PrepareScriptState(L);
     LoadedScript record{absolute, L, VLFileTime(), ownerRecord};
     IVLCore* core = HostCore();
     if (core && core->IsEditorMode() && FileSystem()) FileSystem()->GetFileTime(absolute, &record.fileTime);

@@ -179,12 +179,9 @@ public:
     // ---- states
     // A state over the engine allocator with no library opened.
     lua_State* NewState();
-    // The state of a loaded script: a thread of the one Lua state scripts share,
-    // with globals of its own; null when no memory is left.
-    lua_State* NewScriptThread();
     // A script thread ready for a script, as LoadScript makes them; CloseState closes it.
     lua_State* NewScriptState();
-    // True for a live thread made by NewScriptThread.
+    // True for a live thread made by NewScriptState.
     bool IsScriptThread(lua_State* L);
     // True for any thread of the state scripts share.
     bool InScriptsState(lua_State* L);
@@ -285,10 +282,9 @@ private:
     int ProtectedCall(lua_State* L, int argumentCount, int resultCount);
     // ProtectedCall with the script's own modules table standing as Lua's.
     int ProtectedCallWithOwnModules(lua_State* L, int argumentCount, int resultCount);
-    // Pushes the script thread's own modules table, made on first need; nil
-    // for another state.
+    // Pushes the script's own modules table, made on first need; nil for
+    // another state.
     static void PushOwnModules(lua_State* L);
-    static void PushMadeModules(lua_State* L);
     bool OpenPackageOnce(lua_State* L);
     // Makes at once what the globals would make on first use.
     void OpenLazyGlobals(lua_State* L);
@@ -296,6 +292,9 @@ private:
     static int LazyGlobal(lua_State* L);
     static int ScriptGetMetatable(lua_State* L);
     static int ScriptSetMetatable(lua_State* L);
+    // A thread of the one Lua state scripts share, with globals of its own;
+    // null when no memory is left.
+    lua_State* NewScriptThread();
     // Drops a script thread: its globals and everything only they reach are
     // collected with the shared state's garbage.
     void ReleaseScriptThread(lua_State* L);
@@ -332,7 +331,6 @@ private:
     static int StructureNewIndex(lua_State* L);
     static int StructureGc(lua_State* L);
     static int ObjectGc(lua_State* L);
-    LuaObject* FindLiveObject(lua_State* L, int index);
 
     std::vector<LuaLibraryEntry> libraries_;
     std::deque<LuaCallFrame> callFrames_;

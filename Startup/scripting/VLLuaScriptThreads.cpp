@@ -131,8 +131,9 @@ void VLLua::CloseSharedStateWhenEmpty()
 
 void VLLua::PushOwnModules(lua_State* L)
 {
-    PushMadeModules(L);
-    if (!lua_isnil(L, -1)) return;
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) return;
     lua_pop(L, 1);
     if (!HasGlobalsMetatable(L, LUA_GLOBALSINDEX)) {
         lua_pushnil(L);
@@ -142,16 +143,6 @@ void VLLua::PushOwnModules(lua_State* L)
     lua_pushvalue(L, LUA_GLOBALSINDEX);
     lua_pushvalue(L, -2);
     lua_rawset(L, LUA_REGISTRYINDEX);
-}
-
-void VLLua::PushMadeModules(lua_State* L)
-{
-    lua_pushvalue(L, LUA_GLOBALSINDEX);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        lua_pushnil(L);
-    }
 }
 
 // Called with the arguments in place: the modules to restore go below them,

@@ -602,19 +602,18 @@ int VLLua::PushObject(lua_State* L, LuaObject* object)
 // Scripts can read the metatable of an object and, through the debug library
 // or newproxy, put it or its "__gc" on any userdata: only the blocks this
 // binding made, and whose object it has not deleted yet, hold an object.
-VLLua::LuaObject* VLLua::FindLiveObject(lua_State* L, int index)
+VLLua::LuaObject* VLLua::ToObject(lua_State* L, int index)
 {
     if (lua_type(L, index) != LUA_TUSERDATA) return nullptr;
     const auto found = liveObjects_.find(lua_touserdata(L, index));
     return found == liveObjects_.end() ? nullptr : found->second;
 }
 
-VLLua::LuaObject* VLLua::ToObject(lua_State* L, int index) { return FindLiveObject(L, index); }
 
 int VLLua::ObjectGc(lua_State* L)
 {
     VLLua* lua = Instance();
-    LuaObject* object = lua ? lua->FindLiveObject(L, 1) : nullptr;
+    LuaObject* object = lua ? lua->ToObject(L, 1) : nullptr;
     if (!object) return 0;
     lua->liveObjects_.erase(lua_touserdata(L, 1));
     *static_cast<LuaObject**>(lua_touserdata(L, 1)) = nullptr;

@@ -343,11 +343,9 @@ void VLUnitFactory::ChangeUnitUid(VLUnit* unit, u64 uid)
 {
     if (unit->GetIndex() == uidUnlistedSlot_) {
         uidUnlistedSlot_ = -1;
-        unit->SetUid(uid);
-        uidIndex_.Insert(uid, unit->GetIndex());
-        return;
+    } else {
+        uidIndex_.Erase(unit->Uid(), unit->GetIndex());
     }
-    uidIndex_.Erase(unit->Uid(), unit->GetIndex());
     unit->SetUid(uid);
     uidIndex_.Insert(uid, unit->GetIndex());
 }

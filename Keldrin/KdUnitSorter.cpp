@@ -10,26 +10,15 @@
 
 namespace vlx {
 
-namespace {
-
-struct SortEntry {
-    float key;  // farther is greater
-    bool warp;
-    int layer;
-    u32 index;
-};
-
 // One key per entry, so that the order is strict and weak even where a
 // distance equals a warp's key or is not a number: farther first; at one key
 // 3D units before warps, and warps by ascending layer.
-bool DrawnBefore(const SortEntry& a, const SortEntry& b)
+bool KdUnitSorter::DrawnBefore(const SortEntry& a, const SortEntry& b)
 {
     if (a.key != b.key) return a.key > b.key;
     if (a.warp != b.warp) return !a.warp;
     return a.warp && a.layer < b.layer;
 }
-
-} // namespace
 
 void KdUnitSorter::Connect(IVLUnknown* core)
 {
@@ -50,34 +39,34 @@ int KdUnitSorter::Systemize(std::vector<u32>* lists)
 void KdUnitSorter::SortList(std::vector<u32>& list)
 {
     if (!factory_) return;
-    std::vector<SortEntry> sorted;
-    std::vector<u32> side;
+    sorted_.clear();
+    side_.clear();
     for (u32 index : list) {
         IVLUnit* unit = static_cast<s32>(index) < 0 ? nullptr : factory_->GetUnit(static_cast<int>(index));
         if (!unit) {
-            side.push_back(index);
+            side_.push_back(index);
             continue;
         }
         const int classIndex = unit->GetClassIndex();
         if (std::find(warpClasses_.begin(), warpClasses_.end(), classIndex) != warpClasses_.end()) {
             if (KdWarpItem* warp = dynamic_cast<KdWarpItem*>(unit->GetExternal())) {
                 const float key = warp->sizeFactor_ * 100.0f;
-                sorted.push_back({std::isnan(key) ? -INFINITY : key, true, warp->layer_, index});
+                sorted_.push_back({std::isnan(key) ? -INFINITY : key, true, warp->layer_, index});
                 continue;
             }
         }
         IVLUnit3D* unit3D = QueryInterfaceT<IVLUnit3D>(unit);
         if (!unit3D) {
-            side.push_back(index);
+            side_.push_back(index);
             continue;
         }
         const float distance = VectorDistance(*unit3D->GetPosition(), camera_);
-        sorted.push_back({std::isnan(distance) ? -INFINITY : distance, false, 0, index});
+        sorted_.push_back({std::isnan(distance) ? -INFINITY : distance, false, 0, index});
     }
-    std::sort(sorted.begin(), sorted.end(), DrawnBefore);
+    std::sort(sorted_.begin(), sorted_.end(), DrawnBefore);
     list.clear();
-    for (const SortEntry& entry : sorted) list.push_back(entry.index);
-    list.insert(list.end(), side.begin(), side.end());
+    for (const SortEntry& entry : sorted_) list.push_back(entry.index);
+    list.insert(list.end(), side_.begin(), side_.end());
 }
 
 } // namespace vlx

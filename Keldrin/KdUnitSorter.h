@@ -30,10 +30,22 @@ public:
     const VLVector3& CameraPosition() const { return camera_; }
 
 private:
+    struct SortEntry {
+        float key; // farther is greater
+        bool warp;
+        int layer;
+        u32 index;
+    };
+
+    static bool DrawnBefore(const SortEntry& a, const SortEntry& b);
+
     IVLUnitFactory* factory_ = nullptr;
     IVLSceneManager* scene_ = nullptr;
     std::vector<int> warpClasses_;
     VLVector3 camera_;
+    // Scratch of SortList, kept between frames so that sorting allocates nothing once warm.
+    std::vector<SortEntry> sorted_;
+    std::vector<u32> side_;
 };
 
 } // namespace vlx

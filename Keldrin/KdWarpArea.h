@@ -12,8 +12,6 @@ class KdWarpArea final : public KdWarpItem, public IVLInputListener {
 public:
     static constexpr unsigned kEventMask = 0x209; // left down, left up, move
 
-    KdWarpArea() : KdWarpItem(KD_WARP_AREA) {}
-
     int QueryInterface(const u64* id, void** out) override { return KdWarpItem::QueryInterface(id, out); }
 
     void Reload() override;

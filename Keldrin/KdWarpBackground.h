@@ -5,9 +5,6 @@
 namespace vlx {
 
 class KdWarpBackground final : public KdWarpItem {
-public:
-    KdWarpBackground() : KdWarpItem(KD_WARP_BACKGROUND) {}
-
 private:
     ~KdWarpBackground() override = default;
 };

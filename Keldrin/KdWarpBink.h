@@ -9,8 +9,6 @@ class IVLUnitRef;
 
 class KdWarpBink final : public KdWarpItem {
 public:
-    KdWarpBink() : KdWarpItem(KD_WARP_BINK) {}
-
     void Reload() override;
     void ApplyAutoplay();
     void OnAlphaChanged();

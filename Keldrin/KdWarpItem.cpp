@@ -255,11 +255,16 @@ bool KdWarpItem::Picture(const KdWarpRecord& record, int* index) const
     }
 }
 
-VLMatrix4 KdWarpItem::RecordWorld(const KdWarpRecord& record) const
+VLMatrix4 KdWarpItem::UnitWorld() const
 {
     VLMatrix4 unitWorld;
     if (unit_) unit_->GetWorldMatrix(&unitWorld);
-    return KdWarpGeometry::WorldMatrix(record.face, unitWorld, sizeFactor_);
+    return unitWorld;
+}
+
+VLMatrix4 KdWarpItem::RecordWorld(const KdWarpRecord& record) const
+{
+    return KdWarpGeometry::WorldMatrix(record.face, UnitWorld(), sizeFactor_);
 }
 
 int KdWarpItem::Render()
@@ -285,6 +290,7 @@ int KdWarpItem::Render()
     }
     if (!services->device) return 0;
     services->device->SetRenderStates(&states);
+    const VLMatrix4 unitWorld = UnitWorld();
     for (KdWarpRecord& record : records_) {
         int index = -1;
         if (!Picture(record, &index)) continue;
@@ -296,25 +302,29 @@ int KdWarpItem::Render()
             services->graphic->ResetTextures();
         }
         for (KdWarpVertex& vertex : record.vertices) vertex.colour = color_;
-        const VLMatrix4 world = RecordWorld(record);
+        const VLMatrix4 world = KdWarpGeometry::WorldMatrix(record.face, unitWorld, sizeFactor_);
         services->device->SetTransform(VL_TRANSFORM_WORLD, &world.m);
         services->device->DrawIndexedUser(kQuadIndices, 6, record.vertices, 4, sizeof(KdWarpVertex));
     }
     return 0;
 }
 
-bool KdWarpItem::HitRecord(const KdWarpRecord& record, const int* point, IVLUnit* camera) const
+bool KdWarpItem::PickingRay(const int* point, IVLUnit* camera, VLSegment* ray) const
 {
     KdWarpServices* services = Services();
     if (!services) return false;
     IVLUnitCamera* viewer = camera ? QueryInterfaceT<IVLUnitCamera>(camera)
                                    : (services->scene ? services->scene->GetActiveCamera() : nullptr);
     if (!viewer) return false;
-    VLSegment ray;
-    ray.toX = ray.toY = ray.toZ = 1.0f;
-    viewer->ScreenToRay(point, &ray);
+    ray->toX = ray->toY = ray->toZ = 1.0f;
+    viewer->ScreenToRay(point, ray);
+    return true;
+}
+
+bool KdWarpItem::RecordHit(const KdWarpRecord& record, const VLMatrix4& world, const VLSegment& ray) const
+{
     float u = 0, v = 0;
-    if (!KdWarpGeometry::HitQuad(RecordWorld(record), record.vertices, ray, &u, &v)) return false;
+    if (!KdWarpGeometry::HitQuad(world, record.vertices, ray, &u, &v)) return false;
     if (record.type != KD_RECORD_IMAGE_LIST) return true;
     int index = -1;
     if (!Picture(record, &index)) return false;
@@ -322,10 +332,19 @@ bool KdWarpItem::HitRecord(const KdWarpRecord& record, const int* point, IVLUnit
     return MaskAllows(record.textures[index], u, v);
 }
 
+bool KdWarpItem::HitRecord(const KdWarpRecord& record, const int* point, IVLUnit* camera) const
+{
+    VLSegment ray;
+    return PickingRay(point, camera, &ray) && RecordHit(record, RecordWorld(record), ray);
+}
+
 bool KdWarpItem::HitTest(const int* point, float*, IVLUnit* camera)
 {
+    VLSegment ray;
+    if (records_.empty() || !PickingRay(point, camera, &ray)) return false;
+    const VLMatrix4 unitWorld = UnitWorld();
     for (const KdWarpRecord& record : records_)
-        if (HitRecord(record, point, camera)) return true;
+        if (RecordHit(record, KdWarpGeometry::WorldMatrix(record.face, unitWorld, sizeFactor_), ray)) return true;
     return false;
 }
 

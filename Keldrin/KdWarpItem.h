@@ -17,12 +17,8 @@ class IVLUnit;
 class IVLUnitDisplay3D;
 class KdItemDescription;
 
-enum KdWarpKind : int { KD_WARP_BACKGROUND = 0, KD_WARP_SPRITE = 1, KD_WARP_BINK = 2, KD_WARP_AREA = 3 };
-
 class KdWarpItem : public IVLExternal, public VLUnitExternalDefaults, public IVLResourceNotifier {
 public:
-    explicit KdWarpItem(KdWarpKind kind) : kind_(kind) {}
-
     // IVLUnknown: IVLUnitExternal here, everything else from the unit.
     int QueryInterface(const u64* id, void** out) override;
     int AddRef() override { return ++refs_; }
@@ -58,7 +54,6 @@ public:
     // Whether the screen point's picking ray hits the record (the active camera when none is given).
     bool HitRecord(const KdWarpRecord& record, const int* point, IVLUnit* camera) const;
 
-    KdWarpKind Kind() const { return kind_; }
     const std::vector<KdWarpRecord>& Records() const { return records_; }
     IVLUnit* Unit() const;
     int MountCount() const { return mountCount_; }
@@ -93,9 +88,14 @@ protected:
 
 private:
     void BuildRecord(const KdItemQuad& quad);
+    // The unit's world matrix, identity without a unit.
+    VLMatrix4 UnitWorld() const;
     VLMatrix4 RecordWorld(const KdWarpRecord& record) const;
+    // The picking ray of the screen point (the active camera when none is given); false without a camera.
+    bool PickingRay(const int* point, IVLUnit* camera, VLSegment* ray) const;
+    // Whether the ray hits the record placed by that world matrix, its hit mask included.
+    bool RecordHit(const KdWarpRecord& record, const VLMatrix4& world, const VLSegment& ray) const;
 
-    KdWarpKind kind_;
     std::atomic<int> refs_{1};
     IVLUnitDisplay3D* unit_ = nullptr;
     int mountCount_ = 0;

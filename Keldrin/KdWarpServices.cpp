@@ -2,7 +2,6 @@
 #include "vlx/IVLFile.h"
 #include "vlx/IVLGraphic.h"
 #include "vlx/IVLGraphicDevice3D.h"
-#include "vlx/IVLResourceManager.h"
 #include "vlx/IVLSceneManager.h"
 #include "vlx/IVLSerialize.h"
 #include "vlx/IVLUnitFactory.h"
@@ -15,7 +14,6 @@ void KdWarpServices::Connect()
     device = QueryInterfaceT<IVLGraphicDevice3D>(core_);
     graphic = QueryInterfaceT<IVLGraphic>(core_);
     serialize = QueryInterfaceT<IVLSerialize>(core_);
-    resources = QueryInterfaceT<IVLResourceManager>(core_);
     file = QueryInterfaceT<IVLFile>(core_);
     factory = QueryInterfaceT<IVLUnitFactory>(core_);
     scene = QueryInterfaceT<IVLSceneManager>(core_);

@@ -10,7 +10,6 @@ namespace vlx {
 class IVLFile;
 class IVLGraphic;
 class IVLGraphicDevice3D;
-class IVLResourceManager;
 class IVLSceneManager;
 class IVLSerialize;
 class IVLUnitFactory;
@@ -30,7 +29,6 @@ public:
     IVLGraphicDevice3D* device = nullptr;
     IVLGraphic* graphic = nullptr;
     IVLSerialize* serialize = nullptr;
-    IVLResourceManager* resources = nullptr;
     IVLFile* file = nullptr;
     IVLUnitFactory* factory = nullptr;
     IVLSceneManager* scene = nullptr;

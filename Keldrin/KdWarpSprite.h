@@ -6,9 +6,6 @@
 namespace vlx {
 
 class KdWarpSprite final : public KdWarpItem {
-public:
-    KdWarpSprite() : KdWarpItem(KD_WARP_SPRITE) {}
-
 private:
     ~KdWarpSprite() override = default;
     void OnAttached() override { depthTest_ = depthWrite_ = false; }

@@ -79,9 +79,7 @@ int VL3DDecal::Project(IVLUnitMesh* target, const float segment[6], const float 
     VLVector3 right = NormalizeVector(VectorCross(normal_, VLVector3{up[0], up[1], up[2]}));
     const float s = std::sin(-angle / 2);
     const VLMatrix4 turn = MatrixFromQuaternion(VLQuaternion{normal_.x * s, normal_.y * s, normal_.z * s, std::cos(-angle / 2)});
-    const float* m = turn.m;
-    right = VLVector3{right.x * m[0] + right.y * m[4] + right.z * m[8], right.x * m[1] + right.y * m[5] + right.z * m[9],
-                      right.x * m[2] + right.y * m[6] + right.z * m[10]};
+    TransformPoint(turn, right);
     const VLVector3 upAxis = VectorCross(normal_, right);
 
     IVLMesh* mesh = QueryInterfaceT<IVLMesh>(target);
@@ -253,7 +251,6 @@ int VL3DDecal::Render()
         material.alphaTest = 1;
     }
     VLMatrix4 world;
-    IdentityMatrix(world);
     world.m[12] = hitPoint_.x + offset_ * normal_.x;
     world.m[13] = hitPoint_.y + offset_ * normal_.y;
     world.m[14] = hitPoint_.z + offset_ * normal_.z;

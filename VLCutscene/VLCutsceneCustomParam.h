@@ -16,7 +16,6 @@ struct VLCutsceneCustomParam {
     int node = -1;
     IVLUnitRef* reference = nullptr;
     std::vector<IVLUnitRef*> units;
-    bool sharesNode = false;
 };
 
 } // namespace vlx

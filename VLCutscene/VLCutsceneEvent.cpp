@@ -214,9 +214,14 @@ int VLCutsceneEvent::Attach(IVLUnit* timelineUnit)
 {
     timelineUnit_ = timelineUnit;
     timeline_ = timelineUnit ? dynamic_cast<VLCutscene*>(timelineUnit->GetExternal()) : nullptr;
-    IVLUnitFactory* factory = CutsceneFactory();
-    if (factory && timelineUnit && !target_) target_ = factory->CreateUnitRef(timelineUnit->GetIndex(), &kNoAttribute);
+    if (!target_) target_ = NewUnitRef();
     return 0;
+}
+
+IVLUnitRef* VLCutsceneEvent::NewUnitRef() const
+{
+    IVLUnitFactory* factory = CutsceneFactory();
+    return factory && timelineUnit_ ? factory->CreateUnitRef(timelineUnit_->GetIndex(), &kNoAttribute) : nullptr;
 }
 
 int VLCutsceneEvent::TargetIndex() const { return target_ ? target_->GetTargetIndex() : -1; }

@@ -105,6 +105,8 @@ protected:
         return QueryInterfaceT<Face>(TargetUnit());
     }
     void MarkModified();
+    // A reference owned by the Timeline unit, aimed at no unit yet; null before Attach.
+    IVLUnitRef* NewUnitRef() const;
 
     std::string name_;
     float start_ = 0;

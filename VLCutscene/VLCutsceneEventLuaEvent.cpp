@@ -52,12 +52,6 @@ VLCutsceneEventLuaEvent::VLCutsceneEventLuaEvent(u32 colour) : VLCutsceneEvent(c
     SetOwnParams(kParams, 2);
 }
 
-const VLCutsceneEventParam* VLCutsceneEventLuaEvent::GetParamInfo(int index)
-{
-    if (index >= kBaseParamCount && index < kBaseParamCount + 2) return &kParams[index - kBaseParamCount];
-    return VLCutsceneEvent::GetParamInfo(index);
-}
-
 int VLCutsceneEventLuaEvent::GetParam(int index, VLCutsceneParamValue* out)
 {
     if (index < kBaseParamCount) return VLCutsceneEvent::GetParam(index, out);

@@ -13,7 +13,6 @@ public:
     const char* GetKindName() override { return "LuaEvent"; }
     // Wait keeps the unit parameter in its list although it has cleared it.
     int GetParamCount() override { return kBaseParamCount + 2; }
-    const VLCutsceneEventParam* GetParamInfo(int index) override;
     int GetParam(int index, VLCutsceneParamValue* out) override;
     int SetParam(int index, const VLCutsceneParamValue* value) override;
     int Update(float time) override;

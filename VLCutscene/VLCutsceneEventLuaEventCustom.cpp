@@ -1,5 +1,4 @@
 #include "VLCutsceneEventLuaEventCustom.h"
-#include <cstring>
 #include "VLCutscene.h"
 #include "VLCutsceneEventManager.h"
 #include "VLCutsceneInterface.h"
@@ -8,7 +7,6 @@
 #include "VLCutsceneWriter.h"
 #include "vlx/IVLLog.h"
 #include "vlx/IVLUnit.h"
-#include "vlx/IVLUnitFactory.h"
 #include "vlx/IVLUnitRef.h"
 
 namespace vlx {
@@ -16,7 +14,6 @@ namespace vlx {
 namespace {
 
 constexpr u32 kCustomVersion = 0x10001;
-constexpr u64 kNoAttribute = 0;
 constexpr int kLuaEventParamCount = VLCutsceneEvent::kBaseParamCount + 2;
 
 void LogWarning(const std::string& text)
@@ -33,20 +30,6 @@ bool IsTextType(VLCutsceneParamType type)
 
 u64 UidOf(IVLUnitRef* ref) { return ref && ref->GetTargetIndex() != -1 ? *ref->GetTargetUid() : 0; }
 
-u32 FloatBits(float value)
-{
-    u32 bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-float BitsFloat(u32 bits)
-{
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
 } // namespace
 
 VLCutsceneEventLuaEventCustom::~VLCutsceneEventLuaEventCustom() { ClearParams(); }
@@ -59,12 +42,6 @@ void VLCutsceneEventLuaEventCustom::ClearParams()
     }
     params_.clear();
     nodes_.clear();
-}
-
-IVLUnitRef* VLCutsceneEventLuaEventCustom::NewReference()
-{
-    IVLUnitFactory* factory = CutsceneFactory();
-    return factory && timelineUnit_ ? factory->CreateUnitRef(timelineUnit_->GetIndex(), &kNoAttribute) : nullptr;
 }
 
 int VLCutsceneEventLuaEventCustom::GetParamCount() { return kLuaEventParamCount + static_cast<int>(params_.size()); }
@@ -157,7 +134,7 @@ void VLCutsceneEventLuaEventCustom::SetUnits(VLCutsceneCustomParam& param, const
     for (IVLUnitRef* ref : param.units) ref->Release();
     param.units.clear();
     for (int i = 0; i < count; ++i) {
-        IVLUnitRef* ref = NewReference();
+        IVLUnitRef* ref = NewUnitRef();
         if (!ref) continue;
         ref->SetTargetIndex(indices[i]);
         param.units.push_back(ref);
@@ -188,7 +165,7 @@ void VLCutsceneEventLuaEventCustom::SetClass(int luaIndex)
             param.value.SetFloat(descriptor.defaultValue.Float());
             break;
         case CUTSCENE_PARAM_UNIT:
-            param.reference = NewReference();
+            param.reference = NewUnitRef();
             break;
         case CUTSCENE_PARAM_UNIT_LIST:
             break;
@@ -208,7 +185,6 @@ void VLCutsceneEventLuaEventCustom::SetClass(int luaIndex)
             }
         } else if (descriptor.pointMember && !nodes_.empty()) {
             param.node = static_cast<int>(nodes_.size()) - 1;
-            param.sharesNode = true;
         }
         params_.push_back(std::move(param));
     }
@@ -290,6 +266,14 @@ VLCutsceneStoredParam VLCutsceneEventLuaEventCustom::Stored(const VLCutsceneCust
     return stored;
 }
 
+std::vector<VLCutsceneStoredParam> VLCutsceneEventLuaEventCustom::AllStored() const
+{
+    std::vector<VLCutsceneStoredParam> all;
+    for (const VLCutsceneCustomParam& param : params_) all.push_back(Stored(param));
+    all.insert(all.end(), kept_.begin(), kept_.end());
+    return all;
+}
+
 void VLCutsceneEventLuaEventCustom::TakeStored(VLCutsceneStoredParam stored)
 {
     VLCutsceneCustomParam* param = nullptr;
@@ -311,7 +295,7 @@ void VLCutsceneEventLuaEventCustom::TakeStored(VLCutsceneStoredParam stored)
         for (IVLUnitRef* ref : param->units) ref->Release();
         param->units.clear();
         for (u64 uid : stored.uids) {
-            IVLUnitRef* ref = NewReference();
+            IVLUnitRef* ref = NewUnitRef();
             if (!ref) continue;
             if (uid != 0) ref->SetPending(-1, uid);
             param->units.push_back(ref);
@@ -363,7 +347,7 @@ void VLCutsceneEventLuaEventCustom::LoadCustomBinary(VLCutsceneReader* in)
         in->String(&stored.info.name);
         stored.info.type = static_cast<VLCutsceneParamType>(in->U32());
         if (IsFloatType(stored.info.type)) {
-            stored.value.SetFloat(BitsFloat(in->U32()));
+            stored.value.SetFloat(in->F32());
         } else if (IsTextType(stored.info.type)) {
             std::string text;
             in->String(&text);
@@ -428,14 +412,11 @@ void VLCutsceneEventLuaEventCustom::SaveCustomBinary(VLCutsceneWriter* out)
     out->U32(kCustomVersion);
     out->String(className_);
     out->U32(static_cast<u32>(params_.size() + kept_.size()));
-    std::vector<VLCutsceneStoredParam> all;
-    for (const VLCutsceneCustomParam& param : params_) all.push_back(Stored(param));
-    all.insert(all.end(), kept_.begin(), kept_.end());
-    for (const VLCutsceneStoredParam& stored : all) {
+    for (const VLCutsceneStoredParam& stored : AllStored()) {
         out->String(stored.info.name);
         out->U32(static_cast<u32>(stored.info.type));
         if (IsFloatType(stored.info.type)) {
-            out->U32(stored.value.IsFloat() ? FloatBits(stored.value.Float()) : 0);
+            out->F32(stored.value.Float());
         } else if (IsTextType(stored.info.type)) {
             out->String(stored.value.Text());
         } else if (stored.info.type == CUTSCENE_PARAM_UNIT) {
@@ -455,10 +436,7 @@ void VLCutsceneEventLuaEventCustom::SaveCustomXml(VLCutsceneWriter* out)
     VLXmlElement* custom = out->AddKindElement("EventCustom", kCustomVersion);
     s->SetAttributeString(custom, "Name", className_);
     s->SetAttributeInt(custom, "NbParams", static_cast<s32>(params_.size() + kept_.size()));
-    std::vector<VLCutsceneStoredParam> all;
-    for (const VLCutsceneCustomParam& param : params_) all.push_back(Stored(param));
-    all.insert(all.end(), kept_.begin(), kept_.end());
-    for (const VLCutsceneStoredParam& stored : all) {
+    for (const VLCutsceneStoredParam& stored : AllStored()) {
         VLXmlElement* p = s->AddElement(custom, "p");
         s->SetAttributeString(p, "Name", stored.info.name);
         s->SetAttributeInt(p, "Type", stored.info.type);

@@ -42,7 +42,6 @@ private:
 
     VLCutsceneCustomParam* Own(int index);
     void ClearParams();
-    IVLUnitRef* NewReference();
     void SetUnits(VLCutsceneCustomParam& param, const s32* indices, int count);
     void MoveNode(int n);
     // The class the record names, or none: then every stored parameter is kept aside.
@@ -55,6 +54,8 @@ private:
     void SaveCustomXml(VLCutsceneWriter* out);
     // The parameter as it is stored: value and target UIDs.
     VLCutsceneStoredParam Stored(const VLCutsceneCustomParam& param) const;
+    // The class's parameters in their stored form, then those kept aside.
+    std::vector<VLCutsceneStoredParam> AllStored() const;
 
     std::vector<VLCutsceneCustomParam> params_;
     int luaClassIndex_ = -1;

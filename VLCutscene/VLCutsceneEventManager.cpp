@@ -12,11 +12,8 @@
 #include "VLCutsceneEventSetAnimation.h"
 #include "VLCutsceneEventSetFrame.h"
 #include "VLCutsceneEventWait.h"
-#include "VLCutsceneInterface.h"
 #include "vlx/IVLLua.h"
 #include "vlx/IVLUnit.h"
-#include "vlx/IVLUnitFactory.h"
-#include "vlx/SFindUnit.h"
 
 namespace vlx {
 
@@ -140,25 +137,7 @@ int VLCutsceneEventManager::FindLuaClass(const std::string& name) const
     return -1;
 }
 
-int VLCutsceneEventManager::RegisterUnitEvents()
-{
-    IVLUnitFactory* factory = CutsceneFactory();
-    VLCutsceneInterface* module = VLCutsceneInterface::Instance();
-    if (!factory || !module) return 0;
-    SFindUnit search;
-    search.mode = FIND_BY_CLASS_INDEX;
-    search.key.classIndex = module->TimelineClass();
-    IVLUnit* unit = nullptr;
-    for (int found = factory->FindFirstUnit(&search, &unit); found == 0 && unit;
-         found = factory->FindNextUnit(&search, &unit)) {
-        IVLCutscene* cutscene = QueryInterfaceT<IVLCutscene>(unit);
-        if (!cutscene) continue;
-        VLCutsceneTrackInfo info;
-        for (int t = 0; t < cutscene->GetTrackCount(); ++t) cutscene->GetTrack(t, &info);
-    }
-    factory->FindClose(&search);
-    return 0;
-}
+int VLCutsceneEventManager::RegisterUnitEvents() { return 0; }
 
 int VLCutsceneEventManager::GetFunctions(const LuaFunctionDef** out)
 {

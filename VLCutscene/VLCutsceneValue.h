@@ -26,7 +26,6 @@ public:
     void SetInteger(s32 value) { Set(CUTSCENE_VALUE_INTEGER, value, 0.0f, std::string()); }
     void SetFloat(float value) { Set(CUTSCENE_VALUE_FLOAT, 0, value, std::string()); }
     void SetString(const std::string& value) { Set(CUTSCENE_VALUE_STRING, 0, 0.0f, value); }
-    void Clear() { Set(CUTSCENE_VALUE_NONE, 0, 0.0f, std::string()); }
 
 private:
     void Set(VLCutsceneValueKind kind, s32 integer, float number, const std::string& text)

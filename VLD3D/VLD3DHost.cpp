@@ -3,34 +3,28 @@
 #include "platform/os/OsClock.h"
 #include "vlx/IVLFile.h"
 #include "vlx/IVLGraphic.h"
+#include "vlx/IVLResource.h"
 #include "vlx/IVLResourceManager.h"
 #include "vlx/IVLSceneManager.h"
 
 namespace vlx {
 
-namespace {
-
-// Texture resources are the resource manager's type 0.
-constexpr int kTextureResourceType = 0;
-
-} // namespace
-
 void VLD3DHost::UnloadTextureResources()
 {
     if (IVLResourceManager* resources = QueryInterfaceT<IVLResourceManager>(core_))
-        resources->UnloadResourcesOfType(kTextureResourceType);
+        resources->UnloadResourcesOfType(VL_RESOURCE_VIDEO);
 }
 
 void VLD3DHost::FreeTextureResources()
 {
     if (IVLResourceManager* resources = QueryInterfaceT<IVLResourceManager>(core_))
-        resources->FreeResourcesOfType(kTextureResourceType);
+        resources->FreeResourcesOfType(VL_RESOURCE_VIDEO);
 }
 
 bool VLD3DHost::FreeLeastRecentlyUsedTexture()
 {
     IVLResourceManager* resources = QueryInterfaceT<IVLResourceManager>(core_);
-    return resources && resources->FreeLeastRecentlyUsed(kTextureResourceType) == 0;
+    return resources && resources->FreeLeastRecentlyUsed(VL_RESOURCE_VIDEO) == 0;
 }
 
 void VLD3DHost::ClearTextureCache()

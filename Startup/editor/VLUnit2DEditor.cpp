@@ -1,6 +1,7 @@
 #include "VLUnit2DEditor.h"
 #include <cmath>
 #include "VLEditorContext.h"
+#include "VLEditorSquare.h"
 #include "scene/VLGraphic.h"
 #include "units2d/VLUnit2D.h"
 #include "vlx/VLMath.h"
@@ -10,6 +11,7 @@ namespace vlx {
 namespace {
 
 constexpr int kHandleLength = 40;
+constexpr int kHandleSquare = 10;
 constexpr u32 kHandleX = 0xFF0000FFu;
 constexpr u32 kHandleY = 0xFF00FF00u;
 
@@ -68,15 +70,15 @@ int VLUnit2DEditor::DrawHandles()
     switch (EditorToolMode()) {
     case EDITOR_TOOL_MOVE:
         Line(graphic, p[0], p[1], p[0] + kHandleLength, p[1], kHandleX);
-        Square(graphic, p[0] + kHandleLength, p[1], 10, kHandleX);
+        Square(graphic, p[0] + kHandleLength, p[1], kHandleSquare, kHandleX);
         Line(graphic, p[0], p[1], p[0], p[1] - kHandleLength, kHandleY);
-        Square(graphic, p[0], p[1] - kHandleLength, 10, kHandleY);
+        Square(graphic, p[0], p[1] - kHandleLength, kHandleSquare, kHandleY);
         break;
     case EDITOR_TOOL_ROTATE: {
         const double r = unit->GetRotation();
         const int x = p[0] + RoundToInt(kHandleLength * std::cos(r)), y = p[1] + RoundToInt(kHandleLength * std::sin(r));
         Line(graphic, p[0], p[1], x, y, kHandleX);
-        Square(graphic, x, y, 10, kHandleX);
+        Square(graphic, x, y, kHandleSquare, kHandleX);
         break;
     }
     default: break;
@@ -89,18 +91,17 @@ bool VLUnit2DEditor::PickHandle(const int* point, IVLUnit*)
     VLUnit2D* unit = Unit2D();
     if (!unit) return false;
     const s32* p = unit->GetPosition();
-    const int x = point[0], y = point[1];
     switch (EditorToolMode()) {
     case EDITOR_TOOL_MOVE:
-        if (x >= p[0] + 35 && x < p[0] + 45 && y >= p[1] - 5 && y < p[1] + 5) mode_ = DRAG_X;
-        else if (x >= p[0] - 5 && x < p[0] + 5 && y >= p[1] - 45 && y < p[1] - 35) mode_ = DRAG_Y;
+        if (InSquare(point, p[0] + kHandleLength, p[1], kHandleSquare)) mode_ = DRAG_X;
+        else if (InSquare(point, p[0], p[1] - kHandleLength, kHandleSquare)) mode_ = DRAG_Y;
         else return false;
         return true;
     case EDITOR_TOOL_ROTATE: {
         const double r = unit->GetRotation();
         const int hx = p[0] + static_cast<int>(kHandleLength * std::cos(r));
         const int hy = p[1] + static_cast<int>(kHandleLength * std::sin(r));
-        if (x < hx - 5 || x >= hx + 5 || y < hy - 5 || y >= hy + 5) return false;
+        if (!InSquare(point, hx, hy, kHandleSquare)) return false;
         mode_ = DRAG_TURN;
         return true;
     }

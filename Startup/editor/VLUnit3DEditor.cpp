@@ -3,6 +3,7 @@
 #include <cmath>
 #include "VLEditorContext.h"
 #include "core/HostCore.h"
+#include "units3d/VLEditorBoxPick.h"
 #include "units3d/VLUnit3D.h"
 #include "vlx/IVLGraphicDevice3D.h"
 #include "vlx/IVLUnitCamera.h"
@@ -32,11 +33,6 @@ bool CrossPlane(const VLSegment& s, const VLVector3& origin, const VLVector3& no
     if (t < 0 || t > 1) return false;
     *out = VectorAdd(from, VectorScale(direction, t));
     return true;
-}
-
-VLBox BoxAround(const VLVector3& c, float half)
-{
-    return {c.x - half, c.y - half, c.z - half, c.x + half, c.y + half, c.z + half};
 }
 
 u32 Shade(u32 colour, u32 percent)
@@ -125,6 +121,11 @@ void VLUnit3DEditor::DrawBoxEdges(const VLBox& b, int flags)
             for (const VLFloat6& edge : edges) device_->DrawLine3D(&edge, colour, flags);
         }
     }
+}
+
+void VLUnit3DEditor::DrawBoxAt(const VLVector3& centre, float half)
+{
+    DrawBoxEdges(BoxAround(centre, half), 0);
 }
 
 void VLUnit3DEditor::DrawGizmo()

@@ -34,6 +34,8 @@ protected:
     IVLUnit3D* Unit3D() const;
     // The twelve edges of a box, drawn with the world transform as it stands.
     void DrawBoxEdges(const VLBox& box, int flags);
+    // The outline of a unit at a point: the edges of the box of half-side `half` around it.
+    void DrawBoxAt(const VLVector3& centre, float half);
     // The world transform set to identity.
     void ResetWorld();
     // The move or turn handles of the editor's tool, around the unit's Position.

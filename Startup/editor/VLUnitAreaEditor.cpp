@@ -1,12 +1,16 @@
 #include "VLUnitAreaEditor.h"
 #include <cmath>
 #include "VLEditorContext.h"
+#include "VLEditorSquare.h"
 #include "units2d/VLUnitArea.h"
 #include "vlx/IVLGraphicDevice2D.h"
 
 namespace vlx {
 
 namespace {
+
+// The side of the square drawn on each point of the outline.
+constexpr int kPointSquare = 6;
 
 s64 SquaredDistance(s64 ax, s64 ay, s64 bx, s64 by)
 {
@@ -33,7 +37,8 @@ int VLUnitAreaEditor::Draw()
         const VLPos2D& b = outline[(i + 1) % outline.size()];
         const int from[2] = {p[0] + a.x, p[1] + a.y}, to[2] = {p[0] + b.x, p[1] + b.y};
         device->DrawLine2D(&from, &to, colour);
-        const int square[4] = {from[0] - 3, from[1] - 3, from[0] + 3, from[1] + 3};
+        const int square[4] = {from[0] - kPointSquare / 2, from[1] - kPointSquare / 2, from[0] + kPointSquare / 2,
+                               from[1] + kPointSquare / 2};
         device->DrawRect2D(&square, colour, nullptr);
     }
     return 0;
@@ -70,7 +75,7 @@ bool VLUnitAreaEditor::HitPoint(const int* point)
     const s32* p = area->AbsolutePosition();
     for (const VLPos2D& o : area->outline_) {
         const s64 x = s64(p[0]) + o.x, y = s64(p[1]) + o.y;
-        if (point[0] >= x - 3 && point[0] < x + 3 && point[1] >= y - 3 && point[1] < y + 3) return true;
+        if (InSquare(point, x, y, kPointSquare)) return true;
     }
     return false;
 }

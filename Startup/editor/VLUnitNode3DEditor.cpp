@@ -12,8 +12,7 @@ int VLUnitNode3DEditor::Draw()
     const VLUnitNode3D* node = dynamic_cast<const VLUnitNode3D*>(Unit());
     const float half = node ? node->Size() * 0.5f : 0.0f;
     ResetWorld();
-    const VLVector3 p = *unit->GetPosition();
-    DrawBoxEdges({p.x - half, p.y - half, p.z - half, p.x + half, p.y + half, p.z + half}, 0);
+    DrawBoxAt(*unit->GetPosition(), half);
     DrawGizmo();
     return 0;
 }

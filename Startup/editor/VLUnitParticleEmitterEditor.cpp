@@ -9,8 +9,7 @@ int VLUnitParticleEmitterEditor::Draw()
     IVLUnit3D* unit = Unit3D();
     if (!Device() || !unit) return 0;
     ResetWorld();
-    const VLVector3 p = *unit->GetPosition();
-    DrawBoxEdges({p.x - 1, p.y - 1, p.z - 1, p.x + 1, p.y + 1, p.z + 1}, 0);
+    DrawBoxAt(*unit->GetPosition(), 1);
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 #include "vlx/IVLUnit.h"
 #include "DynamicArrayAttribute.h"
+#include "core/HostCore.h"
 #include "VLUnitEditor.h"
 #include "vlx/VLUnitRefArray.h"
 
@@ -162,6 +163,13 @@ public:
     std::vector<bool>& ChangedAttributes() { return changedAttributes_; }
     // The editor helper (editor mode only): a new one replaces and deletes the old.
     void ReplaceEditor(std::unique_ptr<VLUnitEditor> editor) { editor_ = std::move(editor); }
+    // The unit's editor helper of class E in editor mode; none outside it.
+    template <class E>
+    void InstallEditor()
+    {
+        IVLCore* core = HostCore();
+        ReplaceEditor(core && core->IsEditorMode() ? std::make_unique<E>(this) : nullptr);
+    }
     VLUnitEditor* Editor() const { return editor_.get(); }
     // A pick's question to the helper: the handle is reset, then picked anew.
     bool PickEditorHandle(const int* point, IVLUnit* camera);

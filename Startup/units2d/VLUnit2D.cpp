@@ -3,7 +3,6 @@
 #include <set>
 #include "units/VLAttributeRow.h"
 #include "core/HostCore.h"
-#include "editor/VLEditorContext.h"
 #include "editor/VLUnit2DEditor.h"
 #include "files/VLSerialize.h"
 #include "scene/VLGraphic.h"
@@ -404,7 +403,7 @@ int VLUnit2D::Init()
     scale_[0] = scale_[1] = 1.0f;
     absScale_[0] = absScale_[1] = 1.0f;
     std::fill(display_, display_ + 4, 0);
-    ReplaceEditor(EditorMode() ? std::make_unique<VLUnit2DEditor>(this) : nullptr);
+    InstallEditor<VLUnit2DEditor>();
     return result;
 }
 

@@ -1,7 +1,6 @@
 #include "VLUnitArea.h"
 #include "units/VLAttributeRow.h"
 #include "core/HostCore.h"
-#include "editor/VLEditorContext.h"
 #include "editor/VLUnitAreaEditor.h"
 #include "units/VLUnitFactory.h"
 #include "units/VLUnitScriptBinding.h"
@@ -159,7 +158,7 @@ int VLUnitArea::Init()
     SetPosition(origin);
     SetRenderList(3);
     Triangulate();
-    ReplaceEditor(EditorMode() ? std::make_unique<VLUnitAreaEditor>(this) : nullptr);
+    InstallEditor<VLUnitAreaEditor>();
     return result;
 }
 

@@ -1,6 +1,5 @@
 #include "VLUnitNode2D.h"
 #include <cmath>
-#include "editor/VLEditorContext.h"
 #include "editor/VLUnitNode2DEditor.h"
 #include "units/VLAttributeRow.h"
 #include "units/VLUnitFactory.h"
@@ -70,7 +69,7 @@ int VLUnitNode2D::Init()
     SetFlags((GetFlags() & ~static_cast<u32>(UNIT_VISIBLE)) | UNIT_EDITOR_VISIBLE);
     size_ = 8;
     color_ = 0xFFFF0000;
-    ReplaceEditor(EditorMode() ? std::make_unique<VLUnitNode2DEditor>(this) : nullptr);
+    InstallEditor<VLUnitNode2DEditor>();
     return result;
 }
 

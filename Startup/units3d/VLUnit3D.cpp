@@ -171,6 +171,7 @@ int VLUnit3D::AttachToMesh(IVLUnknown* mesh, const std::string& name)
     if (joint == -1) return 4;
     attachedJoint_ = joint;
     attachedMesh_ = unit->GetIndex();
+    SetUpdateEveryFrame();
     return 0;
 }
 
@@ -250,7 +251,6 @@ int VLUnit3D::Init()
     OrFlags(UNIT_3D);
     attachedMesh_ = -1;
     attachedJoint_ = 0;
-    SetUpdateEveryFrame();
     object_ = nullptr;
     objectRef_ = nullptr;
     pushEnabled_ = true;

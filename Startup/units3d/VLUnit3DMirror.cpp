@@ -1,11 +1,11 @@
 #include "VLUnit3DMirror.h"
 #include <cmath>
 #include "VLUnitRefTarget.h"
+#include "VLUnitTexture.h"
 #include "core/HostCore.h"
 #include "editor/VLEditorContext.h"
 #include "editor/VLUnit3DMirrorEditor.h"
 #include "scene/VLGraphic.h"
-#include "scene/VLSceneCamera.h"
 #include "scene/VLSceneManager.h"
 #include "units/VLAttributeRow.h"
 #include "units/VLUnitFactory.h"
@@ -13,7 +13,6 @@
 #include "vlx/IVLGraphicDevice3D.h"
 #include "vlx/IVLMirror.h"
 #include "vlx/IVLResourceTexture.h"
-#include "vlx/IVLSerialize.h"
 #include "vlx/IVLUnitCamera.h"
 #include "vlx/IVLUnitRef.h"
 #include "vlx/IVLUnitShader.h"
@@ -96,7 +95,7 @@ int VLUnit3DMirror::Init()
     SetObject3D(mirror, mirror);
     mirror->SetSize(size_);
     device_ = HostQuery<IVLGraphicDevice3D>();
-    ReplaceEditor(EditorMode() ? std::make_unique<VLUnit3DMirrorEditor>(this) : nullptr);
+    InstallEditor<VLUnit3DMirrorEditor>();
     return result;
 }
 
@@ -108,7 +107,7 @@ int VLUnit3DMirror::Close()
     mirror_ = nullptr;
     ReleaseObject3D();
     ReleaseRef(&mirrorShader_);
-    ReleaseMask();
+    ReleaseUnitTexture(&mask_);
     return VLUnitDisplay3D::Close();
 }
 
@@ -124,23 +123,14 @@ int VLUnit3DMirror::ApplyTransparent()
     return 0;
 }
 
-void VLUnit3DMirror::ReleaseMask()
-{
-    IVLResourceTexture* mask = mask_;
-    mask_ = nullptr;
-    if (mask) mask->Release();
-}
-
 int VLUnit3DMirror::ReloadMask()
 {
-    ReleaseMask();
+    ReleaseUnitTexture(&mask_);
     if (mirror_) mirror_->SetTexture(nullptr);
     VLGraphic* graphic = VLGraphic::Instance();
     if (!IsActive() || maskPath_.size() < 3 || !graphic) return 0;
-    std::string absolute = maskPath_;
-    if (IVLSerialize* serialize = HostQuery<IVLSerialize>()) serialize->GetAbsolutePath(GetIndex(), maskPath_, &absolute);
     IVLResourceTexture* mask = nullptr;
-    if (graphic->LoadTexture(absolute.c_str(), nullptr, &mask, false) != 0 || !mask) return 1;
+    if (LoadUnitTexture(*graphic, GetIndex(), maskPath_, &mask) != 0 || !mask) return 1;
     mask_ = mask;
     if (mirror_) mirror_->SetTexture(mask_);
     return 0;
@@ -205,12 +195,7 @@ int VLUnit3DMirror::DrawMirrorPass(bool withMaterial)
 bool VLUnit3DMirror::Pick(const int* point, float* distance, IVLUnit* camera)
 {
     if (!mirror_) return false;
-    IVLUnitCamera* face = QueryInterfaceT<IVLUnitCamera>(camera);
-    if (!camera) {
-        VLSceneManager* scene = VLSceneManager::Instance();
-        VLSceneCamera* active = scene ? scene->FindActiveCamera() : nullptr;
-        face = active ? active->CameraFace() : nullptr;
-    }
+    IVLUnitCamera* face = EditorCamera(camera);
     if (!face) return false;
     VLSegment ray;
     if (face->ScreenToRay(point, &ray) != 0) return false;
@@ -218,7 +203,7 @@ bool VLUnit3DMirror::Pick(const int* point, float* distance, IVLUnit* camera)
     VLVector3 onPlane;
     if (!IntersectRayPlane(plane_, from, VectorSubtract(to, from), onPlane)) return false;
     VLMatrix4 world, inverse;
-    for (int i = 0; i < 16; ++i) world.m[i] = (*mirror_->GetMatrix())[i];
+    GetWorldMatrix(&world);
     if (!InvertMatrix(world, inverse)) return false;
     VLVector3 local;
     TransformPoint(inverse, onPlane, local);

@@ -69,7 +69,6 @@ protected:
 
 private:
     void UpdatePlane();
-    void ReleaseMask();
 
     float size_[2] = {1, 1};
     std::string maskPath_;

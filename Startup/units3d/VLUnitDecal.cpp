@@ -1,7 +1,6 @@
 #include "VLUnitDecal.h"
 #include "VLUnitRefTarget.h"
 #include "core/HostCore.h"
-#include "editor/VLEditorContext.h"
 #include "editor/VLUnitDecalEditor.h"
 #include "scene/VLGraphic.h"
 #include "units/VLAttributeRow.h"
@@ -87,7 +86,7 @@ int VLUnitDecal::Init()
         quad_[i].u = corners[i][2];
         quad_[i].v = corners[i][3];
     }
-    ReplaceEditor(EditorMode() ? std::make_unique<VLUnitDecalEditor>(this) : nullptr);
+    InstallEditor<VLUnitDecalEditor>();
     return result;
 }
 

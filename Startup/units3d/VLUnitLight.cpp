@@ -102,7 +102,7 @@ int VLUnitLight::Init()
     parameters_.ambient = 0;
     light_ = nullptr;
     device_ = HostQuery<IVLGraphicDevice3D>();
-    ReplaceEditor(EditorMode() ? std::make_unique<VLUnitLightEditor>(this) : nullptr);
+    InstallEditor<VLUnitLightEditor>();
     return result;
 }
 

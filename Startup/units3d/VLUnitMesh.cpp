@@ -133,6 +133,7 @@ int VLUnitMesh::Init()
 {
     const int result = VLUnitDisplay3D::Init();
     SetDrawable(true);
+    SetUpdateEveryFrame();
     mesh_ = nullptr;
     shadowType_ = SHADOW_NONE;
     transitionDelay_ = 0.2f;
@@ -158,7 +159,7 @@ int VLUnitMesh::Init()
     carriedRootMotion_ = VLTransform();
     device_ = HostQuery<IVLGraphicDevice3D>();
     module3D_ = HostQuery<IVL3D>();
-    ReplaceEditor(EditorMode() ? std::make_unique<VLUnitMeshEditor>(this) : nullptr);
+    InstallEditor<VLUnitMeshEditor>();
     return result;
 }
 

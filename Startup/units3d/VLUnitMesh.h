@@ -148,7 +148,6 @@ private:
     void ReleaseSpotDecals();
     std::string AbsolutePath(const std::string& path) const;
     std::vector<std::string> SplitPaths(const std::string& list) const;
-    bool IsDrawable();
 
     // Channels.
     void StartChannel(int c);

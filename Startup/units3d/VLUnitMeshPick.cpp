@@ -70,7 +70,7 @@ bool VLUnitMesh::Pick(const int* point, float* distance, IVLUnit* camera)
             }
         }
     }
-    const bool handle = Editor() ? PickEditorHandle(point, camera) : false;
+    const bool handle = PickEditorHandle(point, camera);
     return hit || handle;
 }
 

@@ -78,8 +78,7 @@ int VLUnitMesh::DrawMirrored(const VLPlane* plane, int stencilReference)
     if (!mesh_ || !plane) return 0;
     const VLMatrix4 reflection = ReflectionMatrix(plane->nx, plane->ny, plane->nz, plane->d);
     VLMatrix4 world;
-    const VLFloat16* m = mesh_->GetMatrix();
-    for (int i = 0; i < 16; ++i) world.m[i] = (*m)[i];
+    GetWorldMatrix(&world);
     VLMatrix4 mirrored;
     MultiplyMatrix(reflection, mirrored, world);
     mesh_->SetMatrix(&mirrored.m);

@@ -42,7 +42,7 @@ int VLUnitNode3D::Init()
     SetDrawable(true);
     SetFlags((GetFlags() & ~u32(UNIT_VISIBLE)) | UNIT_EDITOR_VISIBLE);
     size_ = 2.0f;
-    ReplaceEditor(EditorMode() ? std::make_unique<VLUnitNode3DEditor>(this) : nullptr);
+    InstallEditor<VLUnitNode3DEditor>();
     return result;
 }
 

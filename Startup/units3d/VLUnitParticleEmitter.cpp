@@ -3,6 +3,7 @@
 #include <cmath>
 #include "VLEditorBoxPick.h"
 #include "VLUnitParticleEmitterScriptMethods.h"
+#include "VLUnitTexture.h"
 #include "core/HostCore.h"
 #include "core/VLRandomGenerator.h"
 #include "editor/VLEditorContext.h"
@@ -18,7 +19,6 @@
 #include "vlx/IVLParticleManager.h"
 #include "vlx/IVLParticleRender.h"
 #include "vlx/IVLResourceTexture.h"
-#include "vlx/IVLSerialize.h"
 #include "vlx/IVLUnitCamera.h"
 #include "vlx/SUnitClassInfos.h"
 
@@ -96,22 +96,13 @@ int VLUnitParticleEmitter::StopEmission()
     return 0;
 }
 
-void VLUnitParticleEmitter::ReleaseTexture()
-{
-    IVLResourceTexture* texture = texture_;
-    texture_ = nullptr;
-    if (texture) texture->Release();
-}
-
 int VLUnitParticleEmitter::ReloadTexture()
 {
-    ReleaseTexture();
+    ReleaseUnitTexture(&texture_);
     VLGraphic* graphic = VLGraphic::Instance();
     if (!IsActive() || image_.size() < 3 || !graphic) return 0;
-    std::string absolute = image_;
-    if (IVLSerialize* serialize = HostQuery<IVLSerialize>()) serialize->GetAbsolutePath(GetIndex(), image_, &absolute);
     IVLResourceTexture* texture = nullptr;
-    const int result = graphic->LoadTexture(absolute.c_str(), nullptr, &texture, false);
+    const int result = LoadUnitTexture(*graphic, GetIndex(), image_, &texture);
     if (result == 0) texture_ = texture;
     return result;
 }
@@ -146,7 +137,7 @@ int VLUnitParticleEmitter::Init()
     texture_ = nullptr;
     SetDrawable(true);
     SetUpdateEveryFrame();
-    ReplaceEditor(EditorMode() ? std::make_unique<VLUnitParticleEmitterEditor>(this) : nullptr);
+    InstallEditor<VLUnitParticleEmitterEditor>();
     device_ = HostQuery<IVLGraphicDevice3D>();
     manager_ = HostQuery<IVLParticleManager>();
     module3D_ = HostQuery<IVL3D>();
@@ -156,7 +147,7 @@ int VLUnitParticleEmitter::Init()
 int VLUnitParticleEmitter::Close()
 {
     FreeParticles();
-    ReleaseTexture();
+    ReleaseUnitTexture(&texture_);
     ReplaceEditor(nullptr);
     return VLUnitDisplay3D::Close();
 }
@@ -203,28 +194,24 @@ void VLUnitParticleEmitter::Simulate(float dt)
     particles_.resize(kept);
 }
 
-void VLUnitParticleEmitter::TurnWithUnit(float* v)
-{
-    IVLParticleRender* render = module3D_ ? module3D_->GetParticleRender() : nullptr;
-    if (!rotateWithUnit_ || !render) return;
-    VLMatrix4 m;
-    MatrixFromEuler(m, rotation_);
-    render->RotateToView(&m, v);
-}
-
 void VLUnitParticleEmitter::Spawn(IVLParticle* particle)
 {
+    // The velocity and the offset turn by the rows of one rotation matrix of the unit.
+    IVLParticleRender* render = module3D_ ? module3D_->GetParticleRender() : nullptr;
+    const bool turning = rotateWithUnit_ && render;
+    VLMatrix4 turn;
+    if (turning) MatrixFromEuler(turn, rotation_);
     particle->SetEmitter(this);
     particle->SetAge(0);
     particle->SetLifetime(lifetime_);
     particle->SetColor(&startColor_);
     float velocity[3];
     for (int i = 0; i < 3; ++i) velocity[i] = direction_[i] + (Draw01() - 0.5f) * directionDelta_[i];
-    TurnWithUnit(velocity);
+    if (turning) render->RotateToView(&turn, velocity);
     particle->SetVelocity(velocity);
     float offset[3];
     for (int i = 0; i < 3; ++i) offset[i] = (Draw01() - 0.5f) * positionDelta_[i];
-    TurnWithUnit(offset);
+    if (turning) render->RotateToView(&turn, offset);
     const float position[3] = {position_.x + offset[0], position_.y + offset[1], position_.z + offset[2]};
     particle->SetPosition(position);
     float size[2];

@@ -86,10 +86,7 @@ private:
     // Emission and the particles' motion over dt seconds.
     void Simulate(float dt);
     void Spawn(IVLParticle* particle);
-    // Turns v by the rows of the unit's rotation matrix.
-    void TurnWithUnit(float* v);
     void FreeParticles();
-    void ReleaseTexture();
 
     float positionDelta_[3] = {0, 0, 0};
     float startTime_ = 0;

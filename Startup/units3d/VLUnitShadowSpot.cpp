@@ -1,10 +1,9 @@
 #include "VLUnitShadowSpot.h"
-#include "core/HostCore.h"
+#include "VLUnitTexture.h"
 #include "scene/VLGraphic.h"
 #include "units/VLUnitFactory.h"
 #include "units/VLAttributeRow.h"
 #include "vlx/IVLResourceTexture.h"
-#include "vlx/IVLSerialize.h"
 #include "vlx/SUnitClassInfos.h"
 
 namespace vlx {
@@ -41,22 +40,13 @@ int VLUnitShadowSpot::DeclareClass(VLUnitFactory* factory)
     return classIndex;
 }
 
-void VLUnitShadowSpot::ReleaseTexture()
-{
-    IVLResourceTexture* texture = texture_;
-    texture_ = nullptr;
-    if (texture) texture->Release();
-}
-
 int VLUnitShadowSpot::ReloadTexture()
 {
-    ReleaseTexture();
+    ReleaseUnitTexture(&texture_);
     VLGraphic* graphic = VLGraphic::Instance();
     if (!IsActive() || !graphic) return 0;
-    std::string absolute = path_;
-    if (IVLSerialize* serialize = HostQuery<IVLSerialize>()) serialize->GetAbsolutePath(GetIndex(), path_, &absolute);
     IVLResourceTexture* texture = nullptr;
-    if (graphic->LoadTexture(absolute.c_str(), nullptr, &texture, false) == 0) texture_ = texture;
+    if (LoadUnitTexture(*graphic, GetIndex(), path_, &texture) == 0) texture_ = texture;
     return 0;
 }
 
@@ -72,7 +62,7 @@ int VLUnitShadowSpot::Init()
 int VLUnitShadowSpot::Close()
 {
     const int result = VLUnit::Close();
-    ReleaseTexture();
+    ReleaseUnitTexture(&texture_);
     return result;
 }
 

@@ -34,8 +34,6 @@ public:
     float Offset() const { return offset_; }
 
 private:
-    void ReleaseTexture();
-
     std::string path_;
     float dimension_[2] = {1.0f, 1.0f};
     float offset_ = 0.01f;

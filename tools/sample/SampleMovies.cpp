@@ -85,10 +85,8 @@ bool WriteSpritePack(const fs::path& path)
 
 void Place(vlx::VLUnit* unit, int x, int y, const char* scale)
 {
-    Set(unit, "Position~X~Y", 0, std::to_string(x));
-    Set(unit, "Position~X~Y", 1, std::to_string(y));
-    Set(unit, "Scale~X~Y", 0, scale);
-    Set(unit, "Scale~X~Y", 1, scale);
+    const std::string px = std::to_string(x), py = std::to_string(y);
+    Apply(unit, {{"Position~X~Y", {px.c_str(), py.c_str()}}, {"Scale~X~Y", {scale, scale}}});
 }
 
 } // namespace
@@ -104,9 +102,7 @@ vlx::VLUnit* AddMovieVideo()
     if (!video) return nullptr;
     Place(video, 560, 420, "1.5");
     // The factory knows the attribute by its name without the spaces.
-    Set(video, "VideoFile", 0, "movies\\bars.avi");
-    Set(video, "Loop", 0, "true");
-    Set(video, "Autoplay", 0, "true");
+    Apply(video, {{"VideoFile", {"movies\\bars.avi"}}, {"Loop", {"true"}}, {"Autoplay", {"true"}}});
     const std::string script = "Script";
     // Autoplay waits for the application's activation; the script starts it at once.
     video->SetAttributeByName(&script, "script\\movievideo.lua");
@@ -133,18 +129,16 @@ bool AddSampleMovies(const std::filesystem::path& project)
     if (!video || !videoSprite || !packed || !frames) return false;
 
     Place(videoSprite, 650, 420, "1.5");
-    Set(videoSprite, "File@VideoSprite file|*.VSPR", 0, "movies\\bars.vspr");
-    Set(videoSprite, "Loop", 0, "true");
-    Set(videoSprite, "Autoplay", 0, "true");
-    // Placed here, not at the file's offset.
-    Set(videoSprite, "AutoOffset", 0, "false");
+    Apply(videoSprite, {{"File@VideoSprite file|*.VSPR", {"movies\\bars.vspr"}},
+                        {"Loop", {"true"}},
+                        {"Autoplay", {"true"}},
+                        // Placed here, not at the file's offset.
+                        {"AutoOffset", {"false"}}});
 
     Place(packed, 740, 420, "3");
     Set(packed, "Image", 0, "movie\\bar0.tga|movie\\bar1.tga|movie\\bar2.tga|movie\\bar3.tga");
 
-    Set(frames, "Time", 0, "0.25");
-    Set(frames, "Loop", 0, "true");
-    Set(frames, "Autoplay", 0, "true");
+    Apply(frames, {{"Time", {"0.25"}}, {"Loop", {"true"}}, {"Autoplay", {"true"}}});
     const std::string script = "Script";
     frames->SetAttributeByName(&script, "script\\moviepacked.lua");
     return true;

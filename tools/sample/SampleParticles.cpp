@@ -29,30 +29,23 @@ bool AddSampleParticles(const std::filesystem::path& project)
     if (!WriteImage(project / "images" / "spark.tga", 16, 16, Spark(16))) return false;
     vlx::VLUnit* fountain = MakeStoredUnit("ParticleEmitter", "Fountain", 0x0031A9E1D0C70001ull);
     if (!fountain) return false;
-    const struct {
-        const char* attribute;
-        std::vector<const char*> values;
-    } settings[] = {
-        {"Position~X~Y~Z", {"0", "0", "1"}},
-        {"PositionDelta~X~Y~Z", {"0.3", "0", "0.3"}},
-        {"PartDirection~X~Y~Z", {"0", "3", "0"}},
-        {"PartDirectionDelta~X~Y~Z", {"1.2", "0.8", "1.2"}},
-        {"Gravity~X~Y~Z", {"0", "-2.5", "0"}},
-        {"PartSize~X~Y", {"0.35", "0.35"}},
-        {"PartSizeDelta~X~Y", {"0.15", "0.15"}},
-        {"PartSizeChange~X~Y", {"-0.2", "-0.2"}},
-        {"PartsPerSec", {"40"}},
-        {"PartLifetime", {"2"}},
-        {"FadeInTime", {"0.2"}},
-        {"FadeOutTime", {"0.6"}},
-        {"PartColor", {"FFFFF0D0"}},
-        {"PartColorFinal", {"80FF6010"}},
-        {"AlphaBlend", {"true"}},
-        {"StartTime", {"2"}},
-        {"Image", {"images\\spark.tga"}},
-    };
-    for (const auto& s : settings)
-        for (std::size_t i = 0; i < s.values.size(); ++i) Set(fountain, s.attribute, int(i), s.values[i]);
+    Apply(fountain, {{"Position~X~Y~Z", {"0", "0", "1"}},
+                     {"PositionDelta~X~Y~Z", {"0.3", "0", "0.3"}},
+                     {"PartDirection~X~Y~Z", {"0", "3", "0"}},
+                     {"PartDirectionDelta~X~Y~Z", {"1.2", "0.8", "1.2"}},
+                     {"Gravity~X~Y~Z", {"0", "-2.5", "0"}},
+                     {"PartSize~X~Y", {"0.35", "0.35"}},
+                     {"PartSizeDelta~X~Y", {"0.15", "0.15"}},
+                     {"PartSizeChange~X~Y", {"-0.2", "-0.2"}},
+                     {"PartsPerSec", {"40"}},
+                     {"PartLifetime", {"2"}},
+                     {"FadeInTime", {"0.2"}},
+                     {"FadeOutTime", {"0.6"}},
+                     {"PartColor", {"FFFFF0D0"}},
+                     {"PartColorFinal", {"80FF6010"}},
+                     {"AlphaBlend", {"true"}},
+                     {"StartTime", {"2"}},
+                     {"Image", {"images\\spark.tga"}}});
     return true;
 }
 

@@ -74,6 +74,36 @@ void GLBindings::SetVertexInput(const void* owner, GLuint buffer, std::size_t of
     inputStride_ = stride;
 }
 
+void GLBindings::DeleteBuffer(GLuint& buffer)
+{
+    glDeleteBuffers(1, &buffer);
+    ForgetBuffer(buffer);
+    buffer = 0;
+}
+
+void GLBindings::DeleteTexture(GLuint& texture)
+{
+    glDeleteTextures(1, &texture);
+    ForgetTexture(texture);
+    texture = 0;
+}
+
+void GLBindings::DeleteSamplers(GLsizei count, GLuint* samplers)
+{
+    glDeleteSamplers(count, samplers);
+    for (GLsizei i = 0; i < count; ++i) {
+        ForgetSampler(samplers[i]);
+        samplers[i] = 0;
+    }
+}
+
+void GLBindings::DeleteFramebuffer(GLuint& framebuffer)
+{
+    glDeleteFramebuffers(1, &framebuffer);
+    ForgetFramebuffer(framebuffer);
+    framebuffer = 0;
+}
+
 void GLBindings::ForgetTexture(GLuint texture)
 {
     for (GLuint& bound : textures_)

@@ -2,7 +2,9 @@
 // What is bound in the context, as far as the stand-in binds it: every bind
 // of textures, samplers, programs, buffers and vertex attributes in the
 // process goes through here, so that a draw sends GL only what changed.
-// Deleting an object must be reported (Forget*), as GL unbinds it.
+// GL unbinds what it deletes: buffers, textures, samplers and framebuffers are
+// deleted through here (Delete*), and an object deleted elsewhere must be
+// reported (Forget*).
 #include <epoxy/gl.h>
 #include <cstddef>
 
@@ -26,6 +28,12 @@ public:
     // The attribute pointers last set: owner is the declaration they came from.
     bool SameVertexInput(const void* owner, GLuint buffer, std::size_t offset, unsigned stride) const;
     void SetVertexInput(const void* owner, GLuint buffer, std::size_t offset, unsigned stride);
+
+    // Each deletes the objects, forgets them and sets their names to 0.
+    void DeleteBuffer(GLuint& buffer);
+    void DeleteTexture(GLuint& texture);
+    void DeleteSamplers(GLsizei count, GLuint* samplers);
+    void DeleteFramebuffer(GLuint& framebuffer);
 
     void ForgetTexture(GLuint texture);
     void ForgetSampler(GLuint sampler);

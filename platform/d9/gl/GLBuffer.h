@@ -61,10 +61,7 @@ private:
     explicit GLBuffer(GLContext* context) : GLRefCounted<Interface>(context) {}
     ~GLBuffer() override
     {
-        if (name_) {
-            glDeleteBuffers(1, &name_);
-            this->Context()->Bindings().ForgetBuffer(name_);
-        }
+        if (name_) this->Context()->Bindings().DeleteBuffer(name_);
         this->Context()->Free(bytes_);
     }
 

@@ -137,7 +137,7 @@ void GLContext::Destroy()
         programs_.clear();
         vertexStream_.Destroy(&bindings_);
         indexStream_.Destroy(&bindings_);
-        if (quadIbo_) glDeleteBuffers(1, &quadIbo_);
+        if (quadIbo_) bindings_.DeleteBuffer(quadIbo_);
         if (vao_) glDeleteVertexArrays(1, &vao_);
         SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), nullptr);
         SDL_GL_DeleteContext(context_);

@@ -193,18 +193,12 @@ GLDevice::~GLDevice()
     Replace(depthStencil_, static_cast<GLSurface*>(nullptr));
     if (backBuffer_) backBuffer_->Release();
     if (autoDepth_) autoDepth_->Release();
-    glDeleteFramebuffers(1, &fbo_);
-    glDeleteFramebuffers(1, &readFbo_);
-    glDeleteFramebuffers(1, &drawFbo2_);
-    for (GLuint fbo : {fbo_, readFbo_, drawFbo2_}) Context()->Bindings().ForgetFramebuffer(fbo);
-    if (resolveRb_) glDeleteRenderbuffers(1, &resolveRb_);
-    glDeleteBuffers(1, &vsUbo_);
-    glDeleteBuffers(1, &psUbo_);
-    glDeleteSamplers(8, samplers_);
     GLBindings& bindings = Context()->Bindings();
-    bindings.ForgetBuffer(vsUbo_);
-    bindings.ForgetBuffer(psUbo_);
-    for (GLuint sampler : samplers_) bindings.ForgetSampler(sampler);
+    for (GLuint* fbo : {&fbo_, &readFbo_, &drawFbo2_}) bindings.DeleteFramebuffer(*fbo);
+    if (resolveRb_) glDeleteRenderbuffers(1, &resolveRb_);
+    bindings.DeleteBuffer(vsUbo_);
+    bindings.DeleteBuffer(psUbo_);
+    bindings.DeleteSamplers(8, samplers_);
     if (ffVertex_) Context()->ForgetShader(ffVertex_);
     for (const auto& variant : ffPixelShaders_) Context()->ForgetShader(variant.second);
 }

@@ -16,9 +16,7 @@ void GLStreamRing::Create(GLenum target, std::size_t capacity)
 void GLStreamRing::Destroy(GLBindings* bindings)
 {
     if (!name_) return;
-    glDeleteBuffers(1, &name_);
-    bindings->ForgetBuffer(name_);
-    name_ = 0;
+    bindings->DeleteBuffer(name_);
 }
 
 std::size_t GLStreamRing::Write(GLBindings* bindings, const void* data, std::size_t size, std::size_t align)

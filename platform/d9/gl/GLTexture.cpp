@@ -95,10 +95,7 @@ HRESULT GLTexture::Create(GLContext* context, unsigned width, unsigned height, u
 
 GLTexture::~GLTexture()
 {
-    if (name_) {
-        glDeleteTextures(1, &name_);
-        Context()->Bindings().ForgetTexture(name_);
-    }
+    if (name_) Context()->Bindings().DeleteTexture(name_);
     Context()->Free(bytes_);
 }
 

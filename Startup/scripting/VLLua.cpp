@@ -43,6 +43,7 @@ VLLua::~VLLua()
     ClosePendingStates();
     if (constantsState_) lua_close(constantsState_);
     loadedScripts_.clear();
+    sharedCode_.clear();
     if (scriptsState_) lua_close(scriptsState_);
     ClearLibraryFunctions();
 }
@@ -283,13 +284,14 @@ int VLLua::LoadScriptNested(const std::string& path, lua_State** out, IVLUnit* o
     lua_State* L = NewScriptState();
     if (!L) return kScriptLoadError;
     const std::string chunk = "@" + absolute;
-    if (luaL_loadbuffer(L, text.data(), text.size(), chunk.c_str()) != 0) {
+    const std::string* sharedCode = nullptr;
+    if (LoadMainChunk(L, chunk, text, &sharedCode) != 0) {
         if (!quiet && IsReportingEnabled()) ReportError(nullptr, lua_tostring(L, -1));
         ReleaseScriptThread(L);
         return kScriptLoadError;
     }
     const int mainChunk = lua_gettop(L);
-    LoadedScript record{absolute, L, VLFileTime(), ownerRecord};
+    LoadedScript record{absolute, L, VLFileTime(), ownerRecord, sharedCode};
     IVLCore* core = HostCore();
     if (core && core->IsEditorMode() && FileSystem()) FileSystem()->GetFileTime(absolute, &record.fileTime);
     if (ownerUnit) SetSelf(L, ownerUnit->GetIndex());
@@ -300,6 +302,7 @@ int VLLua::LoadScriptNested(const std::string& path, lua_State** out, IVLUnit* o
     if (status != 0) {
         if (!quiet && IsReportingEnabled()) ReportError(nullptr, lua_tostring(L, -1));
         // A state whose main chunk failed is of no use to anyone.
+        ReleaseSharedCode(sharedCode);
         ReleaseScriptThread(L);
         return kScriptLoadError;
     }
@@ -332,7 +335,10 @@ int VLLua::RunConstantsScript(const std::string& path)
 int VLLua::CloseState(lua_State* L)
 {
     if (!L) return 0;
-    loadedScripts_.erase(L);
+    if (const auto loaded = loadedScripts_.find(L); loaded != loadedScripts_.end()) {
+        ReleaseSharedCode(loaded->second.sharedCode);
+        loadedScripts_.erase(loaded);
+    }
     if (InScriptsState(L)) {
         // A thread closed before is left alone: closing it would close them all.
         if (!IsScriptThread(L)) return 0;
@@ -534,7 +540,7 @@ int VLLua::CallUnitFunctionOnce(ScriptCall* call)
         }
         return kScriptCallError;
     }
-    if (callDepth_ == 0) ClosePendingStates();
+    if (callDepth_ == 0 && (!pendingCloses_.empty() || !pendingThreads_.empty())) ClosePendingStates();
     if (call->resultCount) *call->resultCount = 0;
     ++callDepth_;
     IVLUnit* unit = call->unit;
@@ -556,7 +562,7 @@ int VLLua::CallUnitFunctionOnce(ScriptCall* call)
             base -= n;
             argumentsTaken = true;
         }
-        lastCalledFunction_ = call->functionName ? call->functionName : "";
+        lastCalledFunction_ = call->functionName;
         const int status = ProtectedCall(L, n, LUA_MULTRET);
         VLUnitFactory* factory = VLUnitFactory::Instance();
         // The slot may hold another unit by now: the unit itself must still be there.

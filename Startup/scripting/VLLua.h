@@ -65,6 +65,9 @@ public:
         lua_State* state;
         VLFileTime fileTime;
         void* owner; // the owner's script record, opaque to the binding
+        // The key of the compiled code it shares with scripts of the same
+        // text; null when its main chunk is its own.
+        const std::string* sharedCode = nullptr;
     };
 
     // The members and data of a structure table.
@@ -300,6 +303,11 @@ private:
     void ReleaseScriptThread(lua_State* L);
     // Closes the shared state once no script thread is left in it.
     void CloseSharedStateWhenEmpty();
+    // Pushes a script's main chunk, made from code compiled once for every
+    // script of the same name and text; *shared is the code's key, or null
+    // when the chunk was compiled for this script alone. Lua's load status.
+    int LoadMainChunk(lua_State* L, const std::string& chunk, const std::string& text, const std::string** shared);
+    void ReleaseSharedCode(const std::string* shared);
     void PushFrame(IVLUnit* unit, int classIndex, lua_State* L, const char* name);
     void PopFrame();
     int CallInClassState(ScriptCall* call, int argumentCount);
@@ -338,6 +346,13 @@ private:
     std::unordered_map<lua_State*, LoadedScript> loadedScripts_;
     // The Lua state whose threads every loaded script runs in.
     lua_State* scriptsState_ = nullptr;
+    // Code compiled once per script name and text, in the shared state's
+    // registry, with the number of loaded scripts running it.
+    struct SharedCode {
+        int reference;
+        int users;
+    };
+    std::unordered_map<std::string, SharedCode> sharedCode_;
     int scriptThreads_ = 0;
     // The shared state's allocator: its slabs go back once the state is closed.
     VLLuaBlockPool scriptsPool_;

@@ -126,6 +126,7 @@ void VLLua::CloseSharedStateWhenEmpty()
     if (!scriptsState_ || scriptThreads_ != 0) return;
     lua_close(scriptsState_);
     scriptsState_ = nullptr;
+    sharedCode_.clear();
     scriptsPool_.Release();
 }
 

@@ -665,7 +665,7 @@ int VLUnit::Update(float dt)
     if (!active_ || !wantsOnUpdate_) return 0;
     VLUnitFactory* factory = Factory();
     VLScriptEvents* events = factory ? factory->ScriptEvents() : nullptr;
-    if (!events || IsHidden() || !events->HasScriptState(this)) {
+    if (!events || IsHidden() || (!scriptState_ && !events->HasScriptState(this))) {
         wantsOnUpdate_ = false;
         return 0;
     }

@@ -120,6 +120,69 @@ TEST_F(ScriptThreadsTest, TheGlobalsMetatableIsTheEnginesOwn)
     EXPECT_NE(Run(L, "return undefined").find("undeclared undefined"), std::string::npos);
 }
 
+// Scripts loaded from one file run one compiled copy of it, each with globals,
+// top-level locals and module tables of its own.
+TEST_F(ScriptThreadsTest, ScriptsOfOneFileShareOnlyTheirCode)
+{
+    dir_.Write("counter.lua", "local n = 0\nfunction Count() n = n + 1 return n end\nloads = (loads or 0) + 1\n"
+                              "module('counted', package.seeall)\nfunction Name() return 'counted' end\n");
+    lua_State* a = nullptr;
+    lua_State* b = nullptr;
+    ASSERT_EQ(lua->LoadScript("counter.lua", &a, nullptr, nullptr, false), 0);
+    ASSERT_EQ(lua->LoadScript("counter.lua", &b, nullptr, nullptr, false), 0);
+    EXPECT_EQ(Eval(a, "Count()"), "1");
+    EXPECT_EQ(Eval(a, "Count()"), "2");
+    EXPECT_EQ(Eval(b, "Count()"), "1");
+    for (lua_State* L : {a, b}) {
+        ASSERT_EQ(Run(L, "VLLua.LoadLibrary('base')"), "");
+        EXPECT_EQ(Eval(L, "loads"), "1");
+        EXPECT_EQ(Eval(L, "rawequal(getfenv(Count), _G)"), "true");
+        EXPECT_EQ(Eval(L, "rawequal(counted, package.loaded.counted) and counted.Name()"), "counted");
+    }
+    lua->CloseState(a);
+    EXPECT_EQ(Eval(b, "Count()"), "2");
+    lua->CloseState(b);
+}
+
+// The code shared is that of the text read: a file changed on disk loads anew,
+// and a text that uses the main chunk's arguments or does not compile loads
+// as it did alone.
+TEST_F(ScriptThreadsTest, ScriptsRunTheTextTheyRead)
+{
+    struct Case {
+        const char* text;
+        const char* expression;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"version = 1\n", "version", "1"},
+        {"version = 2\n", "version", "2"},
+        {"arguments = #{...}\n", "arguments", "0"},
+        {"-- a last line without its newline", "version", "nil"},
+    };
+    std::vector<lua_State*> loaded;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        dir_.Write("script.lua", c.text);
+        for (int copy = 0; copy < 2; ++copy) {
+            lua_State* L = nullptr;
+            ASSERT_EQ(lua->LoadScript("script.lua", &L, nullptr, nullptr, false), 0);
+            EXPECT_EQ(Eval(L, c.expression), c.value);
+            loaded.push_back(L);
+        }
+    }
+    EXPECT_EQ(Eval(loaded.front(), "version"), "1");
+    for (lua_State* L : loaded) lua->CloseState(L);
+
+    dir_.Write("broken.lua", "function Broken(");
+    s_reports.clear();
+    lua_State* broken = nullptr;
+    EXPECT_NE(lua->LoadScript("broken.lua", &broken, nullptr, nullptr, false), 0);
+    ASSERT_EQ(s_reports.size(), 1u);
+    EXPECT_NE(s_reports[0].find("broken.lua:1:"), std::string::npos) << s_reports[0];
+    EXPECT_NE(s_reports[0].find("near '<eof>'"), std::string::npos) << s_reports[0];
+}
+
 TEST_F(ScriptThreadsTest, AClosedScriptIsCollectedAndItsStateClosesWithTheLast)
 {
     // Made apart from the fixture's scripts, which it closes itself.

@@ -566,8 +566,7 @@ int VLLua::CallUnitFunctionOnce(ScriptCall* call)
         const int status = ProtectedCall(L, n, LUA_MULTRET);
         VLUnitFactory* factory = VLUnitFactory::Instance();
         // The slot may hold another unit by now: the unit itself must still be there.
-        const bool valid =
-            !unit || (factory && factory->IsUnitIndexValid(unitIndex) && factory->GetUnit(unitIndex) == unit);
+        const bool valid = !unit || (factory && factory->GetUnit(unitIndex) == unit);
         call->active = !unit || (valid && unit->IsParentEnabled());
         if (status != 0) {
             if (IsReportingEnabled()) {

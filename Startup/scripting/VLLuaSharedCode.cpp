@@ -18,9 +18,9 @@ int VLLua::LoadMainChunk(lua_State* L, const std::string& chunk, const std::stri
     // call stacks show as the main chunk it is.
     IVLCore* core = HostCore();
     if (core && core->IsEditorMode()) return luaL_loadbuffer(L, text.data(), text.size(), chunk.c_str());
-    std::string key = chunk;
-    key.push_back('\0');
-    key += text;
+    std::string key;
+    key.reserve(chunk.size() + 1 + text.size());
+    key.append(chunk).append(1, '\0').append(text);
     auto found = sharedCode_.find(key);
     if (found == sharedCode_.end()) {
         // Compiled as written first: its errors are the script's own. A text

@@ -619,6 +619,8 @@ void VLUnitFactory::ResolveReferences()
     std::vector<VLUnitRef*> pending;
     pending.swap(pending_);
     const std::vector<s32> found = FindPendingTargets(pending);
+    // One pass: each reference is resolved, linked and let go while it is at
+    // hand; resolving reads only its own reference and the units.
     for (std::size_t i = 0; i < pending.size(); ++i) {
         VLUnitRef* ref = pending[i];
         const u64 uid = *ref->GetTargetUid();
@@ -636,9 +638,9 @@ void VLUnitFactory::ResolveReferences()
                 ref->ClearTarget();
             }
         }
+        ref->LinkTarget();
+        ref->Release();
     }
-    for (VLUnitRef* ref : pending) ref->LinkTarget();
-    for (VLUnitRef* ref : pending) ref->Release();
 }
 
 void VLUnitFactory::CheckHierarchy(int fromIndex)

@@ -386,10 +386,10 @@ LuaCallFrame* VLLua::GetCurrentUnit()
     return &callFrames_.back();
 }
 
-void VLLua::PushFrame(IVLUnit* unit, int classIndex, lua_State* L, const char* name)
+void VLLua::PushFrame(IVLUnit* unit, int unitIndex, int classIndex, lua_State* L, const char* name)
 {
     callFrames_.push_back({unit, classIndex});
-    activeCalls_.push_back({L, unit ? unit->GetIndex() : -1, name});
+    activeCalls_.push_back({L, unitIndex, name});
 }
 
 void VLLua::PopFrame()
@@ -546,7 +546,7 @@ int VLLua::CallUnitFunctionOnce(ScriptCall* call)
     IVLUnit* unit = call->unit;
     if (unit) unit->AddRef();
     const int unitIndex = unit ? unit->GetIndex() : -1;
-    PushFrame(unit, call->classIndex, L, call->functionName);
+    PushFrame(unit, unitIndex, call->classIndex, L, call->functionName);
 
     int result = 0;
     int base = lua_gettop(L);

@@ -308,7 +308,7 @@ private:
     // when the chunk was compiled for this script alone. Lua's load status.
     int LoadMainChunk(lua_State* L, const std::string& chunk, const std::string& text, const std::string** shared);
     void ReleaseSharedCode(const std::string* shared);
-    void PushFrame(IVLUnit* unit, int classIndex, lua_State* L, const char* name);
+    void PushFrame(IVLUnit* unit, int unitIndex, int classIndex, lua_State* L, const char* name);
     void PopFrame();
     int CallInClassState(ScriptCall* call, int argumentCount);
     bool FindClassEntry(const std::vector<std::vector<ClassFunctionEntry>>& table, int classIndex,

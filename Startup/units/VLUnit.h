@@ -148,6 +148,8 @@ public:
     bool IsEnabled() const { return enabled_; }
     bool IsRunTime() const { return (flags_ & UNIT_RUNTIME) != 0; }
     bool IsHidden() const { return (flags_ & UNIT_HIDDEN) != 0; }
+    bool HasFlags(u32 bits) const { return (flags_ & bits) == bits; }
+    const VLUnitRefArray& Children() const { return children_; }
     s32 VlxIndex() const { return vlxIndex_; }
     void SetVlxIndex(s32 index) { vlxIndex_ = index; }
     s32 RootSlot() const { return rootSlot_; }

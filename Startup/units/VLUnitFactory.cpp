@@ -1012,16 +1012,17 @@ void VLUnitFactory::Collect(VLUnit* root)
     while (!stack.empty()) {
         VLUnit* unit = stack.back();
         stack.pop_back();
-        if (visited[unit->GetIndex()]) continue;
-        visited[unit->GetIndex()] = true;
+        const s32 index = unit->GetIndexValue();
+        if (visited[index]) continue;
+        visited[index] = true;
         if (unit->WantsUpdate()) {
             const s32 list = std::min(std::max(unit->UpdateList(), 0), 2);
-            updateLists_[list].push_back({unit->GetIndex(), unit->HasPrePostUpdate(), unit->Generation()});
+            updateLists_[list].push_back({index, unit->HasPrePostUpdate(), unit->Generation()});
         }
-        VLUnitRefArray& children = *unit->GetChildren();
+        const VLUnitRefArray& children = unit->Children();
         for (int i = children.Count() - 1; i >= 0; --i) {
             VLUnit* child = units_.At(children.At(i)->GetTargetIndex());
-            if (child && child->IsActive() && !visited[child->GetIndex()]) stack.push_back(child);
+            if (child && child->IsActive() && !visited[child->GetIndexValue()]) stack.push_back(child);
         }
     }
 }
@@ -1032,7 +1033,7 @@ void VLUnitFactory::RunPass(std::vector<UpdateEntry>& list, int pass, float dt)
         if (pass != 1 && !entry.prePost) continue;
         VLUnit* unit = units_.At(entry.index);
         if (!unit || unit->Generation() != entry.generation) continue;
-        if (!unit->IsActive() || !(unit->GetFlags() & UNIT_UPDATE)) continue;
+        if (!unit->IsActive() || !unit->HasFlags(UNIT_UPDATE)) continue;
         unit->AddRef();
         if (pass == 0) {
             unit->PreUpdate(dt);

@@ -551,7 +551,7 @@ int VLLua::CallUnitFunctionOnce(ScriptCall* call)
     int result = 0;
     int base = lua_gettop(L);
     bool argumentsTaken = false;
-    lua_getglobal(L, call->functionName);
+    PushCalledFunction(L, call->functionName);
     if (lua_isfunction(L, -1)) {
         if (call->setSelf) SetSelf(L, unitIndex);
         if (call->resultCount) {

@@ -308,6 +308,8 @@ private:
     // when the chunk was compiled for this script alone. Lua's load status.
     int LoadMainChunk(lua_State* L, const std::string& chunk, const std::string& text, const std::string** shared);
     void ReleaseSharedCode(const std::string* shared);
+    // lua_getglobal of a called function's name.
+    void PushCalledFunction(lua_State* L, const char* name);
     void PushFrame(IVLUnit* unit, int unitIndex, int classIndex, lua_State* L, const char* name);
     void PopFrame();
     int CallInClassState(ScriptCall* call, int argumentCount);
@@ -353,6 +355,10 @@ private:
         int users;
     };
     std::unordered_map<std::string, SharedCode> sharedCode_;
+    // The shared state's registry, and the unit events' names as strings of
+    // it: a frame calls one event in thousands of scripts.
+    const void* scriptsRegistry_ = nullptr;
+    int eventNames_[6] = {LUA_NOREF, LUA_NOREF, LUA_NOREF, LUA_NOREF, LUA_NOREF, LUA_NOREF};
     int scriptThreads_ = 0;
     // The shared state's allocator: its slabs go back once the state is closed.
     VLLuaBlockPool scriptsPool_;

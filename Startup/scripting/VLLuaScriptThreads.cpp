@@ -4,8 +4,10 @@
 // thousands of heaps. What Lua keeps once per state (the loaded modules, the
 // strings' metatable) is kept apart per script here, so that scripts still
 // see only their own.
+#include <algorithm>
 #include <cstring>
 #include "VLLua.h"
+#include "units/VLUnit.h"
 
 namespace vlx {
 
@@ -73,6 +75,7 @@ lua_State* VLLua::NewScriptThread()
         // running event writes here.
         lua_newtable(scriptsState_);
         lua_setfield(scriptsState_, LUA_REGISTRYINDEX, "_LOADED");
+        scriptsRegistry_ = lua_topointer(scriptsState_, LUA_REGISTRYINDEX);
     }
     if (!lua_checkstack(scriptsState_, 2)) return nullptr;
     lua_State* L = lua_newthread(scriptsState_);
@@ -126,8 +129,29 @@ void VLLua::CloseSharedStateWhenEmpty()
     if (!scriptsState_ || scriptThreads_ != 0) return;
     lua_close(scriptsState_);
     scriptsState_ = nullptr;
+    scriptsRegistry_ = nullptr;
+    std::fill(std::begin(eventNames_), std::end(eventNames_), LUA_NOREF);
     sharedCode_.clear();
     scriptsPool_.Release();
+}
+
+// The events' names are told apart by address: a name of another text cannot
+// stand where the events' own strings do.
+void VLLua::PushCalledFunction(lua_State* L, const char* name)
+{
+    const char* const* events = VLUnit::kScriptEvents;
+    const char* const* event = std::find(events, events + 6, name);
+    if (event == events + 6 || lua_topointer(L, LUA_REGISTRYINDEX) != scriptsRegistry_) {
+        lua_getglobal(L, name);
+        return;
+    }
+    int& reference = eventNames_[event - events];
+    if (reference == LUA_NOREF) {
+        lua_pushstring(L, name);
+        reference = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
+    lua_gettable(L, LUA_GLOBALSINDEX);
 }
 
 void VLLua::PushOwnModules(lua_State* L)

@@ -124,6 +124,24 @@ void StopFromPump()
     g_activationInPause = g_core->GetActivation();
 }
 
+// An event looks its function up at every call: a function the script
+// redefined is the one called, and once the project's scripts all closed and
+// their shared state went with them, a new script's events find theirs.
+TEST_F(UnitEventsTest, EventsCallTheFunctionTheScriptHoldsNow)
+{
+    const char* const counter =
+        "n = 0\nfunction OnUpdate() n = n + 1 if n == 2 then OnUpdate = function() n = n + 100 end end end\n";
+    vlx::VLUnit* first = MakeUnit("First", counter);
+    for (int i = 0; i < 3; ++i) first->Update(0.1f);
+    EXPECT_EQ(Eval(first->ScriptState(), "n"), "102");
+    first->SetEnabled(false);
+    lua->Release(2);
+    lua->Init(2);
+    vlx::VLUnit* second = MakeUnit("Second", counter);
+    second->Update(0.1f);
+    EXPECT_EQ(Eval(second->ScriptState(), "n"), "1");
+}
+
 TEST_F(UnitEventsTest, AStopWaitsWhileTheDebuggerHoldsAScript)
 {
     core_->SetEditorMode(true);

@@ -551,7 +551,7 @@ int VLLua::CallUnitFunctionOnce(ScriptCall* call)
     int result = 0;
     int base = lua_gettop(L);
     bool argumentsTaken = false;
-    PushCalledFunction(L, call->functionName);
+    const int event = PushCalledFunction(L, call->functionName);
     if (lua_isfunction(L, -1)) {
         if (call->setSelf) SetSelf(L, unitIndex);
         if (call->resultCount) {
@@ -562,7 +562,9 @@ int VLLua::CallUnitFunctionOnce(ScriptCall* call)
             base -= n;
             argumentsTaken = true;
         }
-        lastCalledFunction_ = call->functionName;
+        // Most calls repeat the previous event: its name is copied only when it changes.
+        if (event < 0 || event != lastCalledEvent_) lastCalledFunction_ = call->functionName;
+        lastCalledEvent_ = event;
         const int status = ProtectedCall(L, n, LUA_MULTRET);
         VLUnitFactory* factory = VLUnitFactory::Instance();
         // The slot may hold another unit by now: the unit itself must still be there.

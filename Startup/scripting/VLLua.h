@@ -308,8 +308,9 @@ private:
     // when the chunk was compiled for this script alone. Lua's load status.
     int LoadMainChunk(lua_State* L, const std::string& chunk, const std::string& text, const std::string** shared);
     void ReleaseSharedCode(const std::string* shared);
-    // lua_getglobal of a called function's name.
-    void PushCalledFunction(lua_State* L, const char* name);
+    // lua_getglobal of a called function's name; which unit event it names,
+    // or -1.
+    int PushCalledFunction(lua_State* L, const char* name);
     void PushFrame(IVLUnit* unit, int unitIndex, int classIndex, lua_State* L, const char* name);
     void PopFrame();
     int CallInClassState(ScriptCall* call, int argumentCount);
@@ -380,6 +381,8 @@ private:
     std::vector<std::vector<SLuaClassConstant>> classConstants_;
     std::vector<ActiveScriptCall> activeCalls_;
     std::string lastCalledFunction_;
+    // The unit event lastCalledFunction_ names, or -1.
+    int lastCalledEvent_ = -1;
     std::vector<lua_State*> pendingCloses_;
     // Script threads closed during a call, dropped after the outermost one.
     std::vector<lua_State*> pendingThreads_;

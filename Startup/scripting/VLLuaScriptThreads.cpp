@@ -137,21 +137,26 @@ void VLLua::CloseSharedStateWhenEmpty()
 
 // The events' names are told apart by address: a name of another text cannot
 // stand where the events' own strings do.
-void VLLua::PushCalledFunction(lua_State* L, const char* name)
+int VLLua::PushCalledFunction(lua_State* L, const char* name)
 {
     const char* const* events = VLUnit::kScriptEvents;
-    const char* const* event = std::find(events, events + 6, name);
-    if (event == events + 6 || lua_topointer(L, LUA_REGISTRYINDEX) != scriptsRegistry_) {
+    const int event = static_cast<int>(std::find(events, events + 6, name) - events);
+    if (event == 6) {
         lua_getglobal(L, name);
-        return;
+        return -1;
     }
-    int& reference = eventNames_[event - events];
+    if (lua_topointer(L, LUA_REGISTRYINDEX) != scriptsRegistry_) {
+        lua_getglobal(L, name);
+        return event;
+    }
+    int& reference = eventNames_[event];
     if (reference == LUA_NOREF) {
         lua_pushstring(L, name);
         reference = luaL_ref(L, LUA_REGISTRYINDEX);
     }
     lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
     lua_gettable(L, LUA_GLOBALSINDEX);
+    return event;
 }
 
 void VLLua::PushOwnModules(lua_State* L)

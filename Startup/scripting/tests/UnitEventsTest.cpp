@@ -142,6 +142,25 @@ TEST_F(UnitEventsTest, EventsCallTheFunctionTheScriptHoldsNow)
     EXPECT_EQ(Eval(second->ScriptState(), "n"), "1");
 }
 
+// The name a class function call falls back on is that of the last call made,
+// event or not.
+TEST_F(UnitEventsTest, TheLastCalledNameFollowsEveryCall)
+{
+    vlx::VLUnit* unit = MakeUnit("Unit", "function OnUpdate() end function Hit() end");
+    lua_State* L = unit->ScriptState();
+    const char* const names[] = {"OnUpdate", "Hit", "OnUpdate", "OnUpdate", "Hit"};
+    for (const char* name : names) {
+        if (std::string(name) == "OnUpdate") {
+            unit->Update(0.1f);
+        } else {
+            const std::string dynamic = name;
+            vlx::ScriptCall call(L, unit, dynamic.c_str(), false);
+            EXPECT_EQ(lua->CallUnitFunction(&call), 0);
+        }
+        EXPECT_EQ(lua->GetLastCalledFunction(), name);
+    }
+}
+
 TEST_F(UnitEventsTest, AStopWaitsWhileTheDebuggerHoldsAScript)
 {
     core_->SetEditorMode(true);

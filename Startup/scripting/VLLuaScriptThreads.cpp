@@ -6,6 +6,7 @@
 // see only their own.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include "VLLua.h"
 #include "units/VLUnit.h"
 
@@ -140,8 +141,10 @@ void VLLua::CloseSharedStateWhenEmpty()
 int VLLua::PushCalledFunction(lua_State* L, const char* name)
 {
     const char* const* events = VLUnit::kScriptEvents;
-    const int event = static_cast<int>(std::find(events, events + 6, name) - events);
-    if (event == 6) {
+    constexpr int kEvents = static_cast<int>(std::size(VLUnit::kScriptEvents));
+    static_assert(kEvents == static_cast<int>(std::size(decltype(eventNames_){})), "one name per unit event");
+    const int event = static_cast<int>(std::find(events, events + kEvents, name) - events);
+    if (event == kEvents) {
         lua_getglobal(L, name);
         return -1;
     }

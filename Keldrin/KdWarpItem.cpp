@@ -262,9 +262,9 @@ VLMatrix4 KdWarpItem::UnitWorld() const
     return unitWorld;
 }
 
-VLMatrix4 KdWarpItem::RecordWorld(const KdWarpRecord& record) const
+VLMatrix4 KdWarpItem::RecordWorld(const KdWarpRecord& record, const VLMatrix4& unitWorld) const
 {
-    return KdWarpGeometry::WorldMatrix(record.face, UnitWorld(), sizeFactor_);
+    return KdWarpGeometry::WorldMatrix(record.face, unitWorld, sizeFactor_);
 }
 
 int KdWarpItem::Render()
@@ -302,7 +302,7 @@ int KdWarpItem::Render()
             services->graphic->ResetTextures();
         }
         for (KdWarpVertex& vertex : record.vertices) vertex.colour = color_;
-        const VLMatrix4 world = KdWarpGeometry::WorldMatrix(record.face, unitWorld, sizeFactor_);
+        const VLMatrix4 world = RecordWorld(record, unitWorld);
         services->device->SetTransform(VL_TRANSFORM_WORLD, &world.m);
         services->device->DrawIndexedUser(kQuadIndices, 6, record.vertices, 4, sizeof(KdWarpVertex));
     }
@@ -335,7 +335,7 @@ bool KdWarpItem::RecordHit(const KdWarpRecord& record, const VLMatrix4& world, c
 bool KdWarpItem::HitRecord(const KdWarpRecord& record, const int* point, IVLUnit* camera) const
 {
     VLSegment ray;
-    return PickingRay(point, camera, &ray) && RecordHit(record, RecordWorld(record), ray);
+    return PickingRay(point, camera, &ray) && RecordHit(record, RecordWorld(record, UnitWorld()), ray);
 }
 
 bool KdWarpItem::HitTest(const int* point, float*, IVLUnit* camera)
@@ -344,7 +344,7 @@ bool KdWarpItem::HitTest(const int* point, float*, IVLUnit* camera)
     if (records_.empty() || !PickingRay(point, camera, &ray)) return false;
     const VLMatrix4 unitWorld = UnitWorld();
     for (const KdWarpRecord& record : records_)
-        if (RecordHit(record, KdWarpGeometry::WorldMatrix(record.face, unitWorld, sizeFactor_), ray)) return true;
+        if (RecordHit(record, RecordWorld(record, unitWorld), ray)) return true;
     return false;
 }
 
@@ -354,7 +354,7 @@ int KdWarpItem::DrawOverlay()
     if (!services || !services->device || !services->scene) return 0;
     const u32* colour = services->scene->GetEditorState();
     for (const KdWarpRecord& record : records_) {
-        const VLMatrix4 world = RecordWorld(record);
+        const VLMatrix4 world = RecordWorld(record, UnitWorld());
         services->device->SetTransform(VL_TRANSFORM_WORLD, &world.m);
         for (int k = 0; k < 4; ++k) {
             const KdWarpVertex& a = record.vertices[k];

@@ -90,7 +90,7 @@ private:
     void BuildRecord(const KdItemQuad& quad);
     // The unit's world matrix, identity without a unit.
     VLMatrix4 UnitWorld() const;
-    VLMatrix4 RecordWorld(const KdWarpRecord& record) const;
+    VLMatrix4 RecordWorld(const KdWarpRecord& record, const VLMatrix4& unitWorld) const;
     // The picking ray of the screen point (the active camera when none is given); false without a camera.
     bool PickingRay(const int* point, IVLUnit* camera, VLSegment* ray) const;
     // Whether the ray hits the record placed by that world matrix, its hit mask included.

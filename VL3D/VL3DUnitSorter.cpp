@@ -57,12 +57,14 @@ void VL3DUnitSorter::SortList(std::vector<u32>& list, const float* eye)
     markers_.clear();
     rest_.clear();
     for (u32 entry : list) {
-        // A closed unit no longer answers for itself: it stays where the others stay.
-        IVLUnit* unit = IsPassMarker(entry) || !unitFactory_ ? nullptr : unitFactory_->GetUnit(int(entry));
-        IVLUnit3D* unit3D = unit && (unit->GetFlags() & UNIT_3D) ? QueryInterfaceT<IVLUnit3D>(unit) : nullptr;
         if (IsPassMarker(entry)) {
             markers_.push_back(entry);
-        } else if (!unit3D) {
+            continue;
+        }
+        // A closed unit no longer answers for itself: it stays where the others stay.
+        IVLUnit* unit = unitFactory_ ? unitFactory_->GetUnit(int(entry)) : nullptr;
+        IVLUnit3D* unit3D = unit && (unit->GetFlags() & UNIT_3D) ? QueryInterfaceT<IVLUnit3D>(unit) : nullptr;
+        if (!unit3D) {
             rest_.push_back(entry);
         } else if (FillsOnlyDepth(unit)) {
             depthOnly_.push_back(entry);

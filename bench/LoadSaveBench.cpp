@@ -256,16 +256,15 @@ int main(int argc, char** argv)
             bench.MakeProject(large);
             bench.Save(largeProject);
             const int repeat = std::max(1, 20000 / small);
-            std::vector<double> smallRuns;
-            std::vector<double> largeRuns;
-            for (int run = 0; run < kRuns; ++run) {
-                double sum = 0;
-                for (int i = 0; i < repeat; ++i) sum += bench.Load(smallProject);
-                smallRuns.push_back(sum / repeat / small);
-                largeRuns.push_back(bench.Load(largeProject) / large);
-            }
-            const double smallSeconds = Median(smallRuns);
-            const double largeSeconds = Median(largeRuns);
+            double smallSeconds = 0;
+            double largeSeconds = 0;
+            Interleave(1,
+                       [&] {
+                           double sum = 0;
+                           for (int i = 0; i < repeat; ++i) sum += bench.Load(smallProject);
+                           return sum / repeat / small;
+                       },
+                       [&] { return bench.Load(largeProject) / large; }, &smallSeconds, &largeSeconds);
             std::printf("load per unit: %d units %.0f ns, %d units %.0f ns, ratio %.2f (goal: 1.00 at most)\n", small,
                         smallSeconds * 1e9, large, largeSeconds * 1e9, largeSeconds / smallSeconds);
         }

@@ -42,8 +42,6 @@ VLLua::~VLLua()
         factory->SetScriptEvents(nullptr);
     ClosePendingStates();
     if (constantsState_) lua_close(constantsState_);
-    loadedScripts_.clear();
-    sharedCode_.clear();
     if (scriptsState_) lua_close(scriptsState_);
     ClearLibraryFunctions();
 }
@@ -540,7 +538,7 @@ int VLLua::CallUnitFunctionOnce(ScriptCall* call)
         }
         return kScriptCallError;
     }
-    if (callDepth_ == 0 && (!pendingCloses_.empty() || !pendingThreads_.empty())) ClosePendingStates();
+    if (callDepth_ == 0) ClosePendingStates();
     if (call->resultCount) *call->resultCount = 0;
     ++callDepth_;
     IVLUnit* unit = call->unit;

@@ -357,9 +357,9 @@ private:
     };
     std::unordered_map<std::string, SharedCode> sharedCode_;
     // The shared state's registry, and the unit events' names as strings of
-    // it: a frame calls one event in thousands of scripts.
+    // it, made with it: a frame calls one event in thousands of scripts.
     const void* scriptsRegistry_ = nullptr;
-    int eventNames_[6] = {LUA_NOREF, LUA_NOREF, LUA_NOREF, LUA_NOREF, LUA_NOREF, LUA_NOREF};
+    int eventNames_[6] = {};
     int scriptThreads_ = 0;
     // The shared state's allocator: its slabs go back once the state is closed.
     VLLuaBlockPool scriptsPool_;

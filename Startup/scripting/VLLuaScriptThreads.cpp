@@ -29,6 +29,8 @@ constexpr bool kSanitizedHeap = false;
 // The registry key of the metatable all script globals share.
 const char g_globalsMetatableKey = 0;
 
+constexpr int kEvents = static_cast<int>(std::size(VLUnit::kScriptEvents));
+
 void PushGlobalsMetatable(lua_State* L)
 {
     lua_pushlightuserdata(L, const_cast<char*>(&g_globalsMetatableKey));
@@ -77,6 +79,11 @@ lua_State* VLLua::NewScriptThread()
         lua_newtable(scriptsState_);
         lua_setfield(scriptsState_, LUA_REGISTRYINDEX, "_LOADED");
         scriptsRegistry_ = lua_topointer(scriptsState_, LUA_REGISTRYINDEX);
+        static_assert(kEvents == static_cast<int>(std::size(decltype(eventNames_){})), "one name per unit event");
+        for (int event = 0; event < kEvents; ++event) {
+            lua_pushstring(scriptsState_, VLUnit::kScriptEvents[event]);
+            eventNames_[event] = luaL_ref(scriptsState_, LUA_REGISTRYINDEX);
+        }
     }
     if (!lua_checkstack(scriptsState_, 2)) return nullptr;
     lua_State* L = lua_newthread(scriptsState_);
@@ -99,7 +106,7 @@ lua_State* VLLua::NewScriptState()
 
 bool VLLua::InScriptsState(lua_State* L)
 {
-    return scriptsState_ && lua_topointer(L, LUA_REGISTRYINDEX) == lua_topointer(scriptsState_, LUA_REGISTRYINDEX);
+    return scriptsRegistry_ && lua_topointer(L, LUA_REGISTRYINDEX) == scriptsRegistry_;
 }
 
 bool VLLua::IsScriptThread(lua_State* L)
@@ -131,7 +138,6 @@ void VLLua::CloseSharedStateWhenEmpty()
     lua_close(scriptsState_);
     scriptsState_ = nullptr;
     scriptsRegistry_ = nullptr;
-    std::fill(std::begin(eventNames_), std::end(eventNames_), LUA_NOREF);
     sharedCode_.clear();
     scriptsPool_.Release();
 }
@@ -141,23 +147,13 @@ void VLLua::CloseSharedStateWhenEmpty()
 int VLLua::PushCalledFunction(lua_State* L, const char* name)
 {
     const char* const* events = VLUnit::kScriptEvents;
-    constexpr int kEvents = static_cast<int>(std::size(VLUnit::kScriptEvents));
-    static_assert(kEvents == static_cast<int>(std::size(decltype(eventNames_){})), "one name per unit event");
-    const int event = static_cast<int>(std::find(events, events + kEvents, name) - events);
-    if (event == kEvents) {
-        lua_getglobal(L, name);
-        return -1;
-    }
-    if (lua_topointer(L, LUA_REGISTRYINDEX) != scriptsRegistry_) {
+    const int found = static_cast<int>(std::find(events, events + kEvents, name) - events);
+    const int event = found == kEvents ? -1 : found;
+    if (event < 0 || !InScriptsState(L)) {
         lua_getglobal(L, name);
         return event;
     }
-    int& reference = eventNames_[event];
-    if (reference == LUA_NOREF) {
-        lua_pushstring(L, name);
-        reference = luaL_ref(L, LUA_REGISTRYINDEX);
-    }
-    lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, eventNames_[event]);
     lua_gettable(L, LUA_GLOBALSINDEX);
     return event;
 }

@@ -609,7 +609,6 @@ VLLua::LuaObject* VLLua::ToObject(lua_State* L, int index)
     return found == liveObjects_.end() ? nullptr : found->second;
 }
 
-
 int VLLua::ObjectGc(lua_State* L)
 {
     VLLua* lua = Instance();

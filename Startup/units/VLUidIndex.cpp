@@ -16,15 +16,16 @@ std::size_t CapacityFor(std::size_t count)
 
 } // namespace
 
-// UIDs are made of time fields and small random numbers: their bits are mixed
-// before they choose a position.
 std::size_t VLUidIndex::Home(u64 uid) const
 {
-    u64 x = uid;
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-    x ^= x >> 31;
-    return static_cast<std::size_t>(x) & (entries_.size() - 1);
+    return static_cast<std::size_t>(MixUid(uid)) & (entries_.size() - 1);
+}
+
+void VLUidIndex::Place(const Entry& entry)
+{
+    std::size_t position = Home(entry.uid);
+    while (entries_[position].used) position = Next(position);
+    entries_[position] = entry;
 }
 
 void VLUidIndex::Rebuild(std::size_t capacity)
@@ -32,19 +33,14 @@ void VLUidIndex::Rebuild(std::size_t capacity)
     std::vector<Entry> old(capacity);
     old.swap(entries_);
     for (const Entry& entry : old) {
-        if (!entry.used) continue;
-        std::size_t position = Home(entry.uid);
-        while (entries_[position].used) position = Next(position);
-        entries_[position] = entry;
+        if (entry.used) Place(entry);
     }
 }
 
 void VLUidIndex::Insert(u64 uid, s32 slot)
 {
     if (2 * (size_ + 1) > entries_.size()) Rebuild(CapacityFor(size_ + 1));
-    std::size_t position = Home(uid);
-    while (entries_[position].used) position = Next(position);
-    entries_[position] = Entry{uid, slot, true};
+    Place(Entry{uid, slot, true});
     ++size_;
 }
 

@@ -10,6 +10,15 @@
 
 namespace vlx {
 
+// Spreads the bits of a UID over the whole word: UIDs are made of time fields
+// and small random numbers.
+inline u64 MixUid(u64 x)
+{
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
 class VLUidIndex {
 public:
     void Insert(u64 uid, s32 slot);
@@ -32,6 +41,8 @@ private:
     std::size_t Home(u64 uid) const;
     std::size_t Next(std::size_t position) const { return (position + 1) & (entries_.size() - 1); }
     void Rebuild(std::size_t capacity);
+    // Puts the entry at the first free position from its home.
+    void Place(const Entry& entry);
 
     // A power of two in size, at most half full.
     std::vector<Entry> entries_;

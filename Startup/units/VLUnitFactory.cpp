@@ -412,10 +412,7 @@ int VLUnitFactory::CreateUnitOfClass(int classIndex, VLUnit** out, int flags, in
         if (attempt < 4) {
             unit->GenerateUid();
         } else {
-            u64 x = unit->Uid() ^ (unit->Generation() * 0x9E3779B97F4A7C15ull);
-            x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-            x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-            unit->SetUid((x ^ (x >> 31)) | 1);
+            unit->SetUid(MixUid(unit->Uid() ^ (unit->Generation() * 0x9E3779B97F4A7C15ull)) | 1);
         }
     }
     if (flags & kCreateForRecord) {

@@ -1,6 +1,7 @@
 #include "VLUnitMesh.h"
 #include "VLUnitMeshScriptMethods.h"
 #include "VLUnitRefTarget.h"
+#include "VLUnitTexture.h"
 #include "core/HostCore.h"
 #include "editor/VLEditorContext.h"
 #include "editor/VLUnitMeshEditor.h"
@@ -271,7 +272,7 @@ int VLUnitMesh::LoadTextures()
     if (IsActive()) {
         for (const std::string& path : SplitPaths(texturesList_)) {
             IVLResourceTexture* texture = nullptr;
-            if (!graphic || graphic->LoadTexture(AbsolutePath(path).c_str(), nullptr, &texture, false) != 0 || !texture) {
+            if (!graphic || LoadUnitTexture(*graphic, GetIndex(), path, &texture) != 0 || !texture) {
                 textures_.push_back(nullptr);
                 RaiseError(0);
                 result = 1;

@@ -1,6 +1,7 @@
 // Shadow spots: a mesh whose Shader unit receives them lays, after the
 // update, one decal per spot-casting mesh of the frame onto itself.
 #include "VLUnitMesh.h"
+#include "VLUnitRefTarget.h"
 #include "VLUnitShadowSpot.h"
 #include "scene/VLSceneManager.h"
 #include "units/VLUnitFactory.h"
@@ -37,8 +38,7 @@ void VLUnitMesh::ReceiveShadowSpots()
     if (!scene || !factory || !module3D_) return;
     for (IVLUnit* unit : scene->FrameMeshes()) {
         VLUnitMesh* caster = dynamic_cast<VLUnitMesh*>(unit);
-        IVLUnitRef* spotRef = caster ? caster->ShadowSpotRef() : nullptr;
-        auto* spot = spotRef ? dynamic_cast<VLUnitShadowSpot*>(factory->GetUnitObject(spotRef->GetTargetIndex())) : nullptr;
+        auto* spot = dynamic_cast<VLUnitShadowSpot*>(TargetOf(caster ? caster->ShadowSpotRef() : nullptr));
         if (!spot) continue;
         IVLDecal* decal = nullptr;
         if (module3D_->CreateDecal(&decal) != 0 || !decal) continue;

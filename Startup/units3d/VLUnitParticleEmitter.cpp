@@ -176,10 +176,15 @@ void VLUnitParticleEmitter::Simulate(float dt)
         const float n = dt * partsPerSec_ + remainder_;
         const int count = static_cast<int>(n);
         remainder_ = n - static_cast<float>(count);
+        // The velocity and the offset turn by the rows of one rotation matrix of the unit.
+        IVLParticleRender* render = module3D_ ? module3D_->GetParticleRender() : nullptr;
+        const bool turning = rotateWithUnit_ && render;
+        VLMatrix4 turn;
+        if (turning) MatrixFromEuler(turn, rotation_);
         for (int i = 0; i < count && manager_; ++i) {
             IVLParticle* particle = manager_->AllocateParticle();
             if (!particle) break;
-            Spawn(particle);
+            Spawn(particle, turning ? render : nullptr, turn);
             particles_.push_back(particle);
         }
     }
@@ -194,24 +199,19 @@ void VLUnitParticleEmitter::Simulate(float dt)
     particles_.resize(kept);
 }
 
-void VLUnitParticleEmitter::Spawn(IVLParticle* particle)
+void VLUnitParticleEmitter::Spawn(IVLParticle* particle, IVLParticleRender* turning, const VLMatrix4& turn)
 {
-    // The velocity and the offset turn by the rows of one rotation matrix of the unit.
-    IVLParticleRender* render = module3D_ ? module3D_->GetParticleRender() : nullptr;
-    const bool turning = rotateWithUnit_ && render;
-    VLMatrix4 turn;
-    if (turning) MatrixFromEuler(turn, rotation_);
     particle->SetEmitter(this);
     particle->SetAge(0);
     particle->SetLifetime(lifetime_);
     particle->SetColor(&startColor_);
     float velocity[3];
     for (int i = 0; i < 3; ++i) velocity[i] = direction_[i] + (Draw01() - 0.5f) * directionDelta_[i];
-    if (turning) render->RotateToView(&turn, velocity);
+    if (turning) turning->RotateToView(&turn, velocity);
     particle->SetVelocity(velocity);
     float offset[3];
     for (int i = 0; i < 3; ++i) offset[i] = (Draw01() - 0.5f) * positionDelta_[i];
-    if (turning) render->RotateToView(&turn, offset);
+    if (turning) turning->RotateToView(&turn, offset);
     const float position[3] = {position_.x + offset[0], position_.y + offset[1], position_.z + offset[2]};
     particle->SetPosition(position);
     float size[2];

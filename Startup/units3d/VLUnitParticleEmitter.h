@@ -15,6 +15,7 @@ class IVL3D;
 class IVLGraphicDevice3D;
 class IVLParticle;
 class IVLParticleManager;
+class IVLParticleRender;
 class IVLResourceTexture;
 
 class VLUnitParticleEmitter : public VLUnitDisplay3D, public virtual IVLUnitParticleEmitter {
@@ -85,7 +86,8 @@ protected:
 private:
     // Emission and the particles' motion over dt seconds.
     void Simulate(float dt);
-    void Spawn(IVLParticle* particle);
+    // turning: the renderer that turns the velocity and offset by turn, or null.
+    void Spawn(IVLParticle* particle, IVLParticleRender* turning, const VLMatrix4& turn);
     void FreeParticles();
 
     float positionDelta_[3] = {0, 0, 0};

@@ -1,12 +1,12 @@
 #include "VLUnitTexture.h"
 #include "core/HostCore.h"
-#include "scene/VLGraphic.h"
+#include "vlx/IVLGraphic.h"
 #include "vlx/IVLResourceTexture.h"
 #include "vlx/IVLSerialize.h"
 
 namespace vlx {
 
-int LoadUnitTexture(VLGraphic& graphic, s32 unitIndex, const std::string& path, IVLResourceTexture** out)
+int LoadUnitTexture(IVLGraphic& graphic, s32 unitIndex, const std::string& path, IVLResourceTexture** out)
 {
     std::string absolute = path;
     if (IVLSerialize* serialize = HostQuery<IVLSerialize>()) serialize->GetAbsolutePath(unitIndex, path, &absolute);

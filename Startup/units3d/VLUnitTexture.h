@@ -7,10 +7,10 @@
 namespace vlx {
 
 class IVLResourceTexture;
-class VLGraphic;
+class IVLGraphic;
 
 // Loads the file at path, as the unit at unitIndex resolves it; graphic's result code.
-int LoadUnitTexture(VLGraphic& graphic, s32 unitIndex, const std::string& path, IVLResourceTexture** out);
+int LoadUnitTexture(IVLGraphic& graphic, s32 unitIndex, const std::string& path, IVLResourceTexture** out);
 // Empties the slot before the texture goes, so that nothing reaches it while it is released.
 void ReleaseUnitTexture(IVLResourceTexture** slot);
 

@@ -3,8 +3,8 @@
 // of textures, samplers, programs, buffers and vertex attributes in the
 // process goes through here, so that a draw sends GL only what changed.
 // GL unbinds what it deletes: buffers, textures, samplers and framebuffers are
-// deleted through here (Delete*), and an object deleted elsewhere must be
-// reported (Forget*).
+// deleted through here (Delete*), and a program deleted elsewhere must be
+// reported (ForgetProgram).
 #include <epoxy/gl.h>
 #include <cstddef>
 
@@ -35,14 +35,14 @@ public:
     void DeleteSamplers(GLsizei count, GLuint* samplers);
     void DeleteFramebuffer(GLuint& framebuffer);
 
-    void ForgetTexture(GLuint texture);
-    void ForgetSampler(GLuint sampler);
     void ForgetProgram(GLuint program);
-    void ForgetBuffer(GLuint buffer);
-    void ForgetFramebuffer(GLuint framebuffer);
     void ForgetVertexInput(const void* owner);
 
 private:
+    void ForgetTexture(GLuint texture);
+    void ForgetSampler(GLuint sampler);
+    void ForgetBuffer(GLuint buffer);
+    void ForgetFramebuffer(GLuint framebuffer);
     void ActiveUnit(unsigned unit);
 
     unsigned activeUnit_ = 0;

@@ -297,17 +297,29 @@ bool VLUnitFactory::IsHiddenUnit(int unitIndex) const
     return unit && unit->IsHidden();
 }
 
-void VLUnitFactory::NameMapAdd(const std::string& name, s32 index) { nameMap_[name].push_back(index); }
+namespace {
+
+u64 NameKey(const std::string& name) { return std::hash<std::string>{}(name); }
+
+} // namespace
+
+template <class Test>
+s32 VLUnitFactory::FindNamed(const std::string& name, Test test) const
+{
+    return nameIndex_.FindIf(NameKey(name), [&](s32 slot) {
+        VLUnit* unit = units_.At(slot);
+        return unit && *unit->GetName() == name && test(unit);
+    });
+}
+
+void VLUnitFactory::NameMapAdd(const std::string& name, s32 index) { nameIndex_.Insert(NameKey(name), index); }
 
 // A default name that leaves the map may be the lowest free number of its class again.
 void VLUnitFactory::NameMapRemove(const std::string& name, s32 index)
 {
-    auto it = nameMap_.find(name);
-    if (it == nameMap_.end()) return;
-    std::vector<s32>& indexes = it->second;
-    indexes.erase(std::remove(indexes.begin(), indexes.end(), index), indexes.end());
-    if (!indexes.empty()) return;
-    nameMap_.erase(it);
+    const std::size_t size = nameIndex_.Size();
+    nameIndex_.Erase(NameKey(name), index);
+    if (nameIndex_.Size() == size || FindNamed(name, [](VLUnit*) { return true; }) != -1) return;
     std::size_t digits = name.size();
     while (digits > 0 && name[digits - 1] >= '0' && name[digits - 1] <= '9') --digits;
     if (name.size() - digits < 3 || name.size() - digits > 9) return;
@@ -328,7 +340,7 @@ std::string VLUnitFactory::DefaultName(const std::string& className)
         std::snprintf(text, sizeof text, "%03d", next);
         std::string name = className + text;
         ++next;
-        if (nameMap_.find(name) == nameMap_.end()) return name;
+        if (FindNamed(name, [](VLUnit*) { return true; }) == -1) return name;
     }
 }
 
@@ -362,7 +374,23 @@ void VLUnitFactory::ListUnlistedUid()
     if (uidUnlistedSlot_ == -1) return;
     const s32 slot = uidUnlistedSlot_;
     uidUnlistedSlot_ = -1;
-    if (VLUnit* unit = units_.At(slot)) uidIndex_.Insert(unit->Uid(), slot);
+    if (VLUnit* unit = units_.At(slot)) {
+        RedrawTakenUid(unit);
+        uidIndex_.Insert(unit->Uid(), slot);
+    }
+}
+
+// Units made within one millisecond draw among 10,000 values: a UID that a
+// live unit bears is drawn again, then spread by the unit's serial.
+void VLUnitFactory::RedrawTakenUid(VLUnit* unit)
+{
+    for (int attempt = 0; IsUidTaken(unit->Uid()); ++attempt) {
+        if (attempt < 4) {
+            unit->GenerateUid();
+        } else {
+            unit->SetUid(MixUid(unit->Uid() ^ (unit->Generation() * 0x9E3779B97F4A7C15ull)) | 1);
+        }
+    }
 }
 
 void VLUnitFactory::SetClosedByScript(int unitIndex, bool closed)
@@ -405,20 +433,14 @@ int VLUnitFactory::CreateUnitOfClass(int classIndex, VLUnit** out, int flags, in
         unit->OrFlags(UNIT_RUNTIME);
         ++runTimeCount_;
     }
-    // Units made within one millisecond draw among 10,000 values: a UID that a
-    // live unit bears is drawn again, then spread by the unit's serial.
+    // A record nearly always brings the unit's UID: the drawn one is checked
+    // only if it stays, when the unit is listed.
     unit->GenerateUid();
-    for (int attempt = 0; IsUidTaken(unit->Uid()); ++attempt) {
-        if (attempt < 4) {
-            unit->GenerateUid();
-        } else {
-            unit->SetUid(MixUid(unit->Uid() ^ (unit->Generation() * 0x9E3779B97F4A7C15ull)) | 1);
-        }
-    }
     if (flags & kCreateForRecord) {
         ListUnlistedUid();
         uidUnlistedSlot_ = slot;
     } else {
+        RedrawTakenUid(unit);
         uidIndex_.Insert(unit->Uid(), slot);
     }
     if (!loading_) {
@@ -713,16 +735,12 @@ int VLUnitFactory::FindUnit(const char* name, const char* className, IVLUnit** o
 {
     *out = nullptr;
     if (!name) return VL_NOTFOUND;
-    auto it = nameMap_.find(name);
-    if (it == nameMap_.end()) return VL_NOTFOUND;
-    for (s32 index : it->second) {
-        VLUnit* unit = units_.At(index);
-        if (!unit || unit->IsHidden()) continue;
-        if (className && unit->ClassName() != className) continue;
-        *out = unit;
-        return 0;
-    }
-    return VL_NOTFOUND;
+    const s32 slot = FindNamed(name, [&](VLUnit* unit) {
+        return !unit->IsHidden() && (!className || unit->ClassName() == className);
+    });
+    if (slot == -1) return VL_NOTFOUND;
+    *out = units_.At(slot);
+    return 0;
 }
 
 bool VLUnitFactory::Matches(VLUnit* unit, const SFindUnit& search)
@@ -892,7 +910,7 @@ void VLUnitFactory::ResetTables()
     for (s32 slot = units_.Head(); slot != -1; slot = units_.NextOf(slot)) units_.At(slot)->SetRootSlot(-1);
     units_.Reset();
     roots_.Reset();
-    nameMap_.clear();
+    nameIndex_.Clear();
     nameHints_.clear();
     uidIndex_.Clear();
     uidUnlistedSlot_ = -1;

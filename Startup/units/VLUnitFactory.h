@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 #include "SUnitClassEntry.h"
-#include "VLUidIndex.h"
+#include "VLSlotIndex.h"
 #include "VLUnitTable.h"
 #include "files/VLUnitFileLink.h"
 #include "files/VLUnitRefLink.h"
@@ -284,6 +284,10 @@ private:
     std::string DefaultName(const std::string& className);
     void NameMapAdd(const std::string& name, s32 index);
     void NameMapRemove(const std::string& name, s32 index);
+    // The first slot, in the order the names went in, whose unit bears that
+    // name and passes the test; -1 when none does.
+    template <class Test>
+    s32 FindNamed(const std::string& name, Test test) const;
     bool Matches(VLUnit* unit, const SFindUnit& search);
     void Collect(VLUnit* root);
     std::vector<IncludedFile> LoadIncludes();
@@ -311,6 +315,8 @@ private:
     // CreateUnitOfClass's flag for a unit whose record is read next.
     static constexpr int kCreateForRecord = 0x4;
     void ListUnlistedUid();
+    // Draws the unit a UID that no listed unit bears, if its own is taken.
+    void RedrawTakenUid(VLUnit* unit);
     int LoadRecordBinary(VLUnit* unit, FileClass& fileClass, u32 version);
     int LoadRecordXml(VLUnit* unit, FileClass& fileClass);
     void Reindex(const std::vector<s32>& list, std::size_t firstPending);
@@ -333,12 +339,15 @@ private:
 
     VLUnitTable units_{VLUnitTable::SPREAD};
     VLUnitTable roots_{VLUnitTable::REUSE};
-    std::unordered_map<std::string, std::vector<s32>> nameMap_;
+    // The slots of the named units by the hash of their names; a hash that
+    // two names share is told apart by the units' own names.
+    VLSlotIndex nameIndex_;
     std::unordered_map<std::string, s32> nameHints_;
-    VLUidIndex uidIndex_;
+    VLSlotIndex uidIndex_;
     // The unit made for a record being read enters uidIndex_ once the record
     // has given it its UID, rather than under the drawn one first and again
-    // under the read one: -1 when none waits.
+    // under the read one: -1 when none waits. A unit whose record brought no
+    // UID keeps the drawn one, checked against the others only then.
     s32 uidUnlistedSlot_ = -1;
     VLUnit* selected_ = nullptr;
     VLUnit* selectedSub_ = nullptr;

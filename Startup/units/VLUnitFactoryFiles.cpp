@@ -205,6 +205,9 @@ int VLUnitFactory::LoadUnits(bool additional, int)
     const std::size_t firstPending = pending_.size();
     std::vector<s32> renumbering;
     const int result = s->IsXML() ? LoadUnitsXml(&renumbering) : LoadUnitsBinary(additional, &renumbering);
+    // The units' entries go in as one batch, while the load is under way.
+    uidIndex_.Settle();
+    nameIndex_.Settle();
     int skipped = 0;
     for (s32 entry : renumbering) skipped += entry == -1 ? 1 : 0;
     if (skipped > 0) Reindex(renumbering, firstPending);
@@ -358,7 +361,7 @@ int VLUnitFactory::LoadUnitsBinary(bool additional, std::vector<s32>* renumberin
     // The lookup tables take the file's units at once instead of growing as
     // they come; the count is bounded by the bytes of the list just read.
     uidIndex_.Reserve(uidIndex_.Size() + nbUnits);
-    nameMap_.reserve(nameMap_.size() + nbUnits);
+    nameIndex_.Reserve(nameIndex_.Size() + nbUnits);
     // Only what was read is consumed: bytes after the class index list are
     // the chunk check's to report.
     result = s->SkipBytes(static_cast<u32>(in.Position()));
@@ -458,7 +461,8 @@ int VLUnitFactory::LoadUnitRecord(VLUnit* unit, u32 version)
     SyncUid(unit, uid);
     ListUnlistedUid();
     unit->OnLoaded();
-    NameMapRemove(name, unit->GetIndex());
+    // A unit made for a load has no name yet, nor an entry to remove.
+    if (!name.empty()) NameMapRemove(name, unit->GetIndex());
     NameMapAdd(*unit->GetName(), unit->GetIndex());
     if (IVLCore* core = HostCore()) core->NotifyHost(VL_HOST_UNIT_STATE, unit->GetIndex(), 0);
     return result;

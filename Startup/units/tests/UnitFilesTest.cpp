@@ -1,6 +1,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 #include "UnitsFixture.h"
@@ -309,6 +310,32 @@ TEST_F(UnitFilesTest, LoadedUnitsAreKnownByTheirRecordedUids)
     EXPECT_FALSE(factory->IsUidTaken(recorded));
     kept->Release();
     EXPECT_FALSE(factory->IsUidTaken(recorded + 1));
+}
+
+// Records that bring no UID leave each unit the one drawn when it was made:
+// units read within one millisecond draw among few values, yet each ends
+// with its own, known by it.
+TEST_F(UnitFilesTest, LoadedUnitsWithoutRecordedUidsDrawUidsOfTheirOwn)
+{
+    for (int i = 0; i < 300; ++i) MakeUnit(unitClass, "U" + std::to_string(i));
+    ASSERT_EQ(Save("drawn.xvlx"), 0);
+    std::string text = dir.Read("drawn.xvlx");
+    const std::size_t before = text.size();
+    for (std::size_t at = text.find("<Uid v="); at != std::string::npos; at = text.find("<Uid v=", at)) {
+        text.erase(at, text.find("/>", at) + 2 - at);
+    }
+    ASSERT_LT(text.size(), before);
+    dir.Write("drawn.xvlx", text);
+    ASSERT_EQ(Load("drawn.xvlx"), 0);
+    std::set<u64> uids;
+    for (int i = 0; i < 300; ++i) {
+        VLUnit* unit = Named("U" + std::to_string(i));
+        ASSERT_NE(unit, nullptr);
+        const u64 uid = unit->Uid();
+        uids.insert(uid);
+        EXPECT_EQ(factory->GetUnitFromUID(&uid), unit);
+    }
+    EXPECT_EQ(uids.size(), 300u);
 }
 
 TEST_F(UnitFilesTest, AttributeStoredWithAnotherTypeIsSteppedOver)

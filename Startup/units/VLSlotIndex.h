@@ -1,0 +1,75 @@
+#pragma once
+// Which unit slots bear a key, for the unit factory: a UID, or the hash of a
+// name. One flat array with open addressing: a lookup or an insertion reads
+// about one cache line, where a node-based map reads a bucket, a node and, to
+// insert, a second bucket. In a load of many units nearly each of those reads
+// misses the cache, so insertions wait in a list, laid out in the array by the
+// next call that reads or removes: a large batch goes in sorted by position,
+// sweeping the array once. Several slots may bear one key; the entries of one
+// key are visited in the order they went in.
+#include <cstddef>
+#include <vector>
+#include "vlx/VLTypes.h"
+
+namespace vlx {
+
+// Spreads the bits of a UID over the whole word: UIDs are made of time fields
+// and small random numbers.
+inline u64 MixUid(u64 x)
+{
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+class VLSlotIndex {
+public:
+    void Insert(u64 key, s32 slot);
+    // Removes the entry of that key and slot, when there is one.
+    void Erase(u64 key, s32 slot);
+    bool Contains(u64 key) const;
+    // The first slot of the key, in the order the entries went in, for which
+    // found(slot) holds; -1 when none does.
+    template <class Found>
+    s32 FindIf(u64 key, Found found) const
+    {
+        Settle();
+        if (entries_.empty()) return -1;
+        for (std::size_t position = Home(key); entries_[position].used; position = Next(position)) {
+            if (entries_[position].key == key && found(entries_[position].slot)) return entries_[position].slot;
+        }
+        return -1;
+    }
+    // Lays out the waiting insertions now, rather than at the next call.
+    void Settle() const;
+    // Room for that many entries in all, so that they go in without growing.
+    void Reserve(std::size_t count);
+    // Every entry removed; the room stays.
+    void Clear();
+    std::size_t Size() const { return size_ + waiting_.size(); }
+
+private:
+    struct Entry {
+        u64 key = 0;
+        s32 slot = 0;
+        bool used = false;
+    };
+
+    std::size_t Home(u64 key) const { return static_cast<std::size_t>(MixUid(key)) & (entries_.size() - 1); }
+    std::size_t Next(std::size_t position) const { return (position + 1) & (entries_.size() - 1); }
+    void Rebuild(std::size_t capacity) const;
+    // Puts the entry at the first free position from its home.
+    void Place(const Entry& entry) const;
+    // Places the entries in their order, or, for many, in the order of their
+    // homes' regions of the array; entries of one key keep their order.
+    void PlaceAll(const std::vector<Entry>& entries) const;
+
+    // What lookups see never changes when the waiting entries are laid out,
+    // so the layout is not part of the index's constant state.
+    // A power of two in size, at most half full once settled.
+    mutable std::vector<Entry> entries_;
+    mutable std::size_t size_ = 0;
+    mutable std::vector<Entry> waiting_;
+};
+
+} // namespace vlx

@@ -8,6 +8,7 @@
 // The heap allocations of one load are counted per unit, and the per-unit
 // load of the largest project is set against the smallest's.
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 #include <algorithm>
 #include <chrono>
@@ -208,6 +209,12 @@ double LoadFloor(const std::string& path, int count)
 // the largest project also alternate, for their per-unit ratio.
 int main(int argc, char** argv)
 {
+    // Freed memory stays in the process, as in a running engine, for the
+    // figures and the floors alike: on this kind of machine a page the
+    // process takes anew costs microseconds, and a floor whose blocks all
+    // came from new pages would measure the pages rather than the work.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
     std::vector<int> counts = {1000, 100000, 300000};
     if (argc > 1) counts.clear();
     if (argc > 1 && std::atoi(argv[1]) > 0) counts.push_back(std::atoi(argv[1]));

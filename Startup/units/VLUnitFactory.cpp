@@ -3,6 +3,7 @@
 #include "vlx/IVLLua.h"
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include "VLAttributeManipulator.h"
 #include "VLMemoryOwnerScope.h"
 #include "VLUnit.h"

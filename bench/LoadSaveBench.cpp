@@ -213,8 +213,9 @@ int main(int argc, char** argv)
     // figures and the floors alike: on this kind of machine a page the
     // process takes anew costs microseconds, and a floor whose blocks all
     // came from new pages would measure the pages rather than the work.
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    if (mallopt(M_TRIM_THRESHOLD, 1 << 30) == 0 || mallopt(M_MMAP_MAX, 0) == 0) {
+        std::printf("the heap could not be told to keep its memory: floors include taking new pages\n");
+    }
     std::vector<int> counts = {1000, 100000, 300000};
     if (argc > 1) counts.clear();
     if (argc > 1 && std::atoi(argv[1]) > 0) counts.push_back(std::atoi(argv[1]));

@@ -318,9 +318,13 @@ void VLUnitFactory::NameMapAdd(const std::string& name, s32 index) { nameIndex_.
 // A default name that leaves the map may be the lowest free number of its class again.
 void VLUnitFactory::NameMapRemove(const std::string& name, s32 index)
 {
-    const std::size_t size = nameIndex_.Size();
-    nameIndex_.Erase(NameKey(name), index);
-    if (nameIndex_.Size() == size || FindNamed(name, [](VLUnit*) { return true; }) != -1) return;
+    // A unit renamed while its record was read may stand twice under one name.
+    const std::size_t before = nameIndex_.Size();
+    for (std::size_t size = before + 1; nameIndex_.Size() < size;) {
+        size = nameIndex_.Size();
+        nameIndex_.Erase(NameKey(name), index);
+    }
+    if (nameIndex_.Size() == before || FindNamed(name, [](VLUnit*) { return true; }) != -1) return;
     std::size_t digits = name.size();
     while (digits > 0 && name[digits - 1] >= '0' && name[digits - 1] <= '9') --digits;
     if (name.size() - digits < 3 || name.size() - digits > 9) return;

@@ -40,8 +40,8 @@ std::vector<s32> SlotsOf(const VLSlotIndex& index, u64 key)
 
 // Few distinct keys among many entries make long runs of neighbours, through
 // which every removal must keep the others reachable and in the order they
-// went in (a multimap keeps that order too); the index grows from empty and
-// once more after Clear.
+// went in (a multimap keeps that order too); the index grows from empty, and
+// is used again after Clear.
 TEST(SlotIndexTest, AgreesWithAMultimapThroughInsertsErasesAndGrowth)
 {
     std::mt19937 random(12345);

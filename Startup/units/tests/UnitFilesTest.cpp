@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 #include "UnitsFixture.h"
+#include "vlx/IVLRandom.h"
 #include "vlx/VL2DTempl.h"
 
 namespace {
@@ -312,13 +313,26 @@ TEST_F(UnitFilesTest, LoadedUnitsAreKnownByTheirRecordedUids)
     EXPECT_FALSE(factory->IsUidTaken(recorded + 1));
 }
 
+// Every draw the same: units made within one millisecond draw one UID.
+class FixedRandom : public vlx::IVLRandom {
+public:
+    int QueryInterface(const u64* id, void** out) override
+    {
+        if (vlx::AnswerInterface<vlx::IVLRandom>(id, out, this)) return 0;
+        *out = nullptr;
+        return 2;
+    }
+    u32 Random(u32) override { return 7; }
+};
+
 // Records that bring no UID leave each unit the one drawn when it was made:
-// units read within one millisecond draw among few values, yet each ends
-// with its own, known by it.
+// though the draws collide, each unit ends with a UID of its own, known by it.
 TEST_F(UnitFilesTest, LoadedUnitsWithoutRecordedUidsDrawUidsOfTheirOwn)
 {
     for (int i = 0; i < 300; ++i) MakeUnit(unitClass, "U" + std::to_string(i));
     ASSERT_EQ(Save("drawn.xvlx"), 0);
+    static FixedRandom random; // outlives the fixture's core, which keeps it
+    core.Add(&random);
     std::string text = dir.Read("drawn.xvlx");
     const std::size_t before = text.size();
     for (std::size_t at = text.find("<Uid v="); at != std::string::npos; at = text.find("<Uid v=", at)) {

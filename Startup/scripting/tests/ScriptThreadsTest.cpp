@@ -8,7 +8,16 @@ namespace {
 
 using vlxtest::LuaFixture;
 
-class ScriptThreadsTest : public LuaFixture {};
+class ScriptThreadsTest : public LuaFixture {
+protected:
+    // The script of a file in the fixture's folder, loaded as a unit loads its
+    // own; null when it does not load.
+    lua_State* LoadFile(const char* name)
+    {
+        lua_State* L = nullptr;
+        return lua->LoadScript(name, &L, nullptr, nullptr, false) == 0 ? L : nullptr;
+    }
+};
 
 TEST_F(ScriptThreadsTest, GlobalsBelongToTheirScript)
 {
@@ -67,10 +76,9 @@ TEST_F(ScriptThreadsTest, ModuleCallsInMainChunksStayWithTheirScript)
 {
     dir_.Write("a.lua", "module('named', package.seeall)\nfunction Name() return 'a' end\n");
     dir_.Write("b.lua", "module('named', package.seeall)\nfunction Name() return 'b' end\n");
-    lua_State* a = nullptr;
-    lua_State* b = nullptr;
-    ASSERT_EQ(lua->LoadScript("a.lua", &a, nullptr, nullptr, false), 0);
-    ASSERT_EQ(lua->LoadScript("b.lua", &b, nullptr, nullptr, false), 0);
+    lua_State* a = LoadFile("a.lua");
+    lua_State* b = LoadFile("b.lua");
+    ASSERT_TRUE(a && b);
     EXPECT_EQ(Eval(a, "named.Name()"), "a");
     EXPECT_EQ(Eval(b, "named.Name()"), "b");
     lua->CloseState(a);
@@ -126,10 +134,9 @@ TEST_F(ScriptThreadsTest, ScriptsOfOneFileShareOnlyTheirCode)
 {
     dir_.Write("counter.lua", "local n = 0\nfunction Count() n = n + 1 return n end\nloads = (loads or 0) + 1\n"
                               "module('counted', package.seeall)\nfunction Name() return 'counted' end\n");
-    lua_State* a = nullptr;
-    lua_State* b = nullptr;
-    ASSERT_EQ(lua->LoadScript("counter.lua", &a, nullptr, nullptr, false), 0);
-    ASSERT_EQ(lua->LoadScript("counter.lua", &b, nullptr, nullptr, false), 0);
+    lua_State* a = LoadFile("counter.lua");
+    lua_State* b = LoadFile("counter.lua");
+    ASSERT_TRUE(a && b);
     EXPECT_EQ(Eval(a, "Count()"), "1");
     EXPECT_EQ(Eval(a, "Count()"), "2");
     EXPECT_EQ(Eval(b, "Count()"), "1");
@@ -165,8 +172,8 @@ TEST_F(ScriptThreadsTest, ScriptsRunTheTextTheyRead)
         SCOPED_TRACE(c.text);
         dir_.Write("script.lua", c.text);
         for (int copy = 0; copy < 2; ++copy) {
-            lua_State* L = nullptr;
-            ASSERT_EQ(lua->LoadScript("script.lua", &L, nullptr, nullptr, false), 0);
+            lua_State* L = LoadFile("script.lua");
+            ASSERT_NE(L, nullptr);
             EXPECT_EQ(Eval(L, c.expression), c.value);
             loaded.push_back(L);
         }
@@ -176,8 +183,7 @@ TEST_F(ScriptThreadsTest, ScriptsRunTheTextTheyRead)
 
     dir_.Write("broken.lua", "function Broken(");
     s_reports.clear();
-    lua_State* broken = nullptr;
-    EXPECT_NE(lua->LoadScript("broken.lua", &broken, nullptr, nullptr, false), 0);
+    EXPECT_EQ(LoadFile("broken.lua"), nullptr);
     ASSERT_EQ(s_reports.size(), 1u);
     EXPECT_NE(s_reports[0].find("broken.lua:1:"), std::string::npos) << s_reports[0];
     EXPECT_NE(s_reports[0].find("near '<eof>'"), std::string::npos) << s_reports[0];

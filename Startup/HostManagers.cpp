@@ -53,7 +53,7 @@ void Register(std::vector<IVLModule*>* managers)
 // The position the render pass gave the unit when it last drew it.
 s32 UnitDrawIndex(IVLUnit* unit)
 {
-    const VLUnit* object = dynamic_cast<VLUnit*>(unit);
+    const VLUnit* object = VLUnit::Of(unit);
     return object ? object->DrawIndex() : -1;
 }
 

@@ -95,7 +95,7 @@ int VLLua::PushClassMethod(lua_State* L, IVLUnit* unit, const char* name)
     currentFunctionName_ = entry->name.c_str();
     lua_pushlightuserdata(L, reinterpret_cast<void*>(entry->method));
     lua_pushnumber(L, unit->GetIndex());
-    VLUnit* object = dynamic_cast<VLUnit*>(unit);
+    VLUnit* object = VLUnit::Of(unit);
     lua_pushnumber(L, static_cast<double>(object ? object->Generation() : 0));
     lua_pushcclosure(L, MethodClosure, 3);
     return 0;
@@ -218,7 +218,7 @@ int VLLua::ResolveUnitKey(lua_State* L, IVLUnit* unit, const char* key)
 {
     const int top = lua_gettop(L);
     VLUnitFactory* factory = VLUnitFactory::Instance();
-    VLUnit* object = dynamic_cast<VLUnit*>(unit);
+    VLUnit* object = VLUnit::Of(unit);
     if (factory && object && factory->GetAttributeForScript(L, object, key) == 0) return lua_gettop(L) > top ? 1 : 0;
     lua_settop(L, top);
     if (CallClassProperty(L, unit, key, true) == 0 && lua_gettop(L) > top) return 1;
@@ -235,7 +235,7 @@ int VLLua::ResolveUnitKey(lua_State* L, IVLUnit* unit, const char* key)
 int VLLua::WriteUnitKey(lua_State* L, IVLUnit* unit, const char* key)
 {
     VLUnitFactory* factory = VLUnitFactory::Instance();
-    VLUnit* object = dynamic_cast<VLUnit*>(unit);
+    VLUnit* object = VLUnit::Of(unit);
     if (factory && object && factory->SetAttributeFromLua(L, object, key) == 0) return 0;
     if (CallClassProperty(L, unit, key, false) == 0) return 0;
     return ReportError(L, (std::string(key ? key : "") + " : Unknown attribute").c_str());
@@ -514,7 +514,7 @@ void SetDynamicElement(VLLua* lua, lua_State* L, VLUnit* unit, DynamicArrayAttri
 
 int VLLua::AccessDynamicAttribute(lua_State* L, IVLUnit* unit, const char* name, bool read)
 {
-    VLUnit* object = dynamic_cast<VLUnit*>(unit);
+    VLUnit* object = VLUnit::Of(unit);
     DynamicArrayTable* table = object ? object->ArrayAttributes() : nullptr;
     const int index = table && name ? table->Find(name) : -1;
     DynamicArrayAttribute* entry = table ? table->At(index) : nullptr;

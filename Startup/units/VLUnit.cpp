@@ -38,43 +38,41 @@ const char* const VLUnit::kScriptEvents[6] = {"OnInit", "OnClose", "OnEnable", "
 
 namespace {
 
-VLUnit* AsUnit(IVLUnknown* target) { return dynamic_cast<VLUnit*>(target); }
-
 void NameChanged(IVLUnknown* target, void* value, int mode)
 {
-    if (VLUnit* unit = AsUnit(target)) unit->OnNameChanged(static_cast<std::string*>(value), mode);
+    if (VLUnit* unit = VLUnit::Of(target)) unit->OnNameChanged(static_cast<std::string*>(value), mode);
 }
 
 void FlagsChanged(IVLUnknown* target)
 {
-    if (VLUnit* unit = AsUnit(target)) unit->OnFlagsChanged();
+    if (VLUnit* unit = VLUnit::Of(target)) unit->OnFlagsChanged();
 }
 
 void EnabledChanged(IVLUnknown* target)
 {
-    if (VLUnit* unit = AsUnit(target)) unit->UpdateActive();
+    if (VLUnit* unit = VLUnit::Of(target)) unit->UpdateActive();
 }
 
 void ChildrenChanged(IVLUnknown* target, void* value, int mode)
 {
-    if (VLUnit* unit = AsUnit(target)) unit->OnChildrenChanged(static_cast<VLUnitRefArray*>(value), mode);
+    if (VLUnit* unit = VLUnit::Of(target)) unit->OnChildrenChanged(static_cast<VLUnitRefArray*>(value), mode);
 }
 
 void ScriptChanged(IVLUnknown* target)
 {
-    if (VLUnit* unit = AsUnit(target)) unit->OnScriptChanged();
+    if (VLUnit* unit = VLUnit::Of(target)) unit->OnScriptChanged();
 }
 
 void ParentChanged(IVLUnknown* target, void* value, int mode)
 {
-    if (VLUnit* unit = AsUnit(target)) unit->OnParentChanged(static_cast<IVLUnitRef**>(value), mode);
+    if (VLUnit* unit = VLUnit::Of(target)) unit->OnParentChanged(static_cast<IVLUnitRef**>(value), mode);
 }
 
 // The file name of the unit's vlx file without directory and extension;
 // "Dynamic" for a unit made at run time.
 int VlxGetter(IVLUnknown* target, std::string* out)
 {
-    VLUnit* unit = AsUnit(target);
+    VLUnit* unit = VLUnit::Of(target);
     out->clear();
     if (!unit) return 0;
     if (unit->IsRunTime()) {
@@ -95,7 +93,7 @@ int VlxGetter(IVLUnknown* target, std::string* out)
 
 int MemAllocatedGetter(IVLUnknown* target, std::string* out)
 {
-    VLUnit* unit = AsUnit(target);
+    VLUnit* unit = VLUnit::Of(target);
     const std::size_t bytes = unit ? VLMemoryTracker::GetOwnerBytes(unit->GetIndex()) : 0;
     char text[48];
     std::snprintf(text, sizeof text, "%.2f", static_cast<double>(bytes) / 1024.0);
@@ -131,6 +129,25 @@ VLUnit::~VLUnit()
 VLUnit* VLUnit::Create() { return new VLUnit(); }
 
 VLUnitFactory* VLUnit::Factory() const { return VLUnitFactory::Instance(); }
+
+VLUnit* VLUnit::Of(IVLUnit* unit)
+{
+    if (!unit) return nullptr;
+    const VLUnitFactory* factory = VLUnitFactory::Instance();
+    VLUnit* listed = factory ? factory->GetUnitObject(unit->GetIndex()) : nullptr;
+    if (listed && static_cast<IVLUnit*>(listed) == unit) return listed;
+    return dynamic_cast<VLUnit*>(unit);
+}
+
+VLUnit* VLUnit::Of(IVLUnknown* object)
+{
+    if (!object) return nullptr;
+    const VLUnitFactory* factory = VLUnitFactory::Instance();
+    IVLUnit* face = QueryInterfaceT<IVLUnit>(object);
+    VLUnit* listed = factory && face ? factory->GetUnitObject(face->GetIndex()) : nullptr;
+    if (listed && static_cast<IVLUnknown*>(static_cast<IVLUnit*>(listed)) == object) return listed;
+    return dynamic_cast<VLUnit*>(object);
+}
 
 int VLUnit::DeclareClass(VLUnitFactory* factory)
 {

@@ -182,6 +182,11 @@ public:
     s32 FileSerial() const { return fileSerial_; }
     u64 Generation() const { return generation_; }
     s32 GetIndexValue() const { return index_; }
+    // The unit object behind one of its interfaces, null for any other object.
+    // A unit listed in the factory is found through its index, without asking
+    // the type system.
+    static VLUnit* Of(IVLUnit* unit);
+    static VLUnit* Of(IVLUnknown* object);
     void SetGeneration(u64 generation) { generation_ = generation; }
     bool IsClosed() const { return closed_; }
 

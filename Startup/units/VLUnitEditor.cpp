@@ -7,7 +7,7 @@ namespace vlx {
 void VLUnitEditor::RecordChange(u64 attributeUid)
 {
     VLUnitFactory* factory = VLUnitFactory::Instance();
-    VLUnit* unit = dynamic_cast<VLUnit*>(unit_);
+    VLUnit* unit = VLUnit::Of(unit_);
     if (factory && unit) factory->NotifyAttributeChanged(unit, &attributeUid);
 }
 

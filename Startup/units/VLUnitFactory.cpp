@@ -547,7 +547,7 @@ int VLUnitFactory::CopyUnitInternal(VLUnit* source, VLUnit** out, bool runTime)
 
 IVLUnit* VLUnitFactory::DuplicateUnit(IVLUnknown* unit)
 {
-    VLUnit* source = dynamic_cast<VLUnit*>(unit);
+    VLUnit* source = VLUnit::Of(unit);
     if (!source) return nullptr;
     VLUnit* copy = nullptr;
     CopyUnitInternal(source, &copy, false);
@@ -827,7 +827,7 @@ int VLUnitFactory::GetScriptState(IVLUnknown* unit, lua_State** state, bool* sha
 {
     lua_State* found = nullptr;
     bool isShared = false;
-    const int result = GetUnitScriptState(dynamic_cast<VLUnit*>(unit), &found, &isShared);
+    const int result = GetUnitScriptState(VLUnit::Of(unit), &found, &isShared);
     if (state) *state = found;
     if (shared) *shared = isShared;
     return result;

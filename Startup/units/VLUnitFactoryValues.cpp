@@ -157,6 +157,8 @@ int VLUnitFactory::ReplayAttributeCallbacks(VLUnit* unit, bool becomingInactive)
             if (i >= static_cast<s32>(cls->attributes.size())) continue;
             SAttributeEntry* entry = &cls->attributes[i];
             if (entry->activationGroup != group || !entry->saved || entry->hierarchyLink) continue;
+            // Only a callback can act on the replay: an attribute without one is passed over.
+            if (entry->kind == ATTRIBUTE_DYNAMIC || (!entry->onChanged && !entry->onChangedValue)) continue;
             void* value = nullptr;
             if (GetValuePointer(entry, unit, &value) != 0 || !value) continue;
             NotifyChangedOwned(unit, entry, value);

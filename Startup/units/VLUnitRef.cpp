@@ -20,7 +20,7 @@ int VLUnitRef::QueryInterface(const u64* id, void** out)
 void VLUnitRef::RememberOwner(IVLUnit* owner)
 {
     owner_ = owner;
-    const VLUnit* unit = dynamic_cast<VLUnit*>(owner);
+    const VLUnit* unit = VLUnit::Of(owner);
     ownerIndex_ = unit ? unit->GetIndexValue() : -1;
     ownerGeneration_ = unit ? unit->Generation() : 0;
 }
@@ -118,7 +118,7 @@ int VLUnitRef::OnTargetClosed(IVLUnit* unit)
     AddRef();
     SetTargetIndex(-1);
     if (GetOwner()) {
-        if (VLUnit* closing = dynamic_cast<VLUnit*>(unit)) closing->OnReferenceCut(this);
+        if (VLUnit* closing = VLUnit::Of(unit)) closing->OnReferenceCut(this);
     }
     Release();
     return 0;
@@ -127,7 +127,7 @@ int VLUnitRef::OnTargetClosed(IVLUnit* unit)
 int VLUnitRef::OnTargetChanged(IVLUnit* unit)
 {
     if (!GetOwner()) return 0;
-    if (VLUnit* target = dynamic_cast<VLUnit*>(unit)) target->OnReferenceChanged(this);
+    if (VLUnit* target = VLUnit::Of(unit)) target->OnReferenceChanged(this);
     return 0;
 }
 

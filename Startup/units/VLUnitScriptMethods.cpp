@@ -20,8 +20,6 @@ const SLuaClassConstant kConstants[] = {
     {"TYPE_ATTRIBUTE_CUSTOM", 0, "6"},   {nullptr, 0, nullptr},
 };
 
-VLUnit* AsUnit(IVLUnit* unit) { return dynamic_cast<VLUnit*>(unit); }
-
 void Report(lua_State* L, const std::string& text)
 {
     if (VLUnitScriptBinding* lua = VLUnitScriptBinding::Instance()) lua->ReportError(L, text.c_str());
@@ -75,7 +73,7 @@ int VLUnitScriptMethods::IsNull(lua_State* L, IVLUnit* unit, int* results)
 
 int VLUnitScriptMethods::UpdateInitialState(lua_State*, IVLUnit* unit, int*)
 {
-    VLUnit* object = AsUnit(unit);
+    VLUnit* object = VLUnit::Of(unit);
     VLUnitFactory* factory = VLUnitFactory::Instance();
     if (!object || !factory) return 0;
     factory->TakeUnitImage(object, true, nullptr);
@@ -110,7 +108,7 @@ void VLUnitScriptMethods::ReorderChildren(VLUnit* unit, const std::vector<int>& 
 int VLUnitScriptMethods::ReorderChildrenIndex(lua_State* L, IVLUnit* unit, int*)
 {
     VLUnitScriptBinding* lua = VLUnitScriptBinding::Instance();
-    VLUnit* object = AsUnit(unit);
+    VLUnit* object = VLUnit::Of(unit);
     if (!lua || !object || lua->CheckArgCount(L, 1, true) != 0) return 0;
     std::vector<int> positions;
     if (lua->ToIntArray(L, 1, &positions) != 0) return 0;
@@ -121,7 +119,7 @@ int VLUnitScriptMethods::ReorderChildrenIndex(lua_State* L, IVLUnit* unit, int*)
 int VLUnitScriptMethods::ReorderChildrenUnit(lua_State* L, IVLUnit* unit, int*)
 {
     VLUnitScriptBinding* lua = VLUnitScriptBinding::Instance();
-    VLUnit* object = AsUnit(unit);
+    VLUnit* object = VLUnit::Of(unit);
     if (!lua || !object || lua->CheckArgCount(L, 1, true) != 0) return 0;
     std::vector<unsigned> indexes;
     if (lua->ToUIntArray(L, 1, &indexes) != 0) return 0;
@@ -159,7 +157,7 @@ int VLUnitScriptMethods::ClassName(lua_State* L, IVLUnit* unit, bool read)
         Report(L, "ClassName is a read-only attribute");
         return 1;
     }
-    VLUnit* object = AsUnit(unit);
+    VLUnit* object = VLUnit::Of(unit);
     lua_pushstring(L, object ? object->ClassName().c_str() : "");
     return 0;
 }
@@ -170,7 +168,7 @@ int VLUnitScriptMethods::VLXPath(lua_State* L, IVLUnit* unit, bool read)
         Report(L, "VLXPath is a read-only attribute");
         return 1;
     }
-    VLUnit* object = AsUnit(unit);
+    VLUnit* object = VLUnit::Of(unit);
     VLSerialize* serialize = VLSerialize::Instance();
     const int vlx = object ? object->VlxIndex() : -1;
     const bool known = serialize && vlx >= 0 && vlx < serialize->GetVLXCount();

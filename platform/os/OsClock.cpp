@@ -65,8 +65,19 @@ void GetLocalTime(OsSystemTime* out)
     if (!out) return;
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    tm local{};
-    localtime_r(&now.tv_sec, &local);
+    // The calendar conversion consults the time zone rules; callers such as
+    // the UID generator ask many times a second, so the last second's
+    // conversion is kept.
+    thread_local time_t convertedSecond = -1;
+    thread_local tm converted{};
+    if (now.tv_sec != convertedSecond) {
+        if (localtime_r(&now.tv_sec, &converted)) {
+            convertedSecond = now.tv_sec;
+        } else {
+            converted = tm{};
+        }
+    }
+    const tm& local = converted;
     out->year = static_cast<unsigned>(local.tm_year + 1900);
     out->month = static_cast<unsigned>(local.tm_mon + 1);
     out->dayOfWeek = static_cast<unsigned>(local.tm_wday);

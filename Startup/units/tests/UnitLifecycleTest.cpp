@@ -1,3 +1,4 @@
+#include <memory>
 #include "UnitsFixture.h"
 
 namespace {
@@ -35,6 +36,35 @@ protected:
     VLUnit* c = nullptr;
     VLUnit* d = nullptr;
 };
+
+// An object that answers for a unit's face without being the unit.
+class UnitFaceProxy final : public vlx::IVLUnknown {
+public:
+    explicit UnitFaceProxy(IVLUnit* unit) : unit_(unit) {}
+    int QueryInterface(const vlx::u64* id, void** out) override
+    {
+        if (vlx::AnswerInterface(id, out, unit_)) return 0;
+        *out = nullptr;
+        return 2;
+    }
+
+private:
+    IVLUnit* unit_;
+};
+
+TEST_F(UnitLifecycleTest, TheUnitObjectIsFoundFromItsOwnFacesOnly)
+{
+    VLUnit* listed = MakeUnit();
+    EXPECT_EQ(VLUnit::Of(static_cast<IVLUnit*>(listed)), listed);
+    EXPECT_EQ(VLUnit::Of(static_cast<vlx::IVLUnknown*>(listed)), listed);
+    UnitFaceProxy proxy(listed);
+    EXPECT_EQ(VLUnit::Of(&proxy), nullptr);
+    EXPECT_EQ(VLUnit::Of(static_cast<IVLUnit*>(nullptr)), nullptr);
+    // A unit the factory does not list is still told apart from other objects.
+    std::unique_ptr<VLUnit> loose(VLUnit::Create());
+    EXPECT_EQ(VLUnit::Of(static_cast<IVLUnit*>(loose.get())), loose.get());
+    EXPECT_EQ(VLUnit::Of(static_cast<vlx::IVLUnknown*>(loose.get())), loose.get());
+}
 
 TEST_F(UnitLifecycleTest, DisablingRunsThroughTheSubtreeDeepestFirst)
 {

@@ -68,14 +68,13 @@ void GetLocalTime(OsSystemTime* out)
     // The calendar conversion consults the time zone rules; callers such as
     // the UID generator ask many times a second, so the last second's
     // conversion is kept.
-    thread_local time_t convertedSecond = -1;
+    thread_local bool convertedValid = false;
+    thread_local time_t convertedSecond = 0;
     thread_local tm converted{};
-    if (now.tv_sec != convertedSecond) {
-        if (localtime_r(&now.tv_sec, &converted)) {
-            convertedSecond = now.tv_sec;
-        } else {
-            converted = tm{};
-        }
+    if (!convertedValid || now.tv_sec != convertedSecond) {
+        convertedValid = localtime_r(&now.tv_sec, &converted) != nullptr;
+        convertedSecond = now.tv_sec;
+        if (!convertedValid) converted = tm{};
     }
     const tm& local = converted;
     out->year = static_cast<unsigned>(local.tm_year + 1900);

@@ -64,6 +64,11 @@ TEST_F(UnitLifecycleTest, TheUnitObjectIsFoundFromItsOwnFacesOnly)
     std::unique_ptr<VLUnit> loose(VLUnit::Create());
     EXPECT_EQ(VLUnit::Of(static_cast<IVLUnit*>(loose.get())), loose.get());
     EXPECT_EQ(VLUnit::Of(static_cast<vlx::IVLUnknown*>(loose.get())), loose.get());
+    // Nor is a unit that bears a listed unit's index taken for that unit.
+    std::unique_ptr<VLUnit> twin(VLUnit::Create());
+    twin->Place(listed->GetIndex(), listed->GetClassIndex(), 0);
+    EXPECT_EQ(VLUnit::Of(static_cast<IVLUnit*>(twin.get())), twin.get());
+    EXPECT_EQ(VLUnit::Of(static_cast<vlx::IVLUnknown*>(twin.get())), twin.get());
 }
 
 TEST_F(UnitLifecycleTest, DisablingRunsThroughTheSubtreeDeepestFirst)

@@ -170,7 +170,6 @@ public:
     int CommitChangingAttribute(VLUnit* unit, int attributeIndex);
     void RestoreAllUnits();
     void MarkChangedAttributes();
-    void TakeImagesFrom(VLUnitTablePosition* position);
     int GetChangeMode() const { return changeMode_; }
     // The text of one element of an attribute's current value.
     int GetAttributeText(int unitIndex, int attribute, int element, std::string* out);

@@ -702,13 +702,14 @@ int VLUnitFactory::AfterLoad(bool additional)
     CheckHierarchy(start);
     RebuildRoots();
     {
+        // One walk takes each unit's image and resets its run-time state,
+        // while the unit is at hand.
         VLUnitTablePosition p(&units_);
-        p.MoveTo(start);
-        TakeImagesFrom(&p);
-    }
-    {
-        VLUnitTablePosition p(&units_);
-        for (p.MoveTo(start); !p.IsEnd(); p.Next()) units_.At(p.Current())->Reset();
+        for (p.MoveTo(start); !p.IsEnd(); p.Next()) {
+            VLUnit* unit = units_.At(p.Current());
+            if (!unit->IsHidden()) TakeUnitImage(unit, true, nullptr);
+            unit->Reset();
+        }
     }
     if (!additional) CreateAllClassSharedStates();
     ParentIncludes(included);

@@ -338,18 +338,6 @@ void VLUnitFactory::MarkChangedAttributes()
     }
 }
 
-void VLUnitFactory::TakeImagesFrom(VLUnitTablePosition* position)
-{
-    for (; !position->IsEnd(); position->Next()) {
-        VLUnit* unit = units_.At(position->Current());
-        if (unit && !unit->IsHidden()) TakeUnitImage(unit, true, nullptr);
-    }
-}
-
-} // namespace vlx
-
-namespace vlx {
-
 int VLUnitFactory::WriteFromLua(lua_State* L, VLUnit* unit, int attributeIndex, int element, const std::string& label)
 {
     SUnitClassEntry* cls = GetClass(unit->GetClassIndex());

@@ -319,9 +319,9 @@ private:
     int LoadRecordBinary(VLUnit* unit, FileClass& fileClass, u32 version);
     int LoadRecordXml(VLUnit* unit, FileClass& fileClass);
     void Reindex(const std::vector<s32>& list, std::size_t firstPending);
-    // For each pending reference whose UID must be looked up, the slot of the
-    // first unit in chain order that bears it; -1 otherwise.
-    std::vector<s32> FindPendingTargets(const std::vector<VLUnitRef*>& pending);
+    // For each reference, the slot of the first unit in chain order that
+    // bears its target UID; -1 where no unit does.
+    std::vector<s32> FindTargetsByUid(const std::vector<VLUnitRef*>& refs);
     void ClearReaderState();
     // Writes the saved attributes from packed bytes; skips notCopied ones while copying.
     int RestoreFromBytes(VLUnit* unit, const std::vector<u8>& bytes, bool notify);

@@ -586,20 +586,17 @@ void VLUnitFactory::QueuePending(VLUnitRef* ref)
 // Both sides are sorted by UID and merged: the units are read in order once,
 // where a map of UIDs would be filled and probed at random, missing the cache
 // on nearly every unit and reference of a large load.
-std::vector<s32> VLUnitFactory::FindPendingTargets(const std::vector<VLUnitRef*>& pending)
+std::vector<s32> VLUnitFactory::FindTargetsByUid(const std::vector<VLUnitRef*>& refs)
 {
     struct Entry {
         u64 uid;
-        s32 value; // the unit's slot, or the reference's position in pending
+        s32 value; // the unit's slot, or the reference's position in refs
     };
-    std::vector<s32> found(pending.size(), -1);
+    std::vector<s32> found(refs.size(), -1);
+    if (refs.empty()) return found;
     std::vector<Entry> sought;
-    for (std::size_t i = 0; i < pending.size(); ++i) {
-        const u64 uid = *pending[i]->GetTargetUid();
-        VLUnit* target = units_.At(pending[i]->GetTargetIndex());
-        if (uid != 0 && (!target || target->Uid() != uid)) sought.push_back({uid, static_cast<s32>(i)});
-    }
-    if (sought.empty()) return found;
+    sought.reserve(refs.size());
+    for (std::size_t i = 0; i < refs.size(); ++i) sought.push_back({*refs[i]->GetTargetUid(), static_cast<s32>(i)});
     std::vector<Entry> bearers;
     bearers.reserve(static_cast<std::size_t>(units_.Count()));
     for (s32 slot = units_.Head(); slot != -1; slot = units_.NextOf(slot)) {
@@ -622,25 +619,35 @@ void VLUnitFactory::ResolveReferences()
     if (pending_.empty()) return;
     std::vector<VLUnitRef*> pending;
     pending.swap(pending_);
-    const std::vector<s32> found = FindPendingTargets(pending);
-    // One pass: each reference is resolved, linked and let go while it is at
-    // hand; resolving reads only its own reference and the units.
-    for (std::size_t i = 0; i < pending.size(); ++i) {
-        VLUnitRef* ref = pending[i];
+    // One pass: a reference whose file index leads to its target, or that
+    // names no UID, is linked and let go while it is at hand; one whose UID
+    // must be looked up waits, and those are looked up together. Linking
+    // touches only the reference, its target and its array, so the order
+    // between the two kinds changes nothing.
+    std::vector<VLUnitRef*> sought;
+    for (VLUnitRef* ref : pending) {
         const u64 uid = *ref->GetTargetUid();
         VLUnit* target = units_.At(ref->GetTargetIndex());
         if (uid == 0 && target) {
             ref->SetTargetUid(target->Uid());
         } else if (uid != 0 && (!target || target->Uid() != uid)) {
-            if (found[i] != -1) {
-                ref->ClearTarget();
-                ref->SetTargetIndex(found[i]);
-            } else {
-                std::string text = "Unknown unit with id 0x" + HexId(uid);
-                if (IVLUnit* owner = ref->GetOwner()) text += " referenced by unit " + *owner->GetName();
-                Log(text, VL_LOG_ERROR);
-                ref->ClearTarget();
-            }
+            sought.push_back(ref);
+            continue;
+        }
+        ref->LinkTarget();
+        ref->Release();
+    }
+    const std::vector<s32> found = FindTargetsByUid(sought);
+    for (std::size_t i = 0; i < sought.size(); ++i) {
+        VLUnitRef* ref = sought[i];
+        if (found[i] != -1) {
+            ref->ClearTarget();
+            ref->SetTargetIndex(found[i]);
+        } else {
+            std::string text = "Unknown unit with id 0x" + HexId(*ref->GetTargetUid());
+            if (IVLUnit* owner = ref->GetOwner()) text += " referenced by unit " + *owner->GetName();
+            Log(text, VL_LOG_ERROR);
+            ref->ClearTarget();
         }
         ref->LinkTarget();
         ref->Release();

@@ -274,6 +274,34 @@ TEST_F(UnitFilesTest, ReferenceToAMissingUnitIsLoggedAndCleared)
     EXPECT_EQ(Text(Named("Holder"), "Layer"), "4294967295");
 }
 
+// Of one array's references, the middle one's recorded index still leads to
+// its target; the targets of the other two moved when the run-time unit
+// before them was left out of the file, and are found by their UIDs. The
+// list keeps its order, whichever order the references are resolved in.
+TEST_F(UnitFilesTest, AnArrayOfMixedReferencesKeepsItsOrderThroughALoad)
+{
+    VLUnit* holder = MakeUnit(unitClass, "Holder");
+    VLUnit* first = MakeUnit(unitClass, "First");
+    VLUnit* gone = MakeRunTimeUnit();
+    VLUnit* moved = MakeUnit(unitClass, "Moved");
+    VLUnit* last = MakeUnit(unitClass, "Last");
+    const auto index = [](VLUnit* unit) { return std::to_string(unit->GetIndex()); };
+    SetChildren(holder, index(moved) + "|" + index(gone) + "|" + index(first) + "|" + index(last));
+    const int movedBefore = moved->GetIndex();
+    ASSERT_EQ(Save("mixed.vlx"), 0);
+    ASSERT_EQ(Load("mixed.vlx"), 0);
+    EXPECT_EQ(log.Count("Unknown"), 0);
+    ASSERT_NE(Named("Moved"), nullptr);
+    ASSERT_NE(Named("First"), nullptr);
+    ASSERT_NE(Named("Last"), nullptr);
+    EXPECT_NE(Named("Moved")->GetIndex(), movedBefore);
+    vlx::VLUnitRefArray& children = *Named("Holder")->GetChildren();
+    std::vector<int> targets;
+    for (int i = 0; i < children.Count(); ++i) targets.push_back(children.At(i)->GetTargetIndex());
+    EXPECT_EQ(targets, (std::vector<int>{Named("Moved")->GetIndex(), Named("First")->GetIndex(),
+                                         Named("Last")->GetIndex()}));
+}
+
 // Enough units bearing one UID that sorting them may reorder equals: the
 // reference still goes to the first of them in chain order. The run-time
 // units, which are not saved, put the recorded index past the loaded units,

@@ -619,18 +619,22 @@ void VLUnitFactory::ResolveReferences()
     if (pending_.empty()) return;
     std::vector<VLUnitRef*> pending;
     pending.swap(pending_);
-    // One pass: a reference whose file index leads to its target, or that
-    // names no UID, is linked and let go while it is at hand; one whose UID
-    // must be looked up waits, and those are looked up together. Linking
+    // What the reference's own index and UID settle; true when its UID must
+    // be looked up. It is asked again of a waiting reference, which may have
+    // been queued twice and resolved at its first entry meanwhile.
+    const auto settle = [this](VLUnitRef* ref) {
+        const u64 uid = *ref->GetTargetUid();
+        VLUnit* target = units_.At(ref->GetTargetIndex());
+        if (uid == 0 && target) ref->SetTargetUid(target->Uid());
+        return uid != 0 && (!target || target->Uid() != uid);
+    };
+    // One walk links and lets go of the references settled at hand; those
+    // whose UID must be looked up wait and are looked up together. Linking
     // touches only the reference, its target and its array, so the order
     // between the two kinds changes nothing.
     std::vector<VLUnitRef*> sought;
     for (VLUnitRef* ref : pending) {
-        const u64 uid = *ref->GetTargetUid();
-        VLUnit* target = units_.At(ref->GetTargetIndex());
-        if (uid == 0 && target) {
-            ref->SetTargetUid(target->Uid());
-        } else if (uid != 0 && (!target || target->Uid() != uid)) {
+        if (settle(ref)) {
             sought.push_back(ref);
             continue;
         }
@@ -640,14 +644,16 @@ void VLUnitFactory::ResolveReferences()
     const std::vector<s32> found = FindTargetsByUid(sought);
     for (std::size_t i = 0; i < sought.size(); ++i) {
         VLUnitRef* ref = sought[i];
-        if (found[i] != -1) {
-            ref->ClearTarget();
-            ref->SetTargetIndex(found[i]);
-        } else {
-            std::string text = "Unknown unit with id 0x" + HexId(*ref->GetTargetUid());
-            if (IVLUnit* owner = ref->GetOwner()) text += " referenced by unit " + *owner->GetName();
-            Log(text, VL_LOG_ERROR);
-            ref->ClearTarget();
+        if (settle(ref)) {
+            if (found[i] != -1) {
+                ref->ClearTarget();
+                ref->SetTargetIndex(found[i]);
+            } else {
+                std::string text = "Unknown unit with id 0x" + HexId(*ref->GetTargetUid());
+                if (IVLUnit* owner = ref->GetOwner()) text += " referenced by unit " + *owner->GetName();
+                Log(text, VL_LOG_ERROR);
+                ref->ClearTarget();
+            }
         }
         ref->LinkTarget();
         ref->Release();

@@ -172,4 +172,24 @@ TEST_F(UnitRefTest, PendingReferencesSurviveTheirArrayDroppingThem)
     EXPECT_EQ(log.Count("Unknown unit with id 0x000000000000dead"), 1);
 }
 
+// A reference queued twice is resolved at its first entry: the second finds
+// it settled, whether its target was found or not.
+TEST_F(UnitRefTest, AReferenceQueuedTwiceIsResolvedOnce)
+{
+    VLUnit* owner = MakeUnit(unitClass, "Holder");
+    VLUnit* target = MakeUnit();
+    IVLUnitRef* found = NewRef(owner->GetIndex());
+    IVLUnitRef* lost = NewRef(owner->GetIndex());
+    for (int i = 0; i < 2; ++i) {
+        found->SetPending(-1, target->Uid());
+        lost->SetPending(-1, 0xDEAD);
+    }
+    factory->ResolveReferences();
+    EXPECT_EQ(found->GetTargetIndex(), target->GetIndex());
+    EXPECT_EQ(log.Count("Unknown unit with id 0x"), 1);
+    EXPECT_EQ(log.Count("Unknown unit with id 0x000000000000dead referenced by unit Holder"), 1);
+    found->Release();
+    lost->Release();
+}
+
 } // namespace

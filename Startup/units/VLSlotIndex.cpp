@@ -80,13 +80,13 @@ void VLSlotIndex::Insert(u64 key, s32 slot) { waiting_.push_back(Entry{key, slot
 
 // The entries after the hole that could live in it move back, so that no
 // lookup stops at the hole before reaching them; moving back keeps their order.
-void VLSlotIndex::Erase(u64 key, s32 slot)
+bool VLSlotIndex::Erase(u64 key, s32 slot)
 {
     Settle();
-    if (entries_.empty()) return;
+    if (entries_.empty()) return false;
     std::size_t hole = Home(key);
     while (entries_[hole].used && !(entries_[hole].key == key && entries_[hole].slot == slot)) hole = Next(hole);
-    if (!entries_[hole].used) return;
+    if (!entries_[hole].used) return false;
     for (std::size_t position = Next(hole); entries_[position].used; position = Next(position)) {
         const std::size_t home = Home(entries_[position].key);
         // Whether home lies cyclically in (hole, position]: then the entry stays.
@@ -97,6 +97,7 @@ void VLSlotIndex::Erase(u64 key, s32 slot)
     }
     entries_[hole].used = false;
     --size_;
+    return true;
 }
 
 bool VLSlotIndex::Contains(u64 key) const

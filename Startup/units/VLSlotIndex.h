@@ -25,8 +25,8 @@ inline u64 MixUid(u64 x)
 class VLSlotIndex {
 public:
     void Insert(u64 key, s32 slot);
-    // Removes the entry of that key and slot, when there is one.
-    void Erase(u64 key, s32 slot);
+    // Removes an entry of that key and slot; false when there is none.
+    bool Erase(u64 key, s32 slot);
     bool Contains(u64 key) const;
     // The first slot of the key, in the order the entries went in, for which
     // found(slot) holds; -1 when none does.

@@ -139,13 +139,11 @@ VLUnit* VLUnit::Of(IVLUnit* unit)
     return dynamic_cast<VLUnit*>(unit);
 }
 
+// The unit behind the object's IVLUnit face is the answer only when it is the object itself.
 VLUnit* VLUnit::Of(IVLUnknown* object)
 {
-    if (!object) return nullptr;
-    const VLUnitFactory* factory = VLUnitFactory::Instance();
-    IVLUnit* face = QueryInterfaceT<IVLUnit>(object);
-    VLUnit* listed = factory && face ? factory->GetUnitObject(face->GetIndex()) : nullptr;
-    if (listed && static_cast<IVLUnknown*>(static_cast<IVLUnit*>(listed)) == object) return listed;
+    VLUnit* unit = Of(QueryInterfaceT<IVLUnit>(object));
+    if (unit && static_cast<IVLUnknown*>(static_cast<IVLUnit*>(unit)) == object) return unit;
     return dynamic_cast<VLUnit*>(object);
 }
 

@@ -313,18 +313,20 @@ s32 VLUnitFactory::FindNamed(const std::string& name, Test test) const
     });
 }
 
+bool VLUnitFactory::IsNameUsed(const std::string& name) const
+{
+    return FindNamed(name, [](VLUnit*) { return true; }) != -1;
+}
+
 void VLUnitFactory::NameMapAdd(const std::string& name, s32 index) { nameIndex_.Insert(NameKey(name), index); }
 
 // A default name that leaves the map may be the lowest free number of its class again.
 void VLUnitFactory::NameMapRemove(const std::string& name, s32 index)
 {
     // A unit renamed while its record was read may stand twice under one name.
-    const std::size_t before = nameIndex_.Size();
-    for (std::size_t size = before + 1; nameIndex_.Size() < size;) {
-        size = nameIndex_.Size();
-        nameIndex_.Erase(NameKey(name), index);
-    }
-    if (nameIndex_.Size() == before || FindNamed(name, [](VLUnit*) { return true; }) != -1) return;
+    bool removed = false;
+    while (nameIndex_.Erase(NameKey(name), index)) removed = true;
+    if (!removed || IsNameUsed(name)) return;
     std::size_t digits = name.size();
     while (digits > 0 && name[digits - 1] >= '0' && name[digits - 1] <= '9') --digits;
     if (name.size() - digits < 3 || name.size() - digits > 9) return;
@@ -345,7 +347,7 @@ std::string VLUnitFactory::DefaultName(const std::string& className)
         std::snprintf(text, sizeof text, "%03d", next);
         std::string name = className + text;
         ++next;
-        if (FindNamed(name, [](VLUnit*) { return true; }) == -1) return name;
+        if (!IsNameUsed(name)) return name;
     }
 }
 

@@ -287,6 +287,7 @@ private:
     // name and passes the test; -1 when none does.
     template <class Test>
     s32 FindNamed(const std::string& name, Test test) const;
+    bool IsNameUsed(const std::string& name) const;
     bool Matches(VLUnit* unit, const SFindUnit& search);
     void Collect(VLUnit* root);
     std::vector<IncludedFile> LoadIncludes();

@@ -6,6 +6,7 @@
 #include "VLAttributeRow.h"
 #include "VLScriptEvents.h"
 #include "VLUnitFactory.h"
+#include "VLUnitRef.h"
 #include "VLUnitScriptMethods.h"
 #include "vlx/IVLUnitRef.h"
 #include "core/HostCore.h"
@@ -37,6 +38,9 @@ namespace vlx {
 const char* const VLUnit::kScriptEvents[6] = {"OnInit", "OnClose", "OnEnable", "OnDisable", "OnUpdate", "OnError"};
 
 namespace {
+
+// Children ahead of the one being activated whose state is asked for.
+constexpr std::size_t kChildLookahead = 2;
 
 void NameChanged(IVLUnknown* target, void* value, int mode)
 {
@@ -484,6 +488,12 @@ int VLUnit::UpdateActive()
     return ApplyActiveState();
 }
 
+void VLUnit::PrefetchOwnRefs() const
+{
+    PrefetchBytes(parentRef_, sizeof(VLUnitRef));
+    PrefetchBytes(layerRef_, sizeof(VLUnitRef));
+}
+
 int VLUnit::ApplyActiveState()
 {
     VLUnitFactory* factory = Factory();
@@ -496,7 +506,16 @@ int VLUnit::ApplyActiveState()
     std::vector<s32> children;
     for (IVLUnitRef* ref : children_.refs) children.push_back(ref->GetTargetIndex());
     if (!children.empty() && factory->EnterChildren(this)) {
-        for (s32 childIndex : children) {
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            // A child's activation reads much of its state: it is asked for
+            // while the children before it are activated.
+            if (i + kChildLookahead < children.size()) {
+                if (const VLUnit* next = factory->GetUnitObject(children[i + kChildLookahead])) next->PrefetchState();
+            }
+            if (i + 1 < children.size()) {
+                if (const VLUnit* next = factory->GetUnitObject(children[i + 1])) next->PrefetchOwnRefs();
+            }
+            const s32 childIndex = children[i];
             VLUnit* child = factory->GetUnitObject(childIndex);
             if (!child || child == this) continue;
             child->SetParentActive(active_);
@@ -574,7 +593,16 @@ int VLUnit::Close()
     // Children past the depth limit stay in the table: a full unload
     // releases them in its own walk.
     if (factory && !children.empty() && factory->EnterChildren(this)) {
-        for (s32 childIndex : children) {
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            // A child's activation reads much of its state: it is asked for
+            // while the children before it are activated.
+            if (i + kChildLookahead < children.size()) {
+                if (const VLUnit* next = factory->GetUnitObject(children[i + kChildLookahead])) next->PrefetchState();
+            }
+            if (i + 1 < children.size()) {
+                if (const VLUnit* next = factory->GetUnitObject(children[i + 1])) next->PrefetchOwnRefs();
+            }
+            const s32 childIndex = children[i];
             VLUnit* child = factory->GetUnitObject(childIndex);
             if (!child || child == this) continue;
             if (factory->GetCloseMode() == 1 && child->VlxIndex() != vlxIndex_) {

@@ -9,6 +9,7 @@
 #include "vlx/IVLUnit.h"
 #include "DynamicArrayAttribute.h"
 #include "core/HostCore.h"
+#include "VLPrefetch.h"
 #include "VLUnitEditor.h"
 #include "vlx/VLUnitRefArray.h"
 
@@ -161,6 +162,25 @@ public:
     }
     IVLUnitExternal* UnitExternal() const { return unitExternal_; }
     IVLUnitRef* ParentRef() const { return parentRef_; }
+    // Memory requests ahead of a walk over many units: the unit's own state,
+    // what rebuilding the hierarchy reads of it, and its parent and layer
+    // references.
+    void PrefetchState() const { PrefetchBytes(this, sizeof(VLUnit)); }
+    void PrefetchHierarchy() const
+    {
+        __builtin_prefetch(this);
+        __builtin_prefetch(&children_);
+        __builtin_prefetch(&parentRef_);
+    }
+    void PrefetchOwnRefs() const;
+    // What linking a reference to the unit reads: its UID and its linkers,
+    // reached through its virtual table.
+    void PrefetchLinks() const
+    {
+        __builtin_prefetch(this);
+        __builtin_prefetch(&uid_);
+        __builtin_prefetch(&linkers_);
+    }
     std::vector<u8>& Image() { return unitImage_; }
     std::vector<bool>& ChangedAttributes() { return changedAttributes_; }
     // The editor helper (editor mode only): a new one replaces and deletes the old.

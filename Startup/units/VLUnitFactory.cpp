@@ -8,6 +8,7 @@
 #include "VLMemoryOwnerScope.h"
 #include "VLUnit.h"
 #include "VLUnitIterator.h"
+#include "VLUnitLookahead.h"
 #include "VLUnitRef.h"
 #include "VLUnitTablePosition.h"
 #include "core/HostCore.h"
@@ -597,6 +598,10 @@ void VLUnitFactory::AddRootUnit(VLUnit* unit)
 
 namespace {
 
+// Steps a walk with little work per unit asks ahead.
+constexpr int kRebuildLookahead = 8;
+constexpr int kEnableLookahead = 2;
+
 // The root of the tree a unit is in, halving the path on the way so that
 // the loop check of RebuildRoots stays near linear however deep the chain.
 s32 TreeRoot(std::vector<s32>& up, s32 slot)
@@ -624,7 +629,11 @@ void VLUnitFactory::RebuildRoots()
     std::vector<s32> parentOf(units_.Size(), -1);
     std::vector<s32> up(units_.Size());
     for (std::size_t i = 0; i < up.size(); ++i) up[i] = static_cast<s32>(i);
+    // Each unit is met with little work to do on it: its memory is asked for
+    // well ahead.
+    VLUnitLookahead ahead(units_, units_.Head(), kRebuildLookahead);
     for (s32 slot = units_.Head(); slot != -1; slot = units_.NextOf(slot)) {
+        if (const VLUnit* next = ahead.Step()) next->PrefetchHierarchy();
         VLUnit* unit = units_.At(slot);
         VLUnitRefArray& children = *unit->GetChildren();
         for (int i = 0; i < children.Count(); ++i) {
@@ -635,7 +644,13 @@ void VLUnitFactory::RebuildRoots()
             up[target] = slot;
         }
     }
+    // The parent reference is reached through the unit: the unit is asked for
+    // first, its reference when the unit has arrived.
+    VLUnitLookahead unitAhead(units_, units_.Head(), 2 * kRebuildLookahead);
+    VLUnitLookahead refAhead(units_, units_.Head(), kRebuildLookahead);
     for (s32 slot = units_.Head(); slot != -1; slot = units_.NextOf(slot)) {
+        if (const VLUnit* next = unitAhead.Step()) next->PrefetchHierarchy();
+        if (const VLUnit* next = refAhead.Step()) next->PrefetchOwnRefs();
         VLUnit* unit = units_.At(slot);
         unit->ParentRef()->SetTargetIndex(parentOf[slot]);
         if (parentOf[slot] != -1) continue;
@@ -660,7 +675,9 @@ bool VLUnitFactory::EnterChildren(VLUnit* unit)
 void VLUnitFactory::EnableRoots()
 {
     enablingRoots_ = true;
+    VLUnitLookahead ahead(roots_, roots_.Head(), kEnableLookahead);
     for (VLUnitTablePosition p(&roots_); !p.IsEnd(); p.Next()) {
+        if (const VLUnit* next = ahead.Step()) next->PrefetchState();
         VLUnit* unit = roots_.At(p.Current());
         if (!unit) continue;
         VLMemoryOwnerScope owner(unit->GetIndex());

@@ -6,6 +6,7 @@
 #include "VLMemoryOwnerScope.h"
 #include "VLUnit.h"
 #include "VLUnitFactory.h"
+#include "VLUnitLookahead.h"
 #include "VLUnitRef.h"
 #include "VLUnitTablePosition.h"
 #include "core/HostCore.h"
@@ -24,6 +25,10 @@ constexpr u32 kUnitsXmlVersion = 0x20003;
 // Attributes of former versions that a record may still hold.
 constexpr u64 kFormerEmptyUid = 0x004C00E8D80DD0C8ull;
 constexpr u64 kFormerTableUid = 0x00513AB3C1505DE0ull;
+// Steps the walks after a load ask ahead: fewer where each unit takes more work.
+constexpr int kImageLookahead = 4;
+constexpr int kRelayoutLookahead = 16;
+constexpr std::size_t kResolveLookahead = 8;
 
 std::string HexId(u64 id)
 {
@@ -633,7 +638,18 @@ void VLUnitFactory::ResolveReferences()
     // touches only the reference, its target and its array, so the order
     // between the two kinds changes nothing.
     std::vector<VLUnitRef*> sought;
-    for (VLUnitRef* ref : pending) {
+    // A reference leads to its target: the reference is asked for first, its
+    // target once the reference has arrived.
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        if (i + 2 * kResolveLookahead < pending.size()) {
+            PrefetchBytes(pending[i + 2 * kResolveLookahead], sizeof(VLUnitRef));
+        }
+        if (i + kResolveLookahead < pending.size()) {
+            if (const VLUnit* target = units_.At(pending[i + kResolveLookahead]->GetTargetIndex())) {
+                target->PrefetchLinks();
+            }
+        }
+        VLUnitRef* ref = pending[i];
         if (settle(ref)) {
             sought.push_back(ref);
             continue;
@@ -718,7 +734,11 @@ int VLUnitFactory::AfterLoad(bool additional)
         // One walk takes each unit's image and resets its run-time state,
         // while the unit is at hand.
         VLUnitTablePosition p(&units_);
+        VLUnitLookahead unitAhead(units_, start, kImageLookahead);
+        VLUnitLookahead refAhead(units_, start, kImageLookahead / 2);
         for (p.MoveTo(start); !p.IsEnd(); p.Next()) {
+            if (const VLUnit* next = unitAhead.Step()) next->PrefetchState();
+            if (const VLUnit* next = refAhead.Step()) next->PrefetchOwnRefs();
             VLUnit* unit = units_.At(p.Current());
             if (!unit->IsHidden()) TakeUnitImage(unit, true, nullptr);
             unit->Reset();
@@ -729,7 +749,11 @@ int VLUnitFactory::AfterLoad(bool additional)
     EnableRoots();
     {
         VLUnitTablePosition p(&units_);
-        for (p.MoveTo(start); !p.IsEnd(); p.Next()) units_.At(p.Current())->Relayout();
+        VLUnitLookahead ahead(units_, start, kRelayoutLookahead);
+        for (p.MoveTo(start); !p.IsEnd(); p.Next()) {
+            if (const VLUnit* next = ahead.Step()) __builtin_prefetch(next);
+            units_.At(p.Current())->Relayout();
+        }
     }
     if (additional) {
         if (IVLCore* core = HostCore()) {

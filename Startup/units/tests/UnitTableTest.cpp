@@ -1,5 +1,6 @@
 #include <algorithm>
 #include "UnitsFixture.h"
+#include "units/VLUnitLookahead.h"
 #include "vlx/IVLUnitFactoryListener.h"
 #include "vlx/IVLUnitIterator.h"
 #include "vlx/SFindUnit.h"
@@ -231,3 +232,30 @@ TEST_F(UnitTableTest, CopyTakesTheSourceValuesButItsOwnNameAndUid)
 }
 
 } // namespace
+
+// A lookahead only reads the table; it yields the units ahead of a walk and
+// stops for good once the unit it stands on has left, or the table was reset.
+TEST(UnitLookaheadTest, YieldsTheUnitsAheadAndStopsWhenItsUnitLeaves)
+{
+    VLUnit* units[6] = {};
+    char storage[6] = {};
+    vlx::VLUnitTable table(vlx::VLUnitTable::REUSE);
+    for (int i = 0; i < 6; ++i) {
+        units[i] = reinterpret_cast<VLUnit*>(&storage[i]);
+        table.Set(table.Allocate(), units[i]);
+    }
+    vlx::VLUnitLookahead ahead(table, table.Head(), 2);
+    EXPECT_EQ(ahead.Step(), units[2]);
+    EXPECT_EQ(ahead.Step(), units[3]);
+    table.Remove(4);
+    EXPECT_EQ(ahead.Step(), nullptr);
+    EXPECT_EQ(ahead.Step(), nullptr);
+
+    vlx::VLUnitLookahead end(table, table.Head(), 10);
+    EXPECT_EQ(end.Step(), nullptr);
+
+    vlx::VLUnitLookahead reset(table, table.Head(), 1);
+    EXPECT_EQ(reset.Step(), units[1]);
+    table.Reset();
+    EXPECT_EQ(reset.Step(), nullptr);
+}

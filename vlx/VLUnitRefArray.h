@@ -61,6 +61,20 @@ public:
     }
 
     int Count() const { return static_cast<int>(refs.size()); }
+
+    // The elements live apart from the array: a walk along a long array asks
+    // for the element it will reach some places after `index` (its first two
+    // cache lines, which hold a reference).
+    static constexpr int kPrefetchDistance = 8;
+    void PrefetchAfter(int index) const
+    {
+        const int ahead = index + kPrefetchDistance;
+        if (ahead >= Count()) return;
+        const char* element = reinterpret_cast<const char*>(refs[ahead]);
+        __builtin_prefetch(element);
+        __builtin_prefetch(element + 64);
+    }
+
     IVLUnitRef* At(int index) const { return refs[index]; }
 
     std::vector<IVLUnitRef*> refs;

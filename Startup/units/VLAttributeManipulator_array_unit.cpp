@@ -78,8 +78,20 @@ bool VLAttributeManipulator_array_unit::GetPackedSizeAt(const VLByteReader& in, 
 void VLAttributeManipulator_array_unit::Pack(const void* value, VLByteWriter* out)
 {
     const VLUnitRefArray& array = *static_cast<const VLUnitRefArray*>(value);
+    VLUnitFactory* factory = VLUnitFactory::Instance();
     u32 m = 0;
-    for (IVLUnitRef* ref : array.refs) m += IsSaved(ref) ? 1 : 0;
+    // The count meets every element and its target for the first time: the
+    // element is asked for ahead, and its target once the element has come.
+    for (int i = 0; i < array.Count(); ++i) {
+        array.PrefetchAfter(i);
+        const int ahead = i + VLUnitRefArray::kPrefetchDistance / 2;
+        if (factory && ahead < array.Count()) {
+            if (const VLUnit* target = factory->GetUnitObject(array.At(ahead)->GetTargetIndex())) {
+                __builtin_prefetch(target);
+            }
+        }
+        m += IsSaved(array.At(i)) ? 1 : 0;
+    }
     out->WriteU32(m);
     for (IVLUnitRef* ref : array.refs) {
         if (IsSaved(ref)) VLAttributeManipulator_unit::PackRef(ref, out);

@@ -39,8 +39,20 @@ const char* const VLUnit::kScriptEvents[6] = {"OnInit", "OnClose", "OnEnable", "
 
 namespace {
 
-// Children ahead of the one being activated whose state is asked for.
+// Enabling or closing a child touches much of its state: the state of a
+// child some places ahead is asked for while the children before it are
+// handled, and the next child's own references just before its turn.
 constexpr std::size_t kChildLookahead = 2;
+
+void PrefetchChildAhead(const VLUnitFactory& factory, const std::vector<s32>& children, std::size_t i)
+{
+    if (i + kChildLookahead < children.size()) {
+        if (const VLUnit* next = factory.GetUnitObject(children[i + kChildLookahead])) next->PrefetchState();
+    }
+    if (i + 1 < children.size()) {
+        if (const VLUnit* next = factory.GetUnitObject(children[i + 1])) next->PrefetchOwnRefs();
+    }
+}
 
 void NameChanged(IVLUnknown* target, void* value, int mode)
 {
@@ -504,17 +516,13 @@ int VLUnit::ApplyActiveState()
         return 0;
     }
     std::vector<s32> children;
-    for (IVLUnitRef* ref : children_.refs) children.push_back(ref->GetTargetIndex());
+    for (int i = 0; i < children_.Count(); ++i) {
+        children_.PrefetchAfter(i);
+        children.push_back(children_.At(i)->GetTargetIndex());
+    }
     if (!children.empty() && factory->EnterChildren(this)) {
         for (std::size_t i = 0; i < children.size(); ++i) {
-            // A child's activation reads much of its state: it is asked for
-            // while the children before it are activated.
-            if (i + kChildLookahead < children.size()) {
-                if (const VLUnit* next = factory->GetUnitObject(children[i + kChildLookahead])) next->PrefetchState();
-            }
-            if (i + 1 < children.size()) {
-                if (const VLUnit* next = factory->GetUnitObject(children[i + 1])) next->PrefetchOwnRefs();
-            }
+            PrefetchChildAhead(*factory, children, i);
             const s32 childIndex = children[i];
             VLUnit* child = factory->GetUnitObject(childIndex);
             if (!child || child == this) continue;
@@ -594,14 +602,7 @@ int VLUnit::Close()
     // releases them in its own walk.
     if (factory && !children.empty() && factory->EnterChildren(this)) {
         for (std::size_t i = 0; i < children.size(); ++i) {
-            // A child's activation reads much of its state: it is asked for
-            // while the children before it are activated.
-            if (i + kChildLookahead < children.size()) {
-                if (const VLUnit* next = factory->GetUnitObject(children[i + kChildLookahead])) next->PrefetchState();
-            }
-            if (i + 1 < children.size()) {
-                if (const VLUnit* next = factory->GetUnitObject(children[i + 1])) next->PrefetchOwnRefs();
-            }
+            PrefetchChildAhead(*factory, children, i);
             const s32 childIndex = children[i];
             VLUnit* child = factory->GetUnitObject(childIndex);
             if (!child || child == this) continue;

@@ -169,7 +169,7 @@ public:
     void PrefetchHierarchy() const
     {
         __builtin_prefetch(this);
-        __builtin_prefetch(&children_);
+        PrefetchBytes(&children_, sizeof children_);
         __builtin_prefetch(&parentRef_);
     }
     void PrefetchOwnRefs() const;

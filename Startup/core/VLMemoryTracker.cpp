@@ -1,5 +1,6 @@
 #include "VLMemoryTracker.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -59,7 +60,9 @@ struct TrackerState {
     Form form;
     bool tracking;
     bool guards;
-    bool accounting;
+    // Also read without the lock, by owner pushes and pops that have nothing
+    // to keep while it is off.
+    std::atomic<bool> accounting;
     FullHeader* newest;
     std::size_t allocated;
     std::size_t reallocated;
@@ -80,6 +83,7 @@ struct TrackerState {
 
 // Zero-initialised before any constructor runs: blocks are made from the
 // first static initialiser on.
+static_assert(std::is_trivially_default_constructible<TrackerState>::value, "no constructor may run for the state");
 TrackerState g;
 
 // Set while this thread does the tracker's own work, whose blocks no session counts.
@@ -458,6 +462,7 @@ void VLMemoryTracker::Shutdown()
 
 void VLMemoryTracker::PushOwner(s32 ownerIndex)
 {
+    if (!g.accounting.load(std::memory_order_relaxed)) return;
     LockGuard lock(TrackerLock());
     if (!g.accounting) return;
     if (g.stackSize == g.stackCapacity) {
@@ -476,6 +481,7 @@ void VLMemoryTracker::PushOwner(s32 ownerIndex)
 
 void VLMemoryTracker::PopOwner()
 {
+    if (!g.accounting.load(std::memory_order_relaxed)) return;
     LockGuard lock(TrackerLock());
     if (g.accounting && g.stackSize) --g.stackSize;
 }

@@ -3,6 +3,7 @@
 // element knows its array and its position; the array holds one count of each.
 #include <vector>
 #include "IVLUnitRef.h"
+#include "VLPrefetch.h"
 
 namespace vlx {
 
@@ -63,16 +64,14 @@ public:
     int Count() const { return static_cast<int>(refs.size()); }
 
     // The elements live apart from the array: a walk along a long array asks
-    // for the element it will reach some places after `index` (its first two
-    // cache lines, which hold a reference).
+    // for the element it will reach some places after `index`.
     static constexpr int kPrefetchDistance = 8;
+    // The most a reference takes.
+    static constexpr std::size_t kElementBytes = 96;
     void PrefetchAfter(int index) const
     {
         const int ahead = index + kPrefetchDistance;
-        if (ahead >= Count()) return;
-        const char* element = reinterpret_cast<const char*>(refs[ahead]);
-        __builtin_prefetch(element);
-        __builtin_prefetch(element + 64);
+        if (ahead < Count()) PrefetchBytes(refs[ahead], kElementBytes);
     }
 
     IVLUnitRef* At(int index) const { return refs[index]; }

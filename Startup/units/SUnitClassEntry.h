@@ -14,6 +14,16 @@ struct SUnitClassEntry : SUnitClassInfos {
     s32 index = -1;
     std::vector<s32> dynamicAttributes;
     lua_State* sharedScriptState = nullptr;
+
+    // The attributes the activation replay notifies, in the order it
+    // notifies them on enabling, with the group each was listed under; kept
+    // while the factory's attribute revision stays at replayRevision.
+    struct ReplayStep {
+        s32 index;
+        u8 group;
+    };
+    std::vector<ReplayStep> replayOrder;
+    u64 replayRevision = ~0ull;
 };
 
 } // namespace vlx

@@ -9,7 +9,7 @@
 #include "vlx/IVLUnit.h"
 #include "DynamicArrayAttribute.h"
 #include "core/HostCore.h"
-#include "VLPrefetch.h"
+#include "vlx/VLPrefetch.h"
 #include "VLUnitEditor.h"
 #include "vlx/VLUnitRefArray.h"
 

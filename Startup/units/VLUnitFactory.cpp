@@ -135,6 +135,7 @@ int VLUnitFactory::RegisterClass(const SUnitClassInfos* infos, int* classIndex)
         Log("Can't register unit class " + infos->name, VL_LOG_ERROR);
         return VL_BADARGUMENT;
     }
+    ++attributeRevision_;
     SUnitClassEntry entry;
     static_cast<SUnitClassInfos&>(entry) = *infos;
     const SUnitClassEntry* parent = GetClass(infos->parentIndex);
@@ -178,6 +179,7 @@ std::string VLUnitFactory::BaseAttributeName(const std::string& name)
 
 void VLUnitFactory::ApplyUpdate(SAttributeEntry* entry, const SAttributeInfos& infos)
 {
+    ++attributeRevision_;
     const s32 mask = infos.updateMask;
     if (mask & ATTRIBUTE_UPDATE_CLASS) entry->classIndex = infos.classIndex;
     if (mask & ATTRIBUTE_UPDATE_TYPE) entry->type = infos.type;
@@ -237,6 +239,7 @@ int VLUnitFactory::RegisterAttribute(const SAttributeInfos* infos)
         entry.offset = static_cast<s32>(cls->dynamicAttributes.size());
         cls->dynamicAttributes.push_back(entry.index);
     }
+    ++attributeRevision_;
     cls->attributes.push_back(std::move(entry));
     SAttributeEntry& added = cls->attributes.back();
     cls->attributes[cls->listedCount].listedMap = added.index;

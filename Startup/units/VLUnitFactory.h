@@ -163,6 +163,7 @@ public:
     int SetAttributeFromText(int unitIndex, int attribute, int element, const std::string& text, bool byListed);
     int SetAttributeElement(int unitIndex, int attribute, int element, const void* value);
     int ReplayAttributeCallbacks(VLUnit* unit, bool becomingInactive);
+    const std::vector<SUnitClassEntry::ReplayStep>& ReplayOrder(SUnitClassEntry* cls);
     int TakeUnitImage(VLUnit* unit, bool force, std::vector<u8>* buffer);
     int RestoreUnitFromImage(VLUnit* unit, bool notify);
     int GetUnitImageSize(VLUnit* unit, u32* size);
@@ -370,6 +371,8 @@ private:
     bool check_ = false;
     int activeCount_ = 0;
     int changeMode_ = 0;
+    // Moves whenever a class or an attribute is registered or updated.
+    u64 attributeRevision_ = 0;
     u64 changingAttribute_ = 0;
     VLScriptEvents* scriptEvents_ = nullptr;
     int currentElement_ = 0;

@@ -140,6 +140,41 @@ int VLUnitFactory::GetAttributeText(int unitIndex, int attribute, int element, s
     return 0;
 }
 
+namespace {
+
+// Only a callback can act on the replay: a saved attribute without one, a
+// hierarchy link or a value kept by a script is passed over.
+bool IsReplayed(const SAttributeEntry& entry)
+{
+    return entry.saved && !entry.hierarchyLink && entry.kind != ATTRIBUTE_DYNAMIC &&
+           (entry.onChanged || entry.onChangedValue);
+}
+
+constexpr int kActivationGroups = 4;
+
+} // namespace
+
+const std::vector<SUnitClassEntry::ReplayStep>& VLUnitFactory::ReplayOrder(SUnitClassEntry* cls)
+{
+    if (cls->replayRevision != attributeRevision_) {
+        cls->replayOrder.clear();
+        for (int group = 0; group < kActivationGroups; ++group) {
+            for (const SAttributeEntry& entry : cls->attributes) {
+                if (entry.activationGroup == group && IsReplayed(entry)) {
+                    cls->replayOrder.push_back({entry.index, static_cast<u8>(group)});
+                }
+            }
+        }
+        cls->replayRevision = attributeRevision_;
+    }
+    return cls->replayOrder;
+}
+
+// Enabling notifies group by group, each in the order of the attributes;
+// disabling notifies in the reverse order. The class's replay order serves
+// while no callback registers or updates an attribute; once one has, the
+// replay goes on from where it stands, reading the attributes as they are
+// at each step.
 int VLUnitFactory::ReplayAttributeCallbacks(VLUnit* unit, bool becomingInactive)
 {
     const s32 index = unit->GetIndex();
@@ -149,23 +184,39 @@ int VLUnitFactory::ReplayAttributeCallbacks(VLUnit* unit, bool becomingInactive)
     if (!cls) return 0;
     const int previous = changeMode_;
     changeMode_ = becomingInactive ? 2 : 1;
+    // False once the unit has closed.
+    const auto notify = [&](SAttributeEntry* entry) {
+        void* value = nullptr;
+        if (GetValuePointer(entry, unit, &value) != 0 || !value) return true;
+        NotifyChangedOwned(unit, entry, value);
+        return units_.At(index) == unit && unit->Generation() == generation;
+    };
     const s32 count = static_cast<s32>(cls->attributes.size());
-    for (int g = 0; g < 4; ++g) {
-        const int group = becomingInactive ? 3 - g : g;
-        for (s32 k = 0; k < count; ++k) {
-            const s32 i = becomingInactive ? count - 1 - k : k;
-            if (i >= static_cast<s32>(cls->attributes.size())) continue;
-            SAttributeEntry* entry = &cls->attributes[i];
-            if (entry->activationGroup != group || !entry->saved || entry->hierarchyLink) continue;
-            // Only a callback can act on the replay: an attribute without one is passed over.
-            if (entry->kind == ATTRIBUTE_DYNAMIC || (!entry->onChanged && !entry->onChangedValue)) continue;
-            void* value = nullptr;
-            if (GetValuePointer(entry, unit, &value) != 0 || !value) continue;
-            NotifyChangedOwned(unit, entry, value);
-            if (units_.At(index) != unit || unit->Generation() != generation) {
-                changeMode_ = previous;
-                return 0;
+    // A callback may also have registered a class: the class is looked up again at each step.
+    const int classIndex = unit->GetClassIndex();
+    const auto replayFrom = [&](int pass, s32 k) {
+        for (; pass < kActivationGroups; ++pass, k = 0) {
+            const int group = becomingInactive ? kActivationGroups - 1 - pass : pass;
+            for (; k < count; ++k) {
+                const s32 i = becomingInactive ? count - 1 - k : k;
+                SUnitClassEntry* current = GetClass(classIndex);
+                if (!current || i >= static_cast<s32>(current->attributes.size())) continue;
+                SAttributeEntry* entry = &current->attributes[i];
+                if (entry->activationGroup != group || !IsReplayed(*entry)) continue;
+                if (!notify(entry)) return;
             }
+        }
+    };
+    const u64 revision = attributeRevision_;
+    const std::vector<SUnitClassEntry::ReplayStep>& order = ReplayOrder(cls);
+    const std::size_t steps = order.size();
+    for (std::size_t n = 0; n < steps; ++n) {
+        const SUnitClassEntry::ReplayStep step = order[becomingInactive ? steps - 1 - n : n];
+        if (!notify(&cls->attributes[step.index])) break;
+        if (attributeRevision_ != revision) {
+            const int pass = becomingInactive ? kActivationGroups - 1 - step.group : step.group;
+            replayFrom(pass, (becomingInactive ? count - 1 - step.index : step.index) + 1);
+            break;
         }
     }
     changeMode_ = previous;

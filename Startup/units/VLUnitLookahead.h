@@ -3,8 +3,8 @@
 // A walk over many units spends most of its time waiting for each unit's
 // memory; asking for the memory of a unit some steps ahead lets it arrive
 // while the walk still works on the units before it. The lookahead only
-// reads the table: once the unit it stands on has left the table, it stops
-// asking, and the rest of the walk runs without it.
+// reads the table and yields only units in it: once the slot it stands on is
+// free, it stops asking, and the rest of the walk runs without it.
 #include "VLUnitTable.h"
 
 namespace vlx {
@@ -16,8 +16,8 @@ public:
         for (int i = 0; i < distance && slot_ != -1; ++i) slot_ = table_.NextOf(slot_);
     }
 
-    // The unit the lookahead stands on, null once it has stopped; it then
-    // moves one step on.
+    // The unit the lookahead stands on (null when the slot holds none yet),
+    // then one step on; null from the first free slot on.
     VLUnit* Step()
     {
         if (!table_.IsUsed(slot_)) {

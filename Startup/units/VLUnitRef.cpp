@@ -5,6 +5,8 @@
 
 namespace vlx {
 
+static_assert(sizeof(VLUnitRef) <= VLUnitRefArray::kElementBytes, "a long array asks for whole references");
+
 VLUnitRef::~VLUnitRef() { Unlink(); }
 
 int VLUnitRef::QueryInterface(const u64* id, void** out)

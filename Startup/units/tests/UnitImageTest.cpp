@@ -14,6 +14,22 @@ void Note(vlx::IVLUnknown*)
     if (g_callbacks) g_callbacks->push_back("G" + std::to_string(N));
 }
 
+// Moves the attribute "G3" of the class "Callbacks" into group 1, once.
+bool g_moveG3 = false;
+void MoveG3(vlx::IVLUnknown* target)
+{
+    Note<0>(target);
+    if (!g_moveG3) return;
+    g_moveG3 = false;
+    vlx::VLUnitFactory* factory = vlx::VLUnitFactory::Instance();
+    vlx::SAttributeInfos infos;
+    infos.classIndex = factory->FindClassByName("Callbacks");
+    infos.uid = 0xA101;
+    infos.activationGroup = 1;
+    infos.updateMask = vlx::ATTRIBUTE_UPDATE_GROUP;
+    factory->UpdateAttribute(&infos);
+}
+
 class UnitImageTest : public UnitsFixture {
 protected:
     void SetUp() override
@@ -71,6 +87,39 @@ TEST_F(UnitImageTest, CallbacksReplayByGroupWhenActivityChanges)
     callbacks.clear();
     unit->SetEnabled(false);
     EXPECT_EQ(callbacks, (Names{"G3", "G11", "G1", "G0"}));
+}
+
+// The replay follows the attributes as they stand at each step: one moved
+// into a later group during the replay is notified there, and one added
+// between two replays is notified by the next.
+TEST_F(UnitImageTest, ReplayFollowsAttributesChangedBetweenAndDuringReplays)
+{
+    const int cls = CallbackClass(false);
+    VLUnit* unit = MakeUnit(cls);
+    callbacks.clear();
+    vlx::SAttributeInfos g0;
+    g0.classIndex = cls;
+    g0.uid = 0xA103;
+    g0.onChanged = &MoveG3;
+    g0.updateMask = vlx::ATTRIBUTE_UPDATE_ONCHANGED;
+    factory->UpdateAttribute(&g0);
+    unit->SetEnabled(false);
+    g_moveG3 = true;
+    unit->SetEnabled(true);
+    EXPECT_EQ(callbacks, (Names{"G3", "G11", "G1", "G0", "G0", "G3", "G1", "G11"}));
+
+    vlx::SAttributeInfos g2;
+    g2.classIndex = cls;
+    g2.type = vlx::ATTRIBUTE_STRING;
+    g2.name = "G2";
+    g2.offset = factory->GetClass(unitClass)->attributes[folder].offset;
+    g2.activationGroup = 2;
+    g2.onChanged = &Note<2>;
+    g2.uid = 0xA105;
+    factory->RegisterAttribute(&g2);
+    callbacks.clear();
+    unit->SetEnabled(false);
+    EXPECT_EQ(callbacks, (Names{"G2", "G11", "G1", "G3", "G0"}));
 }
 
 TEST_F(UnitImageTest, NameSetByTextMovesTheUnitInTheNameMap)

@@ -231,10 +231,8 @@ TEST_F(UnitTableTest, CopyTakesTheSourceValuesButItsOwnNameAndUid)
     EXPECT_EQ(Text(parent, "Children"), std::to_string(source->GetIndex()) + "|" + std::to_string(copy->GetIndex()));
 }
 
-} // namespace
-
-// A lookahead only reads the table; it yields the units ahead of a walk and
-// stops for good once the unit it stands on has left, or the table was reset.
+// A lookahead yields the units ahead of a walk and stops for good at the
+// first free slot it meets, also after the table was reset.
 TEST(UnitLookaheadTest, YieldsTheUnitsAheadAndStopsWhenItsUnitLeaves)
 {
     VLUnit* units[6] = {};
@@ -259,3 +257,5 @@ TEST(UnitLookaheadTest, YieldsTheUnitsAheadAndStopsWhenItsUnitLeaves)
     table.Reset();
     EXPECT_EQ(reset.Step(), nullptr);
 }
+
+} // namespace

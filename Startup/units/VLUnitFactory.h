@@ -163,7 +163,6 @@ public:
     int SetAttributeFromText(int unitIndex, int attribute, int element, const std::string& text, bool byListed);
     int SetAttributeElement(int unitIndex, int attribute, int element, const void* value);
     int ReplayAttributeCallbacks(VLUnit* unit, bool becomingInactive);
-    const std::vector<SUnitClassEntry::ReplayStep>& ReplayOrder(SUnitClassEntry* cls);
     int TakeUnitImage(VLUnit* unit, bool force, std::vector<u8>* buffer);
     int RestoreUnitFromImage(VLUnit* unit, bool notify);
     int GetUnitImageSize(VLUnit* unit, u32* size);
@@ -281,6 +280,7 @@ private:
     void RegisterUid(u64 uid, lua_State* state);
     void Log(const std::string& text, int level);
     void ApplyUpdate(SAttributeEntry* entry, const SAttributeInfos& infos);
+    const std::vector<SUnitClassEntry::ReplayStep>& ReplayOrder(SUnitClassEntry* cls);
     std::string DefaultName(const std::string& className);
     void NameMapAdd(const std::string& name, s32 index);
     void NameMapRemove(const std::string& name, s32 index);
@@ -371,7 +371,8 @@ private:
     bool check_ = false;
     int activeCount_ = 0;
     int changeMode_ = 0;
-    // Moves whenever a class or an attribute is registered or updated.
+    // Moves whenever a class or an attribute is registered or updated, so
+    // also whenever the class table may have moved in memory.
     u64 attributeRevision_ = 0;
     u64 changingAttribute_ = 0;
     VLScriptEvents* scriptEvents_ = nullptr;

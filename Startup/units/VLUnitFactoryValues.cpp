@@ -172,9 +172,10 @@ const std::vector<SUnitClassEntry::ReplayStep>& VLUnitFactory::ReplayOrder(SUnit
 
 // Enabling notifies group by group, each in the order of the attributes;
 // disabling notifies in the reverse order. The class's replay order serves
-// while no callback registers or updates an attribute; once one has, the
-// replay goes on from where it stands, reading the attributes as they are
-// at each step.
+// while no callback registers or updates a class or an attribute: until
+// then the class table has not moved either, so the order and the class may
+// be held across the callbacks. Once one has, the replay goes on from where
+// it stands, looking the class up and reading its attributes at each step.
 int VLUnitFactory::ReplayAttributeCallbacks(VLUnit* unit, bool becomingInactive)
 {
     const s32 index = unit->GetIndex();

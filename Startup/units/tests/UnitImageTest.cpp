@@ -1,3 +1,4 @@
+#include <functional>
 #include "UnitsFixture.h"
 
 namespace {
@@ -14,20 +15,15 @@ void Note(vlx::IVLUnknown*)
     if (g_callbacks) g_callbacks->push_back("G" + std::to_string(N));
 }
 
-// Moves the attribute "G3" of the class "Callbacks" into group 1, once.
-bool g_moveG3 = false;
-void MoveG3(vlx::IVLUnknown* target)
+// What a callback does once, during a replay, after noting its name.
+std::function<void()> g_act;
+template <int N>
+void NoteAndAct(vlx::IVLUnknown* target)
 {
-    Note<0>(target);
-    if (!g_moveG3) return;
-    g_moveG3 = false;
-    vlx::VLUnitFactory* factory = vlx::VLUnitFactory::Instance();
-    vlx::SAttributeInfos infos;
-    infos.classIndex = factory->FindClassByName("Callbacks");
-    infos.uid = 0xA101;
-    infos.activationGroup = 1;
-    infos.updateMask = vlx::ATTRIBUTE_UPDATE_GROUP;
-    factory->UpdateAttribute(&infos);
+    Note<N>(target);
+    const std::function<void()> act = std::move(g_act);
+    g_act = nullptr;
+    if (act) act();
 }
 
 class UnitImageTest : public UnitsFixture {
@@ -89,25 +85,10 @@ TEST_F(UnitImageTest, CallbacksReplayByGroupWhenActivityChanges)
     EXPECT_EQ(callbacks, (Names{"G3", "G11", "G1", "G0"}));
 }
 
-// The replay follows the attributes as they stand at each step: one moved
-// into a later group during the replay is notified there, and one added
-// between two replays is notified by the next.
-TEST_F(UnitImageTest, ReplayFollowsAttributesChangedBetweenAndDuringReplays)
+TEST_F(UnitImageTest, ReplayNotifiesAnAttributeAddedSinceTheLastReplay)
 {
     const int cls = CallbackClass(false);
     VLUnit* unit = MakeUnit(cls);
-    callbacks.clear();
-    vlx::SAttributeInfos g0;
-    g0.classIndex = cls;
-    g0.uid = 0xA103;
-    g0.onChanged = &MoveG3;
-    g0.updateMask = vlx::ATTRIBUTE_UPDATE_ONCHANGED;
-    factory->UpdateAttribute(&g0);
-    unit->SetEnabled(false);
-    g_moveG3 = true;
-    unit->SetEnabled(true);
-    EXPECT_EQ(callbacks, (Names{"G3", "G11", "G1", "G0", "G0", "G3", "G1", "G11"}));
-
     vlx::SAttributeInfos g2;
     g2.classIndex = cls;
     g2.type = vlx::ATTRIBUTE_STRING;
@@ -119,8 +100,62 @@ TEST_F(UnitImageTest, ReplayFollowsAttributesChangedBetweenAndDuringReplays)
     factory->RegisterAttribute(&g2);
     callbacks.clear();
     unit->SetEnabled(false);
-    EXPECT_EQ(callbacks, (Names{"G2", "G11", "G1", "G3", "G0"}));
+    EXPECT_EQ(callbacks, (Names{"G3", "G2", "G11", "G1", "G0"}));
 }
+
+// A callback that changes the attributes or the classes during a replay: the
+// rest of the replay follows the attributes as they stand at each step.
+struct ReplayChange {
+    const char* what;
+    bool enabling;
+    vlx::u64 actingUid;
+    vlx::AttributeCallback acting;
+    // Moves "G3" into group 1, or registers classes enough to move the class table.
+    bool movesG3;
+    Names expected;
+};
+
+class ReplayChangeTest : public UnitImageTest, public ::testing::WithParamInterface<ReplayChange> {};
+
+TEST_P(ReplayChangeTest, RestOfTheReplayFollowsTheChange)
+{
+    const ReplayChange& row = GetParam();
+    const int cls = CallbackClass(false);
+    VLUnit* unit = MakeUnit(cls);
+    if (row.enabling) unit->SetEnabled(false);
+    vlx::SAttributeInfos acting;
+    acting.classIndex = cls;
+    acting.uid = row.actingUid;
+    acting.onChanged = row.acting;
+    acting.updateMask = vlx::ATTRIBUTE_UPDATE_ONCHANGED;
+    factory->UpdateAttribute(&acting);
+    g_act = [&] {
+        if (row.movesG3) {
+            vlx::SAttributeInfos move;
+            move.classIndex = cls;
+            move.uid = 0xA101;
+            move.activationGroup = 1;
+            move.updateMask = vlx::ATTRIBUTE_UPDATE_GROUP;
+            factory->UpdateAttribute(&move);
+            return;
+        }
+        for (int i = 0; i < 64; ++i) DeclareClass("Extra" + std::to_string(i), 0xB000 + i);
+    };
+    callbacks.clear();
+    unit->SetEnabled(row.enabling);
+    EXPECT_EQ(callbacks, row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ReplayChangeTest,
+    ::testing::Values(
+        ReplayChange{"EnablingMovesALaterAttributeForward", true, 0xA103, &NoteAndAct<0>, true,
+                     Names{"G0", "G3", "G1", "G11"}},
+        ReplayChange{"DisablingMovesAnAttributeIntoAGroupStillToCome", false, 0xA104, &NoteAndAct<11>, true,
+                     Names{"G3", "G11", "G1", "G3", "G0"}},
+        ReplayChange{"EnablingRegistersClasses", true, 0xA103, &NoteAndAct<0>, false,
+                     Names{"G0", "G1", "G11", "G3"}}),
+    [](const ::testing::TestParamInfo<ReplayChange>& info) { return std::string(info.param.what); });
 
 TEST_F(UnitImageTest, NameSetByTextMovesTheUnitInTheNameMap)
 {

@@ -506,6 +506,17 @@ void VLUnit::PrefetchOwnRefs() const
     PrefetchBytes(layerRef_, sizeof(VLUnitRef));
 }
 
+std::vector<s32> VLUnit::ChildIndexes() const
+{
+    std::vector<s32> indexes;
+    indexes.reserve(children_.refs.size());
+    for (int i = 0; i < children_.Count(); ++i) {
+        children_.PrefetchAfter(i);
+        indexes.push_back(children_.At(i)->GetTargetIndex());
+    }
+    return indexes;
+}
+
 int VLUnit::ApplyActiveState()
 {
     VLUnitFactory* factory = Factory();
@@ -515,11 +526,7 @@ int VLUnit::ApplyActiveState()
         factory->enabledWhileDisabling = true;
         return 0;
     }
-    std::vector<s32> children;
-    for (int i = 0; i < children_.Count(); ++i) {
-        children_.PrefetchAfter(i);
-        children.push_back(children_.At(i)->GetTargetIndex());
-    }
+    const std::vector<s32> children = ChildIndexes();
     if (!children.empty() && factory->EnterChildren(this)) {
         for (std::size_t i = 0; i < children.size(); ++i) {
             PrefetchChildAhead(*factory, children, i);
@@ -590,8 +597,7 @@ int VLUnit::Close()
     closed_ = true;
     editor_.reset();
     VLUnitFactory* factory = Factory();
-    std::vector<s32> children;
-    for (IVLUnitRef* ref : children_.refs) children.push_back(ref->GetTargetIndex());
+    const std::vector<s32> children = ChildIndexes();
     // The references leave the array together, released below with the
     // rest: each closing child would otherwise take its own out of the
     // front of the array, shifting all the others each time.
@@ -902,9 +908,7 @@ int VLUnit::OnChildrenChanged(VLUnitRefArray* newChildren, int)
     for (IVLUnitRef* ref : fresh.refs) children_.Add(ref);
     fresh.refs.clear();
     if (RemoveDescendant(index_) == 0) parentRef_->SetTargetIndex(-1);
-    std::vector<s32> now;
-    for (IVLUnitRef* ref : children_.refs) now.push_back(ref->GetTargetIndex());
-    for (s32 childIndex : now) {
+    for (s32 childIndex : ChildIndexes()) {
         if (VLUnit* child = factory->GetUnitObject(childIndex)) {
             child->SetParentActive(active_);
             child->UpdateActive();

@@ -250,6 +250,9 @@ protected:
     IVLUnit* Self() { return this; }
 
 private:
+    // The targets of the Children references in order, taken before a walk
+    // over the children whose calls may change the list.
+    std::vector<s32> ChildIndexes() const;
     // The unit's ancestors, nearest first, stopping at a repeated unit.
     bool IsAncestor(int unitIndex);
     void RaiseEvent(const char* name);

@@ -1,6 +1,7 @@
 #include "VLUnit.h"
 #include <cstddef>
 #include <cstdio>
+#include <set>
 #include "DynamicArrayTable.h"
 #include "VLAttributeManipulator.h"
 #include "VLAttributeRow.h"
@@ -289,13 +290,13 @@ bool VLUnit::IsKindOf(const u64* classUid)
 
 int VLUnit::AddLinker(IVLLinker* linker)
 {
-    linkers_.insert(linker);
+    linkers_.Insert(linker);
     return 0;
 }
 
 int VLUnit::RemoveLinker(IVLLinker* linker)
 {
-    linkers_.erase(linker);
+    linkers_.Erase(linker);
     return 0;
 }
 
@@ -623,9 +624,7 @@ int VLUnit::Close()
         }
         factory->LeaveChildren();
     }
-    while (!linkers_.empty()) {
-        IVLLinker* linker = *linkers_.begin();
-        linkers_.erase(linkers_.begin());
+    while (IVLLinker* linker = linkers_.Take()) {
         linker->OnTargetClosed(this);
     }
     children_.Bind(nullptr, kChildrenUid);

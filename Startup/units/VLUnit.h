@@ -3,13 +3,13 @@
 // in the unit table, enabling and disabling through the hierarchy with the
 // script events raised on the way, and its record in vlx files.
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 #include "vlx/IVLUnit.h"
 #include "DynamicArrayAttribute.h"
 #include "core/HostCore.h"
 #include "vlx/VLPrefetch.h"
+#include "VLLinkerSet.h"
 #include "VLUnitEditor.h"
 #include "vlx/VLUnitRefArray.h"
 
@@ -286,7 +286,7 @@ private:
     s32 vlxIndex_ = -1;
     s32 fileSerial_ = 0;
     std::unique_ptr<VLUnitEditor> editor_;
-    std::set<IVLLinker*> linkers_;
+    VLLinkerSet linkers_;
     u64 uid_ = 0;
     IVLUnitRef* layerRef_ = nullptr;
     std::vector<bool> changedAttributes_;

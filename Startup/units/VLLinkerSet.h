@@ -1,0 +1,49 @@
+#pragma once
+// The linkers of one unit: each reference that targets it. Most units have
+// one or two, kept in place without touching the heap; a unit many units
+// point at (a parent, a layer) keeps them in an open-addressing table.
+#include <cstddef>
+#include <cstdint>
+
+namespace vlx {
+
+class IVLLinker;
+
+class VLLinkerSet {
+public:
+    VLLinkerSet() = default;
+    VLLinkerSet(const VLLinkerSet&) = delete;
+    VLLinkerSet& operator=(const VLLinkerSet&) = delete;
+    ~VLLinkerSet();
+
+    // False when the linker was already in the set.
+    bool Insert(IVLLinker* linker);
+    // False when the linker was not in the set.
+    bool Erase(IVLLinker* linker);
+    bool Contains(IVLLinker* linker) const;
+    // Removes one linker and hands it out; null when the set is empty.
+    IVLLinker* Take();
+    bool Empty() const { return size_ == 0; }
+    std::size_t Size() const { return size_; }
+
+private:
+    static constexpr std::uint32_t kInline = 4;
+    static constexpr std::uint32_t kFirstTable = 16;
+
+    bool InTable() const { return capacity_ != 0; }
+    std::uint32_t Home(const IVLLinker* linker) const;
+    std::uint32_t Find(const IVLLinker* linker) const;
+    void EraseSlot(std::uint32_t slot);
+    void Rehash(std::uint32_t capacity);
+    void Place(IVLLinker* linker);
+
+    union {
+        IVLLinker* inline_[kInline] = {};
+        IVLLinker** table_;
+    };
+    std::uint32_t capacity_ = 0;
+    std::uint32_t size_ = 0;
+    std::uint32_t scan_ = 0;
+};
+
+} // namespace vlx

@@ -2,6 +2,7 @@
 // Builds little-endian bytes of the engine's stored formats in memory, field
 // by field, so that a record is handed to a writer in one piece.
 #include <string>
+#include <utility>
 #include <vector>
 #include "VLTypes.h"
 
@@ -9,11 +10,17 @@ namespace vlx {
 
 class VLByteWriter {
 public:
+    VLByteWriter() = default;
+    // Writes into storage taken from the caller: emptied, keeping its room.
+    explicit VLByteWriter(std::vector<u8>&& storage) : bytes_(std::move(storage)) { bytes_.clear(); }
+
     const std::vector<u8>& Bytes() const { return bytes_; }
     const u8* Data() const { return bytes_.data(); }
     u32 Size() const { return static_cast<u32>(bytes_.size()); }
     // Room for that many bytes in one allocation, where the caller knows about how many will come.
     void Reserve(std::size_t count) { bytes_.reserve(count); }
+    // Hands the bytes over, leaving the writer empty.
+    std::vector<u8> Release() { return std::move(bytes_); }
 
     void WriteU8(u8 value) { bytes_.push_back(value); }
     void WriteU16(u16 value) { WriteLittleEndian(value, 2); }

@@ -309,6 +309,8 @@ private:
     static constexpr u32 kMinAttributeBudget = 65536;
     // What an image writer starts with: the whole image of a plain unit.
     static constexpr std::size_t kImageReserve = 256;
+    // Room an image may keep beyond its bytes before it is trimmed.
+    static constexpr std::size_t kImageSlack = 64;
     void StartAttributeBudget();
     bool TakeAttributeBudget(std::size_t count);
     void MatchClasses();

@@ -513,6 +513,8 @@ int VLUnitFactory::LoadRecordBinary(VLUnit* unit, FileClass& fc, u32 version)
     }
     recordBytes_.resize(n);
     s->Read(recordBytes_.data(), n);
+    // The unit's image, taken once the load is done, is about the record's size.
+    unit->Image().reserve(n);
     VLByteReader in(recordBytes_.data(), n);
     for (const FileAttribute& a : fc.attributes) {
         SAttributeEntry* entry = a.match >= 0 ? &cls->attributes[a.match] : nullptr;

@@ -230,10 +230,12 @@ int VLUnitFactory::TakeUnitImage(VLUnit* unit, bool force, std::vector<u8>* buff
     SUnitClassEntry* cls = GetClass(unit->GetClassIndex());
     if (!cls) return 0;
     std::vector<u8>& target = buffer ? *buffer : unit->Image();
-    // Growing the writer value by value would reallocate it several times for
-    // every unit of a load; a unit imaged again is about its last size.
-    VLByteWriter out;
-    out.Reserve(std::max<std::size_t>(target.size(), kImageReserve));
+    // The image is packed in the room it already has: a loaded unit's image
+    // was given its record's size. Growing value by value would reallocate
+    // several times for a unit imaged the first time.
+    const bool roomless = target.capacity() == 0;
+    VLByteWriter out(std::move(target));
+    if (roomless) out.Reserve(kImageReserve);
     for (std::size_t i = 0; i < cls->attributes.size(); ++i) {
         SAttributeEntry* entry = &cls->attributes[i];
         if (!entry->saved) continue;
@@ -250,7 +252,8 @@ int VLUnitFactory::TakeUnitImage(VLUnit* unit, bool force, std::vector<u8>* buff
             m->FreeClone(fallback);
         }
     }
-    target.assign(out.Bytes().begin(), out.Bytes().end());
+    target = out.Release();
+    if (target.capacity() - target.size() > kImageSlack) target.shrink_to_fit();
     return 0;
 }
 

@@ -386,6 +386,8 @@ void VLUnitFactory::ListUnlistedUid()
     const s32 slot = uidUnlistedSlot_;
     uidUnlistedSlot_ = -1;
     if (VLUnit* unit = units_.At(slot)) {
+        // No unit bears UID 0: references store it for "no target".
+        if (unit->Uid() == 0) unit->GenerateUid();
         RedrawTakenUid(unit);
         uidIndex_.Insert(unit->Uid(), slot);
     }
@@ -444,13 +446,13 @@ int VLUnitFactory::CreateUnitOfClass(int classIndex, VLUnit** out, int flags, in
         unit->OrFlags(UNIT_RUNTIME);
         ++runTimeCount_;
     }
-    // A record nearly always brings the unit's UID: the drawn one is checked
-    // only if it stays, when the unit is listed.
-    unit->GenerateUid();
+    // A record nearly always brings the unit's UID: one is drawn only for a
+    // record that brings none, when the unit is listed.
     if (flags & kCreateForRecord) {
         ListUnlistedUid();
         uidUnlistedSlot_ = slot;
     } else {
+        unit->GenerateUid();
         RedrawTakenUid(unit);
         uidIndex_.Insert(unit->Uid(), slot);
     }

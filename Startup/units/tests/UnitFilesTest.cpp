@@ -353,31 +353,37 @@ public:
     u32 Random(u32) override { return 7; }
 };
 
-// Records that bring no UID leave each unit the one drawn when it was made:
-// though the draws collide, each unit ends with a UID of its own, known by it.
+// Records that bring no UID, or UID 0 (which references store for "no
+// target"), leave each unit a drawn one: though the draws collide, each unit
+// ends with a UID of its own, known by it.
 TEST_F(UnitFilesTest, LoadedUnitsWithoutRecordedUidsDrawUidsOfTheirOwn)
 {
     for (int i = 0; i < 300; ++i) MakeUnit(unitClass, "U" + std::to_string(i));
     ASSERT_EQ(Save("drawn.xvlx"), 0);
     static FixedRandom random; // outlives the fixture's core, which keeps it
     core.Add(&random);
-    std::string text = dir.Read("drawn.xvlx");
-    const std::size_t before = text.size();
-    for (std::size_t at = text.find("<Uid v="); at != std::string::npos; at = text.find("<Uid v=", at)) {
-        text.erase(at, text.find("/>", at) + 2 - at);
+    const std::string saved = dir.Read("drawn.xvlx");
+    for (const char* replacement : {"", "<Uid v=\"0\"/>"}) {
+        SCOPED_TRACE(std::string("each UID element becomes '") + replacement + "'");
+        std::string text = saved;
+        for (std::size_t at = text.find("<Uid v="); at != std::string::npos; at = text.find("<Uid v=", at)) {
+            text.replace(at, text.find("/>", at) + 2 - at, replacement);
+            at += std::strlen(replacement);
+        }
+        ASSERT_NE(text, saved);
+        dir.Write("drawn.xvlx", text);
+        ASSERT_EQ(Load("drawn.xvlx"), 0);
+        std::set<u64> uids;
+        for (int i = 0; i < 300; ++i) {
+            VLUnit* unit = Named("U" + std::to_string(i));
+            ASSERT_NE(unit, nullptr);
+            const u64 uid = unit->Uid();
+            EXPECT_NE(uid, 0u);
+            uids.insert(uid);
+            EXPECT_EQ(factory->GetUnitFromUID(&uid), unit);
+        }
+        EXPECT_EQ(uids.size(), 300u);
     }
-    ASSERT_LT(text.size(), before);
-    dir.Write("drawn.xvlx", text);
-    ASSERT_EQ(Load("drawn.xvlx"), 0);
-    std::set<u64> uids;
-    for (int i = 0; i < 300; ++i) {
-        VLUnit* unit = Named("U" + std::to_string(i));
-        ASSERT_NE(unit, nullptr);
-        const u64 uid = unit->Uid();
-        uids.insert(uid);
-        EXPECT_EQ(factory->GetUnitFromUID(&uid), unit);
-    }
-    EXPECT_EQ(uids.size(), 300u);
 }
 
 TEST_F(UnitFilesTest, AttributeStoredWithAnotherTypeIsSteppedOver)

@@ -408,7 +408,8 @@ void VLUnitFactory::RedrawTakenUid(VLUnit* unit)
 
 void VLUnitFactory::SetClosedByScript(int unitIndex, bool closed)
 {
-    if (unitIndex < 0) return;
+    // Slots past the end read as not closed: clearing one there has nothing to do.
+    if (unitIndex < 0 || (!closed && static_cast<std::size_t>(unitIndex) >= closedByScript_.size())) return;
     if (static_cast<std::size_t>(unitIndex) >= closedByScript_.size()) closedByScript_.resize(unitIndex + 1);
     closedByScript_[unitIndex] = closed;
 }

@@ -153,7 +153,16 @@ public:
     bool enabledWhileDisabling = false;
 
     // ---- attribute values and images
-    int GetValuePointer(SAttributeEntry* entry, VLUnit* unit, void** out);
+    int GetValuePointer(SAttributeEntry* entry, VLUnit* unit, void** out)
+    {
+        // Most attributes are members of the unit itself: loads and images
+        // ask for them value by value.
+        if (entry->kind == ATTRIBUTE_IN_UNIT && !entry->getter) {
+            *out = reinterpret_cast<u8*>(unit) + entry->offset;
+            return 0;
+        }
+        return GetOtherValuePointer(entry, unit, out);
+    }
     void NotifyChanged(VLUnit* unit, SAttributeEntry* entry, void* value);
     // NotifyChanged where the memory is already charged to the unit.
     void NotifyChangedOwned(VLUnit* unit, SAttributeEntry* entry, void* value);
@@ -311,6 +320,7 @@ private:
     static constexpr std::size_t kImageReserve = 256;
     // Room an image may keep beyond its bytes before it is trimmed.
     static constexpr std::size_t kImageSlack = 64;
+    int GetOtherValuePointer(SAttributeEntry* entry, VLUnit* unit, void** out);
     void StartAttributeBudget();
     bool TakeAttributeBudget(std::size_t count);
     void MatchClasses();

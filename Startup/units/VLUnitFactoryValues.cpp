@@ -20,7 +20,7 @@ IVLUnknown* VLUnitFactory::ChangeTarget(VLUnit* unit, const SAttributeEntry* ent
     return nullptr;
 }
 
-int VLUnitFactory::GetValuePointer(SAttributeEntry* entry, VLUnit* unit, void** out)
+int VLUnitFactory::GetOtherValuePointer(SAttributeEntry* entry, VLUnit* unit, void** out)
 {
     if (entry->getter) return 0;
     void* value = nullptr;

@@ -19,10 +19,14 @@ int VLUnitRef::QueryInterface(const u64* id, void** out)
     return 2;
 }
 
-void VLUnitRef::RememberOwner(IVLUnit* owner)
+VLUnitRef::VLUnitRef(VLUnit* owner, u64 attributeUid) : attributeUid_(attributeUid)
+{
+    RememberOwner(owner, owner);
+}
+
+void VLUnitRef::RememberOwner(IVLUnit* owner, const VLUnit* unit)
 {
     owner_ = owner;
-    const VLUnit* unit = VLUnit::Of(owner);
     ownerIndex_ = unit ? unit->GetIndexValue() : -1;
     ownerGeneration_ = unit ? unit->Generation() : 0;
 }
@@ -102,7 +106,7 @@ int VLUnitRef::SetArray(VLUnitRefArray* array, int position)
 
 int VLUnitRef::SetOwner(IVLUnit* owner, const u64* attributeUid)
 {
-    RememberOwner(owner);
+    RememberOwner(owner, VLUnit::Of(owner));
     attributeUid_ = *attributeUid;
     return 0;
 }

@@ -4,12 +4,14 @@
 
 namespace vlx {
 
+class VLUnit;
+
 // A reference from an attribute of one unit (its owner) to another unit (its
 // target), by index and by UID. While linked it sits in its target's linkers,
 // so that the target cuts it when it closes.
 class VLUnitRef : public IVLUnitRef, public IVLLinker {
 public:
-    VLUnitRef(IVLUnit* owner, u64 attributeUid) : attributeUid_(attributeUid) { RememberOwner(owner); }
+    VLUnitRef(VLUnit* owner, u64 attributeUid);
 
     // IVLUnknown (the linker's face): answers IVLUnitRef only.
     int QueryInterface(const u64* id, void** out) override;
@@ -54,7 +56,8 @@ private:
     // Steps 3-5 of retargeting: store, register, and leave the array when the
     // target is none.
     void Link(int index);
-    void RememberOwner(IVLUnit* owner);
+    // The unit behind the owner, where the caller has it, saves looking it up.
+    void RememberOwner(IVLUnit* owner, const VLUnit* unit);
 
     u32 refCount_ = 1;
     IVLUnit* owner_ = nullptr;

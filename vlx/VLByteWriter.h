@@ -20,7 +20,7 @@ public:
     // Room for that many bytes in one allocation, where the caller knows about how many will come.
     void Reserve(std::size_t count) { bytes_.reserve(count); }
     // Hands the bytes over, leaving the writer empty.
-    std::vector<u8> Release() { return std::move(bytes_); }
+    std::vector<u8> Release() { return std::exchange(bytes_, {}); }
 
     void WriteU8(u8 value) { bytes_.push_back(value); }
     void WriteU16(u16 value) { WriteLittleEndian(value, 2); }

@@ -49,6 +49,7 @@ void VLLinkerSet::Rehash(std::uint32_t capacity)
 
 bool VLLinkerSet::Insert(IVLLinker* linker)
 {
+    if (!linker) return false;
     if (!InTable()) {
         for (std::uint32_t i = 0; i < size_; ++i) {
             if (inline_[i] == linker) return false;
@@ -104,6 +105,7 @@ void VLLinkerSet::EraseSlot(std::uint32_t slot)
 
 bool VLLinkerSet::Erase(IVLLinker* linker)
 {
+    if (!linker) return false;
     if (!InTable()) {
         for (std::uint32_t i = 0; i < size_; ++i) {
             if (inline_[i] != linker) continue;

@@ -16,7 +16,8 @@ public:
     VLLinkerSet& operator=(const VLLinkerSet&) = delete;
     ~VLLinkerSet();
 
-    // False when the linker was already in the set.
+    // False when the linker was already in the set, or is null: a null
+    // linker is never held, so that Take's null always means empty.
     bool Insert(IVLLinker* linker);
     // False when the linker was not in the set.
     bool Erase(IVLLinker* linker);

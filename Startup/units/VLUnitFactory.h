@@ -155,8 +155,8 @@ public:
     // ---- attribute values and images
     int GetValuePointer(SAttributeEntry* entry, VLUnit* unit, void** out)
     {
-        // Most attributes are members of the unit itself: loads and images
-        // ask for them value by value.
+        // Most attributes are members of the unit itself, found here: loads
+        // and images ask for them value by value.
         if (entry->kind == ATTRIBUTE_IN_UNIT && !entry->getter) {
             *out = reinterpret_cast<u8*>(unit) + entry->offset;
             return 0;

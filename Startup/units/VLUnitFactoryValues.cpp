@@ -25,9 +25,6 @@ int VLUnitFactory::GetOtherValuePointer(SAttributeEntry* entry, VLUnit* unit, vo
     if (entry->getter) return 0;
     void* value = nullptr;
     switch (entry->kind) {
-    case ATTRIBUTE_IN_UNIT:
-        value = reinterpret_cast<u8*>(unit) + entry->offset;
-        break;
     case ATTRIBUTE_IN_EXTERNAL:
         if (IVLExternal* external = unit->GetExternal()) value = static_cast<u8*>(dynamic_cast<void*>(external)) + entry->offset;
         break;
@@ -232,7 +229,8 @@ int VLUnitFactory::TakeUnitImage(VLUnit* unit, bool force, std::vector<u8>* buff
     std::vector<u8>& target = buffer ? *buffer : unit->Image();
     // The image is packed in the room it already has: a loaded unit's image
     // was given its record's size. Growing value by value would reallocate
-    // several times for a unit imaged the first time.
+    // several times for a unit imaged the first time. The hooks called on the
+    // way find the image empty until it is packed.
     const bool roomless = target.capacity() == 0;
     VLByteWriter out(std::move(target));
     if (roomless) out.Reserve(kImageReserve);

@@ -72,6 +72,21 @@ TEST_P(LinkerSetModelTest, AgreesWithAStandardSetThroughInsertsErasesAndTakes)
 
 INSTANTIATE_TEST_SUITE_P(PoolSizes, LinkerSetModelTest, ::testing::Values(3, 6, 40, 700));
 
+// A null linker would make Take's answer ambiguous and stop a closing unit
+// from telling the linkers after it.
+TEST(LinkerSetTest, NullIsNeverHeld)
+{
+    std::vector<FakeLinker> pool(1);
+    VLLinkerSet set;
+    EXPECT_FALSE(set.Insert(nullptr));
+    EXPECT_TRUE(set.Empty());
+    ASSERT_TRUE(set.Insert(Linker(pool, 0)));
+    EXPECT_FALSE(set.Insert(nullptr));
+    EXPECT_FALSE(set.Erase(nullptr));
+    EXPECT_EQ(set.Take(), Linker(pool, 0));
+    EXPECT_EQ(set.Take(), nullptr);
+}
+
 TEST(LinkerSetTest, TakingHandsOutEveryLinkerOnceWhileOthersComeAndGo)
 {
     std::vector<FakeLinker> pool(300);

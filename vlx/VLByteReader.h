@@ -45,6 +45,9 @@ public:
         return true;
     }
 
+    // The next `count` bytes where they fit, left unread; null where they do not.
+    const u8* Peek(std::size_t count) const { return count > Remaining() ? nullptr : data_ + position_; }
+
     bool ReadBytes(void* out, std::size_t count)
     {
         if (count > Remaining()) return Fail();

@@ -44,13 +44,14 @@ public:
             in->Skip(in->Remaining() + 1);
             return false;
         }
-        std::string text;
-        in->ReadString32(&text);
-        in->Skip(size - 4 - text.size());
+        // The text is compared and copied where it lies in the record.
+        const u32 length = in->ReadU32();
+        const char* text = reinterpret_cast<const char*>(in->Peek(length));
+        in->Skip(size - 4);
         if (Count() == 0) return true;
         std::string& current = *static_cast<std::string*>(value);
-        const bool equal = current == text;
-        if (!compareOnly && !equal) current = text;
+        const bool equal = current.compare(0, std::string::npos, text, length) == 0;
+        if (!compareOnly && !equal) current.assign(text, length);
         return equal;
     }
     void* GetElement(void* value, int element) override { return element == 0 && Count() > 0 ? value : nullptr; }

@@ -151,6 +151,7 @@ TEST_F(AttributeTypesTest, PackedFormsRoundTripAndCompare)
         {vlx::ATTRIBUTE_ENUM, "2", 4},          {vlx::ATTRIBUTE_F32_ROTATION, "45", 4},
         {vlx::ATTRIBUTE_BOOLEAN, "true", 1},    {vlx::ATTRIBUTE_FLAGS, "true", 4},
         {vlx::ATTRIBUTE_STRING, "", 4},         {vlx::ATTRIBUTE_STRING, "hello", 12},
+        {vlx::ATTRIBUTE_STRING, "a text past the short form", 32},
         {vlx::ATTRIBUTE_PATH, "abcd", 8},       {vlx::ATTRIBUTE_PATHS, "abcdefgh", 12},
         {vlx::ATTRIBUTE_ARRAY_STRING, "a|bcdef", 4 + 8 + 12},
     };

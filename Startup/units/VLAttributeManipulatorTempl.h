@@ -3,6 +3,7 @@
 // trivially copyable T the packed form is the elements' bytes.
 #include <cstring>
 #include <type_traits>
+#include <vector>
 #include "VLAttributeManipulator.h"
 
 namespace vlx {
@@ -30,11 +31,24 @@ public:
     bool Unpack(void* value, VLByteReader* in, bool compareOnly) override
     {
         if constexpr (std::is_trivially_copyable_v<T>) {
-            std::string bytes;
-            if (!in->ReadString(&bytes, RawSize())) return false;
-            Normalise(&bytes);
-            const bool equal = std::memcmp(value, bytes.data(), bytes.size()) == 0;
-            if (!compareOnly && !equal) std::memcpy(value, bytes.data(), bytes.size());
+            const u32 size = RawSize();
+            const u8* stored = in->Peek(size);
+            if (!in->Skip(size)) return false;
+            if (size == 0) return true;
+            // The stored bytes are made valid in a copy: on the stack for the
+            // usual small values.
+            u8 small[kSmallValue];
+            std::vector<u8> large;
+            u8* bytes = small;
+            if (size > kSmallValue) {
+                large.assign(stored, stored + size);
+                bytes = large.data();
+            } else {
+                std::memcpy(small, stored, size);
+            }
+            Normalise(bytes, size);
+            const bool equal = std::memcmp(value, bytes, size) == 0;
+            if (!compareOnly && !equal) std::memcpy(value, bytes, size);
             return equal;
         } else {
             return false;
@@ -69,7 +83,10 @@ protected:
     virtual u32 ElementCount() const { return Count(); }
     u32 RawSize() const { return ElementCount() * static_cast<u32>(sizeof(T)); }
     // Stored bytes made valid for T before they are compared or copied.
-    virtual void Normalise(std::string*) {}
+    virtual void Normalise(u8*, std::size_t) {}
+
+private:
+    static constexpr u32 kSmallValue = 64;
 };
 
 } // namespace vlx

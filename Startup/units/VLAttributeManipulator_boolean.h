@@ -25,9 +25,9 @@ public:
 
 protected:
     // Any stored byte other than 0 is true.
-    void Normalise(std::string* bytes) override
+    void Normalise(u8* bytes, std::size_t size) override
     {
-        for (char& c : *bytes) c = c != 0 ? 1 : 0;
+        for (std::size_t i = 0; i < size; ++i) bytes[i] = bytes[i] != 0 ? 1 : 0;
     }
 };
 

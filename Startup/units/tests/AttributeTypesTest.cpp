@@ -215,6 +215,35 @@ TEST_F(AttributeTypesTest, StoredBooleanBytesReadAsTrueOrFalse)
     EXPECT_EQ(v.Pack(), (std::vector<vlx::u8>{1}));
 }
 
+// Values of many elements are made valid off the stack: they round-trip and
+// compare as the small ones do.
+TEST_F(AttributeTypesTest, ValuesOfManyElementsRoundTripAndAreMadeValid)
+{
+    Value source(vlx::ATTRIBUTE_U32, 20);
+    for (int e = 0; e < 20; ++e) source.Read(std::to_string(3 * e + 1), e);
+    const std::vector<vlx::u8> packed = source.Pack();
+    Value target(vlx::ATTRIBUTE_U32, 20);
+    VLByteReader compare(packed.data(), packed.size());
+    EXPECT_FALSE(target.m->Unpack(target.data, &compare, true));
+    VLByteReader in(packed.data(), packed.size());
+    target.m->Unpack(target.data, &in, false);
+    EXPECT_EQ(in.Remaining(), 0u);
+    for (int e = 0; e < 20; ++e) EXPECT_EQ(target.Text(e), source.Text(e)) << e;
+    VLByteReader again(packed.data(), packed.size());
+    EXPECT_TRUE(target.m->Unpack(target.data, &again, true));
+
+    Value flags(vlx::ATTRIBUTE_BOOLEAN, 70);
+    std::vector<vlx::u8> stored(70, 7);
+    stored[3] = 0;
+    VLByteReader bytes(stored.data(), stored.size());
+    flags.m->Unpack(flags.data, &bytes, false);
+    EXPECT_EQ(flags.Text(3), "false");
+    EXPECT_EQ(flags.Text(69), "true");
+    std::vector<vlx::u8> valid(70, 1);
+    valid[3] = 0;
+    EXPECT_EQ(flags.Pack(), valid);
+}
+
 TEST_F(AttributeTypesTest, UnitReferenceWithoutTargetPacksAsNone)
 {
     Value v(vlx::ATTRIBUTE_UNIT);

@@ -516,6 +516,7 @@ int VLUnitFactory::LoadRecordBinary(VLUnit* unit, FileClass& fc, u32 version)
     // The unit's image, taken once the load is done, is about the record's size.
     unit->Image().reserve(n);
     VLByteReader in(recordBytes_.data(), n);
+    const s32 index = unit->GetIndexValue();
     for (const FileAttribute& a : fc.attributes) {
         SAttributeEntry* entry = a.match >= 0 ? &cls->attributes[a.match] : nullptr;
         const bool sameType = entry && entry->type == a.type;
@@ -525,7 +526,7 @@ int VLUnitFactory::LoadRecordBinary(VLUnit* unit, FileClass& fc, u32 version)
         const bool agrees = sameType && entry->count == count;
         void* value = nullptr;
         if (agrees && (entry->saved || entry->readWhenUnsaved) && GetValuePointer(entry, unit, &value) == 0 && value) {
-            VLLocalManipulator m(unit->GetIndex(), entry);
+            VLLocalManipulator m(index, entry);
             m->Unpack(value, &in, false);
         } else if (a.stored || version > 0x20000) {
             u32 size = 0;

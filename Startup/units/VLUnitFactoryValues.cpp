@@ -234,11 +234,12 @@ int VLUnitFactory::TakeUnitImage(VLUnit* unit, bool force, std::vector<u8>* buff
     const bool roomless = target.capacity() == 0;
     VLByteWriter out(std::move(target));
     if (roomless) out.Reserve(kImageReserve);
+    const s32 index = unit->GetIndexValue();
     for (std::size_t i = 0; i < cls->attributes.size(); ++i) {
         SAttributeEntry* entry = &cls->attributes[i];
         if (!entry->saved) continue;
         if (entry->beforeSave && entry->kind != ATTRIBUTE_DYNAMIC) entry->beforeSave(ChangeTarget(unit, entry));
-        VLLocalManipulator m(unit->GetIndex(), entry);
+        VLLocalManipulator m(index, entry);
         if (!m) continue;
         void* value = nullptr;
         if (GetValuePointer(entry, unit, &value) == 0 && value) {

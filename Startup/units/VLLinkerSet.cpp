@@ -1,6 +1,7 @@
 #include "VLLinkerSet.h"
 
 #include <algorithm>
+#include "VLSlotIndex.h"
 
 namespace vlx {
 
@@ -11,9 +12,14 @@ VLLinkerSet::~VLLinkerSet()
 
 std::uint32_t VLLinkerSet::Home(const IVLLinker* linker) const
 {
-    // Objects are at least 16 bytes apart: the low bits carry nothing.
-    const std::uint64_t key = (reinterpret_cast<std::uintptr_t>(linker) >> 4) * 0x9E3779B97F4A7C15ull;
-    return static_cast<std::uint32_t>(key >> 32) & (capacity_ - 1);
+    return static_cast<std::uint32_t>(MixUid(reinterpret_cast<std::uintptr_t>(linker))) & (capacity_ - 1);
+}
+
+std::uint32_t VLLinkerSet::InlinePosition(const IVLLinker* linker) const
+{
+    std::uint32_t i = 0;
+    while (i < size_ && inline_[i] != linker) ++i;
+    return i;
 }
 
 std::uint32_t VLLinkerSet::Find(const IVLLinker* linker) const
@@ -49,18 +55,13 @@ void VLLinkerSet::Rehash(std::uint32_t capacity)
 
 bool VLLinkerSet::Insert(IVLLinker* linker)
 {
-    if (!linker) return false;
+    if (!linker || Contains(linker)) return false;
+    if (!InTable() && size_ < kInline) {
+        inline_[size_++] = linker;
+        return true;
+    }
     if (!InTable()) {
-        for (std::uint32_t i = 0; i < size_; ++i) {
-            if (inline_[i] == linker) return false;
-        }
-        if (size_ < kInline) {
-            inline_[size_++] = linker;
-            return true;
-        }
         Rehash(kFirstTable);
-    } else if (Contains(linker)) {
-        return false;
     } else if (2 * (size_ + 1) > capacity_) {
         Rehash(2 * capacity_);
     }
@@ -71,12 +72,7 @@ bool VLLinkerSet::Insert(IVLLinker* linker)
 
 bool VLLinkerSet::Contains(IVLLinker* linker) const
 {
-    if (!InTable()) {
-        for (std::uint32_t i = 0; i < size_; ++i) {
-            if (inline_[i] == linker) return true;
-        }
-        return false;
-    }
+    if (!InTable()) return InlinePosition(linker) < size_;
     return table_[Find(linker)] == linker;
 }
 
@@ -88,13 +84,10 @@ void VLLinkerSet::EraseSlot(std::uint32_t slot)
     table_[slot] = nullptr;
     --size_;
     for (std::uint32_t next = (slot + 1) & mask; table_[next]; next = (next + 1) & mask) {
-        const std::uint32_t home = Home(table_[next]);
-        // The entry may fill the hole when its home is not within (hole, next].
-        if (((next - home) & mask) >= ((next - slot) & mask)) {
-            table_[slot] = table_[next];
-            table_[next] = nullptr;
-            slot = next;
-        }
+        if (StaysAfterHole(Home(table_[next]), slot, next)) continue;
+        table_[slot] = table_[next];
+        table_[next] = nullptr;
+        slot = next;
     }
     if (size_ == 0) {
         delete[] table_;
@@ -107,13 +100,11 @@ bool VLLinkerSet::Erase(IVLLinker* linker)
 {
     if (!linker) return false;
     if (!InTable()) {
-        for (std::uint32_t i = 0; i < size_; ++i) {
-            if (inline_[i] != linker) continue;
-            inline_[i] = inline_[--size_];
-            inline_[size_] = nullptr;
-            return true;
-        }
-        return false;
+        const std::uint32_t i = InlinePosition(linker);
+        if (i == size_) return false;
+        inline_[i] = inline_[--size_];
+        inline_[size_] = nullptr;
+        return true;
     }
     const std::uint32_t slot = Find(linker);
     if (table_[slot] != linker) return false;

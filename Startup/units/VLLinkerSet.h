@@ -32,6 +32,8 @@ private:
     static constexpr std::uint32_t kFirstTable = 16;
 
     bool InTable() const { return capacity_ != 0; }
+    // Where the linker sits among those kept in place; size_ when it is not there.
+    std::uint32_t InlinePosition(const IVLLinker* linker) const;
     std::uint32_t Home(const IVLLinker* linker) const;
     std::uint32_t Find(const IVLLinker* linker) const;
     void EraseSlot(std::uint32_t slot);

@@ -88,10 +88,7 @@ bool VLSlotIndex::Erase(u64 key, s32 slot)
     while (entries_[hole].used && !(entries_[hole].key == key && entries_[hole].slot == slot)) hole = Next(hole);
     if (!entries_[hole].used) return false;
     for (std::size_t position = Next(hole); entries_[position].used; position = Next(position)) {
-        const std::size_t home = Home(entries_[position].key);
-        // Whether home lies cyclically in (hole, position]: then the entry stays.
-        const bool stays = hole < position ? (home > hole && home <= position) : (home > hole || home <= position);
-        if (stays) continue;
+        if (StaysAfterHole(Home(entries_[position].key), hole, position)) continue;
         entries_[hole] = entries_[position];
         hole = position;
     }

@@ -22,6 +22,14 @@ inline u64 MixUid(u64 x)
     return x ^ (x >> 31);
 }
 
+// In a table probed linearly, whether an entry found at `position` whose home
+// is `home` may stay when `hole` before it frees: its home lies cyclically in
+// (hole, position]. One that may not moves back into the hole.
+inline bool StaysAfterHole(std::size_t home, std::size_t hole, std::size_t position)
+{
+    return hole < position ? (home > hole && home <= position) : (home > hole || home <= position);
+}
+
 class VLSlotIndex {
 public:
     void Insert(u64 key, s32 slot);

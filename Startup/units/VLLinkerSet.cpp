@@ -93,6 +93,10 @@ void VLLinkerSet::EraseSlot(std::uint32_t slot)
         delete[] table_;
         capacity_ = 0;
         std::fill(inline_, inline_ + kInline, nullptr);
+    } else if (capacity_ > kFirstTable && 8 * size_ <= capacity_) {
+        // A set that had many linkers and keeps few gives the room back;
+        // halved, the table is a quarter full at most, far from growing again.
+        Rehash(capacity_ / 2);
     }
 }
 

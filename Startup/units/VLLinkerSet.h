@@ -1,7 +1,8 @@
 #pragma once
 // The linkers of one unit: each reference that targets it. Most units have
 // one or two, kept in place without touching the heap; a unit many units
-// point at (a parent, a layer) keeps them in an open-addressing table.
+// point at (a parent, a layer) keeps them in an open-addressing table, which
+// shrinks again as they leave.
 #include <cstddef>
 #include <cstdint>
 
@@ -26,6 +27,8 @@ public:
     IVLLinker* Take();
     bool Empty() const { return size_ == 0; }
     std::size_t Size() const { return size_; }
+    // The slots of the table; 0 while the linkers are kept in place.
+    std::size_t TableCapacity() const { return capacity_; }
 
 private:
     static constexpr std::uint32_t kInline = 4;

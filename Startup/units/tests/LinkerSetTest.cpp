@@ -106,4 +106,23 @@ TEST(LinkerSetTest, TakingHandsOutEveryLinkerOnceWhileOthersComeAndGo)
     EXPECT_EQ(taken.size(), added);
 }
 
+// A unit once pointed at by many references keeps room for the few left,
+// not for the most it ever had.
+TEST(LinkerSetTest, TheTableShrinksAsLinkersLeave)
+{
+    std::vector<FakeLinker> pool(700);
+    VLLinkerSet set;
+    for (std::size_t i = 0; i < pool.size(); ++i) set.Insert(Linker(pool, i));
+    const std::size_t grown = set.TableCapacity();
+    ASSERT_GE(grown, 2 * pool.size());
+    for (std::size_t i = 3; i < pool.size(); ++i) ASSERT_TRUE(set.Erase(Linker(pool, i)));
+    EXPECT_LE(set.TableCapacity(), 32u);
+    EXPECT_EQ(set.Size(), 3u);
+    for (std::size_t i = 0; i < pool.size(); ++i) EXPECT_EQ(set.Contains(Linker(pool, i)), i < 3) << "linker " << i;
+    // Grown again after the shrink, it holds them all as before.
+    for (std::size_t i = 3; i < pool.size(); ++i) ASSERT_TRUE(set.Insert(Linker(pool, i)));
+    EXPECT_EQ(set.TableCapacity(), grown);
+    for (std::size_t i = 0; i < pool.size(); ++i) ASSERT_TRUE(set.Contains(Linker(pool, i))) << "linker " << i;
+}
+
 } // namespace

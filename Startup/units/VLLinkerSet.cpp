@@ -53,19 +53,29 @@ void VLLinkerSet::Rehash(std::uint32_t capacity)
     }
 }
 
+// The probe that finds the linker absent also gives its slot, unless the
+// table must grow first.
 bool VLLinkerSet::Insert(IVLLinker* linker)
 {
-    if (!linker || Contains(linker)) return false;
-    if (!InTable() && size_ < kInline) {
-        inline_[size_++] = linker;
-        return true;
-    }
+    if (!linker) return false;
     if (!InTable()) {
+        if (InlinePosition(linker) < size_) return false;
+        if (size_ < kInline) {
+            inline_[size_++] = linker;
+            return true;
+        }
         Rehash(kFirstTable);
-    } else if (2 * (size_ + 1) > capacity_) {
-        Rehash(2 * capacity_);
+        Place(linker);
+    } else {
+        const std::uint32_t slot = Find(linker);
+        if (table_[slot] == linker) return false;
+        if (2 * (size_ + 1) > capacity_) {
+            Rehash(2 * capacity_);
+            Place(linker);
+        } else {
+            table_[slot] = linker;
+        }
     }
-    Place(linker);
     ++size_;
     return true;
 }

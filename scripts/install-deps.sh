@@ -11,7 +11,7 @@ PACKAGES=(
   libfreetype-dev zlib1g-dev libvorbis-dev libogg-dev libjpeg-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg
   xvfb xauth libgl1-mesa-dri libegl-dev mesa-utils fonts-dejavu-core
-  libgtest-dev libgmock-dev
+  libgtest-dev libgmock-dev ccache
 )
 
 missing=()

@@ -5,15 +5,22 @@
 #               build/, runs every test
 BUILD ?= build
 DEMO_BUILD ?= build-demo
-JOBS ?= $(shell nproc)
+# One compile job per core, but no more than one per 1.5 GB of free memory:
+# a sanitizer build of a large source takes about that much.
+JOBS ?= $(shell n=$$(nproc); m=$$(awk '/MemAvailable/ {print int($$2 / 1572864)}' /proc/meminfo); \
+          [ "$$m" -ge 1 ] 2>/dev/null || m=1; echo $$(( n < m ? n : m )))
+# CI builds with WERROR=ON: a compiler warning fails the build.
+WERROR ?= OFF
+# make run PROJECT=folder runs Startup on any project folder (see scripts/run-project.sh).
+PROJECT ?= samples/project
 
-.PHONY: deps configure build test demo fuzz bench clean
+.PHONY: deps configure build test demo run fuzz bench clean
 
 deps:
 	bash scripts/install-deps.sh
 
 configure: deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_WERROR=$(WERROR)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -25,6 +32,11 @@ demo: deps
 	cmake -S . -B $(DEMO_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF
 	cmake --build $(DEMO_BUILD) -j $(JOBS) --target velmora_demo
 	bash scripts/run-demo.sh $(DEMO_BUILD)
+
+run: deps
+	cmake -S . -B $(DEMO_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF
+	cmake --build $(DEMO_BUILD) -j $(JOBS) --target velmora_demo
+	bash scripts/run-project.sh $(PROJECT) $(DEMO_BUILD)
 
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_FUZZ=ON -DVELMORA_TESTS=OFF

@@ -125,6 +125,11 @@ void VLD3D::LogError(const std::string& message, d9::HRESULT hr)
     log->Write(line.c_str(), VL_LOG_ERROR, 0);
 }
 
+void VLD3D::LogWarning(const std::string& message)
+{
+    if (IVLLog* log = QueryInterfaceT<IVLLog>(core_)) log->Write(message.c_str(), VL_LOG_WARN, 0);
+}
+
 bool VLD3D::VertexShadersUsable() const { return shaders_ && shaders_->VertexShadersUsable(); }
 
 bool VLD3D::PixelShadersUsable() const { return shaders_ && shaders_->PixelShadersUsable(); }

@@ -141,6 +141,7 @@ public:
     int ReleaseDevice();
     int ResetDevice();
     void LogError(const std::string& message, d9::HRESULT hr);
+    void LogWarning(const std::string& message);
 
     // Used by the device's objects.
     d9::Device* D3DDevice() const { return device_; }

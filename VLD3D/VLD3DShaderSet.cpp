@@ -44,11 +44,22 @@ void VLD3DShaderSet::Load(VLD3D* device, u32 vertexVersion, u32 pixelVersion)
     std::string folder = device->Host()->StartDirectory();
     if (!folder.empty() && folder.back() != '\\') folder += '\\';
     folder += "shaders\\";
+    folder_ = folder;
+    missingReported_ = false;
     const int order[] = {0, 1, 8, 9, 10, 11, 2, 3, 12, 4, 5, 13, 6, 7, 14};
     for (int entry : order) {
         if (entry < 10) vertex_[entry] = LoadVertex(device, folder + kFiles[entry]);
         else pixel_[entry] = LoadPixel(device, folder + kFiles[entry]);
     }
+}
+
+void VLD3DShaderSet::ReportMissing(VLD3D* device, int entry)
+{
+    if (missingReported_ || !vertexUsable_ || !pixelUsable_ || entry < 0 || entry >= kEntries) return;
+    missingReported_ = true;
+    device->LogWarning("Standard shader " + folder_ + kFiles[entry] +
+                       " could not be loaded: 3D units are drawn without it (is the shaders folder beside "
+                       "config.ini?)");
 }
 
 void VLD3DShaderSet::Release()

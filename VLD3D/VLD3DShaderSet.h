@@ -24,6 +24,10 @@ public:
     bool PixelShadersUsable() const { return pixelUsable_; }
     VLD3DVertexShader* Vertex(int entry) const;
     VLD3DPixelShader* Pixel(int entry) const;
+    // Says once in the log that a standard shader a draw needs was not
+    // loaded, naming the file: a start folder without shaders/ loses the
+    // skinned meshes and lit 3D units without any other sign.
+    void ReportMissing(VLD3D* device, int entry);
     void MarkTransformsDirty() { transformsDirty_ = true; }
     bool TakeTransformsDirty()
     {
@@ -42,6 +46,8 @@ private:
     bool vertexUsable_ = false;
     bool pixelUsable_ = false;
     bool transformsDirty_ = true;
+    bool missingReported_ = false;
+    std::string folder_;
     VLD3DVertexShader* vertex_[kEntries] = {};
     VLD3DPixelShader* pixel_[kEntries] = {};
 };

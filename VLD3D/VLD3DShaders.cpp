@@ -132,6 +132,7 @@ void VLD3D::ChooseShaders(bool skinned, bool fixedFunction)
             entry = base + 8;
         }
         vertex = shaders_->Vertex(entry);
+        if (!vertex) shaders_->ReportMissing(this, entry);
     }
     if (vertex) BindVertexShader(vertex, loopLights);
     else device_->SetVertexShader(nullptr);

@@ -17,7 +17,7 @@ trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
 unset DISPLAY
 SHOT="$ROOT/$BUILD/demo.png"
 rm -f "$SHOT"
-DEMO_SECONDS="${DEMO_SECONDS:-6}" bash "$ROOT/scripts/run-demo.sh" "$BUILD" >/dev/null
+DEMO_SECONDS="${DEMO_SECONDS:-3}" bash "$ROOT/scripts/run-demo.sh" "$BUILD" >/dev/null
 [ -f "$SHOT" ] || { echo "no screenshot in $SHOT"; exit 1; }
 ffmpeg -loglevel error -i "$SHOT" -f rawvideo -pix_fmt rgb24 - | python3 -c '
 import sys

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs Startup on the bundled sample project from a folder holding config.ini,
-# the project and the modules. Without a display it runs under Xvfb for a few
-# seconds and saves a screenshot to <build>/demo.png.
+# the project and the modules. Without a display it runs under Xvfb until the
+# first frame shows and a little longer, and saves a screenshot to <build>/demo.png.
 set -uo pipefail
 BUILD="${1:-build}"
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
@@ -23,17 +23,16 @@ if [ -d "$RUN/packed" ]; then
   "$BIN/vlpak" "$RUN/paks/sample.vlk" "$RUN/packed" --scramble >/dev/null || exit 1
   rm -rf "$RUN/packed"
 fi
+# The sample's own module sits in modules/ as a project's module would; the
+# engine's modules and shaders are linked in by run-project.sh.
 mkdir -p "$RUN/modules"
-cp "$BIN"/modules/*.so "$ROOT/$BUILD"/samplemodules/*.so "$RUN/modules/"
-# The device looks for its standard shaders in shaders/ of the start folder;
-# without them the skinned meshes fall back to the fixed-function pipeline,
-# which never sees their bones, and all stand at the origin.
-cp -r "$BIN/shaders" "$RUN/shaders" || exit 1
-cd "$RUN"
+cp "$ROOT/$BUILD"/samplemodules/*.so "$RUN/modules/"
+bash "$ROOT/scripts/run-project.sh" --links-only "$RUN" "$BUILD" || exit 1
 
 if [ -n "${DISPLAY:-}" ] && [ "${SDL_VIDEODRIVER:-}" != "offscreen" ]; then
-  exec "$BIN/Startup"
+  exec bash "$ROOT/scripts/run-project.sh" "$RUN" "$BUILD"
 fi
+cd "$RUN"
 
 export VELMORA_NO_DIALOGS=1
 # Nobody hears a run under Xvfb: OpenAL Soft's silent device stands in, so that
@@ -47,10 +46,28 @@ trap 'kill $XVFB 2>/dev/null; rm -rf "$tmp"' EXIT
 for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(cat "$tmp/display")"
 
+grab() { ffmpeg -loglevel error -y -f x11grab -video_size 1024x768 -i "$DISPLAY" -frames:v 1 "$@"; }
+# How many of a 64x48 grey thumbnail's pixels are not black: the Xvfb screen is
+# black until the program's first frame shows.
+lit_pixels() { grab -vf scale=64:48,format=gray -f rawvideo - 2>/dev/null | tr -d '\000' | wc -c; }
+
 "$BIN/Startup" &
 APP=$!
-sleep "${DEMO_SECONDS:-4}"
-ffmpeg -loglevel error -y -f x11grab -video_size 1024x768 -i "$DISPLAY" -frames:v 1 "$ROOT/$BUILD/demo.png"
+# Wait for the first drawn frame (DEMO_TIMEOUT seconds at most), then let the
+# scene run DEMO_SECONDS more before the screenshot.
+start=$SECONDS
+drawn=0
+while [ $((SECONDS - start)) -lt "${DEMO_TIMEOUT:-60}" ] && kill -0 $APP 2>/dev/null; do
+  if [ "$(lit_pixels)" -gt 100 ]; then drawn=1; break; fi
+  sleep 0.5
+done
+if [ "$drawn" = 1 ]; then
+  echo "First frame after $((SECONDS - start)) s"
+  sleep "${DEMO_SECONDS:-2}"
+elif kill -0 $APP 2>/dev/null; then
+  echo "No frame drawn within ${DEMO_TIMEOUT:-60} s; the screenshot shows the screen as it is" >&2
+fi
+grab "$ROOT/$BUILD/demo.png"
 kill -TERM $APP 2>/dev/null
 wait $APP
 status=$?

@@ -161,6 +161,13 @@ int VLProperties::RegisterProperty(const VLPropertyDesc* desc)
     return VL_OK;
 }
 
+std::vector<VLPropertyDesc> VLProperties::GetDescriptors() const
+{
+    std::vector<VLPropertyDesc> out;
+    for (const auto& entry : descriptors_) out.push_back(entry.second.desc);
+    return out;
+}
+
 int VLProperties::GetProperty(const u64* id, VLPropertyRef* out)
 {
     if (!id) return VL_FAILED;

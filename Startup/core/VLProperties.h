@@ -1,6 +1,7 @@
 #pragma once
 #include <map>
 #include <string>
+#include <vector>
 #include "vlx/IVLModule.h"
 #include "vlx/IVLProperties.h"
 #include "vlx/Singleton.h"
@@ -29,6 +30,9 @@ public:
 
     int RegisterProperty(const VLPropertyDesc* desc) override;
     int GetProperty(const u64* id, VLPropertyRef* out) override;
+
+    // Every registered property, in the order of their ids.
+    std::vector<VLPropertyDesc> GetDescriptors() const;
 
     // Reads the "Properties" block of the vlx file being read.
     int LoadProperties();

@@ -218,6 +218,11 @@ public:
     static int PackageLoader(lua_State* L);
     static int LuaFunctionTrampoline(lua_State* L);
     const std::vector<LuaLibraryEntry>& GetLibraries() const { return libraries_; }
+    // The script methods, properties and constants registered for a class
+    // itself (not those it inherits); empty for a class with none.
+    std::vector<ClassFunctionEntry> GetClassMethods(int classIndex) const;
+    std::vector<ClassFunctionEntry> GetClassProperties(int classIndex) const;
+    std::vector<SLuaClassConstant> GetClassConstants(int classIndex) const;
 
     // ---- errors
     bool IsReportingEnabled();

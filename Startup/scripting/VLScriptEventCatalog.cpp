@@ -1,0 +1,72 @@
+#include "VLScriptEventCatalog.h"
+
+namespace vlx {
+
+namespace {
+
+const char* const kAnyUnit = "any unit";
+const char* const kNotified = "the unit's UnitNotify target, or the unit itself when it names none";
+const char* const kListener =
+    "a unit whose script listens to input (VLInput), a pickable unit under the mouse, a GUI button (no arguments), "
+    "or a warp area (the shape's name and kind)";
+const char* const kMousePoint = "x, y (the mouse position in the scene viewport)";
+
+const VLScriptEventInfo kEvents[] = {
+    {"OnInit", kAnyUnit, "", "the unit becomes active and its script state has been built"},
+    {"OnEnable", kAnyUnit, "", "the unit becomes active, after \"OnInit\""},
+    {"OnUpdate", kAnyUnit, "dt (seconds), the smoothed frame time (seconds)",
+     "every frame while the unit is active and its Update flag is set"},
+    {"OnDisable", kAnyUnit, "", "the unit stops being active, before \"OnClose\""},
+    {"OnClose", kAnyUnit, "", "the unit stops being active; its script state is closed afterwards"},
+    {"OnError", kAnyUnit, "code (an integer; 0 for a file that cannot be loaded)",
+     "a unit fails to load one of its files"},
+    {"OnClassInit", "the shared script state of a class whose scripts share one state", "",
+     "once before the first frame after a project loads"},
+    {"OnClassClose", "the shared script state of a class whose scripts share one state", "",
+     "when the project is unloaded"},
+    {"OnMouseLDown", kListener, kMousePoint, "the left button goes down; return true to consume the click"},
+    {"OnMouseRDown", kListener, kMousePoint, "the right button goes down; return true to consume it"},
+    {"OnMouseLUp", kListener, kMousePoint, "the left button goes up; return true to consume it"},
+    {"OnMouseRUp", kListener, kMousePoint, "the right button goes up; return true to consume it"},
+    {"OnMouseLDblDown", kListener, kMousePoint,
+     "a second left button-down within 300 ms; return true to consume it"},
+    {"OnMouseRDblDown", kListener, kMousePoint,
+     "a second right button-down within 300 ms; return true to consume it"},
+    {"OnMouseMove", kListener, kMousePoint, "the mouse moves; return true to consume the move"},
+    {"OnKeyDown", "a unit whose script listens to input (VLInput)", "code (the key's virtual-key code)",
+     "a key goes down"},
+    {"OnKeyUp", "a unit whose script listens to input (VLInput)", "code (the key's virtual-key code)",
+     "a key goes up"},
+    {"OnButtonDown", "a unit whose script listens to input (VLInput)", "joystick index, button (0-15)",
+     "a joystick button goes down (no joystick is read on this platform)"},
+    {"OnButtonUp", "a unit whose script listens to input (VLInput)", "joystick index, button (0-15)",
+     "a joystick button goes up (no joystick is read on this platform)"},
+    {"OnTimeOut", "the Timer's UnitNotify target, or the Timer itself", "", "the timer's time has run out"},
+    {"OnFaderStart", "the Fader itself", "", "the fader becomes active and starts"},
+    {"OnFaderEnd", "the Fader's UnitNotify target, or the Fader itself", "", "the fade has finished"},
+    {"OnCollision", "the CollisionGroup, in the script state of the pair's first unit", "the pair's second unit",
+     "every colliding pair, each frame"},
+    {"OnEndSound", kNotified, "", "a Sound unit's sound has finished playing"},
+    {"OnEndAnimation", "the animation slot's receiver unit, or the Mesh itself", "animation name, the mesh unit",
+     "an animation of a Mesh unit has played to its end"},
+    {"OnAnimationEvent", "the animation event's receiver unit", "animation name, event name, the mesh unit",
+     "a Mesh animation passes one of its events"},
+    {"OnVideoStart", kNotified, "", "a Video unit's movie starts playing"},
+    {"OnVideoEnd", kNotified, "", "a Video unit's movie stops playing"},
+    {"OnBinkStart", kNotified, "the receiving unit", "a Bink unit's movie goes from stopped to playing"},
+    {"OnBinkEnd", kNotified, "the receiving unit", "a Bink unit's movie goes from playing to stopped"},
+    {"OnVideoSpriteStart", kNotified, "", "a video sprite starts playing"},
+    {"OnVideoSpriteEnd", kNotified, "", "a video sprite reaches its end"},
+    {"OnMouseOn", "the game's warp area", "the shape's name, the shape's kind", "the mouse enters one of the area's shapes"},
+    {"OnMouseOff", "the game's warp area", "the shape's name, the shape's kind", "the mouse leaves one of the area's shapes"},
+};
+
+} // namespace
+
+const VLScriptEventInfo* VLScriptEventCatalog::Events(std::size_t* count)
+{
+    *count = sizeof kEvents / sizeof kEvents[0];
+    return kEvents;
+}
+
+} // namespace vlx

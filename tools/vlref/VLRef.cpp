@@ -1,0 +1,225 @@
+// vlref: writes the reference of the unit classes, project properties, script
+// libraries and script events, in Markdown, from the engine's own registries.
+// It starts the engine as Startup does, in the current folder (config.ini,
+// the main project and modules/ with every module), and writes to the file
+// named by its argument. Exits with 1 when the engine does not start.
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+#include "Startup/core/StartupApplication.h"
+#include "Startup/core/VLProperties.h"
+#include "Startup/scripting/VLLua.h"
+#include "Startup/scripting/VLScriptEventCatalog.h"
+#include "Startup/units/VLUnit.h"
+#include "Startup/units/VLUnitFactory.h"
+#include "vlx/VLLuaLibrary.h"
+
+namespace {
+
+using namespace vlx;
+
+const char* TypeName(AttributeType type)
+{
+    static const char* const kNames[] = {"u32",     "f32",          "s32",     "path",  "string", "flags",
+                                         "units",   "boolean",      "color",   "unit",  "paths",  "enum",
+                                         "points2d", "data",        "rotation", "strings"};
+    return type >= 0 && type < ATTRIBUTE_TYPE_COUNT ? kNames[type] : "?";
+}
+
+std::string Hex(u64 id)
+{
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llX", static_cast<unsigned long long>(id));
+    return text;
+}
+
+// A table cell: no line breaks, no column separators.
+std::string Cell(std::string text)
+{
+    for (char& c : text)
+        if (c == '\n' || c == '\r') c = ' ';
+    std::string out;
+    for (char c : text) {
+        if (c == '|') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+std::string Flags(const SAttributeEntry& a)
+{
+    std::string out;
+    const auto add = [&out](const char* word) { out += out.empty() ? word : std::string(", ") + word; };
+    if (a.saved) add("saved");
+    if (a.scriptVisible) add("script");
+    if (a.readOnly) add("read-only");
+    if (!a.listed) add("unlisted");
+    if (a.kind == ATTRIBUTE_IN_EXTERNAL) add("module");
+    if (a.kind == ATTRIBUTE_DYNAMIC) add("dynamic");
+    return out;
+}
+
+// The value a new unit holds: shown only where it is a setting of the class,
+// not for values made per unit (its name, UID, index, memory) or for references.
+std::string DefaultText(VLUnitFactory* factory, VLUnit* unit, int attribute, const SAttributeEntry& a)
+{
+    if (!unit || !a.saved || a.name == "Uid" || a.name == "Name" || a.type == ATTRIBUTE_UNIT ||
+        a.type == ATTRIBUTE_ARRAY_UNIT)
+        return "";
+    std::string text;
+    if (a.count > 1) {
+        for (u32 e = 0; e < a.count; ++e) {
+            std::string element;
+            factory->GetAttributeText(unit->GetIndex(), attribute, static_cast<int>(e), &element);
+            text += (e ? ", " : "") + element;
+        }
+        return text;
+    }
+    factory->GetAttributeText(unit->GetIndex(), attribute, 0, &text);
+    return text;
+}
+
+void WriteClasses(std::ostream& out, VLUnitFactory* factory, VLLua* lua)
+{
+    out << "## Unit classes\n\n"
+        << "Each class with its 64-bit id (as written in `xvlx` files), the class it derives from, and the\n"
+        << "attributes it adds (inherited ones are listed under the parent). Type is the attribute's type code\n"
+        << "in files and its name; an enum or flags attribute lists its names after `~`. Flags: saved (written\n"
+        << "to project files), script (visible to scripts as `unit.Name`), read-only (scripts cannot write it),\n"
+        << "module (kept by the module's object), dynamic (an array sized at run time). Default is the value a\n"
+        << "new unit holds.\n\n";
+    for (int c = 0; c < factory->GetClassCount(); ++c) {
+        SUnitClassEntry* cls = factory->GetClass(c);
+        if (!cls) continue;
+        SUnitClassEntry* parent = cls->parentIndex >= 0 ? factory->GetClass(cls->parentIndex) : nullptr;
+        out << "### " << cls->name << "\n\n"
+            << "Id `" << Hex(cls->uid) << "`, index " << c << ", parent " << (parent ? "`" + parent->name + "`" : "none")
+            << ".";
+        if (!cls->description.empty()) out << " " << Cell(cls->description);
+        out << "\n\n";
+        IVLUnit* made = nullptr;
+        factory->CreateHiddenUnit(c, &made);
+        VLUnit* unit = dynamic_cast<VLUnit*>(made);
+        const std::size_t inherited = parent ? parent->attributes.size() : 0;
+        if (cls->attributes.size() > inherited) {
+            out << "| attribute | id | type | count | flags | default |\n|---|---|---|---|---|---|\n";
+            for (std::size_t i = inherited; i < cls->attributes.size(); ++i) {
+                const SAttributeEntry& a = cls->attributes[i];
+                out << "| " << Cell(a.name) << " | `" << Hex(a.uid) << "` | " << a.type << " " << TypeName(a.type)
+                    << " | " << a.count << " | " << Flags(a) << " | "
+                    << Cell(DefaultText(factory, unit, static_cast<int>(i), a)) << " |\n";
+            }
+            out << "\n";
+        }
+        std::vector<std::string> methods;
+        for (const auto& m : lua->GetClassMethods(c)) methods.push_back("`" + m.name + "`");
+        for (const auto& p : lua->GetClassProperties(c)) methods.push_back("`" + p.name + "` (property)");
+        if (!methods.empty()) {
+            std::sort(methods.begin(), methods.end());
+            out << "Script methods: ";
+            for (std::size_t i = 0; i < methods.size(); ++i) out << (i ? ", " : "") << methods[i];
+            out << ".\n\n";
+        }
+        const std::vector<SLuaClassConstant> constants = lua->GetClassConstants(c);
+        if (!constants.empty()) {
+            out << "Script constants: ";
+            for (std::size_t i = 0; i < constants.size(); ++i) out << (i ? ", " : "") << "`" << constants[i].name << "`";
+            out << ".\n\n";
+        }
+    }
+}
+
+void WriteProperties(std::ostream& out, VLProperties* properties)
+{
+    static const char* const kTypes[] = {"integer", "text", "boolean", "number"};
+    out << "## Project properties\n\n"
+        << "Stored in the `Properties` block of a project file; each may also be given in `config.ini` as\n"
+        << "`Key=value` in the section named by its category.\n\n"
+        << "| key | section | id | type | label |\n|---|---|---|---|---|\n";
+    std::vector<VLPropertyDesc> rows = properties->GetDescriptors();
+    std::stable_sort(rows.begin(), rows.end(), [](const VLPropertyDesc& a, const VLPropertyDesc& b) {
+        return a.category != b.category ? a.category < b.category : a.key < b.key;
+    });
+    for (const VLPropertyDesc& d : rows) {
+        const char* type = d.type >= 0 && d.type < 4 ? kTypes[d.type] : "?";
+        out << "| " << Cell(d.key) << " | " << Cell(d.category) << " | `" << Hex(d.id) << "` | " << type << " | "
+            << Cell(d.label) << " |\n";
+    }
+    out << "\n";
+}
+
+void WriteLibraries(std::ostream& out, VLLua* lua)
+{
+    out << "## Script libraries\n\n"
+        << "Each library is a global table of functions once loaded with `VLLua.LoadLibrary(\"Name\")`\n"
+        << "(`VLLua` itself is always there). Constants are globals.\n\n";
+    std::vector<VLLua::LuaLibraryEntry> libraries = lua->GetLibraries();
+    std::sort(libraries.begin(), libraries.end(),
+              [](const VLLua::LuaLibraryEntry& a, const VLLua::LuaLibraryEntry& b) { return a.name < b.name; });
+    for (const VLLua::LuaLibraryEntry& library : libraries) {
+        out << "### " << library.name << "\n\n";
+        const LuaFunctionDef* functions = nullptr;
+        std::vector<std::string> names;
+        if (library.library && library.library->GetFunctions(&functions) == 0)
+            for (; functions && functions->name; ++functions) names.push_back(functions->name);
+        std::sort(names.begin(), names.end());
+        out << "Functions: ";
+        for (std::size_t i = 0; i < names.size(); ++i) out << (i ? ", " : "") << "`" << names[i] << "`";
+        out << (names.empty() ? "none.\n\n" : ".\n\n");
+        const SLuaClassConstant* constants = nullptr;
+        std::vector<std::string> constantNames;
+        if (library.library && library.library->GetConstants(&constants) == 0)
+            for (; constants && constants->name; ++constants) constantNames.push_back(constants->name);
+        if (!constantNames.empty()) {
+            out << "Constants: ";
+            for (std::size_t i = 0; i < constantNames.size(); ++i) out << (i ? ", " : "") << "`" << constantNames[i] << "`";
+            out << ".\n\n";
+        }
+    }
+}
+
+void WriteEvents(std::ostream& out)
+{
+    out << "## Script events\n\n"
+        << "A unit's script receives an event by defining a global function of its name. Mouse events that\n"
+        << "return true consume the event.\n\n"
+        << "| event | received by | arguments | when |\n|---|---|---|---|\n";
+    std::size_t count = 0;
+    const VLScriptEventInfo* events = VLScriptEventCatalog::Events(&count);
+    for (std::size_t i = 0; i < count; ++i) {
+        out << "| " << events[i].name << " | " << Cell(events[i].raisedOn) << " | "
+            << Cell(*events[i].arguments ? events[i].arguments : "none") << " | " << Cell(events[i].when) << " |\n";
+    }
+    out << "\n";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::cerr << "usage: vlref OUTPUT.md (run in a project folder with every module in modules/)\n";
+        return 2;
+    }
+    if (!vlx::InitApplication()) {
+        std::cerr << "vlref: the engine did not start (code " << vlx::GetStartupErrorCode() << "); see log.txt\n";
+        vlx::ShutdownApplication();
+        return 1;
+    }
+    std::ostringstream text;
+    text << "# Velmora reference\n\n"
+         << "Written by `vlref` (tools/vlref) from the engine's registries with every module loaded; do not edit\n"
+         << "by hand: `tools/vlref/check-docs.sh write build` writes it anew.\n\n";
+    WriteClasses(text, vlx::VLUnitFactory::Instance(), vlx::VLLua::Instance());
+    WriteProperties(text, vlx::VLProperties::Instance());
+    WriteLibraries(text, vlx::VLLua::Instance());
+    WriteEvents(text);
+    vlx::ShutdownApplication();
+    std::ofstream file(argv[1], std::ios::binary);
+    file << text.str();
+    return file ? 0 : 1;
+}

@@ -37,36 +37,42 @@ u32 VLPakInterface::NextSlot(u32 slot) const
     return *it;
 }
 
-bool VLPakInterface::MountPack(u32 slotIndex, const std::string& path)
+bool VLPakInterface::ReadPackDirectory(VLFileHandle file, VLPakHeader* header, std::vector<VLPakEntry>* entries,
+                                       std::string* why) const
 {
-    if (!below_) return false;
-    VLFileHandle file = nullptr;
-    if (below_->Open(path, VL_FILE_READ, &file) != VL_OK || !file) return false;
     u32 fileSize = 0;
     u8 bytes[VLPakHeader::kSize];
     u32 got = 0;
-    VLPakHeader header;
-    std::vector<VLPakEntry> entries;
-    bool ok = below_->GetSize(file, &fileSize) == VL_OK && below_->Read(file, bytes, sizeof bytes, &got) == VL_OK &&
-              VLPakReader::ReadHeader(bytes, got, fileSize, &header, nullptr);
-    if (ok) {
-        std::vector<u8> block(header.directorySize);
-        ok = below_->Read(file, block.data(), header.directorySize, &got) == VL_OK && got == header.directorySize &&
-             VLPakReader::ReadDirectory(header, block.data(), block.size(), fileSize, &entries, nullptr);
-    }
-    if (!ok) {
-        below_->Close(file);
+    if (below_->GetSize(file, &fileSize) != VL_OK || below_->Read(file, bytes, sizeof bytes, &got) != VL_OK) {
+        *why = "the file does not read";
         return false;
     }
-    VLPakSlot& slot = slots_[slotIndex];
-    slot.pack = std::make_shared<VLPakRecord>(below_, file, path, header.Scrambled(), std::move(entries));
-    const std::vector<VLPakEntry>& stored = slot.pack->Entries();
-    for (u32 i = 0; i < stored.size(); ++i) {
-        const std::string_view entryPath = stored[i].path;
-        slot.trie.Insert(entryPath, {i, VL_PAK_FILE});
-        for (std::size_t at = entryPath.find('\\'); at != std::string_view::npos; at = entryPath.find('\\', at + 1))
-            slot.trie.Insert(entryPath.substr(0, at), {i, VL_PAK_DIRECTORY});
+    if (!VLPakReader::ReadHeader(bytes, got, fileSize, header, why)) return false;
+    std::vector<u8> block(header->directorySize);
+    if (below_->Read(file, block.data(), header->directorySize, &got) != VL_OK || got != header->directorySize) {
+        *why = "the directory does not read";
+        return false;
     }
+    return VLPakReader::ReadDirectory(*header, block.data(), block.size(), fileSize, entries, why);
+}
+
+bool VLPakInterface::MountPack(u32 slotIndex, const std::string& path, std::string* why)
+{
+    VLFileHandle file = nullptr;
+    if (!below_ || below_->Open(path, VL_FILE_READ, &file) != VL_OK || !file) {
+        *why = "the file does not open";
+        return false;
+    }
+    VLPakHeader header;
+    std::vector<VLPakEntry> entries;
+    const bool ok = ReadPackDirectory(file, &header, &entries, why);
+    // Handles on the entries open the file again for themselves.
+    below_->Close(file);
+    if (!ok) return false;
+    VLPakSlot& slot = slots_[slotIndex];
+    slot.pack = std::make_shared<VLPakRecord>(below_, path, header.Scrambled(), std::move(entries));
+    const std::vector<VLPakEntry>& stored = slot.pack->Entries();
+    for (u32 i = 0; i < stored.size(); ++i) slot.trie.InsertEntry(stored[i].path, i);
     return true;
 }
 
@@ -82,7 +88,9 @@ void VLPakInterface::MountAllPacks()
     if (!search) return;
     do {
         // A pack that does not mount keeps its empty slot, which finds nothing.
-        MountPack(AddSlot(false, false), folder + found.name);
+        const std::string path = folder + found.name;
+        std::string why;
+        if (!MountPack(AddSlot(false, false), path, &why)) Log("Unable to mount " + path + ": " + why);
     } while (below_->FindNext(search, &found) == VL_OK);
     below_->FindClose(search);
 }
@@ -158,7 +166,10 @@ int VLPakInterface::SetScrambleKey(const char key[7])
 int VLPakInterface::Mount(const std::string& packPath)
 {
     const u32 slot = AddSlot(true, true);
-    if (MountPack(slot, packPath)) return static_cast<int>(slot) + 1;
+    // Item packs are mounted around every load of their pictures: a refusal
+    // here would be told again and again, and an absent pack is no fault.
+    std::string why;
+    if (MountPack(slot, packPath, &why)) return static_cast<int>(slot) + 1;
     RemoveSlot(slot);
     return 0;
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <algorithm>
 #include <filesystem>
 #include <optional>
@@ -369,6 +370,17 @@ TEST_F(PakFileSystemTest, MountedPacksHoldNoFileOpenAndEachRefusalIsNamed)
     EXPECT_EQ(file->Close(h), 0);
     EXPECT_EQ(OpenDescriptors(), open - 1);
     EXPECT_EQ(ReadAll("e39.txt"), "39");
+    // With every descriptor taken, an entry does not open, and the log says why.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit none = saved;
+    none.rlim_cur = 3;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+    const int refused = file->Open("e7.txt", VL_FILE_READ, &h);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_EQ(refused, static_cast<int>(VL_E_OPENREAD));
+    const std::string line = "Unable to open e7.txt in " + EngineDir() + "paks\\p7.vlk: the pack file does not open";
+    EXPECT_EQ(std::count(s_lines.begin(), s_lines.end(), line), 1) << line;
 
     for (const std::string& line : {"Unable to mount " + EngineDir() + "paks\\folder.vlk: the file does not open",
                                     "Unable to mount " + EngineDir() + "paks\\short.vlk: directory runs past the end of the file"})

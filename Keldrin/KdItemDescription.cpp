@@ -95,6 +95,7 @@ bool KdItemDescription::Parse(const char* text)
         return false;
     }
     std::size_t pictures = 0;
+    std::size_t frames = 0;
     for (const TiXmlElement* element = root->FirstChildElement(); element; element = element->NextSiblingElement()) {
         const std::string name = element->Value();
         if (name == "Pos3D") {
@@ -148,12 +149,15 @@ bool KdItemDescription::Parse(const char* text)
             quad.x2 += kImageOverlap;
             quad.y2 += kImageOverlap;
         }
-        if (quads.size() == kMaxQuads || pictures + quad.paths.size() > kMaxPictures) {
-            refusals.push_back("more than " + std::to_string(kMaxQuads) + " quads or " + std::to_string(kMaxPictures) +
-                               " pictures: the rest of the description is passed over");
+        if (quads.size() == kMaxQuads || pictures + quad.paths.size() > kMaxPictures ||
+            frames + quad.frameMap.size() > static_cast<std::size_t>(kMaxFrames)) {
+            refusals.push_back("more than " + std::to_string(kMaxQuads) + " quads, " + std::to_string(kMaxPictures) +
+                               " pictures or " + std::to_string(kMaxFrames) +
+                               " frames: the rest of the description is passed over");
             break;
         }
         pictures += quad.paths.size();
+        frames += quad.frameMap.size();
         quads.push_back(std::move(quad));
     }
     return true;

@@ -27,13 +27,14 @@ public:
     // Why the text or an element gave no quad, one line each.
     std::vector<std::string> refusals;
 
-    // A frame map longer than this is refused: "nbframe" is no count to trust.
-    static constexpr int kMaxFrames = 100000;
     // What one description may hold: its pictures are loaded with it (those
-    // of frame lists too when a sprite loads all its frames), so the elements
-    // past these limits are passed over; the quads before them stay.
+    // of frame lists too when a sprite loads all its frames), and "nbframe"
+    // is no count to trust, so the elements past these limits are passed
+    // over; the quads before them stay. A frame beyond kMaxFrames drops its quad.
     static constexpr std::size_t kMaxQuads = 1024;
     static constexpr std::size_t kMaxPictures = 4096;
+    // Frame map entries, of one quad and of all quads together.
+    static constexpr int kMaxFrames = 100000;
 };
 
 } // namespace vlx

@@ -1,5 +1,4 @@
 // Slots, mounting and the IVLPakFile face of the module object.
-#include <algorithm>
 #include <cstring>
 #include "VLPakInterface.h"
 #include "VLPakReader.h"
@@ -9,13 +8,15 @@ namespace vlx {
 
 u32 VLPakInterface::AddSlot(bool caseSensitive, bool onRequest)
 {
-    u32 index = 0;
+    // Every slot in use (the packs folder at start-up): no free one to look for.
+    u32 index = order_.size() == slots_.size() ? static_cast<u32>(slots_.size()) : 0;
     while (index < slots_.size() && slots_[index].used) ++index;
     if (index == slots_.size()) slots_.emplace_back();
     VLPakSlot& slot = slots_[index];
     slot.used = true;
     slot.caseSensitive = caseSensitive;
     slot.mountedOnRequest = onRequest;
+    slot.place = order_.size();
     order_.push_back(index);
     return index;
 }
@@ -26,15 +27,17 @@ void VLPakInterface::RemoveSlot(u32 index)
     const u32 next = NextSlot(index);
     for (VLPakSearch* search : searches_)
         if (search->slot == index) PlaceSearch(search, next);
-    order_.erase(std::find(order_.begin(), order_.end(), index));
+    const std::size_t place = slots_[index].place;
+    order_.erase(order_.begin() + static_cast<std::ptrdiff_t>(place));
+    for (std::size_t i = place; i < order_.size(); ++i) slots_[order_[i]].place = i;
     slots_[index] = VLPakSlot();
 }
 
 u32 VLPakInterface::NextSlot(u32 slot) const
 {
-    auto it = std::find(order_.begin(), order_.end(), slot);
-    if (it == order_.end() || ++it == order_.end()) return VLPakSearch::kPacksDone;
-    return *it;
+    if (slot >= slots_.size() || !slots_[slot].used) return VLPakSearch::kPacksDone;
+    const std::size_t next = slots_[slot].place + 1;
+    return next < order_.size() ? order_[next] : VLPakSearch::kPacksDone;
 }
 
 bool VLPakInterface::ReadPackDirectory(VLFileHandle file, VLPakHeader* header, std::vector<VLPakEntry>* entries,

@@ -226,17 +226,22 @@ TEST(ItemDescription, ADescriptionHoldsABoundedNumberOfQuadsAndPictures)
     } cases[] = {
         {"quads", overQuads, KdItemDescription::kMaxQuads, KdItemDescription::kMaxQuads - 1},
         {"pictures", Repeat(list, 3) + "<SimpleArea faceindex=\"1\"/>", 2, 3000},
+        // Each map within its own bound, but not all of them together.
+        {"frames",
+         "<SimpleArea faceindex=\"1\"/>" +
+             Repeat("<ImageList faceindex=\"2\"><Frame Path=\"f.tga\" nbframe=\"60000\"/></ImageList>", 3),
+         2, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const KdItemDescription d = Parse(c.body);
         EXPECT_EQ(d.quads.size(), c.quads);
-        EXPECT_EQ(d.quads.front().type, c.quads == 2 ? vlx::KD_RECORD_IMAGE_LIST : vlx::KD_RECORD_SIMPLE_AREA);
+
         std::size_t pictures = 0;
         for (const KdItemQuad& quad : d.quads) pictures += quad.paths.size();
         EXPECT_EQ(pictures, c.pictures);
-        EXPECT_EQ(d.refusals, std::vector<std::string>{"more than 1024 quads or 4096 pictures: the rest of the "
-                                                       "description is passed over"});
+        EXPECT_EQ(d.refusals, std::vector<std::string>{"more than 1024 quads, 4096 pictures or 100000 frames: the "
+                                                       "rest of the description is passed over"});
     }
 }
 

@@ -346,7 +346,10 @@ TEST_F(PakFileSystemTest, FilesAndSearchesStayUsableWhenTheirPackGoes)
     EXPECT_EQ(file->FindClose(search), 0);
 }
 
-std::size_t OpenDescriptors() { return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), {})); }
+std::size_t OpenDescriptors()
+{
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), {}));
+}
 
 TEST_F(PakFileSystemTest, MountedPacksHoldNoFileOpenAndEachRefusalIsNamed)
 {
@@ -382,8 +385,9 @@ TEST_F(PakFileSystemTest, MountedPacksHoldNoFileOpenAndEachRefusalIsNamed)
     const std::string line = "Unable to open e7.txt in " + EngineDir() + "paks\\p7.vlk: the pack file does not open";
     EXPECT_EQ(std::count(s_lines.begin(), s_lines.end(), line), 1) << line;
 
-    for (const std::string& line : {"Unable to mount " + EngineDir() + "paks\\folder.vlk: the file does not open",
-                                    "Unable to mount " + EngineDir() + "paks\\short.vlk: directory runs past the end of the file"})
+    for (const std::string& line :
+         {"Unable to mount " + EngineDir() + "paks\\folder.vlk: the file does not open",
+          "Unable to mount " + EngineDir() + "paks\\short.vlk: directory runs past the end of the file"})
         EXPECT_EQ(std::count(s_lines.begin(), s_lines.end(), line), 1) << line;
     // Item packs are tried around every load of their pictures: no line for them.
     const std::size_t lines = s_lines.size();

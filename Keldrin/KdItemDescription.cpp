@@ -1,6 +1,7 @@
 #include "KdItemDescription.h"
 #include <tinyxml.h>
 #include <cstring>
+#include "vlx/VLXmlLimits.h"
 
 namespace vlx {
 
@@ -79,14 +80,22 @@ bool ReadChildren(const TiXmlElement* element, KdItemQuad* quad, PixelRect* rect
 
 bool KdItemDescription::Parse(const char* text)
 {
+    if (!text) text = "";
+    const std::string beyond = VLXmlLimits::Check(text);
+    if (!beyond.empty()) {
+        refusals.push_back("not an item description: " + beyond);
+        return false;
+    }
     TiXmlDocument document;
-    document.Parse(text ? text : "");
+    document.Parse(text);
     const TiXmlElement* root = document.RootElement();
     if (!root) {
         refusals.push_back(std::string("not an item description: ") +
                            (document.Error() ? document.ErrorDesc() : "no root element"));
         return false;
     }
+    std::size_t pictures = 0;
+    std::size_t frames = 0;
     for (const TiXmlElement* element = root->FirstChildElement(); element; element = element->NextSiblingElement()) {
         const std::string name = element->Value();
         if (name == "Pos3D") {
@@ -140,6 +149,15 @@ bool KdItemDescription::Parse(const char* text)
             quad.x2 += kImageOverlap;
             quad.y2 += kImageOverlap;
         }
+        if (quads.size() == kMaxQuads || pictures + quad.paths.size() > kMaxPictures ||
+            frames + quad.frameMap.size() > static_cast<std::size_t>(kMaxFrames)) {
+            refusals.push_back("more than " + std::to_string(kMaxQuads) + " quads, " + std::to_string(kMaxPictures) +
+                               " pictures or " + std::to_string(kMaxFrames) +
+                               " frames: the rest of the description is passed over");
+            break;
+        }
+        pictures += quad.paths.size();
+        frames += quad.frameMap.size();
         quads.push_back(std::move(quad));
     }
     return true;

@@ -11,7 +11,8 @@ namespace vlx {
 
 class KdItemDescription {
 public:
-    // False when the text has no root element; no quads then.
+    // False when the text has no root element, nests too deep or gives an
+    // element too many attributes (vlx/VLXmlLimits.h); no quads then.
     bool Parse(const char* text);
 
     std::vector<KdItemQuad> quads;
@@ -26,7 +27,13 @@ public:
     // Why the text or an element gave no quad, one line each.
     std::vector<std::string> refusals;
 
-    // A frame map longer than this is refused: "nbframe" is no count to trust.
+    // What one description may hold: its pictures are loaded with it (those
+    // of frame lists too when a sprite loads all its frames), and "nbframe"
+    // is no count to trust, so the elements past these limits are passed
+    // over; the quads before them stay. A frame beyond kMaxFrames drops its quad.
+    static constexpr std::size_t kMaxQuads = 1024;
+    static constexpr std::size_t kMaxPictures = 4096;
+    // Frame map entries, of one quad and of all quads together.
     static constexpr int kMaxFrames = 100000;
 };
 

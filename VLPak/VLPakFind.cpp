@@ -20,7 +20,7 @@ std::string Lower(std::string text)
 void VLPakInterface::PlaceSearch(VLPakSearch* search, u32 slot) const
 {
     for (; slot != VLPakSearch::kPacksDone; slot = NextSlot(slot)) {
-        const u32 node = slots_[slot].trie.FirstPayloadNode();
+        const u32 node = slots_[slot].trie.FirstPayloadNode(&search->path);
         if (node == VLPakTrieNode::kNone) continue;
         search->slot = slot;
         search->node = node;
@@ -36,14 +36,18 @@ bool VLPakInterface::NextPackMatch(VLPakSearch* search, VLFindEntry* out)
         const VLPakSlot& slot = slots_[search->slot];
         const VLPakTrieNode& node = slot.trie.Node(search->node);
         const VLPakPayload payload = node.payloads[search->payload];
-        const std::string path = slot.trie.FullPath(search->node);
+        const std::string& path = search->path.text;
         const bool match = MatchPattern(search->pattern, Lower(path));
-        const u32 size = payload.kind == VL_PAK_FILE ? slot.pack->Entries()[payload.record].dataSize : 0;
-
+        if (match) {
+            const std::size_t slash = path.rfind('\\');
+            out->name = slash == std::string::npos ? path : path.substr(slash + 1);
+            out->attributes = payload.kind == VL_PAK_FILE ? VL_FILE_READONLY : VL_FILE_READONLY | VL_FILE_DIRECTORY;
+            out->size = payload.kind == VL_PAK_FILE ? slot.pack->Entries()[payload.record].dataSize : 0;
+        }
         if (search->payload + 1 < node.payloadCount) {
             ++search->payload;
         } else {
-            const u32 next = slot.trie.NextPayloadNode(search->node);
+            const u32 next = slot.trie.NextPayloadNode(search->node, &search->path);
             if (next != VLPakTrieNode::kNone) {
                 search->node = next;
                 search->payload = 0;
@@ -51,12 +55,7 @@ bool VLPakInterface::NextPackMatch(VLPakSearch* search, VLFindEntry* out)
                 PlaceSearch(search, NextSlot(search->slot));
             }
         }
-        if (!match) continue;
-        const std::size_t slash = path.rfind('\\');
-        out->name = slash == std::string::npos ? path : path.substr(slash + 1);
-        out->attributes = payload.kind == VL_PAK_FILE ? VL_FILE_READONLY : VL_FILE_READONLY | VL_FILE_DIRECTORY;
-        out->size = size;
-        return true;
+        if (match) return true;
     }
     return false;
 }
@@ -70,6 +69,9 @@ VLSearchHandle VLPakInterface::FindFirst(const std::string& pattern, VLFindEntry
     auto* search = new VLPakSearch;
     search->passedPattern = passed;
     search->pattern = NormalisePath(passed, root_);
+    // A separator of a path is matched by a separator or a '?' of the pattern.
+    search->path.maxSeparators = static_cast<std::size_t>(
+        std::count_if(search->pattern.begin(), search->pattern.end(), [](char c) { return c == '\\' || c == '?'; }));
     searches_.push_back(search);
     PlaceSearch(search, order_.empty() ? VLPakSearch::kPacksDone : order_.front());
     if (FindNext(search, out) != VL_OK) {

@@ -1,5 +1,6 @@
 #include "VLPakInterface.h"
 #include "vlx/IVLCore.h"
+#include "vlx/IVLLog.h"
 #include "vlx/IVLLua.h"
 #include "vlx/IVLSerialize.h"
 #include "vlx/VLModuleExport.h"
@@ -40,6 +41,7 @@ int VLPakInterface::Init(int stage)
         IVLCore* core = QueryInterfaceT<IVLCore>(core_);
         below_ = core && core->QueryInterfaceBelow(&id, &out, kOrder - 1) == VL_OK ? static_cast<IVLFile*>(out) : nullptr;
         serialize_ = QueryInterfaceT<IVLSerialize>(core_);
+        log_ = QueryInterfaceT<IVLLog>(core_);
         return 0;
     }
     if (stage == 2) {
@@ -62,6 +64,11 @@ int VLPakInterface::Release(int stage)
 
 u64 VLPakInterface::GetModuleKey() { return kModuleKey; }
 
+void VLPakInterface::Log(const std::string& text) const
+{
+    if (log_) log_->Write(text.c_str(), VL_LOG_ERROR, 0);
+}
+
 // ---------------------------------------------------------------- IVLFile
 
 int VLPakInterface::Open(const std::string& path, int mode, VLFileHandle* out)
@@ -71,7 +78,13 @@ int VLPakInterface::Open(const std::string& path, int mode, VLFileHandle* out)
     if (mode == VL_FILE_READ) {
         const Found found = FindFile(path);
         if (found.entry) {
-            *out = new VLPakHandle{found.slot->pack, found.entry, 0, nullptr};
+            // The pack's own file, for this handle alone: it is open only while the handle is.
+            VLFileHandle packFile = nullptr;
+            if (!below_ || below_->Open(found.slot->pack->Path(), VL_FILE_READ, &packFile) != VL_OK || !packFile) {
+                Log("Unable to open " + path + " in " + found.slot->pack->Path() + ": the pack file does not open");
+                return VL_E_OPENREAD;
+            }
+            *out = new VLPakHandle{found.slot->pack, found.entry, 0, packFile};
             return VL_OK;
         }
     }
@@ -87,7 +100,7 @@ int VLPakInterface::Close(VLFileHandle handle)
 {
     VLPakHandle* h = AsHandle(handle);
     if (!h) return VL_FAILED;
-    const int result = h->pack || !below_ ? VL_OK : below_->Close(h->below);
+    const int result = below_ ? below_->Close(h->below) : VL_OK;
     delete h;
     return result;
 }
@@ -101,7 +114,7 @@ int VLPakInterface::Read(VLFileHandle handle, void* buffer, u32 size, u32* count
     const u32 entrySize = h->entry->dataSize;
     u32 wanted = h->position >= entrySize ? 0 : entrySize - h->position;
     if (wanted > size) wanted = size;
-    const u32 got = h->pack->Read(*h->entry, h->position, buffer, wanted, key_);
+    const u32 got = h->pack->Read(h->below, *h->entry, h->position, buffer, wanted, key_);
     h->position += got;
     if (count) *count = got;
     return VL_OK;

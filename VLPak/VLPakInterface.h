@@ -8,6 +8,7 @@
 #include "VLPakFileFace.h"
 #include "VLPakFileSystemFace.h"
 #include "VLPakHandle.h"
+#include "VLPakHeader.h"
 #include "VLPakSearch.h"
 #include "VLPakSlot.h"
 #include "vlx/IVLModuleExt.h"
@@ -17,6 +18,7 @@
 
 namespace vlx {
 
+class IVLLog;
 class IVLSerialize;
 
 class VLPakInterface : public IVLModuleExt,
@@ -109,7 +111,11 @@ private:
     Found FindFile(const std::string& path) const;
     u32 AddSlot(bool caseSensitive, bool onRequest);
     void RemoveSlot(u32 index);
-    bool MountPack(u32 slot, const std::string& path);
+    // False with the reason when the pack is refused.
+    bool MountPack(u32 slot, const std::string& path, std::string* why);
+    bool ReadPackDirectory(VLFileHandle file, VLPakHeader* header, std::vector<VLPakEntry>* entries,
+                           std::string* why) const;
+    void Log(const std::string& text) const;
     // The slot after `slot` in mounting order, or VLPakSearch::kPacksDone.
     u32 NextSlot(u32 slot) const;
     void PlaceSearch(VLPakSearch* search, u32 slot) const;
@@ -119,6 +125,7 @@ private:
     const VLAllocator* allocator_;
     IVLFile* below_ = nullptr;
     IVLSerialize* serialize_ = nullptr;
+    IVLLog* log_ = nullptr;
     std::string root_;
     u8 key_[7] = {};
     std::vector<VLPakSlot> slots_;

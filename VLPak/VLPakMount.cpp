@@ -1,5 +1,4 @@
 // Slots, mounting and the IVLPakFile face of the module object.
-#include <algorithm>
 #include <cstring>
 #include "VLPakInterface.h"
 #include "VLPakReader.h"
@@ -9,13 +8,15 @@ namespace vlx {
 
 u32 VLPakInterface::AddSlot(bool caseSensitive, bool onRequest)
 {
-    u32 index = 0;
+    // Every slot in use (the packs folder at start-up): no free one to look for.
+    u32 index = order_.size() == slots_.size() ? static_cast<u32>(slots_.size()) : 0;
     while (index < slots_.size() && slots_[index].used) ++index;
     if (index == slots_.size()) slots_.emplace_back();
     VLPakSlot& slot = slots_[index];
     slot.used = true;
     slot.caseSensitive = caseSensitive;
     slot.mountedOnRequest = onRequest;
+    slot.place = order_.size();
     order_.push_back(index);
     return index;
 }
@@ -26,47 +27,55 @@ void VLPakInterface::RemoveSlot(u32 index)
     const u32 next = NextSlot(index);
     for (VLPakSearch* search : searches_)
         if (search->slot == index) PlaceSearch(search, next);
-    order_.erase(std::find(order_.begin(), order_.end(), index));
+    const std::size_t place = slots_[index].place;
+    order_.erase(order_.begin() + static_cast<std::ptrdiff_t>(place));
+    for (std::size_t i = place; i < order_.size(); ++i) slots_[order_[i]].place = i;
     slots_[index] = VLPakSlot();
 }
 
 u32 VLPakInterface::NextSlot(u32 slot) const
 {
-    auto it = std::find(order_.begin(), order_.end(), slot);
-    if (it == order_.end() || ++it == order_.end()) return VLPakSearch::kPacksDone;
-    return *it;
+    if (slot >= slots_.size() || !slots_[slot].used) return VLPakSearch::kPacksDone;
+    const std::size_t next = slots_[slot].place + 1;
+    return next < order_.size() ? order_[next] : VLPakSearch::kPacksDone;
 }
 
-bool VLPakInterface::MountPack(u32 slotIndex, const std::string& path)
+bool VLPakInterface::ReadPackDirectory(VLFileHandle file, VLPakHeader* header, std::vector<VLPakEntry>* entries,
+                                       std::string* why) const
 {
-    if (!below_) return false;
-    VLFileHandle file = nullptr;
-    if (below_->Open(path, VL_FILE_READ, &file) != VL_OK || !file) return false;
     u32 fileSize = 0;
     u8 bytes[VLPakHeader::kSize];
     u32 got = 0;
-    VLPakHeader header;
-    std::vector<VLPakEntry> entries;
-    bool ok = below_->GetSize(file, &fileSize) == VL_OK && below_->Read(file, bytes, sizeof bytes, &got) == VL_OK &&
-              VLPakReader::ReadHeader(bytes, got, fileSize, &header, nullptr);
-    if (ok) {
-        std::vector<u8> block(header.directorySize);
-        ok = below_->Read(file, block.data(), header.directorySize, &got) == VL_OK && got == header.directorySize &&
-             VLPakReader::ReadDirectory(header, block.data(), block.size(), fileSize, &entries, nullptr);
-    }
-    if (!ok) {
-        below_->Close(file);
+    if (below_->GetSize(file, &fileSize) != VL_OK || below_->Read(file, bytes, sizeof bytes, &got) != VL_OK) {
+        *why = "the file does not read";
         return false;
     }
-    VLPakSlot& slot = slots_[slotIndex];
-    slot.pack = std::make_shared<VLPakRecord>(below_, file, path, header.Scrambled(), std::move(entries));
-    const std::vector<VLPakEntry>& stored = slot.pack->Entries();
-    for (u32 i = 0; i < stored.size(); ++i) {
-        const std::string_view entryPath = stored[i].path;
-        slot.trie.Insert(entryPath, {i, VL_PAK_FILE});
-        for (std::size_t at = entryPath.find('\\'); at != std::string_view::npos; at = entryPath.find('\\', at + 1))
-            slot.trie.Insert(entryPath.substr(0, at), {i, VL_PAK_DIRECTORY});
+    if (!VLPakReader::ReadHeader(bytes, got, fileSize, header, why)) return false;
+    std::vector<u8> block(header->directorySize);
+    if (below_->Read(file, block.data(), header->directorySize, &got) != VL_OK || got != header->directorySize) {
+        *why = "the directory does not read";
+        return false;
     }
+    return VLPakReader::ReadDirectory(*header, block.data(), block.size(), fileSize, entries, why);
+}
+
+bool VLPakInterface::MountPack(u32 slotIndex, const std::string& path, std::string* why)
+{
+    VLFileHandle file = nullptr;
+    if (!below_ || below_->Open(path, VL_FILE_READ, &file) != VL_OK || !file) {
+        *why = "the file does not open";
+        return false;
+    }
+    VLPakHeader header;
+    std::vector<VLPakEntry> entries;
+    const bool ok = ReadPackDirectory(file, &header, &entries, why);
+    // Handles on the entries open the file again for themselves.
+    below_->Close(file);
+    if (!ok) return false;
+    VLPakSlot& slot = slots_[slotIndex];
+    slot.pack = std::make_shared<VLPakRecord>(below_, path, header.Scrambled(), std::move(entries));
+    const std::vector<VLPakEntry>& stored = slot.pack->Entries();
+    for (u32 i = 0; i < stored.size(); ++i) slot.trie.InsertEntry(stored[i].path, i);
     return true;
 }
 
@@ -82,7 +91,9 @@ void VLPakInterface::MountAllPacks()
     if (!search) return;
     do {
         // A pack that does not mount keeps its empty slot, which finds nothing.
-        MountPack(AddSlot(false, false), folder + found.name);
+        const std::string path = folder + found.name;
+        std::string why;
+        if (!MountPack(AddSlot(false, false), path, &why)) Log("Unable to mount " + path + ": " + why);
     } while (below_->FindNext(search, &found) == VL_OK);
     below_->FindClose(search);
 }
@@ -158,7 +169,10 @@ int VLPakInterface::SetScrambleKey(const char key[7])
 int VLPakInterface::Mount(const std::string& packPath)
 {
     const u32 slot = AddSlot(true, true);
-    if (MountPack(slot, packPath)) return static_cast<int>(slot) + 1;
+    // Item packs are mounted around every load of their pictures: a refusal
+    // here would be told again and again, and an absent pack is no fault.
+    std::string why;
+    if (MountPack(slot, packPath, &why)) return static_cast<int>(slot) + 1;
     RemoveSlot(slot);
     return 0;
 }

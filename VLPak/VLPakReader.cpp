@@ -57,7 +57,10 @@ bool VLPakReader::ReadDirectory(const VLPakHeader& header, const u8* block, std:
         const std::size_t room = start + length - reader.Position();
         const void* end = std::memchr(path, 0, room);
         if (!end) return Refuse(error, Record(i) + " has a path without its terminating zero");
-        entry.path.assign(path, static_cast<const char*>(end) - path);
+        const std::size_t pathLength = static_cast<std::size_t>(static_cast<const char*>(end) - path);
+        if (pathLength > kMaxPathLength)
+            return Refuse(error, Record(i) + " has a path longer than " + std::to_string(kMaxPathLength) + " bytes");
+        entry.path.assign(path, pathLength);
         if (static_cast<u64>(entry.dataOffset) + entry.dataSize > fileSize)
             return Refuse(error, Record(i) + " has its data past the end of the file");
         reader.Seek(start + length);

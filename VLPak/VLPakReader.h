@@ -2,6 +2,7 @@
 // The pack file format on its own, apart from any file system: the header
 // check, the directory walk and the unscrambling of entry bytes. A refusal
 // comes with a text that says what is wrong with the pack.
+#include <climits>
 #include <string>
 #include <vector>
 #include "VLPakEntry.h"
@@ -13,6 +14,10 @@ class VLPakReader {
 public:
     // Smallest directory record: the six fields and an empty path's terminator.
     static constexpr u32 kMinRecordSize = 25;
+    // The longest path the platform opens (its limit less the terminating
+    // zero). An entry's path is relative to the project, so a longer one names
+    // nothing the engine could ask for.
+    static constexpr std::size_t kMaxPathLength = PATH_MAX - 1;
 
     // Checks the header against the size of the whole pack file.
     static bool ReadHeader(const u8* bytes, std::size_t size, u64 fileSize, VLPakHeader* out, std::string* error);

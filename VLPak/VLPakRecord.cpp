@@ -11,33 +11,28 @@ constexpr int kSeekCurrent = 1;
 
 } // namespace
 
-VLPakRecord::VLPakRecord(IVLFile* below, VLFileHandle file, std::string path, bool scrambled,
-                         std::vector<VLPakEntry> entries)
-    : below_(below), file_(file), path_(std::move(path)), scrambled_(scrambled), entries_(std::move(entries))
+VLPakRecord::VLPakRecord(IVLFile* below, std::string path, bool scrambled, std::vector<VLPakEntry> entries)
+    : below_(below), path_(std::move(path)), scrambled_(scrambled), entries_(std::move(entries))
 {
 }
 
-VLPakRecord::~VLPakRecord() { below_->Close(file_); }
-
-void VLPakRecord::SeekBelow(u32 position)
+void VLPakRecord::SeekBelow(VLFileHandle file, u32 position)
 {
     if (position <= kMaxSeek) {
-        below_->Seek(file_, static_cast<s32>(position), kSeekSet);
+        below_->Seek(file, static_cast<s32>(position), kSeekSet);
         return;
     }
-    below_->Seek(file_, static_cast<s32>(kMaxSeek), kSeekSet);
-    below_->Seek(file_, static_cast<s32>(position - kMaxSeek), kSeekCurrent);
+    below_->Seek(file, static_cast<s32>(kMaxSeek), kSeekSet);
+    below_->Seek(file, static_cast<s32>(position - kMaxSeek), kSeekCurrent);
 }
 
-u32 VLPakRecord::Read(const VLPakEntry& entry, u32 position, void* buffer, u32 count, const u8 key[7])
+u32 VLPakRecord::Read(VLFileHandle file, const VLPakEntry& entry, u32 position, void* buffer, u32 count,
+                      const u8 key[7])
 {
     if (count == 0) return 0;
     u32 got = 0;
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        SeekBelow(entry.dataOffset + position);
-        if (below_->Read(file_, buffer, count, &got) != VL_OK) got = 0;
-    }
+    SeekBelow(file, entry.dataOffset + position);
+    if (below_->Read(file, buffer, count, &got) != VL_OK) got = 0;
     if (got > count) got = count;
     if (scrambled_) VLPakReader::Unscramble(static_cast<u8*>(buffer), got, position, key);
     return got;

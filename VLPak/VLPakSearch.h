@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 #include "VLPakTrieNode.h"
+#include "VLPakTriePath.h"
 #include "vlx/IVLFile.h"
 
 namespace vlx {
@@ -13,6 +14,7 @@ struct VLPakSearch {
     u32 slot = kPacksDone;
     u32 node = VLPakTrieNode::kNone;
     u32 payload = 0;
+    VLPakTriePath path;        // of the cursor's node
     std::string pattern;       // normalised, matched against the packs' paths
     std::string passedPattern; // handed to the file system below
     bool belowStarted = false;

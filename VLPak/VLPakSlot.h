@@ -12,6 +12,8 @@ struct VLPakSlot {
     bool caseSensitive = false;
     // Made by IVLPakFile::Mount, so IVLPakFile::Unmount may remove it.
     bool mountedOnRequest = false;
+    // Where the slot stands in the mounting order.
+    std::size_t place = 0;
     VLPakTrie trie;
     std::shared_ptr<VLPakRecord> pack;
 };

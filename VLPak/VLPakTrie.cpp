@@ -9,38 +9,59 @@ constexpr u32 kNone = VLPakTrieNode::kNone;
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
+void Enter(char c, VLPakTriePath* path)
+{
+    path->text += c;
+    if (c == '\\') ++path->separators;
+}
+
+void Leave(VLPakTriePath* path)
+{
+    if (path->text.back() == '\\') --path->separators;
+    path->text.pop_back();
+}
+
 } // namespace
 
 VLPakTrie::VLPakTrie() : nodes_(1) {}
 
-void VLPakTrie::Insert(std::string_view path, VLPakPayload payload)
+u32 VLPakTrie::Child(u32 parent, char c)
 {
-    if (path.empty()) return;
-    u32 parent = 0;
-    for (char c : path) {
-        u32 node = nodes_[parent].child;
-        u32 last = kNone;
-        while (node != kNone && nodes_[node].character != c) {
-            last = node;
-            node = nodes_[node].sibling;
-        }
-        if (node == kNone) {
-            node = static_cast<u32>(nodes_.size());
-            VLPakTrieNode added;
-            added.character = c;
-            added.parent = parent;
-            nodes_.push_back(added);
-            if (last == kNone)
-                nodes_[parent].child = node;
-            else
-                nodes_[last].sibling = node;
-        }
-        parent = node;
+    u32 node = nodes_[parent].child;
+    u32 last = kNone;
+    while (node != kNone && nodes_[node].character != c) {
+        last = node;
+        node = nodes_[node].sibling;
     }
-    VLPakTrieNode& target = nodes_[parent];
+    if (node != kNone) return node;
+    node = static_cast<u32>(nodes_.size());
+    VLPakTrieNode added;
+    added.character = c;
+    added.parent = parent;
+    nodes_.push_back(added);
+    if (last == kNone)
+        nodes_[parent].child = node;
+    else
+        nodes_[last].sibling = node;
+    return node;
+}
+
+void VLPakTrie::AddPayload(u32 node, VLPakPayload payload)
+{
+    VLPakTrieNode& target = nodes_[node];
     for (u32 i = 0; i < target.payloadCount; ++i)
         if (target.payloads[i].kind == payload.kind) return;
     target.payloads[target.payloadCount++] = payload;
+}
+
+void VLPakTrie::InsertEntry(std::string_view path, u32 record)
+{
+    u32 node = 0;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        node = Child(node, path[i]);
+        if (i + 1 < path.size() && path[i + 1] == '\\') AddPayload(node, {record, VL_PAK_DIRECTORY});
+    }
+    if (node != 0) AddPayload(node, {record, VL_PAK_FILE});
 }
 
 u32 VLPakTrie::MatchingSibling(u32 node, char wanted, bool caseSensitive) const
@@ -80,30 +101,36 @@ u32 VLPakTrie::Find(std::string_view path, bool caseSensitive, u32 kind) const
     }
 }
 
-u32 VLPakTrie::NextInPreOrder(u32 node) const
+u32 VLPakTrie::NextInPreOrder(u32 node, VLPakTriePath* path) const
 {
-    if (nodes_[node].child != kNone) return nodes_[node].child;
-    while (node != 0 && node != kNone) {
-        if (nodes_[node].sibling != kNone) return nodes_[node].sibling;
-        node = nodes_[node].parent;
+    const u32 child = nodes_[node].child;
+    if (child != kNone && path->separators <= path->maxSeparators) {
+        Enter(nodes_[child].character, path);
+        return child;
+    }
+    for (; node != 0; node = nodes_[node].parent) {
+        Leave(path);
+        const u32 sibling = nodes_[node].sibling;
+        if (sibling != kNone) {
+            Enter(nodes_[sibling].character, path);
+            return sibling;
+        }
     }
     return kNone;
 }
 
-u32 VLPakTrie::FirstPayloadNode() const { return NextPayloadNode(0); }
-
-u32 VLPakTrie::NextPayloadNode(u32 node) const
+u32 VLPakTrie::FirstPayloadNode(VLPakTriePath* path) const
 {
-    for (node = NextInPreOrder(node); node != kNone; node = NextInPreOrder(node))
-        if (nodes_[node].payloadCount > 0) return node;
-    return kNone;
+    path->text.clear();
+    path->separators = 0;
+    return NextPayloadNode(0, path);
 }
 
-std::string VLPakTrie::FullPath(u32 node) const
+u32 VLPakTrie::NextPayloadNode(u32 node, VLPakTriePath* path) const
 {
-    std::string path;
-    for (; node != 0 && node != kNone; node = nodes_[node].parent) path += nodes_[node].character;
-    return std::string(path.rbegin(), path.rend());
+    for (node = NextInPreOrder(node, path); node != kNone; node = NextInPreOrder(node, path))
+        if (nodes_[node].payloadCount > 0 && path->separators <= path->maxSeparators) return node;
+    return kNone;
 }
 
 } // namespace vlx

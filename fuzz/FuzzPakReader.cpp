@@ -24,9 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const VLPakEntry& entry = entries[i];
         std::vector<u8> bytes(data + entry.dataOffset, data + entry.dataOffset + entry.dataSize);
         VLPakReader::Unscramble(bytes.data(), bytes.size(), 0, key);
-        trie.Insert(entry.path, {i, VL_PAK_FILE});
-        for (std::size_t at = entry.path.find('\\'); at != std::string::npos; at = entry.path.find('\\', at + 1))
-            trie.Insert(std::string_view(entry.path).substr(0, at), {i, VL_PAK_DIRECTORY});
+        trie.InsertEntry(entry.path, i);
     }
     for (const VLPakEntry& entry : entries) {
         const std::string lower = VLPakInterface::NormalisePath(entry.path, "");
@@ -34,7 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         trie.Find(entry.path, true, VL_PAK_FILE);
         VLPakInterface::MatchPattern(lower, lower);
     }
-    for (u32 node = trie.FirstPayloadNode(); node != VLPakTrieNode::kNone; node = trie.NextPayloadNode(node))
-        VLPakInterface::MatchPattern("*\\*.?", trie.FullPath(node));
+    VLPakTriePath path;
+    path.maxSeparators = 2;
+    for (u32 node = trie.FirstPayloadNode(&path); node != VLPakTrieNode::kNone; node = trie.NextPayloadNode(node, &path))
+        VLPakInterface::MatchPattern("*\\*.?", path.text);
     return 0;
 }

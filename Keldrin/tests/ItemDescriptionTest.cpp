@@ -158,4 +158,91 @@ TEST(ItemDescription, PositionAndGlobalValuesOnlyWhenGiven)
     EXPECT_EQ(d.layer, 7);
 }
 
+namespace {
+
+std::string Repeat(const std::string& text, std::size_t count)
+{
+    std::string out;
+    out.reserve(text.size() * count);
+    for (std::size_t i = 0; i < count; ++i) out += text;
+    return out;
+}
+
+// One SimpleArea with `count` attributes beside its faceindex.
+std::string AreaWithAttributes(std::size_t count)
+{
+    std::string area = "<SimpleArea faceindex=\"0\"";
+    for (std::size_t i = 1; i < count; ++i) area += " a" + std::to_string(i) + "=\"1\"";
+    return area + "/>";
+}
+
+} // namespace
+
+TEST(ItemDescription, DeepNestingAndAttributeFloodsAreRefusedBeforeParsing)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        const char* why; // the one refusal, or empty when the quad is read
+    } cases[] = {
+        {"256 levels", "<Item><SimpleArea faceindex=\"0\"/>" + Repeat("<a>", 255) + Repeat("</a>", 255) + "</Item>", ""},
+        {"257 levels", "<Item>" + Repeat("<a>", 256) + Repeat("</a>", 256) + "</Item>",
+         "not an item description: elements nest deeper than 256 levels"},
+        // Deep enough to overflow the stack of a parser that recursed into it.
+        {"1,000,000 levels unclosed", Repeat("<a>", 1000000),
+         "not an item description: elements nest deeper than 256 levels"},
+        {"1,024 attributes", "<Item>" + AreaWithAttributes(1024) + "</Item>", ""},
+        {"1,025 attributes", "<Item>" + AreaWithAttributes(1025) + "</Item>",
+         "not an item description: an element holds more than 1024 attributes"},
+        // Markup inside comments and quoted values is no element.
+        {"hidden markup", "<Item><!--" + Repeat("<a>", 300) + "--><SimpleArea faceindex=\"0\" d=\"" +
+                              Repeat("<b x='1'>", 300) + "\"/></Item>",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KdItemDescription d;
+        const bool read = d.Parse(c.text.c_str());
+        EXPECT_EQ(read, std::string(c.why).empty());
+        EXPECT_EQ(d.quads.size(), read ? 1u : 0u);
+        EXPECT_EQ(d.refusals, read ? std::vector<std::string>{} : std::vector<std::string>{c.why});
+    }
+}
+
+TEST(ItemDescription, ADescriptionHoldsABoundedNumberOfQuadsAndPictures)
+{
+    const std::string overQuads =
+        "<SimpleArea faceindex=\"1\"/>" + Repeat("<Image faceindex=\"0\" Path=\"p.tga\"/>", 1100);
+    // Three lists of 1,500 frames: the third would bring the pictures past 4,096.
+    std::string list = "<ImageList faceindex=\"2\">";
+    for (int i = 0; i < 1500; ++i)
+        list += "<Frame Path=\"f" + std::to_string(i) + ".tga\" nbframe=\"" + std::to_string(i) + "\"/>";
+    list += "</ImageList>";
+    const struct {
+        const char* name;
+        std::string body;
+        std::size_t quads;
+        std::size_t pictures;
+    } cases[] = {
+        {"quads", overQuads, KdItemDescription::kMaxQuads, KdItemDescription::kMaxQuads - 1},
+        {"pictures", Repeat(list, 3) + "<SimpleArea faceindex=\"1\"/>", 2, 3000},
+        // Each map within its own bound, but not all of them together.
+        {"frames",
+         "<SimpleArea faceindex=\"1\"/>" +
+             Repeat("<ImageList faceindex=\"2\"><Frame Path=\"f.tga\" nbframe=\"60000\"/></ImageList>", 3),
+         2, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const KdItemDescription d = Parse(c.body);
+        EXPECT_EQ(d.quads.size(), c.quads);
+
+        std::size_t pictures = 0;
+        for (const KdItemQuad& quad : d.quads) pictures += quad.paths.size();
+        EXPECT_EQ(pictures, c.pictures);
+        EXPECT_EQ(d.refusals, std::vector<std::string>{"more than 1024 quads, 4096 pictures or 100000 frames: the "
+                                                       "rest of the description is passed over"});
+    }
+}
+
 } // namespace keldrintest

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include "KeldrinFixture.h"
 #include "vlx/IVLSerialize.h"
+#include "units3d/VLUnitShader.h"
 #include "vlx/IVLUnitCamera.h"
 #include "vlx/VLProjectedPoint.h"
 
@@ -270,6 +271,93 @@ TEST_F(WarpUnitTest, AlphaInAnyLetterCaseReachesTheMovies)
         // A new movie unit was made with the value, set by name as "True" or "False".
         ASSERT_EQ(binks.size(), 1u);
         EXPECT_EQ(binks[0]->alpha, c.alpha);
+    }
+}
+
+TEST_F(WarpUnitTest, SpritesLoadTheShownFrameOrAllFrames)
+{
+    AddPack("s.zsq", R"(<Item><ImageList faceindex="4"><Frame Path="f0.tga" nbframe="0"/>
+                          <Frame Path="f1.tga" nbframe="1"/><Frame Path="f2.tga" nbframe="2"/></ImageList></Item>)",
+            {{"f0.tga", Picture(0xFFFF0000)}, {"f1.tga", Picture(0xFF00FF00)}, {"f2.tga", Picture(0xFF0000FF)}});
+    const struct {
+        const char* loadAll;
+        std::vector<bool> loaded;
+    } cases[] = {{"false", {true, false, false}}, {"true", {true, true, true}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.loadAll);
+        VLUnit3D* unit = MakeWarp("WarpSprite", std::string("Sprite") + c.loadAll);
+        Set(unit, "LoadAllFrames", c.loadAll);
+        Set(unit, PakAttribute("WarpSprite"), "s.zsq");
+        ASSERT_EQ(Warp(unit)->Records().size(), 1u);
+        std::vector<bool> loaded;
+        for (IVLResourceTexture* texture : Warp(unit)->Records()[0].textures) loaded.push_back(texture != nullptr);
+        EXPECT_EQ(loaded, c.loaded);
+        EXPECT_TRUE(files.Balanced());
+    }
+}
+
+TEST_F(WarpUnitTest, APictureTwoItemPacksHoldIsLoadedOnceFromTheFirst)
+{
+    AddPack("a.zbp", R"(<Item><Image faceindex="0" Path="shared.tga"/></Item>)", {{"shared.tga", Picture(0xFFFF0000, 4)}});
+    AddPack("b.zbp", R"(<Item><Image faceindex="1" Path="shared.tga"/></Item>)", {{"shared.tga", Picture(0xFF0000FF, 8)}});
+    IVLResourceTexture* first = Warp(MakeWarp("WarpBackground", "A", "a.zbp"))->Records().at(0).textures.at(0);
+    IVLResourceTexture* second = Warp(MakeWarp("WarpBackground", "B", "b.zbp"))->Records().at(0).textures.at(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(second->GetDesc()->width, 4u);
+    EXPECT_TRUE(files.Balanced());
+}
+
+TEST_F(WarpUnitTest, AnActiveShaderUnitOverridesTheStatesItHandsOn)
+{
+    AddPack("bg.zbp", R"(<Item><SimpleArea faceindex="4"/></Item>)");
+    VLUnit3D* unit = MakeWarp("WarpBackground", "Background", "bg.zbp");
+    auto* shader = Make3D<VLUnitShader>("Shader", "S");
+    // Only the alpha blending is handed on.
+    const int active = factory->FindAttributeByUid(shader->GetClassIndex(), VLUnitShader::kActiveUid);
+    const u32 alphaBlendOnly = 1u << 11;
+    factory->SetAttributeElement(shader->GetIndex(), active, 0, &alphaBlendOnly);
+    Set(shader, "AlphaBlend", "false");
+    Set(unit, "Shader", std::to_string(shader->GetIndex()));
+    const struct {
+        bool shaderEnabled;
+        u8 alphaBlend;
+    } cases[] = {{true, 0}, {false, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shaderEnabled);
+        shader->SetEnabled(c.shaderEnabled);
+        warpDevice.states.clear();
+        Warp(unit)->Render();
+        ASSERT_EQ(warpDevice.states.size(), 1u);
+        EXPECT_EQ(warpDevice.states[0].alphaBlend, c.alphaBlend);
+        // The fields the shader does not hand on are the warp's.
+        EXPECT_EQ(warpDevice.states[0].alphaTest, 1);
+        EXPECT_EQ(warpDevice.states[0].depthTest, 1);
+        EXPECT_EQ(warpDevice.states[0].lighting, 0);
+    }
+}
+
+TEST_F(WarpUnitTest, OutlinesFollowEveryQuadInTheEditorColour)
+{
+    files.files[Absolute("two.zwa")] = R"(<Areas>
+        <SimpleArea faceindex="4"><Coord x="0" y="0" width="512" height="256"/></SimpleArea>
+        <SimpleArea faceindex="0"/></Areas>)";
+    VLUnit3D* unit = MakeWarp("WarpArea", "Areas", "two.zwa");
+    warpDevice.calls3D.clear();
+    EXPECT_EQ(Warp(unit)->DrawOverlay(), 0);
+    // One world transform per quad, before its lines.
+    EXPECT_EQ(warpDevice.calls3D, (std::vector<std::string>{"SetTransform 2", "SetTransform 2"}));
+    // Each quad's corners in turn, back to the first, at z = 1 of face space; no depth test.
+    const std::vector<std::vector<float>> expected = {
+        {-1, 0.5f, 1, -1, 1, 1}, {-1, 1, 1, 0, 1, 1},   {0, 1, 1, 0, 0.5f, 1},   {0, 0.5f, 1, -1, 0.5f, 1},
+        {-1, -1, 1, -1, 1, 1},   {-1, 1, 1, 1, 1, 1},   {1, 1, 1, 1, -1, 1},     {1, -1, 1, -1, -1, 1},
+    };
+    ASSERT_EQ(warpDevice.lines.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        for (std::size_t k = 0; k < 6; ++k) EXPECT_NEAR(warpDevice.lines[i].first[k], expected[i][k], 1e-6f);
+        EXPECT_EQ(warpDevice.lines[i].second, *scene.GetEditorState());
+        EXPECT_EQ(warpDevice.lineFlags[i], 1);
     }
 }
 

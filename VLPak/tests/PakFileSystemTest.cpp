@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <algorithm>
 #include <filesystem>
 #include <optional>
@@ -201,6 +202,11 @@ TEST_F(PakFileSystemTest, SearchesListPackEntriesOfOneFolderBeforeTheDisk)
     EXPECT_NE(std::find(data.begin() + 4, data.end(), "disk.lua"), data.end());
     EXPECT_EQ(Names(file, EngineDir() + "DATA\\*.lua"), (std::vector<std::string>{"x.lua", "z.lua", "disk.lua"}));
     EXPECT_EQ(Names(file, "data\\sub\\*."), (std::vector<std::string>{"deep.lua"}));
+    // A '?' takes a separator too, so a listing may reach a folder deeper than its separators say.
+    EXPECT_EQ(Names(file, "data?sub?*"), (std::vector<std::string>{"deep.lua"}));
+    EXPECT_EQ(Names(file, "*\\*\\*"), (std::vector<std::string>{"deep.lua"}));
+    const std::string refusal = "Unable to mount " + EngineDir() + "paks\\0-broken.vlk: not a pack file";
+    EXPECT_EQ(std::count(s_lines.begin(), s_lines.end(), refusal), 1);
 
     // A folder once per pack that holds it, then the disk's own listing.
     const std::vector<std::string> top = Names(file, "*");
@@ -338,6 +344,55 @@ TEST_F(PakFileSystemTest, FilesAndSearchesStayUsableWhenTheirPackGoes)
     // The search left the pack and goes on with the disk.
     while (file->FindNext(search, &found) == 0) EXPECT_NE(found.name, "a.txt");
     EXPECT_EQ(file->FindClose(search), 0);
+}
+
+std::size_t OpenDescriptors()
+{
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), {}));
+}
+
+TEST_F(PakFileSystemTest, MountedPacksHoldNoFileOpenAndEachRefusalIsNamed)
+{
+    constexpr int kPacks = 40;
+    for (int i = 0; i < kPacks; ++i)
+        WritePack("paks/p" + std::to_string(i) + ".vlk", Pack({{"e" + std::to_string(i) + ".txt", std::to_string(i)}}));
+    fs::create_directories(fs::path(dir_.Path()) / "paks/folder.vlk");
+    dir_.Write("paks/short.vlk", Pack({{"s.txt", "s"}}).Build().substr(0, 30));
+    StartCore();
+    const std::size_t before = OpenDescriptors();
+    LoadProject();
+    EXPECT_LE(OpenDescriptors(), before + 1);
+    // An open entry holds the one pack file it reads, until it is closed.
+    VLFileHandle h = nullptr;
+    ASSERT_EQ(file->Open("e7.txt", VL_FILE_READ, &h), 0);
+    const std::size_t open = OpenDescriptors();
+    std::string text(2, '\0');
+    u32 got = 0;
+    EXPECT_EQ(file->Read(h, &text[0], 2, &got), 0);
+    EXPECT_EQ(text.substr(0, got), "7");
+    EXPECT_EQ(file->Close(h), 0);
+    EXPECT_EQ(OpenDescriptors(), open - 1);
+    EXPECT_EQ(ReadAll("e39.txt"), "39");
+    // With every descriptor taken, an entry does not open, and the log says why.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit none = saved;
+    none.rlim_cur = 3;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+    const int refused = file->Open("e7.txt", VL_FILE_READ, &h);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_EQ(refused, static_cast<int>(VL_E_OPENREAD));
+    const std::string line = "Unable to open e7.txt in " + EngineDir() + "paks\\p7.vlk: the pack file does not open";
+    EXPECT_EQ(std::count(s_lines.begin(), s_lines.end(), line), 1) << line;
+
+    for (const std::string& line :
+         {"Unable to mount " + EngineDir() + "paks\\folder.vlk: the file does not open",
+          "Unable to mount " + EngineDir() + "paks\\short.vlk: directory runs past the end of the file"})
+        EXPECT_EQ(std::count(s_lines.begin(), s_lines.end(), line), 1) << line;
+    // Item packs are tried around every load of their pictures: no line for them.
+    const std::size_t lines = s_lines.size();
+    EXPECT_EQ(pak->Mount("paks\\short.vlk"), 0);
+    EXPECT_EQ(s_lines.size(), lines);
 }
 
 TEST_F(PakFileSystemTest, ThreadsReadingOnePackGetTheirOwnBytes)

@@ -82,6 +82,26 @@ TEST_F(PakFormatTest, CorruptPacksAreRefusedEachWithItsReason)
     }
 }
 
+TEST_F(PakFormatTest, PathsLongerThanThePlatformOpensAreRefused)
+{
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {std::string(VLPakReader::kMaxPathLength, 'a'), ""},
+        {std::string(VLPakReader::kMaxPathLength + 1, 'a'), "record 1 has a path longer than 4095 bytes"},
+        // Every level a folder: a pack would otherwise spend a trie node and a payload on each.
+        {std::string(200000, '\\'), "record 1 has a path longer than 4095 bytes"},
+    };
+    ASSERT_EQ(VLPakReader::kMaxPathLength, 4095u);
+    for (const auto& c : cases) {
+        vlxtools::PakWriter writer;
+        writer.Add("a.txt", "alpha");
+        writer.Add(c.path, "long");
+        EXPECT_EQ(Refusal(writer.Build()), c.reason) << c.path.size();
+    }
+}
+
 TEST_F(PakFormatTest, DirectoryEdgeCasesReadAsTheFormatSays)
 {
     std::string pack = GoodPack();

@@ -6,20 +6,29 @@
 #include <vector>
 #include "VLGenMeshWriter.h"
 #include "VLGenSamples.h"
+#include "platform/os/OsFileRename.h"
 
 namespace {
 
 using namespace vlgen;
 
+// Writes beside the file and then puts it in the file's place, so that a
+// failed write (a full disk) leaves no cut file and an older file as it was.
 bool Save(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
-    FILE* f = std::fopen(path.c_str(), "wb");
+    const std::string beside = path + ".part";
+    FILE* f = std::fopen(beside.c_str(), "wb");
     if (!f) {
         std::fprintf(stderr, "vlgen: cannot write %s\n", path.c_str());
         return false;
     }
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    const bool ok = std::fclose(f) == 0 && written && vlos::FlushFile(beside) && vlos::RenameFile(beside, path);
+    if (!ok) {
+        std::remove(beside.c_str());
+        std::fprintf(stderr, "vlgen: cannot write %s whole\n", path.c_str());
+    }
+    return ok;
 }
 
 bool Samples(const std::string& folder)
@@ -66,8 +75,10 @@ bool Corpus(const std::string& folder)
 int main(int argc, char** argv)
 {
     const std::string command = argc == 3 ? argv[1] : "";
-    if (command == "samples") return Samples(argv[2]) ? 0 : 1;
-    if (command == "corpus") return Corpus(argv[2]) ? 0 : 1;
+    // An empty folder would put the files at the root of the disk.
+    const std::string folder = argc == 3 ? argv[2] : "";
+    if (command == "samples" && !folder.empty()) return Samples(folder) ? 0 : 1;
+    if (command == "corpus" && !folder.empty()) return Corpus(folder) ? 0 : 1;
     std::fprintf(stderr, "usage: vlgen samples|corpus FOLDER\n");
     return 2;
 }

@@ -3,10 +3,9 @@
 // Paths are stored relative to the folder with '\' separators, in their
 // letter case, sorted; --scramble scrambles the data with the engine's key.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 #include "PakWriter.h"
@@ -45,17 +44,25 @@ int main(int argc, char** argv)
     if (argc < 3 || argc > 4) return Usage();
     const bool scramble = argc == 4 && std::string(argv[3]) == "--scramble";
     if (argc == 4 && !scramble) return Usage();
-    const fs::path out = fs::absolute(argv[1]);
-    const fs::path folder = argv[2];
+    if (argv[1][0] == '\0') {
+        std::fprintf(stderr, "vlpak: the output path is empty\n");
+        return 2;
+    }
     std::error_code error;
-    if (!fs::is_directory(folder, error)) {
+    const fs::path out = fs::absolute(argv[1], error);
+    const fs::path folder = argv[2];
+    if (error || !fs::is_directory(folder, error)) {
         std::fprintf(stderr, "vlpak: %s is not a folder\n", argv[2]);
         return 1;
     }
 
+    // The output may lie in the folder, under any spelling: the pack it
+    // replaces is no file of the folder.
+    std::error_code spelling;
+    const fs::path target = fs::weakly_canonical(out, spelling);
     std::vector<std::pair<std::string, fs::path>> files;
     for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        if (!it->is_regular_file() || fs::absolute(it->path()) == out) continue;
+        if (!it->is_regular_file() || fs::weakly_canonical(it->path(), spelling) == target) continue;
         std::string path;
         if (!EnginePath(fs::relative(it->path(), folder), &path)) {
             std::fprintf(stderr, "vlpak: %s has a name the engine cannot spell\n", it->path().c_str());
@@ -74,24 +81,25 @@ int main(int argc, char** argv)
     }
     std::sort(files.begin(), files.end());
 
+    // Sizes first: the data is read only while the pack is written.
     vlxtools::PakWriter writer;
     if (scramble) writer.SetScrambled(vlx::kPakScrambleKey);
     for (const auto& [path, native] : files) {
-        std::ifstream in(native, std::ios::binary);
-        const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (in.bad()) {
+        const std::uintmax_t size = fs::file_size(native, error);
+        if (error) {
             std::fprintf(stderr, "vlpak: cannot read %s\n", native.c_str());
             return 1;
         }
-        writer.Add(path, data);
+        writer.AddFile(path, native.string(), size);
     }
     if (writer.Size() > 0xFFFFFFFFull) {
         std::fprintf(stderr, "vlpak: %s would pass 4 GiB, the largest file the engine reads\n", argv[1]);
         return 1;
     }
     fs::create_directories(out.parent_path(), error);
-    if (!writer.WriteTo(out.string())) {
-        std::fprintf(stderr, "vlpak: cannot write %s\n", argv[1]);
+    std::string why;
+    if (!writer.WriteTo(out.string(), &why)) {
+        std::fprintf(stderr, "vlpak: cannot write %s: %s\n", argv[1], why.c_str());
         return 1;
     }
     std::printf("%s: %zu files%s\n", argv[1], files.size(), scramble ? ", scrambled" : "");

@@ -87,6 +87,24 @@ TEST_F(ErrorEchoTest, ACompileErrorShowsItsFileAndLine)
     EXPECT_EQ(Count(err, "Script error: " + NativeDir() + "Broken.lua:3: ')' expected"), 1u) << err;
 }
 
+// The startup script is loaded quietly (a missing one is no error), and
+// files run in a state; both show what fails in them.
+TEST_F(ErrorEchoTest, QuietLoadsAndExecutedFilesShowTheirErrorsToo)
+{
+    WriteFile("startup.lua", "x = = 1\n");
+    WriteFile("included.lua", "local t = nil\nreturn t.x\n");
+    lua_State* L = NewScript();
+    testing::internal::CaptureStderr();
+    lua_State* state = nullptr;
+    EXPECT_NE(lua->LoadScript(EngineDir() + "startup.lua", &state, nullptr, nullptr, true), 0);
+    EXPECT_NE(lua->LoadScript(EngineDir() + "absent.lua", &state, nullptr, nullptr, true), 0);
+    EXPECT_NE(lua->ExecuteFile(L, (EngineDir() + "included.lua").c_str(), -1), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Count(err, "Script error: "), 2u) << err;
+    EXPECT_EQ(Count(err, "Script error: " + NativeDir() + "startup.lua:1: unexpected symbol"), 1u) << err;
+    EXPECT_EQ(Count(err, "Script error: " + NativeDir() + "included.lua:2: attempt to index local 't'"), 1u) << err;
+}
+
 // An event raised every frame (a mouse move, a timer) that fails each time.
 TEST_F(ErrorEchoTest, ARunErrorEveryFrameIsWrittenOnceWithTheScriptsPlaceFirst)
 {

@@ -102,6 +102,7 @@ int VLLua::Release(int stage)
         ClosePendingStates();
         CloseSharedStateWhenEmpty();
         ClearLibraryFunctions();
+        errorEcho_.Flush();
         if (constantsState_) lua_close(constantsState_);
         constantsState_ = nullptr;
         if (stage == 2) {
@@ -284,6 +285,7 @@ int VLLua::LoadScriptNested(const std::string& path, lua_State** out, IVLUnit* o
     const std::string chunk = "@" + absolute;
     const std::string* sharedCode = nullptr;
     if (LoadMainChunk(L, chunk, text, &sharedCode) != 0) {
+        EchoScriptError(lua_tostring(L, -1));
         if (!quiet && IsReportingEnabled()) ReportError(nullptr, lua_tostring(L, -1));
         ReleaseScriptThread(L);
         return kScriptLoadError;
@@ -298,6 +300,7 @@ int VLLua::LoadScriptNested(const std::string& path, lua_State** out, IVLUnit* o
     const int status = ProtectedCallWithOwnModules(L, 0, 0);
     callFrames_.pop_back();
     if (status != 0) {
+        EchoScriptError(lua_tostring(L, -1));
         if (!quiet && IsReportingEnabled()) ReportError(nullptr, lua_tostring(L, -1));
         // A state whose main chunk failed is of no use to anyone.
         ReleaseSharedCode(sharedCode);
@@ -317,12 +320,16 @@ int VLLua::RunConstantsScript(const std::string& path)
     if (IVLSerialize* serialize = HostQuery<IVLSerialize>()) serialize->GetAbsolutePath(-1, path, &absolute);
     lua_State* L = NewState();
     if (!L) return 1;
-    if (VLLuaFileLoader::LoadFile(L, absolute) != 0) {
+    const int loaded = VLLuaFileLoader::LoadFile(L, absolute);
+    if (loaded != 0) {
+        // A missing file is no error: the constants script is optional.
+        if (loaded == LUA_ERRSYNTAX) EchoScriptError(lua_tostring(L, -1));
         lua_close(L);
         return 1;
     }
     constantsState_ = L;
     if (ProtectedCall(L, 0, 0) != 0) {
+        EchoScriptError(lua_tostring(L, -1));
         if (IsReportingEnabled()) ReportError(nullptr, lua_tostring(L, -1));
         lua_pop(L, 1);
     }
@@ -405,6 +412,7 @@ int VLLua::CallGlobalFunction(lua_State* L, const char* name, int argCount)
     }
     for (int i = 1; i <= argCount; ++i) lua_pushvalue(L, i);
     if (ProtectedCall(L, argCount, 0) != 0) {
+        EchoScriptError(lua_tostring(L, -1));
         if (IsReportingEnabled()) {
             const char* text = lua_tostring(L, -1);
             ReportError(L, ExpandShortSource(text ? text : "").c_str());
@@ -569,6 +577,7 @@ int VLLua::CallUnitFunctionOnce(ScriptCall* call)
         const bool valid = !unit || (factory && factory->GetUnit(unitIndex) == unit);
         call->active = !unit || (valid && unit->IsParentEnabled());
         if (status != 0) {
+            EchoScriptError(lua_tostring(L, -1));
             if (IsReportingEnabled()) {
                 const char* text = lua_tostring(L, -1);
                 ReportError(L, ExpandShortSource(text ? text : "").c_str());

@@ -14,6 +14,7 @@
 #include "vlx/VLFileTime.h"
 #include "vlx/VLLuaLibrary.h"
 #include "VLLuaBlockPool.h"
+#include "VLLuaErrorEcho.h"
 #include "VLLuaScriptEvents.h"
 
 #include <lua.hpp>
@@ -326,6 +327,8 @@ private:
     int ResolveUnitKey(lua_State* L, IVLUnit* unit, const char* key);
     int WriteUnitKey(lua_State* L, IVLUnit* unit, const char* key);
     int ReportNullUnit(lua_State* L, const char* key);
+    // A compile or run error of a script to standard error, whatever the reporting.
+    void EchoScriptError(const char* text);
 
     static int UnitIndex(lua_State* L);
     static int UnitNewIndex(lua_State* L);
@@ -397,6 +400,7 @@ private:
     // closures that point at them, so they live until the next clear.
     std::vector<LuaFunction*> retiredFunctions_;
     VLLuaScriptEvents scriptEvents_;
+    VLLuaErrorEcho errorEcho_;
     // The userdata blocks made by PushObject whose object is alive, and that object.
     std::unordered_map<const void*, LuaObject*> liveObjects_;
 };

@@ -324,6 +324,7 @@ int VLLua::ExecuteFile(lua_State* L, const char* path, int pathKind)
     }
     const std::string chunk = "@" + absolute;
     if (luaL_loadbuffer(L, text.data(), text.size(), chunk.c_str()) != 0 || ProtectedCallWithOwnModules(L, 0, 0) != 0) {
+        EchoScriptError(lua_tostring(L, -1));
         if (IsReportingEnabled()) {
             const char* message = lua_tostring(L, -1);
             ReportError(L, message ? message : "");

@@ -85,6 +85,11 @@ int VLLua::OpenScriptLog(VLFileHandle* out)
     return 0;
 }
 
+void VLLua::EchoScriptError(const char* text)
+{
+    errorEcho_.Add(ExpandShortSource(text ? text : "(error object is not a string)"));
+}
+
 int VLLua::ArgError(lua_State* L, int argNumber)
 {
     if (!IsReportingEnabled()) return 1;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <string>
 #include <typeinfo>
+#include <utility>
 #include "core/VLCPU.h"
 #include "core/VLConfig.h"
 #include "core/VLCore.h"
@@ -21,6 +23,7 @@
 #include "scripting/VLLua.h"
 #include "sound/VLSoundManager.h"
 #include "support/CoreFixture.h"
+#include "units/SUnitClassEntry.h"
 #include "units/VLUnitFactory.h"
 
 using namespace vlx;
@@ -44,4 +47,41 @@ TEST_F(HostManagersTest, ManagersAreRegisteredInTheirFixedOrder)
     for (size_t i = 0; i < managers.size(); ++i) EXPECT_EQ(typeid(*managers[i]), *expected[i]) << i;
 }
 
+// The host declares its classes in a fixed order, each under its parent:
+// class indexes in files and scripts rest on it.
+TEST_F(HostManagersTest, BuiltInClassesAreDeclaredInTheirFixedOrder)
+{
+    StartCore();
+    VLUnitFactory* factory = VLUnitFactory::Instance();
+    ASSERT_NE(factory, nullptr);
+    factory->Init(2);
+    const std::pair<const char*, const char*> expected[] = {
+        {"Unit", nullptr},          {"Unit3D", "Unit"},         {"Display3D", "Unit3D"},
+        {"Camera", "Unit3D"},       {"Mesh", "Display3D"},      {"Unit2D", "Unit"},
+        {"Display2D", "Unit2D"},    {"Sprite", "Display2D"},    {"Embeddable", "Sprite"},
+        {"Rect", "Display2D"},      {"Cursor", "Sprite"},       {"Fader", "Rect"},
+        {"Light", "Unit3D"},        {"Sound", "Unit"},          {"GUIButton", "Sprite"},
+        {"GUIFont", "Sprite"},      {"GUIText", "Display2D"},   {"GUIUnicodeText", "Embeddable"},
+        {"Area", "Unit2D"},         {"Node3D", "Unit3D"},       {"Node2D", "Unit2D"},
+        {"Timer", "Unit"},          {"Layer", "Unit"},          {"ParticleEmitter", "Display3D"},
+        {"Fog", "Unit"},            {"Mirror", "Display3D"},    {"Shadow", "Unit"},
+        {"SoundEffect", "Unit"},    {"RenderTarget", "Embeddable"}, {"Shader", "Unit"},
+        {"CollisionGroup", "Unit"}, {"ShadowSpot", "Unit"},     {"PSBlender", "Display2D"},
+        {"Decal", "Unit3D"},
+    };
+    const int count = static_cast<int>(sizeof expected / sizeof expected[0]);
+    EXPECT_EQ(factory->GetBuiltinClassCount(), count);
+    ASSERT_GE(factory->GetClassCount(), count);
+    for (int i = 0; i < count; ++i) {
+        const SUnitClassEntry* cls = factory->GetClass(i);
+        ASSERT_NE(cls, nullptr) << i;
+        EXPECT_EQ(cls->name, expected[i].first) << i;
+        const SUnitClassEntry* parent = factory->GetClass(cls->parentIndex);
+        EXPECT_EQ(parent ? parent->name : std::string("none"), expected[i].second ? expected[i].second : "none")
+            << cls->name;
+        // A parent is always declared before its children.
+        EXPECT_LT(cls->parentIndex, i) << cls->name;
+    }
+    factory->Release(3);
+}
 } // namespace

@@ -26,11 +26,12 @@ bool MatchScriptName(const std::string& registered, bool isEnum, const char* nam
     size_t i = 0;
     while (name[i] && name[i] != '_' && i < registered.size() && name[i] == registered[i]) ++i;
     const char next = i < registered.size() ? registered[i] : '\0';
-    if (!name[i]) {
-        if (next != '\0' && next != '@') return false;
+    if (!name[i] && (next == '\0' || next == '@')) {
         *element = 0;
         return true;
     }
+    // An enum's sub-names name its values, not elements: the base name and
+    // every sub-name reach the one value.
     if (next == '~' && isEnum) {
         *element = 0;
         return true;

@@ -82,7 +82,8 @@ int VLUnitSound::DeclareClass(VLUnitFactory* factory)
     length.name = "Length";
     length.offset = VL_ATTRIBUTE_OFFSET(VLUnitSound, length_);
     length.onChangedValue = &LengthValue;
-    length.scriptVisible = 0;
+    // The duration comes from the loaded file: scripts read it, nothing keeps it.
+    length.saved = 0;
     length.readOnly = 1;
     length.notCopied = 1;
     length.readWhenUnsaved = 1;
@@ -169,6 +170,8 @@ int VLUnitSound::Reload()
         sound_ = nullptr;
     }
     playing_ = false;
+    // Length is never saved, so no activation replay refreshes it: each load keeps it current.
+    StoreLength();
     if (!IsActive() || !device_ || path_.size() <= 2) return 0;
     std::string absolute = path_;
     if (IVLSerialize* serialize = HostQuery<IVLSerialize>()) serialize->GetAbsolutePath(index, path_, &absolute);
@@ -179,6 +182,7 @@ int VLUnitSound::Reload()
         return 1;
     }
     sound_ = sound;
+    StoreLength();
     ApplyVolume();
     ApplyEffects();
     // A new sound keeps no data copy of its own: reading allowed for the old

@@ -41,6 +41,35 @@ TEST_F(UnitTablesTest, AttributesReadAndWriteByScriptNames)
     EXPECT_TRUE(s_reports.empty());
 }
 
+// An enum is reached by its base name and by each of its sub-names, which
+// name its values, not elements.
+TEST_F(UnitTablesTest, EnumsAnswerToTheirBaseNameAndSubNames)
+{
+    lua_State* L = NewScript();
+    ASSERT_EQ(Run(L, "VLLua.LoadLibrary('VLUnitFactory'); F = VLUnitFactory\n"
+                     "local c = F.RegisterClass('Label', 'Unit', '0000CC00')\n"
+                     "F.RegisterAttribute(c, 'Alignment~Left~Center~Right', 11, '0000CC01')\n"
+                     "u = F.CreateUnit('Label')"),
+              "");
+    struct Case {
+        const char* code;
+        const char* expected; // the value of u.Alignment after the code
+    } cases[] = {
+        {"u.Alignment = 2", "2"},
+        {"u.Alignment_Left = 1", "1"},
+        {"u.Alignment_Right = 0", "0"},
+        {"u.Alignment = u.Alignment + 2", "2"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(Run(L, c.code), "") << c.code;
+        EXPECT_EQ(Eval(L, "u.Alignment"), c.expected) << c.code;
+        EXPECT_EQ(Eval(L, "u.Alignment_Center"), c.expected) << c.code;
+    }
+    EXPECT_TRUE(s_reports.empty());
+    // A name that only starts like the enum's is no name of it.
+    EXPECT_EQ(Eval(L, "type(u.Align)"), "function");
+}
+
 TEST_F(UnitTablesTest, RefusedWritesReportTheirExactTexts)
 {
     vlx::VLUnit* unit = MakeUnit("Hero");

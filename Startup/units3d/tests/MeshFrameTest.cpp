@@ -65,6 +65,18 @@ TEST_F(MeshFrameTest, VolumetricShadowsAreDrawnInTheShadowPass)
     EXPECT_EQ(std::count(none.begin(), none.end(), "FillScreen 80000000"), 0);
 }
 
+// Scripts name the shadow type as they name every enum: by its base name.
+TEST_F(MeshFrameTest, ScriptsReadAndSetTheShadowTypeByItsName)
+{
+    vlx::VLUnitMesh* mesh = MakeMesh("M");
+    lua_State* L = ScriptFor(mesh);
+    ASSERT_EQ(Run(L, "u.ShadowType = 2"), "");
+    EXPECT_EQ(Text(mesh, kShadowType), "2");
+    ASSERT_EQ(Run(L, "u.ShadowType = u.ShadowType + 1"), "");
+    EXPECT_EQ(Text(mesh, kShadowType), "3");
+    EXPECT_TRUE(reports.empty()) << testing::PrintToString(reports);
+}
+
 TEST_F(MeshFrameTest, AutoShadowsWithoutStencilOrSpotCastNothing)
 {
     MakeCamera("Eye", {0, 0.5f, -10}, {0, 0.5f, 0});

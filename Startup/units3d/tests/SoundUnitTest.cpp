@@ -301,6 +301,45 @@ TEST_F(SoundUnitTest, LoadedSoundAnswersItsIdAndItsLength)
     EXPECT_EQ(Text(unit, "Length"), "0.5");
 }
 
+// Scripts read the length of the sound loaded now and cannot write it; the
+// project keeps no length, which the next load takes from the file again.
+TEST_F(SoundUnitTest, ScriptsReadTheLengthWhichIsNeverSaved)
+{
+    VLUnitSound* unit = MakeSound({{"Sound", WriteSine("half.wav", 0.5)}}, "Voice");
+    lua_State* L = ScriptFor(unit);
+    ASSERT_EQ(Run(L, "VLLua.LoadLibrary('base'); a = u.Length"), "");
+    Set(unit, "Sound", WriteSine("quarter.wav", 0.25));
+    ASSERT_EQ(Run(L, "b = u.Length; u.Length = 9; c = u.Length"), "");
+    ASSERT_EQ(Run(L, "assert(a == 0.5, a); assert(b == 0.25, b); assert(c == 0.25, c)"), "");
+    EXPECT_TRUE(Reported("Attribute Length is read only.")) << testing::PrintToString(reports);
+    Set(unit, "Sound", "");
+    EXPECT_EQ(Text(unit, "Length"), "0");
+
+    Set(unit, "Sound", Engine("half.wav"));
+    Set(unit, "Radius", "4");
+    factory->TakeUnitImage(unit, true, nullptr);
+    ASSERT_EQ(serialize.BeginSave(Engine("p.xvlx"), 0, true), 0);
+    ASSERT_EQ(factory->SaveUnits(0), 0);
+    ASSERT_EQ(serialize.Close(), 0);
+    const std::string xml = dir.Read("p.xvlx");
+    const size_t record = xml.find("Voice");
+    ASSERT_NE(record, std::string::npos) << xml;
+    EXPECT_EQ(xml.find("<Length", record), std::string::npos) << xml;
+
+    factory->Release(2);
+    factory->Init(2);
+    ASSERT_EQ(serialize.Open(Engine("p.xvlx"), 0), 0);
+    ASSERT_EQ(factory->LoadUnits(false, 0), 0);
+    serialize.Close();
+    IVLUnit* found = nullptr;
+    factory->FindUnit("Voice", nullptr, &found);
+    auto* loaded = dynamic_cast<VLUnitSound*>(found);
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_TRUE(loaded->IsActive());
+    EXPECT_EQ(Text(loaded, "Length"), "0.5");
+    EXPECT_EQ(Text(loaded, "Radius"), "4");
+}
+
 TEST_F(SoundUnitTest, UnreadableFileRaisesOnErrorAndLogsThePath)
 {
     dir.Write("broken.wav", "RIFF....WAVEjunk");

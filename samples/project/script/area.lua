@@ -4,7 +4,7 @@ VLLua.LoadLibrary('VLInput')
 VLLua.LoadLibrary('VLLog')
 
 function OnInit()
-    VLInput.RegisterListener(VLInput.EVENT_MOUSE_LDOWN)
+    VLInput.RegisterListener(EVENT_MOUSE_LDOWN)
 end
 
 function OnMouseLDown(x, y)

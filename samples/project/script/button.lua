@@ -18,7 +18,7 @@ local function Press(how)
 end
 
 function OnInit()
-    VLInput.RegisterListener(VLInput.EVENT_MOUSE_LDOWN + VLInput.EVENT_KEY_DOWN)
+    VLInput.RegisterListener(EVENT_MOUSE_LDOWN + EVENT_KEY_DOWN)
 end
 
 function OnMouseLDown(x, y)

@@ -1,0 +1,128 @@
+// Script errors on standard error: written once per place in a script, with
+// the script's own file and line first, and counted when they come back.
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <string>
+#include "UnitScriptFixture.h"
+#include "scripting/VLLuaErrorEcho.h"
+
+namespace {
+
+using vlxtest::UnitScriptFixture;
+
+size_t Count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+std::string ReadAll(std::FILE* file)
+{
+    std::fflush(file);
+    std::rewind(file);
+    std::string text;
+    char buffer[256];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+    std::fseek(file, 0, SEEK_END);
+    return text;
+}
+
+TEST(ErrorEcho, EachPlaceIsWrittenOnceAndItsRepeatsCountedAtTheEnd)
+{
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    vlx::VLLuaErrorEcho echo(out);
+    for (int frame = 0; frame < 60; ++frame) echo.Add("C:\\tmp\\game\\a.lua:3: attempt to call 'x' (frame " + std::to_string(frame) + ")");
+    echo.Add("C:\\tmp\\game\\a.lua:4: boom");
+    echo.Add("thrown away");
+    echo.Add("thrown away");
+    EXPECT_EQ(ReadAll(out), "Script error: /tmp/game/a.lua:3: attempt to call 'x' (frame 0)\n"
+                            "Script error: /tmp/game/a.lua:4: boom\n"
+                            "Script error: thrown away\n");
+    echo.Flush();
+    EXPECT_EQ(ReadAll(out), "Script error: /tmp/game/a.lua:3: attempt to call 'x' (frame 0)\n"
+                            "Script error: /tmp/game/a.lua:4: boom\n"
+                            "Script error: thrown away\n"
+                            "Script error 60 times in all: /tmp/game/a.lua:3: attempt to call 'x' (frame 0)\n"
+                            "Script error 2 times in all: thrown away\n");
+    // A new project starts afresh.
+    echo.Add("C:\\tmp\\game\\a.lua:4: boom");
+    EXPECT_EQ(Count(ReadAll(out), "Script error: /tmp/game/a.lua:4: boom\n"), 2u);
+    std::fclose(out);
+}
+
+TEST(ErrorEcho, ErrorsAtEndlessPlacesKeepNoMoreThanAHundred)
+{
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    vlx::VLLuaErrorEcho echo(out);
+    for (int line = 1; line <= 150; ++line) echo.Add("C:\\a.lua:" + std::to_string(line) + ": x");
+    EXPECT_EQ(Count(ReadAll(out), "Script error: "), 100u);
+    echo.Flush();
+    EXPECT_EQ(Count(ReadAll(out), "Script errors at further places: 50\n"), 1u);
+    std::fclose(out);
+}
+
+// With no script hook, no editor and no "LogOnDisk" nothing is reported, yet
+// standard error shows each error.
+class ErrorEchoTest : public UnitScriptFixture {
+protected:
+    void SetUp() override
+    {
+        UnitScriptFixture::SetUp();
+        lua->SetScriptHook(nullptr);
+        ASSERT_FALSE(lua->IsReportingEnabled());
+    }
+    std::string NativeDir() const { return dir_.Path() + "/"; }
+};
+
+TEST_F(ErrorEchoTest, ACompileErrorShowsItsFileAndLine)
+{
+    testing::internal::CaptureStderr();
+    vlx::VLUnit* unit = MakeUnit("Broken", "VLLua.LoadLibrary('base')\nfunction OnUpdate(dt\n  x = 1\nend\n");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(unit->ScriptState(), nullptr);
+    EXPECT_EQ(Count(err, "Script error: " + NativeDir() + "Broken.lua:3: ')' expected"), 1u) << err;
+}
+
+// The startup script is loaded quietly (a missing one is no error), and
+// files run in a state; both show what fails in them.
+TEST_F(ErrorEchoTest, QuietLoadsAndExecutedFilesShowTheirErrorsToo)
+{
+    WriteFile("startup.lua", "x = = 1\n");
+    WriteFile("included.lua", "local t = nil\nreturn t.x\n");
+    lua_State* L = NewScript();
+    testing::internal::CaptureStderr();
+    lua_State* state = nullptr;
+    EXPECT_NE(lua->LoadScript(EngineDir() + "startup.lua", &state, nullptr, nullptr, true), 0);
+    EXPECT_NE(lua->LoadScript(EngineDir() + "absent.lua", &state, nullptr, nullptr, true), 0);
+    EXPECT_NE(lua->ExecuteFile(L, (EngineDir() + "included.lua").c_str(), -1), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Count(err, "Script error: "), 2u) << err;
+    EXPECT_EQ(Count(err, "Script error: " + NativeDir() + "startup.lua:1: unexpected symbol"), 1u) << err;
+    EXPECT_EQ(Count(err, "Script error: " + NativeDir() + "included.lua:2: attempt to index local 't'"), 1u) << err;
+}
+
+// An event raised every frame (a mouse move, a timer) that fails each time.
+TEST_F(ErrorEchoTest, ARunErrorEveryFrameIsWrittenOnceWithTheScriptsPlaceFirst)
+{
+    vlx::VLUnit* unit = MakeUnit("Faulty", "VLLua.LoadLibrary('base')\n"
+                                           "local function Fail(t) return t.x end\n"
+                                           "function OnTick() return Fail(nil) end\n");
+    ASSERT_NE(unit->ScriptState(), nullptr);
+    lua->SetLogOnDisk(true);
+    testing::internal::CaptureStderr();
+    for (int frame = 0; frame < 60; ++frame) unit->CallScript("OnTick", 0, nullptr, nullptr);
+    lua->Release(2);
+    const std::string err = testing::internal::GetCapturedStderr();
+    lua->SetLogOnDisk(false);
+    const std::string line = NativeDir() + "Faulty.lua:2: attempt to index local 't' (a nil value)\n";
+    EXPECT_EQ(err, "Script error: " + line + "Script error 60 times in all: " + line);
+    // The script log keeps its own form, every time.
+    EXPECT_EQ(Count(dir_.Read("loglua.txt"), "(tail call):-1:" + EngineDir() + "Faulty.lua:2: attempt to index"), 60u)
+        << dir_.Read("loglua.txt");
+}
+
+} // namespace

@@ -1,0 +1,284 @@
+// The sample projects as users get them: started the way the program starts,
+// with every built module, run for frames, their scripts' events raised and
+// the button and the click area reached through the window's event queue. Any
+// script error fails: the script log, standard error and the program's log
+// are read.
+#include <gtest/gtest.h>
+#include <SDL.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/StartupApplication.h"
+#include "core/VLCore.h"
+#include "platform/os/OsMessage.h"
+#include "support/TempDir.h"
+#include "units/VLUnit.h"
+#include "units/VLUnitFactory.h"
+#include "vlx/SScriptArg.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Event {
+    const char* script; // the file name of the unit's script
+    const char* name;
+    std::vector<vlx::SScriptArg> args;
+};
+
+vlx::SScriptArg Text(const char* text)
+{
+    vlx::SScriptArg a;
+    a.type = vlx::SCRIPT_ARG_STRING;
+    a.text = text;
+    return a;
+}
+
+vlx::SScriptArg Integer(int value)
+{
+    vlx::SScriptArg a;
+    a.type = vlx::SCRIPT_ARG_INTEGER;
+    a.integer = value;
+    return a;
+}
+
+class SampleScriptsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("XDG_RUNTIME_DIR", dir_.Path().c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("ALSOFT_DRIVERS", "null", 1);
+        setenv("VELMORA_NO_DIALOGS", "1", 1);
+    }
+
+    void TearDown() override
+    {
+        if (started_) vlx::ShutdownApplication();
+        if (capturing_) testing::internal::GetCapturedStderr();
+        delete cwd_;
+    }
+
+    // The sample copied as run-demo.sh stages it, started by the program's own start-up.
+    void Start(const std::string& sample)
+    {
+        const fs::path root = fs::path(dir_.Path());
+        fs::copy(fs::path(VELMORA_SOURCE_DIR) / "samples" / sample, root, fs::copy_options::recursive);
+        if (fs::exists(root / "packed")) {
+            const std::string command = std::string("\"") + VELMORA_BIN_DIR + "/vlpak\" \"" + (root / "paks/sample.vlk").string() +
+                                        "\" \"" + (root / "packed").string() + "\" --scramble > /dev/null";
+            ASSERT_EQ(std::system(command.c_str()), 0);
+            fs::remove_all(root / "packed");
+        }
+        fs::create_directories(root / "modules");
+        for (const fs::path& folder : {fs::path(VELMORA_BIN_DIR) / "modules", fs::path(VELMORA_BIN_DIR) / "../samplemodules"}) {
+            for (const auto& entry : fs::directory_iterator(folder))
+                if (entry.path().extension() == ".so") fs::copy_file(entry.path(), root / "modules" / entry.path().filename());
+        }
+        fs::copy(fs::path(VELMORA_BIN_DIR) / "shaders", root / "shaders", fs::copy_options::recursive);
+        // Script errors go to loglua.txt too.
+        dir_.Write("config.ini", dir_.Read("config.ini") + "\r\n[Script]\r\nLogOnDisk=1\r\n");
+        cwd_ = new vlxtest::ScopedCurrentDirectory(dir_.Path());
+        testing::internal::CaptureStderr();
+        capturing_ = true;
+        started_ = vlx::InitApplication();
+        ASSERT_TRUE(started_) << vlx::GetStartupErrorCode();
+        core_ = vlx::VLCore::Instance();
+        ASSERT_NE(core_, nullptr);
+        window_ = SDL_GL_GetCurrentWindow();
+        if (!window_) window_ = SDL_GetKeyboardFocus();
+        ASSERT_NE(window_, nullptr);
+        SDL_SetWindowSize(window_, 800, 600);
+    }
+
+    void Frames(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            vlos::OsMessage msg;
+            while (vlos::PeekMessage(&msg)) {
+                vlos::TranslateMessage(msg);
+                vlos::DispatchMessage(msg);
+            }
+            bool keepRunning = true;
+            core_->Update(&keepRunning);
+            core_->Render();
+        }
+    }
+
+    void Send(SDL_Event event)
+    {
+        event.window.windowID = SDL_GetWindowID(window_);
+        ASSERT_EQ(1, SDL_PeepEvents(&event, 1, SDL_ADDEVENT, 0, 0));
+    }
+
+    void Click(int x, int y, Uint32 time)
+    {
+        for (bool down : {true, false}) {
+            SDL_Event e{};
+            e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+            e.common.timestamp = time;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+            e.button.clicks = 1;
+            e.button.x = x;
+            e.button.y = y;
+            Send(e);
+        }
+    }
+
+    void Press(SDL_Scancode scancode)
+    {
+        for (bool down : {true, false}) {
+            SDL_Event e{};
+            e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+            e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+            e.key.keysym.scancode = scancode;
+            e.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
+            Send(e);
+        }
+    }
+
+    // The units of the project by the file name of their script.
+    std::map<std::string, std::vector<vlx::VLUnit*>> UnitsByScript()
+    {
+        std::map<std::string, std::vector<vlx::VLUnit*>> out;
+        vlx::VLUnitFactory* factory = vlx::VLUnitFactory::Instance();
+        for (vlx::s32 i = 0; i < factory->Units().Size(); ++i) {
+            vlx::VLUnit* unit = factory->Units().At(i);
+            if (!unit || unit->ScriptPath().empty()) continue;
+            std::string name = unit->ScriptPath();
+            name = name.substr(name.find_last_of("\\/") + 1);
+            out[name].push_back(unit);
+        }
+        return out;
+    }
+
+    vlx::VLUnit* Unit(const char* name)
+    {
+        vlx::IVLUnit* found = nullptr;
+        vlx::VLUnitFactory::Instance()->FindUnit(name, nullptr, &found);
+        return vlx::VLUnit::Of(found);
+    }
+
+    // Every script of the sample (in script/, or in packed/ for its pack)
+    // runs: the startup script at the load, each other one in the units that
+    // name it, then the events.
+    void RunEveryScript(const std::string& sample, const std::vector<Event>& events)
+    {
+        Frames(30);
+        const auto units = UnitsByScript();
+        std::set<std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(fs::path(VELMORA_SOURCE_DIR) / "samples" / sample)) {
+            if (entry.path().extension() == ".lua") files.insert(entry.path().filename().string());
+        }
+        for (const std::string& name : files) {
+            if (name == "startup.lua") continue;
+            const auto found = units.find(name);
+            ASSERT_NE(found, units.end()) << name << " is the script of no unit";
+            for (vlx::VLUnit* unit : found->second) EXPECT_NE(unit->ScriptState(), nullptr) << name << " in " << *unit->GetName();
+        }
+        for (const auto& entry : units) EXPECT_EQ(files.count(entry.first), 1u) << entry.first << " is missing";
+        for (const Event& event : events) {
+            const auto found = units.find(event.script);
+            ASSERT_NE(found, units.end()) << event.script;
+            for (vlx::VLUnit* unit : found->second) {
+                EXPECT_EQ(unit->CallScript(event.name, static_cast<int>(event.args.size()), event.args.data(), nullptr), 0)
+                    << event.script << " " << event.name;
+            }
+        }
+        Frames(5);
+    }
+
+    // No script error reached the script log, standard error or the log.
+    void ExpectNoScriptErrors()
+    {
+        vlx::ShutdownApplication();
+        started_ = false;
+        const std::string err = testing::internal::GetCapturedStderr();
+        capturing_ = false;
+        EXPECT_EQ(err.find("Script error"), std::string::npos) << err;
+        EXPECT_FALSE(fs::exists(fs::path(dir_.Path()) / "loglua.txt")) << dir_.Read("loglua.txt");
+        EXPECT_EQ(Log().find("Unable to open"), std::string::npos) << Log();
+    }
+
+    std::string Log() const { return fs::exists(fs::path(dir_.Path()) / "log.txt") ? dir_.Read("log.txt") : ""; }
+
+    vlxtest::TempDir dir_;
+    vlxtest::ScopedCurrentDirectory* cwd_ = nullptr;
+    bool started_ = false;
+    bool capturing_ = false;
+    vlx::VLCore* core_ = nullptr;
+    SDL_Window* window_ = nullptr;
+};
+
+TEST_F(SampleScriptsTest, TheMainSampleRunsEveryScriptWithoutAnError)
+{
+    Start("project");
+    RunEveryScript("project", {
+                                  {"timer.lua", "OnTimeOut", {}},
+                                  {"moviepacked.lua", "OnTimeOut", {}},
+                                  {"cutscene.lua", "Announce", {Integer(3)}},
+                              });
+    vlx::VLUnit* red1 = Unit("BallRed1");
+    vlx::VLUnit* red3 = Unit("BallRed3");
+    ASSERT_TRUE(red1 && red3);
+    vlx::SScriptArg balls[2];
+    balls[0].type = balls[1].type = vlx::SCRIPT_ARG_UNIT;
+    balls[0].unitIndex = red1->GetIndex();
+    balls[1].unitIndex = red3->GetIndex();
+    EXPECT_EQ(UnitsByScript().at("collisions.lua").front()->CallScript("OnCollision", 2, balls, nullptr), 0);
+    Frames(1);
+    ExpectNoScriptErrors();
+    const std::string log = Log();
+    for (const char* line : {"Sample project: startup script ran", "Pulse: script started for unit Pulse",
+                             "Cutscene: the comet landed after 3 moves", "Collision 1: BallRed1 and BallRed3"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
+// The button answers a click on it and the space bar; the area a click inside it.
+TEST_F(SampleScriptsTest, TheButtonAndTheAreaAnswerTheMouseAndTheKeyboard)
+{
+    Start("project");
+    Frames(5);
+    Click(100, 540, 1000);
+    Frames(2);
+    Press(SDL_SCANCODE_SPACE);
+    Frames(2);
+    Click(40, 40, 5000);
+    Frames(2);
+    vlx::VLUnit* count = Unit("ClickCount");
+    ASSERT_NE(count, nullptr);
+    vlx::VLUnitFactory* factory = vlx::VLUnitFactory::Instance();
+    std::string text;
+    factory->GetAttributeText(count->GetIndex(), factory->FindAttribute(count->GetClassIndex(), "Text"), 0, &text);
+    ExpectNoScriptErrors();
+    const std::string log = Log();
+    for (const char* line : {"Button: clicked 1", "Button: space bar 2", "Area: clicked at 40, 40"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_NE(text.find("Pressed"), std::string::npos) << text;
+}
+
+TEST_F(SampleScriptsTest, TheWarpRoomRunsEveryScriptWithoutAnError)
+{
+    Start("keldrin");
+    RunEveryScript("keldrin", {
+                                  {"flicker.lua", "OnTimeOut", {}},
+                                  {"hotspots.lua", "OnMouseOn", {Text("lamp"), Text("hotspot")}},
+                                  {"hotspots.lua", "OnMouseLDown", {Text("lamp"), Text("hotspot")}},
+                                  {"hotspots.lua", "OnMouseLDown", {Text("screen"), Text("hotspot")}},
+                                  {"hotspots.lua", "OnMouseLUp", {Text("screen"), Text("hotspot")}},
+                                  {"hotspots.lua", "OnMouseOff", {Text("screen"), Text("hotspot")}},
+                              });
+    ExpectNoScriptErrors();
+    const std::string log = Log();
+    for (const char* line : {"Warp area: over lamp (hotspot)", "Warp area: clicked lamp", "Warp area: clicked screen",
+                             "Warp area: left screen"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
+} // namespace

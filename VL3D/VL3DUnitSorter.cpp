@@ -54,10 +54,11 @@ void VL3DUnitSorter::SortList(std::vector<u32>& list, const float* eye)
 {
     depthOnly_.clear();
     entries_.clear();
+    markers_.clear();
     rest_.clear();
     for (u32 entry : list) {
         if (IsPassMarker(entry)) {
-            rest_.push_back(entry);
+            markers_.push_back(entry);
             continue;
         }
         // A closed unit no longer answers for itself: it stays where the others stay.
@@ -87,6 +88,7 @@ void VL3DUnitSorter::SortList(std::vector<u32>& list, const float* eye)
     auto out = list.begin();
     out = std::copy(depthOnly_.rbegin(), depthOnly_.rend(), out);
     for (auto e = entries_.rbegin(); e != entries_.rend(); ++e) *out++ = e->unitIndex;
+    out = std::copy(markers_.begin(), markers_.end(), out);
     std::copy(rest_.begin(), rest_.end(), out);
 }
 

@@ -10,9 +10,10 @@ class IVLUnitFactory;
 
 // Orders the 3D units of each render list from the farthest to the nearest
 // as the active camera sees them. Units that only fill the depth buffer go
-// first; the pass markers and the other units follow the 3D units together,
-// in the order they were met, so that a 2D unit listed before a pass is still
-// drawn before that pass. A list without 3D units stays as it is.
+// first; the pass markers follow the 3D units, then the other units, each in
+// the order they were met: the shadow, mirror and late passes finish the 3D
+// scene before any 2D unit of the list is drawn over it. A list without 3D
+// units stays as it is.
 class VL3DUnitSorter : public IVLUnitSystemizer, public Singleton<VL3DUnitSorter> {
 public:
     int Systemize(std::vector<u32>* lists) override;
@@ -35,6 +36,7 @@ private:
     // Kept between frames only so that sorting allocates nothing once they have grown.
     std::vector<u32> depthOnly_;
     std::vector<SortEntry> entries_;
+    std::vector<u32> markers_;
     std::vector<u32> rest_;
 };
 

@@ -1,7 +1,7 @@
 // The 3D module's unit sorter over the host's real unit factory and scene
 // manager: 3D units from the farthest to the nearest as the active camera
-// sees them, depth-only meshes first, then the markers and the other units
-// together, in the order they were met.
+// sees them, depth-only meshes first, then the markers and then the other
+// units, each in the order they were met.
 #include <gtest/gtest.h>
 #include <vector>
 #include "VL3DInterface.h"
@@ -142,10 +142,8 @@ TEST_F(UnitSorterTest, OrderTables)
         {"farthest first", {a, c, b}, {c, b, a}},
         {"depth-only meshes first, in reverse", {d1, a, d2}, {d2, d1, a}},
         {"meshes without a depth-only material sort by distance", {bare, plain, lit, c}, {plain, c, bare, lit}},
-        {"markers and 2D units keep their order among themselves", {s1, m3, a, s2, b, m2},
-         {b, a, s1, m3, s2, m2}},
-        {"a 2D unit met before the passes is drawn before them", {a, s1, m3, b, m2, s2, m1},
-         {b, a, s1, m3, m2, s2, m1}},
+        {"the passes come right after the 3D units, before the 2D units", {s1, m3, a, s2, b, m2},
+         {b, a, m3, m2, s1, s2}},
     };
     for (const Case& k : cases) EXPECT_EQ(Sorted(k.in), k.out) << k.what;
 }

@@ -275,8 +275,7 @@ TEST_F(MeshObject, AMatrixSetWholeKeepsItsScale)
 
         IVLMesh* mesh = Make("static.vlmesh");
         mesh->SetMatrix(&m);
-        if (c.scaleReadBack)
-            for (int i = 0; i < 3; ++i) EXPECT_NEAR((*mesh->GetScale())[i], c.scale[i], 1e-5f) << c.what;
+        for (int i = 0; c.scaleReadBack && i < 3; ++i) EXPECT_NEAR((*mesh->GetScale())[i], c.scale[i], 1e-5f) << c.what;
         VLFloat3 turn, scale;
         std::memcpy(turn, *mesh->GetRotation(), sizeof turn);
         std::memcpy(scale, *mesh->GetScale(), sizeof scale);

@@ -57,7 +57,7 @@ bool Corpus(const std::string& folder)
         std::snprintf(name, sizeof name, "/anim-reader/bend-%x.vlanim", version);
         ok = ok && Save(folder + name, VLGenAnimationWriter::Write(VLGenSamples::BendAnimation(), version));
     }
-    // A target naming a vertex no subset of 16-bit indices can hold, then the first one.
+    // A target naming vertex 65535, far past the cube's last, before vertex 0.
     VLGenBlendshape pastEnd = VLGenSamples::BulgeBlendshape();
     pastEnd.targets[0].indices = {65535, 0};
     pastEnd.targets[0].deltas.resize(2);

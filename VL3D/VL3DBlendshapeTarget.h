@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <string>
 #include <vector>
 #include "vlx/VLMath.h"
@@ -13,6 +14,12 @@ struct VL3DBlendshapeTarget {
     std::vector<u16> indices;
     std::vector<VLVector3> positionDeltas;
     std::vector<VLVector3> normalDeltas;
+
+    // Every index names one of the subset's vertices.
+    bool FitsVertexCount(u32 vertexCount) const
+    {
+        return std::all_of(indices.begin(), indices.end(), [vertexCount](u16 index) { return index < vertexCount; });
+    }
 };
 
 } // namespace vlx

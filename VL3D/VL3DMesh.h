@@ -186,6 +186,8 @@ private:
     std::vector<VLVertex> worldVertices_;
     std::vector<u32> adjacency_;
     bool indicesBuilt_ = false, verticesBuilt_ = false, adjacencyBuilt_ = false;
+    // The world matrix the world vertices were built with.
+    VLMatrix4 verticesWorld_;
     std::vector<std::array<float, 6>> skeletonLines_;
     std::vector<VLTransform> localBind_;
     // Scratch of the pose, the drawing and the skinning, kept to spare

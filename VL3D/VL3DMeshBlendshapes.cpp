@@ -46,9 +46,7 @@ int VL3DMesh::AddBlendshape(const std::string& file)
             if (meshData_->subsets[s].name == target.subsetName) subset = int(s);
         // A target of a subset this mesh lacks, or one that names vertices
         // past the subset's end, would write outside the offsets.
-        if (subset >= 0)
-            for (u16 index : target.indices)
-                if (index >= meshData_->subsets[subset].vertexCount) subset = -1;
+        if (subset >= 0 && !target.FitsVertexCount(meshData_->subsets[subset].vertexCount)) subset = -1;
         if (subset < 0)
             LogWarning("Blendshape target " + target.name + " does not fit mesh " + path_ + " (" + file + ")");
         b.subsetOfTarget.push_back(subset);

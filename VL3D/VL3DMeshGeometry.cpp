@@ -1,5 +1,8 @@
 // The mesh's geometry for picking and decals: all triangles over one vertex
-// list in world space, and which triangles share an edge. Built once.
+// list in world space, and which triangles share an edge. The indices and the
+// adjacency are built once; the world vertices again whenever the object has
+// moved since they were built.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <map>
@@ -41,11 +44,15 @@ const std::vector<u32>* VL3DMesh::GetIndices()
 // first texture coordinates when it has them.
 const std::vector<VLVertex>* VL3DMesh::GetWorldVertices()
 {
-    if (verticesBuilt_ || !EnsurePayload()) return &worldVertices_;
+    const VLMatrix4& world = WorldMatrix();
+    if (verticesBuilt_ && std::equal(world.m, world.m + 16, verticesWorld_.m)) return &worldVertices_;
+    if (!EnsurePayload()) return &worldVertices_;
     verticesBuilt_ = true;
+    verticesWorld_ = world;
+    worldVertices_.clear();
     for (const VL3DSubset& s : meshData_->subsets) {
         VLMatrix4 toWorld;
-        MultiplyMatrix(WorldMatrix(), toWorld, s.nodeMatrix);
+        MultiplyMatrix(world, toWorld, s.nodeMatrix);
         const u8* vertices = meshData_->payload.data() + s.vertexOffset;
         for (u32 v = 0; v < s.vertexCount; ++v) {
             const u8* in = vertices + std::size_t(v) * s.stride;
@@ -65,7 +72,8 @@ const std::vector<VLVertex>* VL3DMesh::GetWorldVertices()
 
 // For every triangle edge the first other triangle, in order, with an edge
 // between the same two positions; found through a map of edges instead of a
-// search over all triangles.
+// search over all triangles. Moving the object keeps shared corners shared,
+// so the answer holds wherever the mesh goes.
 const std::vector<u32>* VL3DMesh::GetTriangleAdjacency()
 {
     if (adjacencyBuilt_) return &adjacency_;

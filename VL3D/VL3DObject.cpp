@@ -47,15 +47,37 @@ int VL3DObject::SetScale(const VLFloat3* s)
     return 0;
 }
 
+// The matrix is diag(|scale|) x rotation x diag(signs of scale), as the scale
+// step builds it: each of the first three rows is as long as its axis' scale.
+// A mirroring matrix keeps the mirrored axes of the stored scale while they
+// still account for the mirror, else it mirrors x.
 int VL3DObject::SetMatrix(const VLFloat16* m)
 {
     if (!m) return 1;
     std::memcpy(matrix_.m, *m, sizeof matrix_.m);
-    scale_[0] = scale_[1] = scale_[2] = 1;
     position_[0] = matrix_.m[12];
     position_[1] = matrix_.m[13];
     position_[2] = matrix_.m[14];
-    Vector3ToArray(MatrixToEuler(matrix_), rotation_);
+
+    VLMatrix4 turn = matrix_;
+    float length[3];
+    Vector3ToArray(ScaleFromMatrix(matrix_), length);
+    for (int r = 0; r < 3; ++r)
+        if (length[r] > 0)
+            for (int c = 0; c < 3; ++c) turn.m[r * 4 + c] /= length[r];
+    const float* a = matrix_.m;
+    const float determinant = a[0] * (a[5] * a[10] - a[6] * a[9]) - a[1] * (a[4] * a[10] - a[6] * a[8]) +
+                              a[2] * (a[4] * a[9] - a[5] * a[8]);
+    float sign[3];
+    for (int i = 0; i < 3; ++i) sign[i] = scale_[i] < 0 ? -1.0f : 1.0f;
+    if ((determinant < 0) != (sign[0] * sign[1] * sign[2] < 0)) {
+        sign[0] = determinant < 0 ? -1.0f : 1.0f;
+        sign[1] = sign[2] = 1;
+    }
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) turn.m[r * 4 + c] *= sign[c];
+    for (int i = 0; i < 3; ++i) scale_[i] = length[i] * sign[i];
+    Vector3ToArray(MatrixToEuler(turn), rotation_);
     OnMatrixChanged();
     return 0;
 }

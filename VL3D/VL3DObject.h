@@ -6,7 +6,8 @@ namespace vlx {
 
 // The positioned part of the module's 3D objects: position, Euler rotation
 // and scale kept in step with the world matrix (row vectors, translation in
-// elements 12..14), the same rules as the device's own objects.
+// elements 12..14), the same rules as the device's own objects except that a
+// matrix set whole keeps the scale it holds.
 class VL3DObject : public virtual IVLObject3D {
 public:
     virtual ~VL3DObject() = default;

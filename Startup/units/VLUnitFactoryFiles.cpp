@@ -54,6 +54,13 @@ bool ImageHoldsClass(const SUnitClassEntry& cls, const std::vector<u8>& image)
     return in.Remaining() == 0;
 }
 
+// A single path is packed as a list of one path: an attribute that became a
+// list of paths still reads the value files kept as a single path.
+bool ReadsAs(s32 fileType, s32 classType)
+{
+    return fileType == classType || (fileType == ATTRIBUTE_PATH && classType == ATTRIBUTE_PATHS);
+}
+
 } // namespace
 
 std::string VLUnitFactory::UnitLabel(VLUnit* unit) { return unit->ClassName() + "." + *unit->GetName(); }
@@ -519,7 +526,7 @@ int VLUnitFactory::LoadRecordBinary(VLUnit* unit, FileClass& fc, u32 version)
     const s32 index = unit->GetIndexValue();
     for (const FileAttribute& a : fc.attributes) {
         SAttributeEntry* entry = a.match >= 0 ? &cls->attributes[a.match] : nullptr;
-        const bool sameType = entry && entry->type == a.type;
+        const bool sameType = entry && ReadsAs(a.type, entry->type);
         // Where the file recorded no count, the value was packed with the
         // count the class had then, which is the class's count now.
         const u32 count = a.countRecorded ? a.count : (sameType ? entry->count : 1u);

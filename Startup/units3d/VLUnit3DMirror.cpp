@@ -55,7 +55,7 @@ int VLUnit3DMirror::DeclareClass(VLUnitFactory* factory)
     if (infos.parentIndex < 0 || factory->RegisterClass(&infos, &classIndex) != 0) return -1;
     const VLAttributeRow rows[] = {
         {"Size~X~Y", ATTRIBUTE_F32, VL_ATTRIBUTE_OFFSET(VLUnit3DMirror, size_), 2, &SizeChanged, kSizeUid},
-        {"Mask@Image file|*.TGA;*.BMP;*.JPG;*.JPEG", ATTRIBUTE_PATH, VL_ATTRIBUTE_OFFSET(VLUnit3DMirror, maskPath_), 1,
+        {"Mask@Image file|*.TGA;*.BMP;*.JPG;*.JPEG", ATTRIBUTE_PATHS, VL_ATTRIBUTE_OFFSET(VLUnit3DMirror, maskPath_), 1,
          &MaskChanged, kMaskUid},
         {"Transparent", ATTRIBUTE_BOOLEAN, VL_ATTRIBUTE_OFFSET(VLUnit3DMirror, transparent_), 1, &TransparentChanged,
          kTransparentUid},

@@ -120,6 +120,8 @@ int VLUnitLight::Draw()
 
 bool VLUnitLight::Pick(const int* point, float* distance, IVLUnit* camera)
 {
+    IVLCore* core = HostCore();
+    if (!EditorMode() || (core && core->IsActive())) return false;
     const bool boxHit = PickEditorBox(BoxAround(position_, 1), point, distance, camera);
     const bool handleHit = PickEditorHandle(point, camera);
     return boxHit || handleHit;

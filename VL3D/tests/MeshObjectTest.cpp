@@ -238,6 +238,72 @@ TEST_F(MeshObject, BoundsFollowTheWorldMatrix)
     EXPECT_FLOAT_EQ(joints->maxX - joints->minX, 0);
 }
 
+VLMatrix4 MatrixOf(IVLMesh* mesh)
+{
+    VLMatrix4 m;
+    std::memcpy(m.m, *mesh->GetMatrix(), sizeof m.m);
+    return m;
+}
+
+void ExpectMatrixNear(const VLFloat16& a, const VLFloat16& b, const char* what)
+{
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(a[i], b[i], 1e-5f) << what << ", element " << i;
+}
+
+// A matrix handed over whole keeps the scale it holds: turning or scaling the
+// object afterwards starts from that scale, as the mirror pass relies on when
+// it puts the kept matrix back.
+TEST_F(MeshObject, AMatrixSetWholeKeepsItsScale)
+{
+    Put("static.vlmesh", vlgen::VLGenMeshWriter::WriteFlat(StaticCube()));
+    struct Case {
+        const char* what;
+        VLFloat3 scale, turn;
+        bool scaleReadBack;  // a mirror can be read back with another axis mirrored
+    } cases[] = {
+        {"uniform", {2, 2, 2}, {0, 0.5f, 0}, true},
+        {"per axis, turned about all three", {1, 3, 0.5f}, {0.3f, -0.2f, 1}, true},
+        {"mirrored in x", {-1, 1, 1}, {0, 0.4f, 0}, false},
+        {"mirrored in y and scaled", {2, -3, 1}, {0.2f, 0, 0.1f}, false},
+    };
+    for (const Case& c : cases) {
+        IVLMesh* shaped = Make("static.vlmesh");
+        shaped->SetScale(&c.scale);
+        shaped->SetRotation(&c.turn);
+        VLFloat16 m;
+        std::memcpy(m, *shaped->GetMatrix(), sizeof m);
+
+        IVLMesh* mesh = Make("static.vlmesh");
+        mesh->SetMatrix(&m);
+        for (int i = 0; c.scaleReadBack && i < 3; ++i) EXPECT_NEAR((*mesh->GetScale())[i], c.scale[i], 1e-5f) << c.what;
+        VLFloat3 turn, scale;
+        std::memcpy(turn, *mesh->GetRotation(), sizeof turn);
+        std::memcpy(scale, *mesh->GetScale(), sizeof scale);
+        mesh->SetRotation(&turn);
+        ExpectMatrixNear(*mesh->GetMatrix(), m, c.what);
+        mesh->SetScale(&scale);
+        ExpectMatrixNear(*mesh->GetMatrix(), m, c.what);
+    }
+
+    // The mirror pass: the reflected matrix, then the kept one; the next turn
+    // and the next scale of the unit act on scale 2 as before.
+    IVLMesh* mesh = Make("static.vlmesh");
+    const VLFloat3 two = {2, 2, 2}, turn = {0, 0.7f, 0};
+    mesh->SetScale(&two);
+    const VLMatrix4 world = MatrixOf(mesh);
+    VLMatrix4 reflected;
+    MultiplyMatrix(ReflectionMatrix(0, 1, 0, 0), reflected, world);
+    mesh->SetMatrix(&reflected.m);
+    mesh->SetMatrix(&world.m);
+    mesh->SetRotation(&turn);
+    EXPECT_NEAR(VectorLength(ScaleFromMatrix(MatrixOf(mesh))), 2 * std::sqrt(3.0f), 1e-5f);
+    mesh->SetScale(&two);
+    const VLVector3 scale = ScaleFromMatrix(MatrixOf(mesh));
+    EXPECT_NEAR(scale.x, 2, 1e-5f);
+    EXPECT_NEAR(scale.y, 2, 1e-5f);
+    EXPECT_NEAR(scale.z, 2, 1e-5f);
+}
+
 TEST_F(MeshObject, JointsAndNodesByName)
 {
     VLGenMesh twins = VLGenSamples::SkinnedCube();
@@ -422,12 +488,28 @@ TEST_F(MeshObject, PickingGeometryOverAllSubsets)
 
     const std::vector<u32>& adjacency = *picked->GetTriangleAdjacency();
     ASSERT_EQ(adjacency.size(), 42u);
+    const std::vector<u32> adjacencyAt5 = adjacency;
+    const float y24 = vertices[24].y;
     // The quad's diagonal 0-2 joins its triangles (12 and 13); the cube's own
     // face 0 lies on the same corners, so its triangles come first.
     EXPECT_EQ(adjacency[12 * 3 + 2], 0u);
     EXPECT_EQ(adjacency[13 * 3 + 0], 0u);
     EXPECT_EQ(adjacency[0 * 3 + 2], 1u) << "the first other triangle in order";
     for (u32 other : adjacency) EXPECT_NE(other, IVLMesh::kNoTriangle) << "the cube is closed";
+
+    // Moved, turned or set whole, the vertices follow; the shared edges stay.
+    const float further[3] = {0, 0, 20};
+    picked->SetPosition(&further);
+    EXPECT_FLOAT_EQ((*picked->GetWorldVertices())[24].z, -0.5f + 20);
+    const float halfTurn[3] = {0, VL_PI, 0};
+    picked->SetRotation(&halfTurn);
+    EXPECT_NEAR((*picked->GetWorldVertices())[24].z, 0.5f + 20, 1e-5f);
+    VLMatrix4 lifted;
+    lifted.m[13] = 3;
+    picked->SetMatrix(&lifted.m);
+    EXPECT_FLOAT_EQ((*picked->GetWorldVertices())[24].z, -0.5f);
+    EXPECT_FLOAT_EQ((*picked->GetWorldVertices())[24].y, y24 + 3);
+    EXPECT_EQ(*picked->GetTriangleAdjacency(), adjacencyAt5);
 }
 
 TEST_F(MeshObject, PickingIndicesGoPastSixteenBits)

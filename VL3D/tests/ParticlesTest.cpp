@@ -259,6 +259,9 @@ TEST_F(ParticleRenderTest, TexturedOpaqueParticlesWriteDepthAndBindTheTexture)
     EXPECT_EQ(device.userDraws[0].states.depthWrite, 1);
     EXPECT_EQ(device.userDraws[0].states.alphaBlend, 0);
     EXPECT_EQ(device.userDraws[0].states.textureCount, 1);
+    // The standard shaders: the per-pixel lighting ones would light the quads
+    // by the normal-map lights near them, with lighting off and no tangents.
+    EXPECT_EQ(device.userDraws[0].states.shaderVariant, VL_SHADER_STANDARD);
     ASSERT_FALSE(graphic.bound.empty());
     EXPECT_EQ(graphic.bound.back().at(0), "spark.tga");
     texture->Release();

@@ -316,6 +316,37 @@ TEST_F(Playback, BlendshapeOffsetsWithAndWithoutJoints)
     EXPECT_EQ(mesh->SetBlendshapeWeight({1 << 20, 0}, 1), 1);
 }
 
+// A target is refused as a whole when its subset is missing or one of its
+// vertices lies past the subset's end, wherever that vertex stands in its list.
+TEST_F(Playback, TargetsThatDoNotFitTheMeshAreRefused)
+{
+    struct Case {
+        const char* what;
+        const char* subset;
+        std::vector<u16> indices;
+    };
+    const Case cases[] = {
+        {"last index past the end, then a good one", "CubeShape", {65535, 0}},
+        {"good, then one just past the end", "CubeShape", {20, 24}},
+        {"a subset the mesh lacks", "Elsewhere", {0, 1}},
+    };
+    for (const Case& c : cases) {
+        const std::string path = "misfit" + std::to_string(&c - cases) + ".vlblend";
+        vlgen::VLGenBlendshape b = VLGenSamples::BulgeBlendshape();
+        b.targets[0].subset = c.subset;
+        b.targets[0].indices = c.indices;
+        b.targets[0].deltas.assign(c.indices.size(), {0, 0.25f, 0, 0, 0, 0});
+        PutBlendshape(path, b);
+        Put("flat.vlmesh", vlgen::VLGenMeshWriter::WriteFlat(MorphingCube(false)));
+        IVLMesh* mesh = Make("flat.vlmesh");
+        ASSERT_EQ(mesh->AddBlendshape(path), 0) << c.what;
+        EXPECT_TRUE(log.Has("Blendshape target Bulge does not fit mesh flat.vlmesh (" + path + ")")) << c.what;
+        ASSERT_EQ(mesh->SetBlendshapeWeight({0, 0}, 1), 0);
+        mesh->UpdateAnimation(0.1f);
+        for (float y : TopHeights(mesh)) EXPECT_EQ(y, 1) << c.what;
+    }
+}
+
 // The committed sample project's bending cube: every track of its animation
 // finds its joint or blendshape, so the program warns of none at each run.
 TEST_F(Playback, TheSampleCubeTakesItsAnimationWithoutWarnings)

@@ -12,6 +12,7 @@
 #include "VLD3DInterface.h"
 #include "vlx/IVLTexture.h"
 #include "tests/support/TempDir.h"
+#include "vlx/IVLTexture.h"
 
 namespace vlxtest {
 

@@ -66,8 +66,14 @@ bool Corpus(const std::string& folder)
         std::snprintf(name, sizeof name, "/anim-reader/bend-%x.vlanim", version);
         ok = ok && Save(folder + name, VLGenAnimationWriter::Write(VLGenSamples::BendAnimation(), version));
     }
-    return ok && Save(folder + "/blend-reader/bulge.vlblend",
-                      VLGenBlendshapeWriter::Write(VLGenSamples::BulgeBlendshape(), 0x10000));
+    // A target naming vertex 65535, far past the cube's last, before vertex 0.
+    VLGenBlendshape pastEnd = VLGenSamples::BulgeBlendshape();
+    pastEnd.targets[0].indices = {65535, 0};
+    pastEnd.targets[0].deltas.resize(2);
+    return ok &&
+           Save(folder + "/blend-reader/bulge.vlblend",
+                VLGenBlendshapeWriter::Write(VLGenSamples::BulgeBlendshape(), 0x10000)) &&
+           Save(folder + "/blend-reader/past-end.vlblend", VLGenBlendshapeWriter::Write(pastEnd, 0x10000));
 }
 
 } // namespace

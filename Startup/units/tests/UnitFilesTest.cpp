@@ -392,14 +392,18 @@ TEST_F(UnitFilesTest, AttributeStoredWithAnotherTypeIsSteppedOver)
     ASSERT_EQ(Save("retyped.vlx"), 0);
     factory->Release(2);
     factory->Init(2);
-    // The class now declares "U" as one float and "F" unchanged after it.
+    // The class now declares "U" as one float and "F" unchanged after it; the
+    // single path "P" became a list of paths and the list "Ps" a single path.
     allTypes = DeclareClass("AllTypes", kAllTypesUid);
     const struct {
         u64 uid;
         vlx::AttributeType type;
         u32 count;
         const char* name;
-    } attrs[] = {{0xB101, vlx::ATTRIBUTE_F32, 1, "U"}, {0xB102, vlx::ATTRIBUTE_F32, 1, "F"}};
+    } attrs[] = {{0xB101, vlx::ATTRIBUTE_F32, 1, "U"},
+                 {0xB102, vlx::ATTRIBUTE_F32, 1, "F"},
+                 {0xB104, vlx::ATTRIBUTE_PATHS, 1, "P"},
+                 {0xB10B, vlx::ATTRIBUTE_PATH, 1, "Ps"}};
     for (const auto& a : attrs) {
         vlx::SAttributeInfos infos;
         infos.classIndex = allTypes;
@@ -417,6 +421,8 @@ TEST_F(UnitFilesTest, AttributeStoredWithAnotherTypeIsSteppedOver)
     ASSERT_NE(full, nullptr);
     EXPECT_EQ(Text(full, "U"), "0");
     EXPECT_EQ(Text(full, "F"), "2.5");
+    EXPECT_EQ(Text(full, "P"), "media\\a.png") << "a single path reads as a list of one";
+    EXPECT_EQ(Text(full, "Ps"), "") << "a list is not taken for a single path";
     EXPECT_NE(Named("Plain"), nullptr);
 }
 

@@ -89,6 +89,34 @@ TEST_F(DecalUnitTest, TexturesLoadWhileActiveAndFailuresLeaveAHole)
     EXPECT_EQ(decal->Textures().size(), 3u);
 }
 
+// A TextureSprite takes stage 0 while its sprite is active and counts as the
+// sprite's embedder; otherwise the decal's own textures are drawn.
+TEST_F(DecalUnitTest, TextureSpriteTakesStageZeroWhileItsSpriteIsActive)
+{
+    vlx::VLUnitDecal* decal = MakeDecal();
+    Set(decal, "Textures", WriteImage("red.tga", Filled(2, 2, 0xFFFF0000u)));
+    ASSERT_EQ(decal->Textures().size(), 1u);
+    vlx::IVLResourceTexture* own = decal->Textures()[0];
+    ASSERT_NE(own, nullptr);
+    auto* screen = Make<vlx::VLUnitEmbeddable>(factory->FindClassByName("Embeddable"), "Screen");
+    const vlx::s32 size[2] = {8, 8};
+    ASSERT_EQ(screen->SetExternalTexture(size, false), 0);
+    auto drawnTexture = [&] {
+        Drawn(decal);
+        return effects.stageTextures[0];
+    };
+
+    Set(decal, "TextureSprite", std::to_string(screen->GetIndex()));
+    EXPECT_EQ(screen->EmbedderCount(), 1);
+    EXPECT_EQ(drawnTexture(), screen->GetTexture());
+    screen->SetEnabled(false);
+    EXPECT_EQ(drawnTexture(), own) << "an inactive sprite";
+    screen->SetEnabled(true);
+    Set(decal, "TextureSprite", "");
+    EXPECT_EQ(screen->EmbedderCount(), 0);
+    EXPECT_EQ(drawnTexture(), own) << "no sprite";
+}
+
 TEST_F(DecalUnitTest, PickFollowsTheScaledSquare)
 {
     vlx::VLUnitDecal* decal = MakeDecal();

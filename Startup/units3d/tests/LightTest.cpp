@@ -1,6 +1,7 @@
 // The light: a device light while the unit is active, holding the unit's
 // parameter block and following its position; cross and pick in the editor.
 #include "Units3DFixture.h"
+#include "editor/VLEditorContext.h"
 #include "units3d/VLUnitLight.h"
 
 namespace {
@@ -143,9 +144,16 @@ TEST_F(LightTest, LightsShowAndPickOnlyInTheEditor)
     EXPECT_TRUE(edited->Pick(centre, nullptr, nullptr));
     const int corner[2] = {10, 10};
     EXPECT_FALSE(edited->Pick(corner, nullptr, camera));
-    // Not while the project plays in the editor.
+    // The helper's move handle along x, away from the box, is picked too.
+    core.SetUserValue(vlx::EDITOR_TOOL_MOVE);
+    const float tip[3] = {4, 0, 0};
+    int handle[2];
+    camera->ProjectToScreen(tip, handle);
+    EXPECT_TRUE(edited->Pick(handle, nullptr, camera));
+    // Not while the project plays in the editor: neither the box nor the handles.
     core.SetActivation(1);
     EXPECT_FALSE(edited->Pick(centre, nullptr, camera));
+    EXPECT_FALSE(edited->Pick(handle, nullptr, camera));
 }
 
 } // namespace

@@ -132,4 +132,35 @@ TEST_F(MeshFrameTest, MirrorReflectableMeshesAreOfferedToTheMirrors)
     EXPECT_FLOAT_EQ((*mesh->MeshObject()->GetMatrix())[5], 1.0f);
 }
 
+// The mirror pass and a world matrix set whole leave the mesh drawn at the
+// scale its matrix holds when the unit turns or scales it afterwards.
+TEST_F(MeshFrameTest, AScaledMeshKeepsItsScaleThroughTheMirrorPass)
+{
+    vlx::VLUnitMesh* mesh = MakeMesh("M");
+    auto drawnScale = [mesh] {
+        vlx::VLMatrix4 m;
+        std::copy(*mesh->MeshObject()->GetMatrix(), *mesh->MeshObject()->GetMatrix() + 16, m.m);
+        return vlx::ScaleFromMatrix(m);
+    };
+    auto expectScale = [&](float s, const char* what) {
+        const vlx::VLVector3 drawn = drawnScale();
+        EXPECT_NEAR(drawn.x, s, 1e-5f) << what;
+        EXPECT_NEAR(drawn.y, s, 1e-5f) << what;
+        EXPECT_NEAR(drawn.z, s, 1e-5f) << what;
+    };
+    const vlx::VLVector3 two{2, 2, 2}, turn{0, 0.5f, 0.2f};
+    mesh->SetScale(&two);
+    const vlx::VLPlane plane{0, 0, 1, 0};
+    mesh->DrawMirrored(&plane, 1);
+    mesh->SetRotation(&turn);
+    expectScale(2, "turned after the mirror pass");
+    mesh->SetScale(&two);
+    expectScale(2, "scaled again to the same scale");
+
+    const vlx::VLMatrix4 placed = vlx::BuildWorldMatrix({0.1f, 0, 0}, {1, 2, 3}, {3, 3, 3});
+    mesh->SetWorldMatrix(&placed);
+    mesh->SetRotation(&turn);
+    expectScale(3, "turned after a world matrix of scale 3");
+}
+
 } // namespace

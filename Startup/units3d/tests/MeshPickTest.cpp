@@ -49,6 +49,25 @@ TEST_F(MeshPickTest, RaysMeetTheCubeInBothDirectionsAndTheNearestWhenAsked)
     EXPECT_EQ(mesh->IntersectRay(&from, &along, &hit, nullptr, true), 1);
 }
 
+TEST_F(MeshPickTest, RaysMeetTheCubeWhereItWasMovedAfterAPick)
+{
+    vlx::VLUnitMesh* mesh = MakeMesh("M");
+    const VLVector3 from{0.1f, 0.3f, 0}, along{0, 0, 1};
+    auto nearestZ = [&] {
+        VLVector3 hit{0, 0, 0};
+        EXPECT_EQ(mesh->IntersectRay(&from, &along, &hit, nullptr, true), 0);
+        return hit.z;
+    };
+    const VLVector3 first{0, 0, 10}, second{0, 0, 20};
+    mesh->SetPosition(&first);
+    EXPECT_NEAR(nearestZ(), 9.5f, 1e-5f);
+    mesh->SetPosition(&second);
+    EXPECT_NEAR(nearestZ(), 19.5f, 1e-5f);
+    const vlx::VLMatrix4 placed = vlx::BuildWorldMatrix({0, 0, 0}, {0, 0, 30}, {2, 2, 2});
+    mesh->SetWorldMatrix(&placed);
+    EXPECT_NEAR(nearestZ(), 29.0f, 1e-5f);
+}
+
 TEST_F(MeshPickTest, PicksThroughTheCameraOrderNearerMeshesFirst)
 {
     MakeCamera("Eye", {0, 0.5f, -10}, {0, 0.5f, 0});

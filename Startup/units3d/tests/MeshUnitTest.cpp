@@ -3,6 +3,7 @@
 // raise "OnError", and the script methods read and drive the mesh.
 #include "MeshUnitFixture.h"
 #include "tests/support/HookNotes.h"
+#include "units2d/VLUnitEmbeddable.h"
 
 namespace {
 
@@ -116,6 +117,43 @@ TEST_F(MeshUnitTest, TexturesThatFailLeaveAGapAndRaiseOnError)
     argScripts.calls.clear();
     Set(mesh, "Textures", Engine("missing.tga"));
     EXPECT_TRUE(argScripts.Of("OnError").empty());
+}
+
+// A TextureSprite dresses the mesh with the sprite's own texture, takes the
+// texture the sprite holds at each frame, and counts as the sprite's embedder.
+TEST_F(MeshUnitTest, TextureSpriteDressesTheMeshWithTheSpritesTexture)
+{
+    const int embeddable = factory->FindClassByName("Embeddable");
+    auto* screen = Make<vlx::VLUnitEmbeddable>(embeddable, "Screen");
+    auto* blank = Make<vlx::VLUnitEmbeddable>(embeddable, "Blank");
+    const vlx::s32 size[2] = {8, 8};
+    ASSERT_EQ(screen->SetExternalTexture(size, false), 0);
+    ASSERT_NE(screen->GetTexture(), nullptr);
+    vlx::VLUnitMesh* mesh = MakeMesh("M");
+    Set(mesh, "Textures", WriteImage("skin.tga", PatternImage(2, 2, false)));
+    auto drawnTexture = [&] {
+        Frame(0.1f);
+        mesh->Draw();
+        return meshDevice.stageTextures[0];
+    };
+    vlx::IVLResourceTexture* skin = drawnTexture();
+    ASSERT_NE(skin, nullptr);
+
+    Set(mesh, "TextureSprite", std::to_string(screen->GetIndex()));
+    EXPECT_EQ(screen->EmbedderCount(), 1);
+    EXPECT_EQ(drawnTexture(), screen->GetTexture());
+    const vlx::s32 larger[2] = {16, 16};
+    ASSERT_EQ(screen->SetExternalTexture(larger, false), 0);
+    EXPECT_EQ(drawnTexture(), screen->GetTexture()) << "the sprite's new texture at the next frame";
+
+    Set(mesh, "TextureSprite", std::to_string(blank->GetIndex()));
+    EXPECT_EQ(screen->EmbedderCount(), 0);
+    EXPECT_EQ(blank->EmbedderCount(), 1);
+    EXPECT_EQ(drawnTexture(), nullptr) << "a sprite without texture leaves the mesh bare";
+
+    Set(mesh, "TextureSprite", "");
+    EXPECT_EQ(blank->EmbedderCount(), 0);
+    EXPECT_EQ(drawnTexture(), skin) << "the Textures list again";
 }
 
 TEST_F(MeshUnitTest, ScriptMethodsDriveAnimationsAndReadNodes)

@@ -142,6 +142,42 @@ TEST_F(MirrorUnitTest, MaskIsHeldWhileActive)
     EXPECT_EQ(object->texture, nullptr) << "a mask that fails leaves the mirror without one";
 }
 
+// The mask is recorded as a list of paths; projects that recorded it as a
+// single path read it back as well.
+TEST_F(MirrorUnitTest, MaskReadsBackAsPathsAndFromOlderSinglePathFiles)
+{
+    const std::string image = WriteImage("mask.tga", Filled(4, 4, 0x80FFFFFFu));
+    vlx::VLUnit3DMirror* mirror = MakeMirror("Masked");
+    Set(mirror, "Mask", image);
+    ASSERT_EQ(serialize.BeginSave(Engine("p.vlx"), 0, true), 0);
+    ASSERT_EQ(factory->SaveUnits(0), 0);
+    ASSERT_EQ(serialize.Close(), 0);
+    const std::string saved = dir.Read("p.vlx");
+    std::string uid(8, '\0');
+    for (int i = 0; i < 8; ++i) uid[std::size_t(i)] = char(vlx::VLUnit3DMirror::kMaskUid >> (8 * i) & 0xFF);
+    const std::size_t at = saved.find(uid);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_LE(at + 12, saved.size());
+    EXPECT_EQ(saved.substr(at + 8, 4), std::string("\x0A\0\0\0", 4)) << "recorded as paths";
+
+    for (char type : {char(vlx::ATTRIBUTE_PATHS), char(vlx::ATTRIBUTE_PATH)}) {
+        std::string file = saved;
+        file[at + 8] = type;
+        dir.Write("retyped.vlx", file);
+        factory->Release(2);
+        factory->Init(2);
+        ASSERT_EQ(serialize.Open(Engine("retyped.vlx"), 0), 0);
+        ASSERT_EQ(factory->LoadUnits(false, 0), 0);
+        serialize.Close();
+        vlx::IVLUnit* found = nullptr;
+        factory->FindUnit("Masked", nullptr, &found);
+        auto* loaded = dynamic_cast<vlx::VLUnit3DMirror*>(found);
+        ASSERT_NE(loaded, nullptr) << int(type);
+        EXPECT_EQ(Text(loaded, "Mask"), image) << "recorded as type " << int(type);
+        EXPECT_NE(ObjectOf(loaded)->texture, nullptr) << int(type);
+    }
+}
+
 TEST_F(MirrorUnitTest, PicksInsideItsRectangle)
 {
     vlx::VLUnit3DMirror* mirror = MakeMirror();

@@ -168,6 +168,13 @@ public:
                           std::to_string((*r)[2]) + "," + std::to_string((*r)[3]));
         return 0;
     }
+    // The texture each stage holds, as the graphic manager hands them on.
+    vlx::IVLResourceTexture* stageTextures[8] = {};
+    int SetTexture(int stage, vlx::IVLResourceTexture* texture) override
+    {
+        if (stage >= 0 && stage < 8) stageTextures[stage] = texture;
+        return RecordingGraphicDevice::SetTexture(stage, texture);
+    }
     int DrawLine3D(const vlx::VLFloat6* fromTo, vlx::u32 colour, int flags) override
     {
         lines.push_back({std::vector<float>(*fromTo, *fromTo + 6), colour});

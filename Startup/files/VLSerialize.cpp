@@ -8,7 +8,7 @@
 #include "VLFileManagerLibrary.h"
 #include "VLReadWholeFile.h"
 #include "VLUnitFileLink.h"
-#include "VLXmlShape.h"
+#include "vlx/VLXmlLimits.h"
 #include "platform/os/OsFileRename.h"
 #include "platform/os/OsPath.h"
 #include "vlx/IVLLog.h"
@@ -445,7 +445,7 @@ int VLSerialize::OpenXml(const std::string& abs, int index)
     std::vector<u8> bytes;
     if (ReadWholeFile(File(), abs, &bytes) != 0) return VL_FAILED;
     const std::string text(bytes.begin(), bytes.end());
-    const std::string beyond = VLXmlShape::Check(text);
+    const std::string beyond = VLXmlLimits::Check(text);
     if (!beyond.empty()) {
         Log("Unable to read " + abs + ": " + beyond, VL_LOG_ERROR);
         return VL_FAILED;

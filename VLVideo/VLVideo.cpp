@@ -106,7 +106,8 @@ int VLVideo::BuildGraph()
     if (IVLSerialize* serialize = QueryInterfaceT<IVLSerialize>(module->Core()))
         serialize->GetAbsolutePath(unit_ ? unit_->GetIndex() : -1, fileName_, &path);
     auto source = vlmedia::MediaFileSource::Open(vlos::ResolvePath(path));
-    const int result = source ? graph_->RenderFile(std::move(source), renderer_.get(), module->Clock(), sound_.get()) : kNoSuchFile;
+    const int result =
+        source ? graph_->RenderFile(std::move(source), renderer_.get(), module->Clock(), sound_.get()) : kNoSuchFile;
     if (result != 0) {
         if (unit_) unit_->RaiseError(0);
         if (IVLLog* log = QueryInterfaceT<IVLLog>(module->Core()))

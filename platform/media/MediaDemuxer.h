@@ -2,6 +2,9 @@
 // Opens a container over a MediaSource through our own read and seek callbacks.
 // Only the containers movies come in are accepted, and a container may not open
 // anything else (playlists, references to other files): the source is all it sees.
+// A damaged file can keep a read going through all its bytes: the caller's
+// interrupt flag ends any read once it is set.
+#include <atomic>
 #include <cstdint>
 
 struct AVFormatContext;
@@ -20,8 +23,9 @@ public:
     MediaDemuxer& operator=(const MediaDemuxer&) = delete;
     ~MediaDemuxer();
 
-    // 0, or a negative error code. The source must outlive the demuxer.
-    int Open(MediaSource* source);
+    // 0, or a negative error code. The source, and the interrupt flag when
+    // there is one, must outlive the demuxer.
+    int Open(MediaSource* source, const std::atomic<bool>* interrupt = nullptr);
     void Close();
 
     // The index of the best stream of the type (an AVMediaType) and its n-th
@@ -41,7 +45,12 @@ public:
     // Back to the first byte, for containers that cannot seek by time.
     int Rewind();
 
+    bool Interrupted() const { return interrupt_ && interrupt_->load(); }
+    MediaSource* Source() const { return source_; }
+
 private:
+    MediaSource* source_ = nullptr;
+    const std::atomic<bool>* interrupt_ = nullptr;
     AVFormatContext* format_ = nullptr;
     AVIOContext* io_ = nullptr;
 };

@@ -36,6 +36,8 @@ int MediaGraph::RenderFile(std::unique_ptr<MediaSource> source, MediaVideoRender
     if (worker_.joinable() || !renderer) return AVERROR(EINVAL); // one movie per graph, and a renderer for it
     MediaMovie::Options options;
     options.soundTrack = sound ? 0 : -1;
+    // Closing the graph ends a read that a damaged file would keep going.
+    options.interrupt = &quit_;
     const int result = movie_.Open(std::move(source), options, clock);
     if (result != 0) return result;
     movie_.Pause(true);

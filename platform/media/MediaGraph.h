@@ -59,6 +59,8 @@ private:
     void FeedSound();
     void Post(long code);
 
+    // Before the movie, which reads it until it is closed.
+    std::atomic<bool> quit_{false};
     MediaMovie movie_;
     MediaVideoRenderer* renderer_ = nullptr;
     MediaAudioRenderer* sound_ = nullptr;
@@ -70,7 +72,6 @@ private:
     std::mutex mutex_; // guards the requests, the events and the worker's wake-ups
     std::condition_variable wake_;
     std::atomic<bool> running_{false};
-    std::atomic<bool> quit_{false};
     bool seekRequested_ = false;
     double seekSeconds_ = 0;
     std::deque<long> events_;

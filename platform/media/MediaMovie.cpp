@@ -64,7 +64,7 @@ int MediaMovie::Open(std::unique_ptr<MediaSource> source, const Options& options
 
 int MediaMovie::OpenStreams(const Options& options)
 {
-    int result = demuxer_.Open(source_.get());
+    int result = demuxer_.Open(source_.get(), options.interrupt);
     if (result < 0) return result;
     videoStream_ = demuxer_.FindBestStream(AVMEDIA_TYPE_VIDEO);
     if (videoStream_ < 0) return videoStream_;

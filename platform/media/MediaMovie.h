@@ -7,6 +7,7 @@
 // Not locked: one thread at a time, which the caller's own lock ensures when a
 // worker decodes. No device is called here; the caller copies the picture into
 // its texture or buffer.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -28,6 +29,8 @@ public:
         bool alpha = false;          // keep the picture's alpha plane
         bool singleThreaded = false; // decode on the calling thread only
         int soundTrack = 0;          // the n-th sound track (0 = the first); negative: no sound
+        // Once this holds true every read fails, so that a long one ends (may be null).
+        const std::atomic<bool>* interrupt = nullptr;
     };
     struct Rect {
         int left, top, width, height;

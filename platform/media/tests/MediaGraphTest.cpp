@@ -2,6 +2,7 @@
 // bitmaps handed over as frames fall due on the clock, the event at the end,
 // and the position set again for the next lap.
 #include <gtest/gtest.h>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include "platform/media/MediaGraph.h"
 #include "platform/media/MediaManualClock.h"
 #include "platform/media/MediaMemorySource.h"
+#include "platform/media/MediaSource.h"
 #include "platform/media/MediaVideoRenderer.h"
 
 namespace {
@@ -295,6 +297,54 @@ TEST(MediaGraph, AMovieWithoutSoundPlaysSilent)
     EXPECT_EQ(sound.rate_, 0);
     graph.Run();
     EXPECT_EQ(renderer.WaitFor(1).size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// A movie followed by zeros without end, as a damaged or hostile file may
+// look to a reader that searches it for its next packet.
+class EndlessSource : public MediaSource {
+public:
+    explicit EndlessSource(std::string movie) : movie_(std::move(movie)) {}
+    std::int64_t Read(void* buffer, std::size_t size) override
+    {
+        std::uint8_t* out = static_cast<std::uint8_t*>(buffer);
+        const std::int64_t length = static_cast<std::int64_t>(movie_.size());
+        for (std::size_t i = 0; i < size; ++i, ++position_)
+            out[i] = position_ < length ? static_cast<std::uint8_t>(movie_[static_cast<std::size_t>(position_)]) : 0;
+        read_ += static_cast<std::int64_t>(size);
+        return static_cast<std::int64_t>(size);
+    }
+    bool Seek(std::int64_t) override { return false; }
+    std::int64_t Tell() const override { return position_; }
+    std::int64_t Size() const override { return -1; }
+
+    std::atomic<std::int64_t> read_{0};
+
+private:
+    std::string movie_;
+    std::int64_t position_ = 0;
+};
+
+TEST(MediaGraph, ClosingEndsAReadThatWouldNotEnd)
+{
+    const TestMovie& test = Movies().solid;
+    const std::string movie = ReadFile(test.path);
+    auto source = std::make_unique<EndlessSource>(movie);
+    const EndlessSource* endless = source.get();
+    MediaManualClock clock;
+    RecordingRenderer renderer;
+    RecordingSound sound;
+    auto graph = std::make_unique<MediaGraph>();
+    ASSERT_EQ(graph->RenderFile(std::move(source), &renderer, &clock, &sound), 0);
+    // The sound is read ahead past the movie's end, on into the zeros.
+    const std::int64_t deep = static_cast<std::int64_t>(movie.size()) + (16 << 20);
+    for (int i = 0; i < 20000 && endless->read_ < deep; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GE(endless->read_, deep);
+    graph.reset(); // returns: the streaming thread gave the read up
 }
 
 } // namespace

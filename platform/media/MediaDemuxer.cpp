@@ -19,12 +19,7 @@ constexpr const char* kContainers = "avi,matroska,mov,mpeg,mpegts,mpegvideo,asf,
 
 int ReadSource(void* opaque, std::uint8_t* buffer, int size)
 {
-    const MediaDemuxer* demuxer = static_cast<const MediaDemuxer*>(opaque);
-    if (demuxer->Interrupted()) return AVERROR_EXIT;
-    const std::int64_t got = demuxer->Source()->Read(buffer, static_cast<std::size_t>(size));
-    if (got < 0) return AVERROR(EIO);
-    if (got == 0) return AVERROR_EOF;
-    return static_cast<int>(got);
+    return static_cast<MediaDemuxer*>(opaque)->ReadBytes(buffer, size);
 }
 
 std::int64_t SeekSource(void* opaque, std::int64_t offset, int whence)
@@ -58,6 +53,16 @@ int RefuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictio
 
 } // namespace
 
+int MediaDemuxer::ReadBytes(std::uint8_t* buffer, int size)
+{
+    if (Interrupted() || readLeft_ <= 0) return AVERROR_EXIT;
+    const std::int64_t got = source_->Read(buffer, static_cast<std::size_t>(size));
+    if (got < 0) return AVERROR(EIO);
+    if (got == 0) return AVERROR_EOF;
+    readLeft_ -= got;
+    return static_cast<int>(got);
+}
+
 MediaDemuxer::~MediaDemuxer()
 {
     Close();
@@ -71,6 +76,7 @@ int MediaDemuxer::Open(MediaSource* source, const std::atomic<bool>* interrupt)
     Close();
     source_ = source;
     interrupt_ = interrupt;
+    readLeft_ = kMaxReadPerCall;
     std::uint8_t* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferSize));
     if (!buffer) return AVERROR(ENOMEM);
     io_ = avio_alloc_context(buffer, kIoBufferSize, 0, this, ReadSource, nullptr, SeekSource);
@@ -150,16 +156,19 @@ void MediaDemuxer::KeepOnly(int video, int audio)
 
 int MediaDemuxer::ReadPacket(AVPacket* packet)
 {
+    readLeft_ = kMaxReadPerCall;
     return av_read_frame(format_, packet);
 }
 
 int MediaDemuxer::SeekBackward(int stream, std::int64_t timestamp)
 {
+    readLeft_ = kMaxReadPerCall;
     return av_seek_frame(format_, stream, timestamp, AVSEEK_FLAG_BACKWARD);
 }
 
 int MediaDemuxer::Rewind()
 {
+    readLeft_ = kMaxReadPerCall;
     return av_seek_frame(format_, -1, 0, AVSEEK_FLAG_BYTE);
 }
 

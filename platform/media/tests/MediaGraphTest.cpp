@@ -2,13 +2,16 @@
 // bitmaps handed over as frames fall due on the clock, the event at the end,
 // and the position set again for the next lap.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include "TestMovies.h"
 #include "platform/media/MediaAudioRenderer.h"
+#include "platform/media/MediaDemuxer.h"
 #include "platform/media/MediaGraph.h"
 #include "platform/media/MediaManualClock.h"
 #include "platform/media/MediaMemorySource.h"
@@ -304,47 +307,49 @@ TEST(MediaGraph, AMovieWithoutSoundPlaysSilent)
 namespace {
 
 // A movie followed by zeros without end, as a damaged or hostile file may
-// look to a reader that searches it for its next packet.
+// look to a reader that searches it for its next packet. The count of bytes
+// read outlives the source.
 class EndlessSource : public MediaSource {
 public:
-    explicit EndlessSource(std::string movie) : movie_(std::move(movie)) {}
+    EndlessSource(std::string movie, std::atomic<std::int64_t>* read) : movie_(std::move(movie)), read_(read) {}
     std::int64_t Read(void* buffer, std::size_t size) override
     {
         std::uint8_t* out = static_cast<std::uint8_t*>(buffer);
-        const std::int64_t length = static_cast<std::int64_t>(movie_.size());
-        for (std::size_t i = 0; i < size; ++i, ++position_)
-            out[i] = position_ < length ? static_cast<std::uint8_t>(movie_[static_cast<std::size_t>(position_)]) : 0;
-        read_ += static_cast<std::int64_t>(size);
+        const std::size_t at = static_cast<std::size_t>(position_);
+        const std::size_t fromMovie = at < movie_.size() ? std::min(size, movie_.size() - at) : 0;
+        if (fromMovie) std::memcpy(out, movie_.data() + at, fromMovie);
+        std::memset(out + fromMovie, 0, size - fromMovie);
+        position_ += static_cast<std::int64_t>(size);
+        *read_ = position_;
         return static_cast<std::int64_t>(size);
     }
     bool Seek(std::int64_t) override { return false; }
     std::int64_t Tell() const override { return position_; }
     std::int64_t Size() const override { return -1; }
 
-    std::atomic<std::int64_t> read_{0};
-
 private:
     std::string movie_;
+    std::atomic<std::int64_t>* read_;
     std::int64_t position_ = 0;
 };
 
 TEST(MediaGraph, ClosingEndsAReadThatWouldNotEnd)
 {
-    const TestMovie& test = Movies().solid;
-    const std::string movie = ReadFile(test.path);
-    auto source = std::make_unique<EndlessSource>(movie);
-    const EndlessSource* endless = source.get();
+    const std::string movie = ReadFile(Movies().solid.path);
+    std::atomic<std::int64_t> read{0};
     MediaManualClock clock;
     RecordingRenderer renderer;
     RecordingSound sound;
     auto graph = std::make_unique<MediaGraph>();
-    ASSERT_EQ(graph->RenderFile(std::move(source), &renderer, &clock, &sound), 0);
+    ASSERT_EQ(graph->RenderFile(std::make_unique<EndlessSource>(movie, &read), &renderer, &clock, &sound), 0);
     // The sound is read ahead past the movie's end, on into the zeros.
     const std::int64_t deep = static_cast<std::int64_t>(movie.size()) + (16 << 20);
-    for (int i = 0; i < 20000 && endless->read_ < deep; ++i)
+    for (int i = 0; i < 20000 && read < deep; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_GE(endless->read_, deep);
-    graph.reset(); // returns: the streaming thread gave the read up
+    ASSERT_GE(read, deep);
+    graph.reset();
+    // The streaming thread gave the read up at once, not at the end of its search.
+    EXPECT_LT(read, MediaDemuxer::kMaxReadPerCall);
 }
 
 } // namespace

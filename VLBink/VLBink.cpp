@@ -277,7 +277,7 @@ int VLBink::PreUpdate()
         started_ = true;
         Enter();
         const bool ready = !decoding_ && !frameReady_ && !movie_.Wait();
-        voice_.Feed(movie_);
+        FeedVoice();
         Leave();
         if (ready) RequestFrame(false, true);
     }
@@ -326,6 +326,15 @@ void VLBink::CopyToTexture(bool whole)
     if (sprite_->LockTexture(whole ? nullptr : &area, &bits, &pitch) != VL_OK || !bits) return;
     movie_.CopyToBuffer(bits, pitch, height_, vlmedia::MediaPixelFormat::Bgra32);
     sprite_->UnlockTexture();
+}
+
+// Moves what the movie has decoded into the free part of the voice's ring.
+void VLBink::FeedVoice()
+{
+    const std::size_t room = voice_.Room();
+    if (room == 0) return;
+    sound_.resize(room * 2);
+    voice_.Write(sound_.data(), movie_.ReadSound(sound_.data(), room));
 }
 
 void VLBink::ApplyVolume()

@@ -4,8 +4,10 @@
 // the MultiThreading setting allow, else on the main thread; the copy into
 // the texture is always the main thread's.
 #include <atomic>
+#include <cstdint>
 #include <string>
-#include "VLBinkVoice.h"
+#include <vector>
+#include "platform/audio/AudioStreamVoice.h"
 #include "platform/media/MediaMovie.h"
 #include "vlx/IVLBink.h"
 #include "vlx/IVLExternal.h"
@@ -93,6 +95,7 @@ private:
     void Decode();
     void CopyToTexture(bool whole);
     void ApplyVolume();
+    void FeedVoice();
     void Enter();
     void Leave();
 
@@ -101,7 +104,8 @@ private:
     IVLUnitSprite* sprite_ = nullptr;
     IVLSoundManager* soundManager_ = nullptr;
     vlmedia::MediaMovie movie_;
-    VLBinkVoice voice_;
+    vlaudio::AudioStreamVoice voice_;
+    std::vector<std::int16_t> sound_; // what moves from the movie to the voice
     bool open_ = false;
     u32 width_ = 0;
     u32 height_ = 0;

@@ -3,6 +3,7 @@
 #include "platform/media/MediaError.h"
 #include "platform/media/MediaFileSource.h"
 #include "platform/os/OsPath.h"
+#include "vlx/IVLDSound.h"
 #include "vlx/IVLLog.h"
 #include "vlx/IVLSerialize.h"
 #include "vlx/IVLUnit.h"
@@ -72,6 +73,7 @@ void VLVideo::DropGraph()
     if (graph_) graph_->Stop();
     graph_.reset();
     renderer_.reset();
+    sound_.reset();
 }
 
 void VLVideo::Raise(const char* event)
@@ -97,11 +99,15 @@ int VLVideo::BuildGraph()
     graph_ = std::make_unique<vlmedia::MediaGraph>();
     built_ = false;
     VLVideoInterface* module = VLVideoInterface::Instance();
+    // The sound track plays on the sound module's one device.
+    IVLDSound* dsound = QueryInterfaceT<IVLDSound>(module->Core());
+    sound_ = std::make_unique<VLSoundRenderer>(dsound ? dsound->GetDirectSound() : nullptr);
     std::string path = fileName_;
     if (IVLSerialize* serialize = QueryInterfaceT<IVLSerialize>(module->Core()))
         serialize->GetAbsolutePath(unit_ ? unit_->GetIndex() : -1, fileName_, &path);
     auto source = vlmedia::MediaFileSource::Open(vlos::ResolvePath(path));
-    const int result = source ? graph_->RenderFile(std::move(source), renderer_.get(), module->Clock()) : kNoSuchFile;
+    const int result =
+        source ? graph_->RenderFile(std::move(source), renderer_.get(), module->Clock(), sound_.get()) : kNoSuchFile;
     if (result != 0) {
         if (unit_) unit_->RaiseError(0);
         if (IVLLog* log = QueryInterfaceT<IVLLog>(module->Core()))
@@ -115,10 +121,17 @@ int VLVideo::BuildGraph()
 int VLVideo::Play()
 {
     if (!built_) return 0;
-    graph_->Run();
-    SetState(kPlaying);
+    Run();
     Raise("OnVideoStart");
     return 0;
+}
+
+// A suspended video goes on where it paused: that starts nothing a script
+// would hear of, as its suspension ended nothing.
+void VLVideo::Run()
+{
+    graph_->Run();
+    SetState(kPlaying);
 }
 
 int VLVideo::Stop()
@@ -154,7 +167,7 @@ int VLVideo::OnResume()
 {
     if (!unit_ || !unit_->IsParentEnabled()) return 0;
     if (state_ == kPaused) {
-        Play();
+        Run();
     } else if (state_ == kStopped && !autoplayed_ && autoplay_) {
         Play();
         autoplayed_ = true;

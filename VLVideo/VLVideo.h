@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include "IVLVideo.h"
+#include "VLSoundRenderer.h"
 #include "VLSpriteRenderer.h"
 #include "platform/media/MediaGraph.h"
 #include "vlx/IVLExternal.h"
@@ -50,6 +51,7 @@ public:
     bool IsBuilt() const { return built_; }
     int GetState() const { return state_; }
     const VLSpriteRenderer* Renderer() const { return renderer_.get(); }
+    bool HasSound() const { return graph_ && graph_->HasSound(); }
 
     // The attribute values (the factory finds them by their offsets).
     std::string fileName_;
@@ -62,6 +64,7 @@ private:
 
     int BuildGraph();
     void DropGraph();
+    void Run();
     void Raise(const char* event);
     void SetState(int state);
 
@@ -69,6 +72,7 @@ private:
     IVLUnit* unit_ = nullptr;
     IVLUnitSprite* sprite_ = nullptr;
     std::unique_ptr<VLSpriteRenderer> renderer_;
+    std::unique_ptr<VLSoundRenderer> sound_;
     std::unique_ptr<vlmedia::MediaGraph> graph_;
     int state_ = kStopped;
     bool built_ = false;

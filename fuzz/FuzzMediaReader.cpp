@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the media layer as a movie held in memory: the
-// container's open, decoding and conversion of the first pictures, their sound,
-// a jump back into the movie and the wrap to its start.
+// container's open, decoding and conversion of the first pictures, their sound
+// (also read ahead of them), a jump back into the movie and the wrap to its start.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -23,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<std::uint8_t> picture(static_cast<size_t>(movie.Width()) * movie.Height() * 4);
     std::vector<std::int16_t> sound(2 * 4096);
     for (int k = 0; k < kMaxFrames; ++k) {
+        movie.FillSound(k % 2 ? 4096 : 0);
         if (movie.DoFrame()) movie.CopyToBuffer(picture.data(), static_cast<long>(movie.Width()) * 4, movie.Height(),
                                                 MediaPixelFormat::Bgra32);
         while (movie.ReadSound(sound.data(), 4096) > 0) {

@@ -19,6 +19,9 @@ TEST_F(VideoFixture, PlaysFramesUprightAndLoopsWithoutEnding)
         clock.Advance(100000);
         EXPECT_TRUE(WaitFor(unit, k)) << k;
     }
+    PumpEvents(unit);
+    EXPECT_TRUE(Shows(unit, 3)) << "the last picture is shown for its whole time";
+    clock.Advance(100000);
     PumpEvents(unit); // the end of the stream goes back to the start
     EXPECT_TRUE(WaitFor(unit, 0));
     EXPECT_TRUE(Events("OnVideoEnd").empty());
@@ -64,16 +67,19 @@ TEST_F(VideoFixture, PausingAndResumingRaisesNothingAndCountsOnlyPlayingVideos)
     video->OnResume();
     video->Play();
     EXPECT_EQ(interface->Playing(), 1);
+    EXPECT_EQ(Events("OnVideoStart").size(), 2u); // the Autoplay and the Play
     video->OnSuspend();
     EXPECT_EQ(video->GetState(), VLVideo::kPaused);
     EXPECT_EQ(interface->Playing(), 0);
     video->OnResume();
     EXPECT_EQ(video->GetState(), VLVideo::kPlaying);
+    EXPECT_EQ(interface->Playing(), 1);
+    EXPECT_EQ(Events("OnVideoStart").size(), 2u);
+    EXPECT_TRUE(Events("OnVideoEnd").empty());
     video->OnReset();
     video->OnReset(); // a stopped video stops again without drifting the count
     EXPECT_EQ(interface->Playing(), 0);
     EXPECT_EQ(Events("OnVideoEnd").size(), 2u);
-    EXPECT_EQ(Events("OnVideoStart").size(), 3u); // the Autoplay, the Play, the resume
 }
 
 TEST_F(VideoFixture, FilesThatFailRaiseOnErrorAndLog)

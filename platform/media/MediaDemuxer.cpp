@@ -19,15 +19,12 @@ constexpr const char* kContainers = "avi,matroska,mov,mpeg,mpegts,mpegvideo,asf,
 
 int ReadSource(void* opaque, std::uint8_t* buffer, int size)
 {
-    const std::int64_t got = static_cast<MediaSource*>(opaque)->Read(buffer, static_cast<std::size_t>(size));
-    if (got < 0) return AVERROR(EIO);
-    if (got == 0) return AVERROR_EOF;
-    return static_cast<int>(got);
+    return static_cast<MediaDemuxer*>(opaque)->ReadBytes(buffer, size);
 }
 
 std::int64_t SeekSource(void* opaque, std::int64_t offset, int whence)
 {
-    MediaSource* source = static_cast<MediaSource*>(opaque);
+    MediaSource* source = static_cast<const MediaDemuxer*>(opaque)->Source();
     const std::int64_t size = source->Size();
     if (whence & AVSEEK_SIZE) return size >= 0 ? size : AVERROR(ENOSYS);
     std::int64_t target;
@@ -44,6 +41,11 @@ std::int64_t SeekSource(void* opaque, std::int64_t offset, int whence)
     return target;
 }
 
+int InterruptRequested(void* opaque)
+{
+    return static_cast<const MediaDemuxer*>(opaque)->Interrupted() ? 1 : 0;
+}
+
 int RefuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**)
 {
     return AVERROR(EPERM);
@@ -51,20 +53,33 @@ int RefuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictio
 
 } // namespace
 
+int MediaDemuxer::ReadBytes(std::uint8_t* buffer, int size)
+{
+    if (Interrupted() || readLeft_ <= 0) return AVERROR_EXIT;
+    const std::int64_t got = source_->Read(buffer, static_cast<std::size_t>(size));
+    if (got < 0) return AVERROR(EIO);
+    if (got == 0) return AVERROR_EOF;
+    readLeft_ -= got;
+    return static_cast<int>(got);
+}
+
 MediaDemuxer::~MediaDemuxer()
 {
     Close();
 }
 
-int MediaDemuxer::Open(MediaSource* source)
+int MediaDemuxer::Open(MediaSource* source, const std::atomic<bool>* interrupt)
 {
     // The callers report failures themselves, in the engine's log.
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
     Close();
+    source_ = source;
+    interrupt_ = interrupt;
+    readLeft_ = kMaxReadPerCall;
     std::uint8_t* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferSize));
     if (!buffer) return AVERROR(ENOMEM);
-    io_ = avio_alloc_context(buffer, kIoBufferSize, 0, source, ReadSource, nullptr, SeekSource);
+    io_ = avio_alloc_context(buffer, kIoBufferSize, 0, this, ReadSource, nullptr, SeekSource);
     if (!io_) {
         av_free(buffer);
         return AVERROR(ENOMEM);
@@ -78,6 +93,7 @@ int MediaDemuxer::Open(MediaSource* source)
     format_->pb = io_;
     format_->flags |= AVFMT_FLAG_CUSTOM_IO;
     format_->io_open = RefuseNestedOpen;
+    format_->interrupt_callback = AVIOInterruptCB{InterruptRequested, this};
     AVDictionary* options = nullptr;
     av_dict_set(&options, "format_whitelist", kContainers, 0);
     av_dict_set(&options, "protocol_whitelist", "", 0);
@@ -140,16 +156,19 @@ void MediaDemuxer::KeepOnly(int video, int audio)
 
 int MediaDemuxer::ReadPacket(AVPacket* packet)
 {
+    readLeft_ = kMaxReadPerCall;
     return av_read_frame(format_, packet);
 }
 
 int MediaDemuxer::SeekBackward(int stream, std::int64_t timestamp)
 {
+    readLeft_ = kMaxReadPerCall;
     return av_seek_frame(format_, stream, timestamp, AVSEEK_FLAG_BACKWARD);
 }
 
 int MediaDemuxer::Rewind()
 {
+    readLeft_ = kMaxReadPerCall;
     return av_seek_frame(format_, -1, 0, AVSEEK_FLAG_BYTE);
 }
 

@@ -2,6 +2,11 @@
 // Opens a container over a MediaSource through our own read and seek callbacks.
 // Only the containers movies come in are accepted, and a container may not open
 // anything else (playlists, references to other files): the source is all it sees.
+// A damaged file can keep a read going through all its bytes while the
+// container searches it: opening, each packet and each seek read at most
+// kMaxReadPerCall bytes, and the caller's interrupt flag ends any read once it
+// is set. Such a read fails like the end of the stream.
+#include <atomic>
 #include <cstdint>
 
 struct AVFormatContext;
@@ -15,13 +20,18 @@ class MediaSource;
 
 class MediaDemuxer {
 public:
+    // Twice the largest raw picture a movie may have (4096 x 4096 pixels of
+    // 8 bytes), and far more than opening probes.
+    static constexpr std::int64_t kMaxReadPerCall = std::int64_t{256} << 20;
+
     MediaDemuxer() = default;
     MediaDemuxer(const MediaDemuxer&) = delete;
     MediaDemuxer& operator=(const MediaDemuxer&) = delete;
     ~MediaDemuxer();
 
-    // 0, or a negative error code. The source must outlive the demuxer.
-    int Open(MediaSource* source);
+    // 0, or a negative error code. The source, and the interrupt flag when
+    // there is one, must outlive the demuxer.
+    int Open(MediaSource* source, const std::atomic<bool>* interrupt = nullptr);
     void Close();
 
     // The index of the best stream of the type (an AVMediaType) and its n-th
@@ -41,7 +51,15 @@ public:
     // Back to the first byte, for containers that cannot seek by time.
     int Rewind();
 
+    bool Interrupted() const { return interrupt_ && interrupt_->load(); }
+    MediaSource* Source() const { return source_; }
+    // The container's reads, through the source, within the bounds above.
+    int ReadBytes(std::uint8_t* buffer, int size);
+
 private:
+    MediaSource* source_ = nullptr;
+    const std::atomic<bool>* interrupt_ = nullptr;
+    std::int64_t readLeft_ = 0; // of the current call
     AVFormatContext* format_ = nullptr;
     AVIOContext* io_ = nullptr;
 };

@@ -9,10 +9,15 @@ namespace vlmedia {
 std::unique_ptr<MediaFileSource> MediaFileSource::Open(const std::string& nativePath, std::int64_t offset,
                                                        std::int64_t length)
 {
-    const int descriptor = ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting, as a named pipe or a device would hold the
+    // thread in open() until a writer came; only a regular file goes on, and
+    // it reads blocking as usual.
+    const int descriptor = ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0) return nullptr;
     struct stat info;
-    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) || offset < 0 || offset > info.st_size) {
+    const int status = ::fcntl(descriptor, F_GETFL);
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) || status < 0 ||
+        ::fcntl(descriptor, F_SETFL, status & ~O_NONBLOCK) != 0 || offset < 0 || offset > info.st_size) {
         ::close(descriptor);
         return nullptr;
     }

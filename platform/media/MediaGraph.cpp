@@ -1,6 +1,8 @@
 #include "platform/media/MediaGraph.h"
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include "platform/media/MediaAudioRenderer.h"
 #include "platform/media/MediaSource.h"
 #include "platform/media/MediaVideoRenderer.h"
 extern "C" {
@@ -28,15 +30,19 @@ MediaGraph::~MediaGraph()
     worker_.join();
 }
 
-int MediaGraph::RenderFile(std::unique_ptr<MediaSource> source, MediaVideoRenderer* renderer, const MediaClock* clock)
+int MediaGraph::RenderFile(std::unique_ptr<MediaSource> source, MediaVideoRenderer* renderer, const MediaClock* clock,
+                           MediaAudioRenderer* sound)
 {
     if (worker_.joinable() || !renderer) return AVERROR(EINVAL); // one movie per graph, and a renderer for it
     MediaMovie::Options options;
-    options.soundTrack = -1;
+    options.soundTrack = sound ? 0 : -1;
+    // Closing the graph ends a read that a damaged file would keep going.
+    options.interrupt = &quit_;
     const int result = movie_.Open(std::move(source), options, clock);
     if (result != 0) return result;
     movie_.Pause(true);
     renderer_ = renderer;
+    sound_ = movie_.HasSound() && sound->SetFormat(movie_.SoundRate()) ? sound : nullptr;
     stride_ = static_cast<long>((movie_.Width() * 3 + 3) & ~3u);
     bitmap_.assign(static_cast<std::size_t>(stride_) * movie_.Height(), 0);
     renderer_->SetMediaType(movie_.Width(), movie_.Height());
@@ -89,7 +95,9 @@ void MediaGraph::Post(long code)
 
 void MediaGraph::Work()
 {
-    // After the last frame nothing more is shown until the position is set again.
+    // After the last frame has been shown for its time the stream is
+    // complete: nothing more is shown until the position is set again.
+    bool lastShown = false;
     bool complete = false;
     for (;;) {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -102,14 +110,26 @@ void MediaGraph::Work()
         if (seek) {
             const double frame = seconds * movie_.RateNumerator() / movie_.RateDenominator();
             movie_.Goto(frame > 0 ? static_cast<unsigned>(std::floor(frame + 1e-6)) + 1 : 0);
-            complete = false;
+            if (sound_) sound_->Flush();
+            lastShown = complete = false;
         }
         const bool running = running_;
-        if (running == movie_.IsPaused()) movie_.Pause(!running);
+        if (running == movie_.IsPaused()) {
+            // The sound starts from a full ring, at the moment the picture does.
+            FeedSound();
+            movie_.Pause(!running);
+            if (sound_ && running) sound_->Run();
+            if (sound_ && !running) sound_->Pause();
+        }
+        FeedSound();
         if (running && !complete && !movie_.Wait()) {
-            Render();
-            complete = movie_.NextFrame();
-            if (complete) Post(kEventComplete);
+            if (lastShown) {
+                complete = true;
+                Post(kEventComplete);
+            } else {
+                Render();
+                lastShown = movie_.NextFrame();
+            }
             continue;
         }
 
@@ -119,6 +139,23 @@ void MediaGraph::Work()
         wake_.wait_for(lock, std::chrono::microseconds(sleep),
                        [this, running] { return quit_ || seekRequested_ || running_ != running; });
     }
+}
+
+// Keeps the sound renderer's ring written ahead of the picture; once the
+// sound track has run out, with silence, so that its last part is heard.
+void MediaGraph::FeedSound()
+{
+    if (!sound_) return;
+    const std::size_t room = sound_->Room();
+    if (room == 0) return;
+    movie_.FillSound(room);
+    samples_.resize(room * MediaAudioDecoder::kChannels);
+    std::size_t frames = movie_.ReadSound(samples_.data(), room);
+    if (frames == 0 && movie_.SoundEnded()) {
+        std::fill(samples_.begin(), samples_.end(), 0);
+        frames = room;
+    }
+    sound_->Write(samples_.data(), frames);
 }
 
 void MediaGraph::Render()

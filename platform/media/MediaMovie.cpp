@@ -17,6 +17,9 @@ constexpr int kMaxFramesPerSecond = 1000;
 constexpr int kMaxSide = 16384;
 // Going forward by more than this many frames seeks instead of decoding all of them.
 constexpr long kForwardLimit = 32;
+// How much of the picture may wait while the sound is read ahead of it.
+constexpr std::size_t kMaxHeldPackets = 256;
+constexpr std::size_t kMaxHeldBytes = 32u << 20;
 
 bool UsableRate(AVRational rate)
 {
@@ -61,7 +64,7 @@ int MediaMovie::Open(std::unique_ptr<MediaSource> source, const Options& options
 
 int MediaMovie::OpenStreams(const Options& options)
 {
-    int result = demuxer_.Open(source_.get());
+    int result = demuxer_.Open(source_.get(), options.interrupt);
     if (result < 0) return result;
     videoStream_ = demuxer_.FindBestStream(AVMEDIA_TYPE_VIDEO);
     if (videoStream_ < 0) return videoStream_;
@@ -111,6 +114,8 @@ void MediaMovie::ReadRateAndCount(const AVStream* video)
 
 void MediaMovie::Close()
 {
+    DropHeldPackets();
+    readEnded_ = false;
     audio_.Close();
     video_.Close();
     demuxer_.Close();
@@ -159,6 +164,9 @@ void MediaMovie::Goto(unsigned frame)
     if (frameCount_ > 0 && index >= frameCount_) index = frameCount_ - 1;
     position_ = index;
     audio_.Flush();
+    // The sound read ahead is gone with the queue: the container is read
+    // again from the new position.
+    if (audio_.IsOpen()) SeekTo(index);
     anchor_ = Now();
     framesSinceAnchor_ = 0;
     if (paused_) pausedAt_ = anchor_;
@@ -200,9 +208,7 @@ bool MediaMovie::DoFrame()
     newPicture_ = false;
     const long target = static_cast<long>(position_);
     if (decodedIndex_ == target) return true;
-    if (target < nextIndex_ || target > nextIndex_ + kForwardLimit) {
-        if (!SeekTo(position_)) return false;
-    }
+    if (NeedsSeek(target) && !SeekTo(position_)) return false;
     while (DecodeNext()) {
         if (decodedIndex_ < target) continue;
         newPicture_ = true;
@@ -225,6 +231,11 @@ void MediaMovie::CountFoundFrames()
     countKnown_ = true;
 }
 
+bool MediaMovie::NeedsSeek(long target) const
+{
+    return target < nextIndex_ || target > nextIndex_ + kForwardLimit;
+}
+
 bool MediaMovie::SeekTo(unsigned index)
 {
     const AVStream* video = demuxer_.Stream(videoStream_);
@@ -233,7 +244,8 @@ bool MediaMovie::SeekTo(unsigned index)
     if (demuxer_.SeekBackward(videoStream_, timestamp) < 0 && demuxer_.Rewind() < 0) return false;
     video_.Flush();
     audio_.Restart();
-    draining_ = ended_ = pending_ = false;
+    DropHeldPackets();
+    draining_ = ended_ = pending_ = readEnded_ = false;
     av_frame_unref(incoming_);
     decodedIndex_ = -1;
     nextIndex_ = static_cast<long>(index);
@@ -266,19 +278,74 @@ bool MediaMovie::DecodeAhead()
             return false;
         }
         // The decoder wants a packet, or dropped a damaged picture: feed it on.
-        if (demuxer_.ReadPacket(packet_) < 0) {
+        if (!NextVideoPacket()) {
             video_.Send(nullptr);
-            if (audio_.IsOpen()) audio_.Drain();
             draining_ = true;
             continue;
         }
-        if (packet_->stream_index == videoStream_) {
-            video_.Send(packet_);
-        } else if (packet_->stream_index == audioStream_) {
-            audio_.Decode(packet_);
-        }
+        video_.Send(packet_);
         av_packet_unref(packet_);
     }
+}
+
+// The next packet of the picture into packet_: one held back while the sound
+// was read ahead, else read on. False at the end of the stream.
+bool MediaMovie::NextVideoPacket()
+{
+    if (!held_.empty()) {
+        AVPacket* held = held_.front();
+        held_.pop_front();
+        heldBytes_ -= static_cast<std::size_t>(held->size);
+        av_packet_move_ref(packet_, held);
+        av_packet_free(&held);
+        return true;
+    }
+    while (ReadPacket()) {
+        if (packet_->stream_index == videoStream_) return true;
+        av_packet_unref(packet_);
+    }
+    return false;
+}
+
+// The next packet of the container into packet_, its sound decoded at once.
+// False at the end, where the sound decoder gives up what it still holds.
+bool MediaMovie::ReadPacket()
+{
+    if (readEnded_) return false;
+    if (demuxer_.ReadPacket(packet_) < 0) {
+        readEnded_ = true;
+        if (audio_.IsOpen()) audio_.Drain();
+        return false;
+    }
+    if (packet_->stream_index == audioStream_) audio_.Decode(packet_);
+    return true;
+}
+
+void MediaMovie::FillSound(std::size_t frames)
+{
+    if (!IsOpen() || !audio_.IsOpen()) return;
+    while (audio_.QueuedFrames() < frames && held_.size() < kMaxHeldPackets && heldBytes_ < kMaxHeldBytes &&
+           ReadPacket()) {
+        if (packet_->stream_index != videoStream_) {
+            av_packet_unref(packet_);
+            continue;
+        }
+        AVPacket* held = av_packet_alloc();
+        if (!held) {
+            av_packet_unref(packet_);
+            return;
+        }
+        av_packet_move_ref(held, packet_);
+        heldBytes_ += static_cast<std::size_t>(held->size);
+        held_.push_back(held);
+    }
+}
+
+void MediaMovie::DropHeldPackets()
+{
+    for (AVPacket* held : held_) av_packet_free(&held);
+    held_.clear();
+    heldBytes_ = 0;
 }
 
 long MediaMovie::IndexOf(const AVFrame* frame) const

@@ -7,8 +7,10 @@
 // Not locked: one thread at a time, which the caller's own lock ensures when a
 // worker decodes. No device is called here; the caller copies the picture into
 // its texture or buffer.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include "platform/media/MediaAudioDecoder.h"
 #include "platform/media/MediaDecoder.h"
@@ -27,6 +29,8 @@ public:
         bool alpha = false;          // keep the picture's alpha plane
         bool singleThreaded = false; // decode on the calling thread only
         int soundTrack = 0;          // the n-th sound track (0 = the first); negative: no sound
+        // Once this holds true every read fails, so that a long one ends (may be null).
+        const std::atomic<bool>* interrupt = nullptr;
     };
     struct Rect {
         int left, top, width, height;
@@ -87,6 +91,12 @@ public:
     bool CopyToBuffer(void* dest, long pitch, unsigned rows, MediaPixelFormat format);
 
     bool HasSound() const { return audio_.IsOpen(); }
+    // Reads on ahead of the picture until `frames` of sound are queued: the
+    // picture's packets met on the way are held for DoFrame (within a bound,
+    // where reading stops early).
+    void FillSound(std::size_t frames);
+    // True once the whole sound track was decoded and read, until the next seek.
+    bool SoundEnded() const { return readEnded_ && audio_.QueuedFrames() == 0; }
     // Frames per second of the sound; its samples are interleaved stereo.
     int SoundRate() const { return audio_.SampleRate(); }
     std::size_t QueuedSoundFrames() const { return audio_.QueuedFrames(); }
@@ -97,7 +107,11 @@ private:
     void ReadRateAndCount(const AVStream* video);
     std::int64_t Now() const;
     std::int64_t DueTime() const;
+    bool NeedsSeek(long target) const;
     bool SeekTo(unsigned index);
+    bool ReadPacket();
+    bool NextVideoPacket();
+    void DropHeldPackets();
     bool DecodeAhead();
     void CountFoundFrames();
     bool DecodeNext();
@@ -110,6 +124,9 @@ private:
     MediaAudioDecoder audio_;
     MediaScaler scaler_;
     AVPacket* packet_ = nullptr;
+    std::deque<AVPacket*> held_; // the picture's packets read ahead with the sound
+    std::size_t heldBytes_ = 0;
+    bool readEnded_ = false;     // the container has no packet left
     AVFrame* current_ = nullptr;
     AVFrame* incoming_ = nullptr;
     int videoStream_ = -1;

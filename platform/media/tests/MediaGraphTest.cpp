@@ -2,14 +2,20 @@
 // bitmaps handed over as frames fall due on the clock, the event at the end,
 // and the position set again for the next lap.
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include "TestMovies.h"
+#include "platform/media/MediaAudioRenderer.h"
+#include "platform/media/MediaDemuxer.h"
 #include "platform/media/MediaGraph.h"
 #include "platform/media/MediaManualClock.h"
 #include "platform/media/MediaMemorySource.h"
+#include "platform/media/MediaSource.h"
 #include "platform/media/MediaVideoRenderer.h"
 
 namespace {
@@ -61,6 +67,87 @@ int FrameOf(const std::vector<std::uint8_t>& bitmap, const TestMovie& movie)
     const std::uint32_t colour = bitmap[0] | bitmap[1] << 8 | bitmap[2] << 16;
     for (int k = 0; k < movie.spec.frames; ++k) {
         if ((MovieWriter::SolidColour(k) & 0xFFFFFF) == colour) return k;
+    }
+    return -1;
+}
+
+// A ring of a fixed size that nothing plays: it keeps what the streaming
+// thread writes since the last flush, and how it was driven.
+class RecordingSound : public MediaAudioRenderer {
+public:
+    static constexpr std::size_t kRingFrames = 12000;
+
+    bool SetFormat(int sampleRate) override
+    {
+        rate_ = sampleRate;
+        return true;
+    }
+    std::size_t Room() override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return kRingFrames - samples_.size() / 2;
+    }
+    void Write(const std::int16_t* samples, std::size_t frames) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        samples_.insert(samples_.end(), samples, samples + frames * 2);
+        changed_.notify_all();
+    }
+    void Run() override { Drive(true); }
+    void Pause() override { Drive(false); }
+    void Flush() override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        samples_.clear();
+        ++flushes_;
+    }
+
+    // Waits, at most a long while, until the ring is full; what it holds then.
+    std::vector<std::int16_t> WaitFull()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait_for(lock, std::chrono::seconds(20), [&] { return samples_.size() >= kRingFrames * 2; });
+        return samples_;
+    }
+    bool WaitRunning(bool running)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return running_ == running; });
+    }
+    int Flushes()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return flushes_;
+    }
+
+    int rate_ = 0;
+
+private:
+    void Drive(bool running)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        running_ = running;
+        changed_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::int16_t> samples_;
+    bool running_ = false;
+    int flushes_ = 0;
+};
+
+// The frames of a ring that differ from the movie's tone over its length,
+// then from silence: -1 when none does.
+long FirstWrongFrame(const std::vector<std::int16_t>& ring, const TestMovie& test)
+{
+    const MovieWriter::Tone& tone = test.spec.tones[0];
+    const long toneFrames = static_cast<long>(test.spec.frames) * tone.sampleRate / test.spec.framesPerSecond;
+    for (long i = 0; i < static_cast<long>(ring.size() / 2); ++i) {
+        for (int c = 0; c < 2; ++c) {
+            const std::int16_t want = i < toneFrames ? MovieWriter::ToneSample(tone, c, i) : std::int16_t{0};
+            if (ring[static_cast<std::size_t>(i) * 2 + c] != want) return i;
+        }
     }
     return -1;
 }
@@ -157,6 +244,112 @@ TEST(MediaGraph, AMovieThatDoesNotOpenStartsNoWorker)
     graph.Stop();
     long code = 0;
     EXPECT_FALSE(graph.GetEvent(&code));
+}
+
+} // namespace
+
+namespace {
+
+// The sound is written ahead while the graph still stands at its first
+// picture, whole and in order, silence after its end; it runs and pauses with
+// the pictures, and a new position writes it again from there.
+TEST(MediaGraph, SoundIsWrittenAheadAndFollowsThePictures)
+{
+    const TestMovie& test = Movies().solid;
+    MediaManualClock clock;
+    RecordingRenderer renderer;
+    RecordingSound sound;
+    MediaGraph graph;
+    ASSERT_EQ(graph.RenderFile(MediaFileSource::Open(test.path), &renderer, &clock, &sound), 0);
+    EXPECT_TRUE(graph.HasSound());
+    EXPECT_EQ(sound.rate_, 8000);
+    EXPECT_EQ(FirstWrongFrame(sound.WaitFull(), test), -1);
+
+    graph.Run();
+    EXPECT_TRUE(sound.WaitRunning(true));
+    ASSERT_EQ(renderer.WaitFor(1).size(), 1u);
+    graph.Pause();
+    EXPECT_TRUE(sound.WaitRunning(false));
+
+    // Played to its end, then back to the start as a loop does.
+    graph.Run();
+    ASSERT_TRUE(sound.WaitRunning(true)); // the clock moves once the pictures run again
+    for (std::size_t k = 1; k < 10; ++k) {
+        clock.Advance(100000);
+        ASSERT_EQ(renderer.WaitFor(k + 1).size(), k + 1);
+    }
+    clock.Advance(100000);
+    long code = 0;
+    ASSERT_TRUE(WaitForEvent(graph, &code));
+    const int flushes = sound.Flushes();
+    graph.SetCurrentPosition(0.0);
+    for (int i = 0; i < 4000 && sound.Flushes() == flushes; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GT(sound.Flushes(), flushes);
+    EXPECT_EQ(FirstWrongFrame(sound.WaitFull(), test), -1);
+}
+
+TEST(MediaGraph, AMovieWithoutSoundPlaysSilent)
+{
+    const TestMovie& test = Movies().alpha;
+    RecordingRenderer renderer;
+    RecordingSound sound;
+    MediaGraph graph;
+    ASSERT_EQ(graph.RenderFile(MediaFileSource::Open(test.path), &renderer, nullptr, &sound), 0);
+    EXPECT_FALSE(graph.HasSound());
+    EXPECT_EQ(sound.rate_, 0);
+    graph.Run();
+    EXPECT_EQ(renderer.WaitFor(1).size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// A movie followed by zeros without end, as a damaged or hostile file may
+// look to a reader that searches it for its next packet. The count of bytes
+// read outlives the source.
+class EndlessSource : public MediaSource {
+public:
+    EndlessSource(std::string movie, std::atomic<std::int64_t>* read) : movie_(std::move(movie)), read_(read) {}
+    std::int64_t Read(void* buffer, std::size_t size) override
+    {
+        std::uint8_t* out = static_cast<std::uint8_t*>(buffer);
+        const std::size_t at = static_cast<std::size_t>(position_);
+        const std::size_t fromMovie = at < movie_.size() ? std::min(size, movie_.size() - at) : 0;
+        if (fromMovie) std::memcpy(out, movie_.data() + at, fromMovie);
+        std::memset(out + fromMovie, 0, size - fromMovie);
+        position_ += static_cast<std::int64_t>(size);
+        *read_ = position_;
+        return static_cast<std::int64_t>(size);
+    }
+    bool Seek(std::int64_t) override { return false; }
+    std::int64_t Tell() const override { return position_; }
+    std::int64_t Size() const override { return -1; }
+
+private:
+    std::string movie_;
+    std::atomic<std::int64_t>* read_;
+    std::int64_t position_ = 0;
+};
+
+TEST(MediaGraph, ClosingEndsAReadThatWouldNotEnd)
+{
+    const std::string movie = ReadFile(Movies().solid.path);
+    std::atomic<std::int64_t> read{0};
+    MediaManualClock clock;
+    RecordingRenderer renderer;
+    RecordingSound sound;
+    auto graph = std::make_unique<MediaGraph>();
+    ASSERT_EQ(graph->RenderFile(std::make_unique<EndlessSource>(movie, &read), &renderer, &clock, &sound), 0);
+    // The sound is read ahead past the movie's end, on into the zeros.
+    const std::int64_t deep = static_cast<std::int64_t>(movie.size()) + (16 << 20);
+    for (int i = 0; i < 20000 && read < deep; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GE(read, deep);
+    graph.reset();
+    // The streaming thread gave the read up at once, not at the end of its search.
+    EXPECT_LT(read, MediaDemuxer::kMaxReadPerCall);
 }
 
 } // namespace

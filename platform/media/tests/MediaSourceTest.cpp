@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include "platform/media/MediaChainSource.h"
 #include "platform/media/MediaFileSource.h"
 #include "platform/media/MediaMemorySource.h"
@@ -85,6 +86,8 @@ TEST(MediaSource, FileRefusesWhatIsNotInside)
 {
     vlxtest::TempDir dir;
     dir.Write("movie.bin", "abcdef");
+    // A named pipe without a writer would hold open() for ever.
+    ASSERT_EQ(::mkfifo(dir.File("pipe.avi").c_str(), 0600), 0);
     struct Case {
         const char* name;
         std::string path;
@@ -92,6 +95,7 @@ TEST(MediaSource, FileRefusesWhatIsNotInside)
     } cases[] = {
         {"missing file", dir.File("none.bin"), 0, -1},
         {"a folder", dir.Path(), 0, -1},
+        {"a named pipe", dir.File("pipe.avi"), 0, -1},
         {"offset past the end", dir.File("movie.bin"), 7, -1},
         {"negative offset", dir.File("movie.bin"), -1, 2},
         {"length past the end", dir.File("movie.bin"), 2, 5},

@@ -1,11 +1,14 @@
-#include "VLBinkVoice.h"
+#include "AudioStreamVoice.h"
 #include <cmath>
 #include <cstring>
-#include "platform/media/MediaMovie.h"
 #include "vlx/IVLAudioBuffer.h"
 #include "vlx/IVLAudioDevice.h"
 
-namespace vlx {
+namespace vlaudio {
+
+using vlx::s32;
+using vlx::u32;
+using vlx::u8;
 
 namespace {
 
@@ -13,12 +16,12 @@ constexpr u32 kFrameBytes = 4; // 16-bit stereo
 
 } // namespace
 
-bool VLBinkVoice::Open(IVLAudioDevice* device, int sampleRate)
+bool AudioStreamVoice::Open(vlx::IVLAudioDevice* device, int sampleRate)
 {
     Close();
     if (!device || sampleRate <= 0) return false;
-    VLAudioBufferDesc desc;
-    desc.flags = VL_AUDIO_CTRLVOLUME;
+    vlx::VLAudioBufferDesc desc;
+    desc.flags = vlx::VL_AUDIO_CTRLVOLUME;
     desc.channels = 2;
     desc.sampleRate = static_cast<u32>(sampleRate);
     desc.bitsPerSample = 16;
@@ -35,7 +38,7 @@ bool VLBinkVoice::Open(IVLAudioDevice* device, int sampleRate)
     return true;
 }
 
-void VLBinkVoice::Close()
+void AudioStreamVoice::Close()
 {
     if (buffer_) {
         buffer_->Stop();
@@ -45,8 +48,24 @@ void VLBinkVoice::Close()
     playing_ = false;
 }
 
-void VLBinkVoice::Write(const u8* bytes, u32 count)
+std::size_t AudioStreamVoice::Room()
 {
+    if (!buffer_) return 0;
+    u32 play = 0;
+    u32 write = 0;
+    if (playing_ && buffer_->GetCurrentPosition(&play, &write) == 0) {
+        const u32 consumed = (play + size_ - lastPlay_) % size_;
+        pending_ = consumed < pending_ ? pending_ - consumed : 0;
+        lastPlay_ = play;
+    }
+    return size_ - kFrameBytes > pending_ ? (size_ - kFrameBytes - pending_) / kFrameBytes : 0;
+}
+
+void AudioStreamVoice::Write(const std::int16_t* samples, std::size_t frames)
+{
+    if (!buffer_ || frames == 0) return;
+    const u32 count = static_cast<u32>(frames * kFrameBytes);
+    const u8* bytes = reinterpret_cast<const u8*>(samples);
     void* first = nullptr;
     void* second = nullptr;
     u32 firstBytes = 0;
@@ -57,53 +76,31 @@ void VLBinkVoice::Write(const u8* bytes, u32 count)
     buffer_->Unlock(first, firstBytes, second, secondBytes);
     writeAt_ = (writeAt_ + count) % size_;
     pending_ += count;
-}
-
-void VLBinkVoice::Feed(vlmedia::MediaMovie& movie)
-{
-    if (!buffer_) return;
-    u32 play = 0;
-    u32 write = 0;
-    if (playing_ && buffer_->GetCurrentPosition(&play, &write) == 0) {
-        const u32 consumed = (play + size_ - lastPlay_) % size_;
-        pending_ = consumed < pending_ ? pending_ - consumed : 0;
-        lastPlay_ = play;
-    }
-    // One frame of the ring stays free, so that full and empty differ.
-    const u32 room = size_ - kFrameBytes > pending_ ? (size_ - kFrameBytes - pending_) / kFrameBytes : 0;
-    const std::size_t frames = room < movie.QueuedSoundFrames() ? room : movie.QueuedSoundFrames();
-    if (frames == 0) return;
-    samples_.resize(frames * 2);
-    const std::size_t got = movie.ReadSound(samples_.data(), frames);
-    Write(reinterpret_cast<const u8*>(samples_.data()), static_cast<u32>(got * kFrameBytes));
-    // The ring starts once half of it holds sound, so that the device has
-    // sound queued ahead of its cursor from the start.
     if (wanted_ && !playing_ && pending_ >= size_ / 2) Start();
 }
 
-void VLBinkVoice::Start()
+void AudioStreamVoice::Start()
 {
-    buffer_->Play(VL_AUDIO_PLAY_LOOPING);
+    buffer_->Play(vlx::VL_AUDIO_PLAY_LOOPING);
     playing_ = true;
 }
 
-void VLBinkVoice::Play()
+void AudioStreamVoice::Play()
 {
     wanted_ = true;
     if (buffer_ && !playing_ && pending_ >= size_ / 2) Start();
 }
 
-void VLBinkVoice::Pause()
+void AudioStreamVoice::Pause()
 {
     wanted_ = false;
     if (!buffer_ || !playing_) return;
     buffer_->Stop();
-    u32 write = 0;
-    buffer_->GetCurrentPosition(&lastPlay_, &write);
+    Room(); // counts what played up to the halt
     playing_ = false;
 }
 
-void VLBinkVoice::Flush()
+void AudioStreamVoice::Flush()
 {
     if (!buffer_) return;
     if (playing_) buffer_->Stop();
@@ -114,7 +111,7 @@ void VLBinkVoice::Flush()
     lastPlay_ = 0;
 }
 
-void VLBinkVoice::SetVolume(int volume)
+void AudioStreamVoice::SetVolume(int volume)
 {
     if (!buffer_) return;
     const double gain = volume / 32768.0;
@@ -124,4 +121,4 @@ void VLBinkVoice::SetVolume(int volume)
     buffer_->SetVolume(hundredths);
 }
 
-} // namespace vlx
+} // namespace vlaudio

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "support/LoopbackSound.h"
 #include "BinkFixture.h"
 
 namespace binktest {
@@ -193,18 +194,7 @@ namespace binktest {
 
 using namespace vlx;
 
-// The sound module's one device, on the loopback output.
-class LoopbackSound : public IVLDSound {
-public:
-    IVLAudioDevice* device = nullptr;
-    int QueryInterface(const u64* id, void** out) override
-    {
-        if (AnswerInterface<IVLDSound>(id, out, this)) return 0;
-        *out = nullptr;
-        return 2;
-    }
-    IVLAudioDevice* GetDirectSound() override { return device; }
-};
+using vlxtest::LoopbackSound;
 
 class BinkSoundTest : public BinkFixture {
 protected:

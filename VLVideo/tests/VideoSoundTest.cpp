@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
+#include "support/LoopbackSound.h"
 #include "VideoFixture.h"
 #include "platform/audio/AudioOutput.h"
 #include "vlx/IVLDSound.h"
@@ -13,18 +14,7 @@ namespace videotest {
 
 using namespace vlx;
 
-// The sound module's one device, on the loopback output.
-class LoopbackSound : public IVLDSound {
-public:
-    IVLAudioDevice* device = nullptr;
-    int QueryInterface(const u64* id, void** out) override
-    {
-        if (AnswerInterface<IVLDSound>(id, out, this)) return 0;
-        *out = nullptr;
-        return 2;
-    }
-    IVLAudioDevice* GetDirectSound() override { return device; }
-};
+using vlxtest::LoopbackSound;
 
 class VideoSoundTest : public VideoFixture {
 protected:

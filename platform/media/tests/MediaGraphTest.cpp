@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 #include "TestMovies.h"
+#include "ZeroTailSource.h"
 #include "platform/media/MediaAudioRenderer.h"
 #include "platform/media/MediaDemuxer.h"
 #include "platform/media/MediaGraph.h"
@@ -302,37 +303,6 @@ TEST(MediaGraph, AMovieWithoutSoundPlaysSilent)
     EXPECT_EQ(renderer.WaitFor(1).size(), 1u);
 }
 
-} // namespace
-
-namespace {
-
-// A movie followed by zeros without end, as a damaged or hostile file may
-// look to a reader that searches it for its next packet. The count of bytes
-// read outlives the source.
-class EndlessSource : public MediaSource {
-public:
-    EndlessSource(std::string movie, std::atomic<std::int64_t>* read) : movie_(std::move(movie)), read_(read) {}
-    std::int64_t Read(void* buffer, std::size_t size) override
-    {
-        std::uint8_t* out = static_cast<std::uint8_t*>(buffer);
-        const std::size_t at = static_cast<std::size_t>(position_);
-        const std::size_t fromMovie = at < movie_.size() ? std::min(size, movie_.size() - at) : 0;
-        if (fromMovie) std::memcpy(out, movie_.data() + at, fromMovie);
-        std::memset(out + fromMovie, 0, size - fromMovie);
-        position_ += static_cast<std::int64_t>(size);
-        *read_ = position_;
-        return static_cast<std::int64_t>(size);
-    }
-    bool Seek(std::int64_t) override { return false; }
-    std::int64_t Tell() const override { return position_; }
-    std::int64_t Size() const override { return -1; }
-
-private:
-    std::string movie_;
-    std::atomic<std::int64_t>* read_;
-    std::int64_t position_ = 0;
-};
-
 TEST(MediaGraph, ClosingEndsAReadThatWouldNotEnd)
 {
     const std::string movie = ReadFile(Movies().solid.path);
@@ -341,7 +311,7 @@ TEST(MediaGraph, ClosingEndsAReadThatWouldNotEnd)
     RecordingRenderer renderer;
     RecordingSound sound;
     auto graph = std::make_unique<MediaGraph>();
-    ASSERT_EQ(graph->RenderFile(std::make_unique<EndlessSource>(movie, &read), &renderer, &clock, &sound), 0);
+    ASSERT_EQ(graph->RenderFile(std::make_unique<ZeroTailSource>(movie, &read), &renderer, &clock, &sound), 0);
     // The sound is read ahead past the movie's end, on into the zeros.
     const std::int64_t deep = static_cast<std::int64_t>(movie.size()) + (16 << 20);
     for (int i = 0; i < 20000 && read < deep; ++i)

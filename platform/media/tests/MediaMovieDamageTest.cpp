@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include "TestMovies.h"
+#include "ZeroTailSource.h"
 #include "platform/media/MediaDemuxer.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/MediaManualClock.h"
@@ -132,34 +133,6 @@ TEST(MediaMovieDamage, ACutMovieCountsTheFramesItReallyHas)
     EXPECT_EQ(SolidFrameShown(CopyBgra(movie), Movies().solid), 0);
 }
 
-// The first bytes of a movie, then zeros for as long as the reader goes on:
-// the size of a file with a damaged tail, without its room on the disk.
-class ZeroTailSource : public MediaSource {
-public:
-    // `read` counts the bytes read, also after a refused open has dropped the source.
-    ZeroTailSource(std::string head, std::int64_t* read) : head_(std::move(head)), read_(read) {}
-    std::int64_t Read(void* buffer, std::size_t size) override
-    {
-        std::uint8_t* out = static_cast<std::uint8_t*>(buffer);
-        const std::size_t length = head_.size();
-        const std::size_t at = static_cast<std::size_t>(position_);
-        const std::size_t fromHead = at < length ? std::min(size, length - at) : 0;
-        std::memcpy(out, head_.data() + (at < length ? at : length), fromHead);
-        std::memset(out + fromHead, 0, size - fromHead);
-        position_ += static_cast<std::int64_t>(size);
-        *read_ = position_;
-        return static_cast<std::int64_t>(size);
-    }
-    bool Seek(std::int64_t) override { return false; }
-    std::int64_t Tell() const override { return position_; }
-    std::int64_t Size() const override { return -1; }
-
-private:
-    std::string head_;
-    std::int64_t* read_;
-    std::int64_t position_ = 0;
-};
-
 // A container searching such a tail for its next part would read all of it;
 // each search gives up after a bounded read, as at the end of the stream.
 TEST(MediaMovieDamage, ADamagedTailIsSearchedOnlySoFar)
@@ -168,21 +141,21 @@ TEST(MediaMovieDamage, ADamagedTailIsSearchedOnlySoFar)
     const std::int64_t bound = MediaDemuxer::kMaxReadPerCall + (1 << 20);
     {
         SCOPED_TRACE("the header and nothing after it");
-        std::int64_t read = 0;
+        std::atomic<std::int64_t> read{0};
         MediaMovie movie;
         EXPECT_LT(movie.Open(std::make_unique<ZeroTailSource>(solid.substr(0, 600), &read), {}), 0);
-        EXPECT_LE(read, bound);
+        EXPECT_LE(read.load(), bound);
     }
     {
         SCOPED_TRACE("half of the pictures");
-        std::int64_t read = 0;
+        std::atomic<std::int64_t> read{0};
         MediaMovie movie;
         ASSERT_EQ(movie.Open(std::make_unique<ZeroTailSource>(solid.substr(0, solid.size() / 2), &read), {}), 0);
         unsigned shown = 0;
         for (; shown < 10 && movie.DoFrame(); ++shown) movie.NextFrame();
         EXPECT_GT(shown, 0u);
         EXPECT_LT(shown, 10u);
-        EXPECT_LE(read, static_cast<std::int64_t>(solid.size()) + 2 * bound);
+        EXPECT_LE(read.load(), static_cast<std::int64_t>(solid.size()) + 2 * bound);
     }
 }
 

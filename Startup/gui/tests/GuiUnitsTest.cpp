@@ -122,6 +122,35 @@ TEST_F(GuiFontTest, DrawTextSendsOneQuadPerGlyphThroughThe2DScale)
     EXPECT_TRUE(device.draws.empty());
 }
 
+// A text is drawn with the font unit's own record: its rotation and its first
+// draw pass come along, wherever the font unit itself lies.
+TEST_F(GuiFontTest, DrawTextStartsFromTheFontsOwnRecord)
+{
+    VLGUIFont* font = MakeFont(StandardPage());
+    font->SetPosition(At(-5000, -5000));
+    font->SetRotation(0.5f);
+    vlx::VLSpriteDrawPass pass;
+    pass.depth = 0.25f;
+    pass.depthTest = 1;
+    pass.depthWrite = 1;
+    pass.alphaReference = 7;
+    font->SetDrawPasses(&pass, 1);
+    vlx::VLGUITextSettings s;
+    const int at[2] = {10, 20};
+    font->DrawText("A", at, s);
+    ASSERT_EQ(device.draws.size(), 1u);
+    const vlx::VLDraw2DParams& d = device.draws[0];
+    EXPECT_FLOAT_EQ(d.angle, 0.5f);
+    EXPECT_FLOAT_EQ(d.depth, 0.25f);
+    EXPECT_EQ(d.depthTest, 1);
+    EXPECT_EQ(d.depthWrite, 1);
+    EXPECT_EQ(d.alphaRef, 7u);
+    ASSERT_EQ(d.destinations.size(), 1u);
+    EXPECT_EQ(d.destinations[0].x, 10);
+    ASSERT_EQ(d.sources.size(), 1u);
+    EXPECT_EQ(d.sources[0].left, 16 + 3);
+}
+
 // ---------------------------------------------------------------- GUIText
 
 class GuiTextTest : public GuiFixture {

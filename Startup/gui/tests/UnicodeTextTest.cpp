@@ -223,6 +223,32 @@ TEST_F(UnicodeTextTest, UnreadableFilesAreLoggedAndShowNothing)
     EXPECT_EQ(log.Count(Engine("wide.txt") + " unable to create text texture (text is too large ?)"), 1);
 }
 
+// A file beyond the size limit is refused before a byte of it is read or a
+// glyph of it is measured; one at the limit is read.
+TEST_F(UnicodeTextTest, HugeFilesAreRefusedBeforeTheyAreRead)
+{
+    const std::string tooLarge = " unable to create text texture (text is too large ?)";
+    const std::size_t limit = VLGUIUnicodeText::kMaxTextFileBytes;
+    const struct {
+        const char* name;
+        std::size_t bytes;
+    } cases[] = {{"over.txt", limit + 2}, {"huge.txt", 50u * 1024 * 1024}};
+    for (const auto& c : cases) {
+        std::string text(c.bytes, 'i');
+        for (std::size_t i = 3; i < text.size(); i += 2) text[i] = '\0';
+        text[0] = '\xFF';
+        text[1] = '\xFE';
+        VLGUIUnicodeText* unit = MakeUnicode(c.name, text);
+        EXPECT_EQ(unit->ExternalTexture(), nullptr) << c.name;
+        EXPECT_TRUE(unit->Characters().empty()) << c.name;
+        EXPECT_EQ(log.Count(Engine(c.name) + tooLarge), 1) << c.name;
+    }
+    // At the limit the bytes are read, and here refused for what they hold.
+    MakeUnicode("limit.txt", std::string(limit, 'x'));
+    EXPECT_EQ(log.Count(Engine("limit.txt") + tooLarge), 0);
+    EXPECT_EQ(log.Count(Engine("limit.txt") + " unknown unicode text file type"), 1);
+}
+
 TEST_F(UnicodeTextTest, FontsAreSharedResourcesAndBadFilesAreRefused)
 {
     vlx::VLGUITtfFont* a = nullptr;

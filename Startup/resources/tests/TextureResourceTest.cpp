@@ -15,6 +15,8 @@
 #include "tests/support/MemoryFileSystem.h"
 #include "tests/support/RecordingGraphicDevice.h"
 #include "tests/support/RecordingLog.h"
+#include "vlx/IVLDxtDecompressor.h"
+#include "vlx/IVLGraphicDevice3D.h"
 #include "vlx/IVLImageReader.h"
 
 namespace {
@@ -189,7 +191,7 @@ TEST_F(TextureResourceTest, HitDataKeepsWhatItsModeAsksFor)
     // Alphas 0, 127, 128, 255 and others across three bytes of bits.
     TestImage image{5, 4, std::vector<u32>(20)};
     const u8 alphas[20] = {0, 127, 128, 255, 1, 200, 127, 128, 129, 0, 255, 64, 128, 127, 90, 180, 3, 128, 127, 255};
-    for (int i = 0; i < 20; ++i) image.pixels[i] = u32(alphas[i]) << 24 | 0x00102030u + u32(i);
+    for (int i = 0; i < 20; ++i) image.pixels[i] = u32(alphas[i]) << 24 | (0x00102030u + u32(i));
 
     struct Case {
         s32 mode;
@@ -221,11 +223,16 @@ TEST_F(TextureResourceTest, HitDataKeepsWhatItsModeAsksFor)
         s32 rowLength = -1;
         texture->GetHitData(&data, &rowLength);
         EXPECT_EQ(data == nullptr, c.bytes == 0);
-        if (data) EXPECT_EQ(rowLength, 5);
+        if (data) {
+            EXPECT_EQ(rowLength, 5);
+        }
         for (int i = 0; data && i < 20; ++i) {
-            if (c.keptMode == vlx::VL_HIT_DATA_BITS)
+            if (c.keptMode == vlx::VL_HIT_DATA_BITS) {
                 EXPECT_EQ((data[i / 8] >> (i % 8)) & 1, alphas[i] >= 128 ? 1 : 0) << "pixel " << i;
-            if (c.keptMode == vlx::VL_HIT_DATA_ALPHA) EXPECT_EQ(data[i], alphas[i]) << "pixel " << i;
+            }
+            if (c.keptMode == vlx::VL_HIT_DATA_ALPHA) {
+                EXPECT_EQ(data[i], alphas[i]) << "pixel " << i;
+            }
             if (c.keptMode == vlx::VL_HIT_DATA_PIXELS) {
                 u32 pixel;
                 std::memcpy(&pixel, data + i * 4, 4);
@@ -345,6 +352,69 @@ TEST_F(TextureResourceTest, CompressedImagesGoToTheDeviceAsTheyAre)
             texture->Release();
         }
     }
+}
+
+// Pixel i of a w x h image becomes (first byte << 24 | i); a failure when asked to.
+class CountingDecompressor : public vlx::IVLDxtDecompressor {
+public:
+    int QueryInterface(const vlx::u64* id, void** out) override
+    {
+        if (vlx::AnswerInterface<vlx::IVLDxtDecompressor>(id, out, this)) return 0;
+        *out = nullptr;
+        return 2;
+    }
+    int Decompress(const void* source, u32* dest, const s32* size, s32 format) override
+    {
+        formats.push_back(format);
+        if (fail) return 1;
+        const u32 first = *static_cast<const u8*>(source);
+        for (s32 i = 0; i < size[0] * size[1]; ++i) dest[i] = first << 24 | u32(i);
+        return 0;
+    }
+    std::vector<s32> formats;
+    bool fail = false;
+};
+
+// A device that cannot sample DXT gets the decompressor's 32-bit pixels, which
+// also give hit data; a device that can gets the blocks as they are.
+TEST_F(TextureResourceTest, CompressedImagesAreDecompressedForDevicesWithoutDxt)
+{
+    CountingDecompressor decompressor;
+    core.Add(&decompressor);
+    scripted.info.format = vlx::VL_TEXTURE_DXT5;
+    scripted.info.width = 5;
+    scripted.info.height = 4;
+    scripted.info.byteSize = 32;
+    scripted.info.hasAlpha = true;
+    scripted.data.assign(32, 0x90);
+    producer.GetSettings().hitDataMode = vlx::VL_HIT_DATA_ALPHA;
+    producer.GetSettings().alphaThreshold = 0x80;
+    for (int caps : {0, int(vlx::VL_CAPS_DXT)}) {
+        SCOPED_TRACE(caps);
+        device.caps = caps;
+        decompressor.formats.clear();
+        IVLResource* out = nullptr;
+        ASSERT_EQ(Produce("c.img", &out), 0);
+        auto* texture = dynamic_cast<IVLResourceTexture*>(out);
+        RecordingTexture* stored = RecordingGraphicDevice::Of(texture);
+        if (caps == 0) {
+            EXPECT_EQ(decompressor.formats, std::vector<s32>{vlx::VL_TEXTURE_DXT5});
+            EXPECT_EQ(stored->desc.format, vlx::VL_TEXTURE_ARGB);
+            EXPECT_EQ(stored->Pixel(4, 3), 0x90000000u | 19);
+            EXPECT_EQ(texture->GetHitDataMode(), vlx::VL_HIT_DATA_ALPHA);
+        } else {
+            EXPECT_TRUE(decompressor.formats.empty());
+            EXPECT_EQ(stored->desc.format, vlx::VL_TEXTURE_DXT5);
+            EXPECT_EQ(texture->GetHitDataMode(), vlx::VL_HIT_DATA_NONE);
+        }
+        texture->Release();
+    }
+    // A decompressor that fails makes no texture.
+    device.caps = 0;
+    decompressor.fail = true;
+    IVLResource* out = nullptr;
+    EXPECT_EQ(Produce("c.img", &out), 1);
+    EXPECT_EQ(out, nullptr);
 }
 
 TEST_F(TextureResourceTest, ClearZeroesEveryRowOfTheImage)

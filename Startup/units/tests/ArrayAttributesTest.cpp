@@ -96,6 +96,21 @@ TEST_F(ArrayAttributesTest, InfoLinesBecomeFourFloatAttributes)
     }
 }
 
+// Every rebuild tells the host that the unit's attributes changed, also one
+// that leaves none: no path, or no ".info" file beside the shader.
+TEST_F(ArrayAttributesTest, EveryRebuildNotifiesTheHost)
+{
+    WriteInfo("Tint, 2, 1, 0.5, 0.5, 1\n");
+    VLUnit* unit = MakeUnit(infoClass, "Shaded");
+    vlx::InfoList list(unit, nullptr);
+    for (const std::string& path : {Engine("fx.vlps"), Engine("none.vlps"), std::string()}) {
+        core.hostEvents.clear();
+        list.Reload(path, false);
+        EXPECT_EQ(core.hostEvents, std::vector<int>{14}) << path;
+        EXPECT_EQ(list.Records().size(), path == Engine("fx.vlps") ? 1u : 0u) << path;
+    }
+}
+
 TEST_F(ArrayAttributesTest, StoredValuesOverlayTheInfoDefaultsThatStillMatch)
 {
     WriteInfo("Tint, 2, 1, 0.5, 0.5, 1\nGlow, 3, 0, 0, 0, 0\n");

@@ -77,20 +77,6 @@ TEST_F(Display2DShaderTest, InactiveUnitsLoadTheirShaderWhenActivated)
     EXPECT_EQ(unit->ArrayAttributes()->Count(), 0);
 }
 
-// Every rebuild of the constants tells the host the unit's attributes
-// changed, also when it leaves none: without a path or without a ".info" file.
-TEST_F(Display2DShaderTest, EveryConstantRebuildNotifiesTheHost)
-{
-    VLUnitSprite* sprite = MakeSprite();
-    Set(sprite, "PixelShader@Velmora pixel shader files|*.vlps", shaderPath);
-    for (const std::string& path : {Engine("none.ps"), std::string()}) {
-        core.hostEvents.clear();
-        Set(sprite, "PixelShader@Velmora pixel shader files|*.vlps", path);
-        EXPECT_EQ(std::count(core.hostEvents.begin(), core.hostEvents.end(), 14), 1) << path;
-        EXPECT_EQ(sprite->ArrayAttributes()->Count(), 0) << path;
-    }
-}
-
 TEST_F(Display2DShaderTest, StoredConstantValuesSurviveSaveAndLoad)
 {
     VLUnitSprite* sprite = MakeSprite("Shaded");

@@ -421,4 +421,20 @@ TEST_F(GuiButtonTest, WithoutAScriptOnlyTheFramesChange)
     EXPECT_FALSE(button->IsListening());
 }
 
+// A closed button leaves the input manager's listeners: the listener added at
+// Init is the one removed, once, and no other.
+TEST_F(GuiButtonTest, ClosingRemovesTheInputListener)
+{
+    vlx::VLGUIButton* kept = MakeButton();
+    vlx::VLGUIButton* button = MakeButton();
+    ASSERT_EQ(input.added.size(), 2u);
+    vlx::IVLInputListener* listener = input.added[1].second;
+    EXPECT_EQ(listener, static_cast<vlx::IVLInputListener*>(button));
+    EXPECT_TRUE(input.removed.empty());
+    scripts.states.erase(button);
+    button->Release();
+    EXPECT_EQ(input.removed, std::vector<vlx::IVLInputListener*>{listener});
+    EXPECT_TRUE(kept->IsListening());
+}
+
 } // namespace

@@ -68,7 +68,8 @@ void VLGUIFont::BuildGlyphTables()
         GetPageCellSize(static_cast<int>(k), cell);
         const s32 cellW = cell[0], cellH = cell[1];
         std::array<VLGUIGlyph, 256>& table = tables_[k];
-        for (VLGUIGlyph& g : table) g = VLGUIGlyph{0, cellW, 0, 0, cellH};
+        // Bottom is the cell's last row: one more would show the top row of the cell below.
+        for (VLGUIGlyph& g : table) g = VLGUIGlyph{0, cellW, 0, 0, cellH - 1};
         IVLResourceTexture* frame = FrameTexture(k);
         const u8* pixels = nullptr;
         s32 rowLength = 0;

@@ -80,12 +80,13 @@ protected:
 
 TEST_F(GuiGLTest, BitmapFontTextShowsItsGlyphBlocks)
 {
-    // 'A' shows columns 3-9, rows 2-12 of its cell; 'B' its whole cell.
+    // 'A' shows columns 3-9, rows 2-12 of its cell; 'B' its whole cell; 'R',
+    // in the cell under 'B', its top row, which 'B' must not show.
     vlx::VLGUIFont* font = Active<vlx::VLGUIFont>("GUIFont", "F");
     TgaOptions options;
     options.depth = 32;
     options.topDown = true;
-    dir.Write("font.tga", MakeTga(FontPage(16, {{'A', 3, 9, 2, 12}, {'B', 0, 15, 0, 15}}), options));
+    dir.Write("font.tga", MakeTga(FontPage(16, {{'A', 3, 9, 2, 12}, {'B', 0, 15, 0, 15}, {'R', 0, 15, 0, 0}}), options));
     const std::string path = Engine("font.tga");
     font->SetImages(&path);
     vlx::VLGUIText* text = Active<vlx::VLGUIText>("GUIText", "T");

@@ -106,7 +106,8 @@ std::string VLResources::ToLower(const std::string& text)
 std::string VLResources::KeyOf(const std::string& path)
 {
     std::string key = ToLower(path);
-    if (key.size() >= 2 && key[1] == ':' && key[0] >= 'a' && key[0] <= 'z') key[0] = static_cast<char>(key[0] - 'a' + 'A');
+    if (key.size() >= 2 && key[1] == ':' && key[0] >= 'a' && key[0] <= 'z')
+        key[0] = static_cast<char>(key[0] - 'a' + 'A');
     return key;
 }
 

@@ -176,8 +176,12 @@ TEST_F(EditorHelperTest, MoveDragsFollowTheMouseAlongTheirAxis)
         EXPECT_EQ(moved.x != 1.0f, c.xMoves);
         EXPECT_EQ(moved.y != 2.0f, c.yMoves);
         const auto after = Screen(camera, moved);
-        if (c.xMoves) EXPECT_NEAR(after[0] - before[0], c.delta[0], 1);
-        if (c.yMoves) EXPECT_NEAR(after[1] - before[1], c.delta[1], 1);
+        if (c.xMoves) {
+            EXPECT_NEAR(after[0] - before[0], c.delta[0], 1);
+        }
+        if (c.yMoves) {
+            EXPECT_NEAR(after[1] - before[1], c.delta[1], 1);
+        }
         EXPECT_TRUE(Changed(light, "Position~X~Y~Z"));
         editor->EndDrag();
         EXPECT_FALSE(editor->IsDragging());

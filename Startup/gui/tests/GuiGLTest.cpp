@@ -86,7 +86,8 @@ TEST_F(GuiGLTest, BitmapFontTextShowsItsGlyphBlocks)
     TgaOptions options;
     options.depth = 32;
     options.topDown = true;
-    dir.Write("font.tga", MakeTga(FontPage(16, {{'A', 3, 9, 2, 12}, {'B', 0, 15, 0, 15}, {'R', 0, 15, 0, 0}}), options));
+    const TestImage page = FontPage(16, {{'A', 3, 9, 2, 12}, {'B', 0, 15, 0, 15}, {'R', 0, 15, 0, 0}});
+    dir.Write("font.tga", MakeTga(page, options));
     const std::string path = Engine("font.tga");
     font->SetImages(&path);
     vlx::VLGUIText* text = Active<vlx::VLGUIText>("GUIText", "T");
@@ -130,7 +131,8 @@ TEST_F(GuiGLTest, SavingAFontWritesItsPage)
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x) {
             const std::size_t at = 18 + (std::size_t(y) * 256 + x) * 3;
-            const u32 saved = u32(vlx::u8(bytes[at])) | u32(vlx::u8(bytes[at + 1])) << 8 | u32(vlx::u8(bytes[at + 2])) << 16;
+            const u32 saved =
+                u32(vlx::u8(bytes[at])) | u32(vlx::u8(bytes[at + 1])) << 8 | u32(vlx::u8(bytes[at + 2])) << 16;
             differing += saved != (page.At(x, y) & 0xFFFFFF);
         }
     EXPECT_EQ(differing, 0);

@@ -38,7 +38,8 @@ std::string Utf16(const std::u16string& text)
 std::string Lower(std::string text)
 {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (text.size() >= 2 && text[1] == ':') text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    if (text.size() >= 2 && text[1] == ':')
+        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
     return text;
 }
 

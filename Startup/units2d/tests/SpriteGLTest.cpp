@@ -82,7 +82,8 @@ std::vector<u32> SavedColours(const std::string& bytes)
 {
     std::vector<u32> colours;
     for (std::size_t at = 18; at + 3 <= bytes.size(); at += 3)
-        colours.push_back(u32(vlx::u8(bytes[at])) | u32(vlx::u8(bytes[at + 1])) << 8 | u32(vlx::u8(bytes[at + 2])) << 16);
+        colours.push_back(u32(vlx::u8(bytes[at])) | u32(vlx::u8(bytes[at + 1])) << 8 |
+                          u32(vlx::u8(bytes[at + 2])) << 16);
     return colours;
 }
 

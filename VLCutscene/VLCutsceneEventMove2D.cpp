@@ -1,4 +1,7 @@
 #include "VLCutsceneEventMove2D.h"
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include "VLCutsceneInterface.h"
 #include "VLCutsceneReader.h"
 #include "VLCutsceneWriter.h"
@@ -17,7 +20,13 @@ const VLCutsceneEventParam kParams[] = {
 
 constexpr u32 kVersion = 0x10004;
 
-s32 Interpolate(float f, s32 from, s32 to) { return static_cast<s32>(f * static_cast<float>(to - from) + 0.5f) + from; }
+// Far-apart ends (targets read from files) stay within the int range.
+s32 Interpolate(float f, s32 from, s32 to)
+{
+    const double step = std::trunc(f * static_cast<float>(s64(to) - from) + 0.5f);
+    if (!(step == step)) return from;
+    return static_cast<s32>(std::clamp(step + from, double(INT_MIN), double(INT_MAX)));
+}
 
 } // namespace
 

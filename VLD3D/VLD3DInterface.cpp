@@ -22,6 +22,7 @@ int VLD3DInterface::QueryInterface(const u64* id, void** out)
         *out = device ? static_cast<IVLGraphicDevice3D*>(device) : nullptr;
         return VL_OK;
     }
+    if (AnswerInterface<IVLDxtDecompressor>(id, out, &decompressor_)) return VL_OK;
     *out = nullptr;
     return VL_NOINTERFACE;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "VLD3DDxtDecompressor.h"
 #include "vlx/IVLModuleExt.h"
 #include "vlx/Singleton.h"
 #include "vlx/VLAllocator.h"
@@ -7,7 +8,8 @@ namespace vlx {
 
 class VLD3D;
 
-// The module object of VLD3D: makes the device object and answers its three faces.
+// The module object of VLD3D: makes the device object and answers its three
+// faces, and the decompressor of block-compressed images.
 class VLD3DInterface : public IVLModuleExt, public Singleton<VLD3DInterface> {
 public:
     static constexpr u64 kModuleId = 0x005741860BC367B8ull;
@@ -33,6 +35,7 @@ public:
 private:
     IVLUnknown* core_;
     const VLAllocator* allocator_;
+    VLD3DDxtDecompressor decompressor_;
 };
 
 } // namespace vlx

@@ -4,8 +4,6 @@
 // project's script/ folder, the project's properties are given their sample
 // values, the scripted unit is made and the project is saved in both forms.
 // Every value is fixed, the unit's UID included: each run writes the same bytes.
-#include <ft2build.h>
-#include FT_FREETYPE_H
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -13,7 +11,6 @@
 #include <vector>
 #include "core/HostCore.h"
 #include "core/VLCore.h"
-#include "tests/support/ImageFixtures.h"
 #include "units/VLUnit.h"
 #include "units/VLUnitFactory.h"
 #include "vlx/IVLProperties.h"
@@ -101,52 +98,6 @@ Pixels Button(int width, int height, bool pressed)
         }
     }
     return pixels;
-}
-
-constexpr char kDejaVuSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-// A bitmap-font page: 16 x 16 cells of 16 pixels, the character c in cell
-// (c % 16, c / 16), white with the glyph's coverage as alpha, drawn from
-// Debian's DejaVu Sans.
-bool FontPage(Pixels* page)
-{
-    constexpr int kCell = 16;
-    page->assign(static_cast<std::size_t>(kCell * 16 * kCell * 16), 0x00FFFFFFu);
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    if (FT_Init_FreeType(&library) != 0) return false;
-    bool ok = FT_New_Face(library, kDejaVuSans, 0, &face) == 0 && FT_Set_Pixel_Sizes(face, 0, 13) == 0;
-    for (int c = 33; ok && c < 127; ++c) {
-        if (FT_Load_Char(face, static_cast<FT_ULong>(c), FT_LOAD_RENDER) != 0) continue;
-        const FT_Bitmap& bitmap = face->glyph->bitmap;
-        const int left = (c % 16) * kCell + 1 + std::max(0, face->glyph->bitmap_left);
-        const int top = (c / 16) * kCell + 12 - face->glyph->bitmap_top;
-        for (unsigned y = 0; y < bitmap.rows; ++y) {
-            for (unsigned x = 0; x < bitmap.width; ++x) {
-                const int px = left + static_cast<int>(x), py = top + static_cast<int>(y);
-                if (px >= (c % 16 + 1) * kCell || py < (c / 16) * kCell || py >= (c / 16 + 1) * kCell) continue;
-                const vlx::u32 alpha = bitmap.buffer[y * static_cast<unsigned>(bitmap.pitch) + x];
-                (*page)[static_cast<std::size_t>(py * kCell * 16 + px)] = alpha << 24 | 0x00FFFFFFu;
-            }
-        }
-    }
-    if (face) FT_Done_Face(face);
-    FT_Done_FreeType(library);
-    return ok;
-}
-
-// The same page as the 32-bit BMP the program's frame-rate caption draws with.
-bool WriteCaptionFont(const fs::path& path, const Pixels& page)
-{
-    vlxtest::TestImage image;
-    image.width = 256;
-    image.height = 256;
-    image.pixels = page;
-    vlxtest::BmpOptions options;
-    options.bits = 32;
-    options.infoSize = 124;
-    const std::string bytes = vlxtest::MakeBmp(image, options);
-    return WriteBytes(path, bytes);
 }
 
 // The Unicode text: UTF-16 little-endian behind its mark.

@@ -68,7 +68,8 @@ void VLGUIFont::BuildGlyphTables()
         GetPageCellSize(static_cast<int>(k), cell);
         const s32 cellW = cell[0], cellH = cell[1];
         std::array<VLGUIGlyph, 256>& table = tables_[k];
-        for (VLGUIGlyph& g : table) g = VLGUIGlyph{0, cellW, 0, 0, cellH};
+        // Bottom is the cell's last row: one more would show the top row of the cell below.
+        for (VLGUIGlyph& g : table) g = VLGUIGlyph{0, cellW, 0, 0, cellH - 1};
         IVLResourceTexture* frame = FrameTexture(k);
         const u8* pixels = nullptr;
         s32 rowLength = 0;
@@ -145,16 +146,21 @@ int VLGUIFont::DrawText(const std::string& text, const int* position, const VLGU
     if (Layout(text, position, settings) != 0 || layout_.destinations.empty()) return 0;
     IVLResourceTexture* page = FrameTexture(static_cast<u32>(settings.page));
     if (!page) return 0;
-    record_.colour = settings.colour;
-    record_.scale[0] = settings.scaleX;
-    record_.scale[1] = settings.scaleY;
-    record_.destinations.assign(layout_.destinations.begin(), layout_.destinations.end());
-    record_.sources.assign(layout_.sources.begin(), layout_.sources.end());
-    record_.pixelShader = settings.pixelShader;
-    record_.textureAlpha = noAlpha_ || !page->HasAlpha() ? 0 : 1;
+    // The font's own record (rotation, depth and alpha reference of its first
+    // pass) with the text's glyphs; where the font unit itself lies does not
+    // matter, so its culling does not either.
+    BuildDrawItem(0);
+    draw_.angle = AbsoluteRotation();
+    draw_.colour = settings.colour;
+    draw_.scale[0] = settings.scaleX;
+    draw_.scale[1] = settings.scaleY;
+    draw_.destinations.assign(layout_.destinations.begin(), layout_.destinations.end());
+    draw_.sources.assign(layout_.sources.begin(), layout_.sources.end());
+    draw_.pixelShader = settings.pixelShader;
+    draw_.textureAlpha = noAlpha_ || !page->HasAlpha() ? 0 : 1;
     graphic->SetTexture(0, page);
     graphic->ResetTextures();
-    graphic->Draw2D(&record_, 0);
+    graphic->Draw2D(&draw_, 0);
     return 0;
 }
 

@@ -53,7 +53,6 @@ private:
     std::vector<std::array<VLGUIGlyph, 256>> tables_;
     std::string text_;
     VLGUITextLayout layout_;
-    VLDraw2DParams record_;
 };
 
 } // namespace vlx

@@ -144,7 +144,13 @@ int VLGUIUnicodeText::UpdateText()
     u32 size = 0;
     std::vector<u8> bytes;
     u32 count = 0;
-    if (file->GetSize(handle, &size) == 0) {
+    const bool measured = file->GetSize(handle, &size) == 0;
+    if (measured && size > kMaxTextFileBytes) {
+        LogError(textFile_ + " unable to create text texture (text is too large ?)");
+        file->Close(handle);
+        return 0;
+    }
+    if (measured) {
         bytes.resize(size);
         if (file->Read(handle, bytes.data(), size, &count) != 0) count = 0;
         // A file that shrank while read is taken as far as it was read.

@@ -17,6 +17,10 @@ class VLGUITtfFont;
 class VLGUIUnicodeText : public VLUnitEmbeddable, public VLGUITextProvider {
 public:
     static constexpr u64 kClassUid = 0x0039F0ACF86CA52Cull;
+    // The largest text file read. Its texture holds at most 2048 x 2048
+    // pixels, some 16 000 characters of 16 pixels; a larger file is refused
+    // before it is read, as a text too large for its texture.
+    static constexpr u32 kMaxTextFileBytes = 256 * 1024;
 
     static int DeclareClass(VLUnitFactory* factory);
     static VLUnit* Create();

@@ -4,6 +4,8 @@
 #include <vector>
 #include "VLResourceTexture.h"
 #include "core/HostCore.h"
+#include "vlx/IVLDxtDecompressor.h"
+#include "vlx/IVLGraphicDevice3D.h"
 #include "vlx/IVLImageReader.h"
 #include "vlx/IVLLog.h"
 
@@ -48,6 +50,13 @@ void FlipRows(std::vector<u8>* pixels, u64 rowBytes, u64 rows)
     for (u64 top = 0, bottom = rows - 1; top < bottom; ++top, --bottom)
         std::swap_ranges(pixels->begin() + top * rowBytes, pixels->begin() + (top + 1) * rowBytes,
                          pixels->begin() + bottom * rowBytes);
+}
+
+// Without a device the answer is no: the decompressor, when there is one, decides.
+bool DeviceSamplesDxt()
+{
+    IVLGraphicDevice3D* device = HostQuery<IVLGraphicDevice3D>();
+    return device && (device->GetCapabilities() & VL_CAPS_DXT) != 0;
 }
 
 } // namespace
@@ -98,9 +107,9 @@ int VLResourceTextureProducer::Produce(const std::string& path, IVLResourceReade
     const s32 signedHeight = static_cast<s32>(info.height);
     const u64 width = info.width;
     const u64 height = static_cast<u64>(signedHeight < 0 ? -static_cast<s64>(signedHeight) : signedHeight);
-    const u32 format = IsCompressed(info.format) ? info.format : u32(VL_TEXTURE_ARGB);
-    const u64 rowBytes = RowBytes(format, width);
-    const u64 rows = RowCount(format, height);
+    u32 format = IsCompressed(info.format) ? info.format : u32(VL_TEXTURE_ARGB);
+    u64 rowBytes = RowBytes(format, width);
+    u64 rows = RowCount(format, height);
     // The reader's byte count must be exactly the image's, so that neither
     // the read nor the copy can run past a buffer.
     if (!described || width == 0 || height == 0 || width > kMaxSide || height > kMaxSide ||
@@ -113,6 +122,19 @@ int VLResourceTextureProducer::Produce(const std::string& path, IVLResourceReade
     image->Close(handle);
     if (read != 0) return read;
     if (signedHeight < 0 && !IsCompressed(format)) FlipRows(&data, rowBytes, rows);
+    if (IsCompressed(format) && !DeviceSamplesDxt()) {
+        if (IVLDxtDecompressor* decompressor = HostQuery<IVLDxtDecompressor>()) {
+            std::vector<u8> pixels(static_cast<std::size_t>(width * height * 4));
+            const s32 size[2] = {static_cast<s32>(width), static_cast<s32>(height)};
+            if (decompressor->Decompress(data.data(), reinterpret_cast<u32*>(pixels.data()), size,
+                                         static_cast<s32>(format)) != 0)
+                return 1;
+            data.swap(pixels);
+            format = VL_TEXTURE_ARGB;
+            rowBytes = RowBytes(format, width);
+            rows = RowCount(format, height);
+        }
+    }
 
     VLResourceTexture* texture = nullptr;
     VLTextureDesc desc = settings_.desc;

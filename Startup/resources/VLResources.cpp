@@ -103,6 +103,14 @@ std::string VLResources::ToLower(const std::string& text)
     return lower;
 }
 
+std::string VLResources::KeyOf(const std::string& path)
+{
+    std::string key = ToLower(path);
+    if (key.size() >= 2 && key[1] == ':' && key[0] >= 'a' && key[0] <= 'z')
+        key[0] = static_cast<char>(key[0] - 'a' + 'A');
+    return key;
+}
+
 void VLResources::LogInfo(const std::string& text)
 {
     if (log_) WriteLog(text, VL_LOG_INFO);
@@ -112,7 +120,7 @@ int VLResources::GetResource(const std::string& path, IVLResourceProducer* produ
                              IVLResource** out)
 {
     *out = nullptr;
-    std::string key = ToLower(path);
+    std::string key = KeyOf(path);
     const size_t slash = key.rfind('\\');
     const std::string fileName = slash == std::string::npos ? key : key.substr(slash + 1);
 
@@ -241,7 +249,7 @@ int VLResources::RegisterPathReader(IVLPathReader* reader)
 
 IVLResource* VLResources::FindResource(const std::string& path)
 {
-    const s32 found = FindEntry(ToLower(path));
+    const s32 found = FindEntry(KeyOf(path));
     return found == -1 ? nullptr : managed_.At(found).resource;
 }
 
@@ -409,7 +417,7 @@ void VLResources::ScanDirectory(const std::string& base, int depth)
         if (found.attributes & VL_FILE_DIRECTORY) {
             if (!found.name.empty() && found.name[0] != '.') ScanDirectory(base + found.name + "\\", depth + 1);
         } else {
-            fileIndex_.push_back({ToLower(found.name), ToLower(base + found.name)});
+            fileIndex_.push_back({ToLower(found.name), KeyOf(base + found.name)});
             // The first file of a name in scan order serves every request for it.
             pathByFileName_.emplace(fileIndex_.back().name, fileIndex_.back().path);
         }

@@ -22,9 +22,11 @@ void InfoList::LoadInfoFile(const std::string& path)
     const int result = ReadWholeFile(HostQuery<IVLFile>(), absolute, &text);
     if (result != 0 && result != VL_E_READ) return;
     Parse(text);
-    if (IVLCore* core = HostCore()) core->NotifyHost(14, unit_->GetIndex(), 0);
 }
 
+// Every comma moves to the next field, empty or not, and every line feed ends
+// the line: a line is one constant whatever its last field holds. Lines
+// without a name (blank or comment lines) make none.
 void InfoList::Parse(const std::string& text)
 {
     std::string field;
@@ -32,45 +34,41 @@ void InfoList::Parse(const std::string& text)
     int fieldNumber = 0;
     int reg = 0;
     float values[4] = {0, 0, 0, 0};
-    // Ends the current field; true when it was not empty.
     auto endField = [&]() {
-        if (field.empty()) return false;
-        if (fieldNumber == 0)
-            name = field;
-        else if (fieldNumber == 1)
-            reg = std::atoi(field.c_str());
-        else if (fieldNumber <= 5)
-            values[fieldNumber - 2] = static_cast<float>(std::atof(field.c_str()));
+        if (!field.empty()) {
+            if (fieldNumber == 0)
+                name = field;
+            else if (fieldNumber == 1)
+                reg = std::atoi(field.c_str());
+            else if (fieldNumber <= 5)
+                values[fieldNumber - 2] = static_cast<float>(std::atof(field.c_str()));
+        }
         field.clear();
-        return true;
+        ++fieldNumber;
     };
     auto endLine = [&]() {
-        AddLine(name, reg, values);
+        endField();
+        if (!name.empty()) AddLine(name, reg, values);
         name.clear();
         for (float& v : values) v = 0;
         fieldNumber = 0;
     };
-    for (size_t i = 0; i <= text.size(); ++i) {
-        const bool end = i == text.size();
-        char c = end ? '\n' : text[i];
-        if (c == ';') {
-            while (i < text.size() && text[i] != '\n') ++i;
-            if (i == text.size()) {
-                if (endField()) endLine();
-                break;
-            }
-            c = '\n';
-        }
-        if (c == ',' || c == '\n') {
-            if (!endField()) continue;
-            if (c == '\n')
-                endLine();
-            else
-                ++fieldNumber;
+    bool comment = false;
+    for (const char c : text) {
+        if (c == '\n') {
+            comment = false;
+            endLine();
+        } else if (comment) {
+            continue;
+        } else if (c == ';') {
+            comment = true;
+        } else if (c == ',') {
+            endField();
         } else if (static_cast<unsigned char>(c) >= 33) {
             field += c;
         }
     }
+    endLine();
 }
 
 void InfoList::AddLine(const std::string& name, int reg, const float* values)
@@ -101,6 +99,8 @@ void InfoList::Reload(const std::string& path, bool apply)
     for (const Record& record : records_) unit_->RemoveDynamicArrayAttribute(record.attribute);
     records_.clear();
     LoadInfoFile(path);
+    // The unit's attributes changed even when no file gave new ones.
+    if (IVLCore* core = HostCore()) core->NotifyHost(14, unit_->GetIndex(), 0);
     if (apply) Apply();
 }
 

@@ -28,6 +28,8 @@ public:
     // Parses the text of an .info file into attributes of the unit.
     void Parse(const std::string& text);
     void Apply();
+    // Replaces the attributes the list made by those of path's file, then
+    // tells the host that the unit's attributes changed.
     void Reload(const std::string& path, bool apply);
     const std::vector<Record>& Records() const { return records_; }
 

@@ -69,10 +69,7 @@ int VLUnitPSBlender::SetBlendedUnits(VLUnitRefArray* units, int mode)
         MarkBlended(blended_, true);
         return 0;
     }
-    if (mode == 2) {
-        MarkBlended(blended_, false);
-        return 0;
-    }
+    if (mode == 2) return 0;
     MarkBlended(blended_, false);
     if (units && units != &blended_) {
         blended_ = *units;
@@ -132,6 +129,7 @@ int VLUnitPSBlender::Init()
     return result;
 }
 
+// A closed blender gives its units back: nothing would draw them any more.
 int VLUnitPSBlender::Close()
 {
     MarkBlended(blended_, false);

@@ -33,8 +33,8 @@ public:
     int Close() override;
 
     // Value hook of "BlendedUnits": the units of the old list are shown again,
-    // those of the new one hidden. While the blender becomes inactive its
-    // units are shown again, and hidden once more when it becomes active.
+    // those of the new one hidden. An inactive blender keeps its units hidden:
+    // they and their blend show again together.
     virtual int SetBlendedUnits(VLUnitRefArray* units, int mode);
 
     // The shown textures of the active blended sprites, in list order.

@@ -262,11 +262,13 @@ int VLUnitSprite::FillTexture(u32 colour)
     return 0;
 }
 
-// dst is Dimension.width x Dimension.height pixels; what lies beyond the
-// image's own size is left as it was.
+// dst is Dimension.width x Dimension.height pixels, the Dimension at the call:
+// reloading the frames to keep their pixels sizes the unit by its last image,
+// which must not widen the copy. What lies beyond the image is left as it was.
 int VLUnitSprite::CopyPixels(u32* dst)
 {
-    const std::size_t dstPitch = static_cast<std::size_t>(std::max(dimension_[0], 0)) * 4;
+    const s32 width = std::max(dimension_[0], 0), height = std::max(dimension_[1], 0);
+    const std::size_t dstPitch = static_cast<std::size_t>(width) * 4;
     if (externalTexture_) {
         IVLTexture* texture = externalTexture_->GetTexture();
         void* bits = nullptr;
@@ -274,7 +276,7 @@ int VLUnitSprite::CopyPixels(u32* dst)
         if (!texture || texture->Lock(nullptr, &bits, &pitch) != 0 || !bits) return 1;
         const VLTextureDesc* desc = externalTexture_->GetDesc();
         CopyRows(static_cast<const u8*>(bits), static_cast<std::size_t>(pitch), reinterpret_cast<u8*>(dst), dstPitch,
-                 std::min(dimension_[0], desc->width), std::min(dimension_[1], desc->height));
+                 std::min(width, desc->width), std::min(height, desc->height));
         texture->Unlock();
         return 0;
     }
@@ -290,25 +292,23 @@ int VLUnitSprite::CopyPixels(u32* dst)
     frame->GetHitData(&data, &rowLength);
     if (!data) return 1;
     CopyRows(data, static_cast<std::size_t>(rowLength) * 4, reinterpret_cast<u8*>(dst), dstPitch,
-             std::min(dimension_[0], rowLength), std::min(dimension_[1], frame->GetDesc()->height));
+             std::min(width, rowLength), std::min(height, frame->GetDesc()->height));
     return 0;
 }
 
+// A frame texture made from an image file cannot be read back from the
+// device: a lock of it hands out a blank copy to write into, and unlocking
+// that copy would blank the frame too. Frames are read from the pixels they
+// keep instead, as CopyPixels does, at the size the unit shows.
 int VLUnitSprite::SaveImage(const std::string& path)
 {
-    IVLResourceTexture* shown = ShownTexture();
-    IVLTexture* texture = shown ? shown->GetTexture() : nullptr;
-    if (!texture) return 1;
-    void* bits = nullptr;
-    s32 pitch = 0;
-    const int locked = texture->Lock(nullptr, &bits, &pitch);
-    if (locked != 0 || !bits) return locked != 0 ? locked : 1;
-    const s32 size[2] = {std::max(dimension_[0], 0), std::max(dimension_[1], 0)};
+    if (!ShownTexture()) return 1;
+    const s32 shown[2] = {dimension_[0], dimension_[1]};
+    const s32 size[2] = {std::max(shown[0], 0), std::max(shown[1], 0)};
     std::vector<u32> pixels(static_cast<std::size_t>(size[0]) * static_cast<std::size_t>(size[1]), 0);
-    const VLTextureDesc* desc = shown->GetDesc();
-    CopyRows(static_cast<const u8*>(bits), static_cast<std::size_t>(pitch), reinterpret_cast<u8*>(pixels.data()),
-             static_cast<std::size_t>(size[0]) * 4, std::min(size[0], desc->width), std::min(size[1], desc->height));
-    texture->Unlock();
+    const int copied = CopyPixels(pixels.data());
+    if (dimension_[0] != shown[0] || dimension_[1] != shown[1]) SetDimension(shown);
+    if (copied != 0) return copied;
     return VLTGASerialize::WriteTGA(path, size, pixels.data());
 }
 

@@ -107,8 +107,6 @@ protected:
     std::vector<VLSpriteDrawPass> drawPasses_;
     IVLUnitSpriteExternal* spriteExternal_ = nullptr;
     bool snapshot_ = false;
-
-private:
     // The draw record, kept so that drawing allocates nothing once it has grown.
     VLDraw2DParams draw_;
 };

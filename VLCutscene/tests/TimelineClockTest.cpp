@@ -1,5 +1,6 @@
 // The Timeline's clock driven frame by frame: where its events put their
 // targets at each time, when it stops, pauses and starts over.
+#include <climits>
 #include <cmath>
 #include "CutsceneFixture.h"
 #include "units2d/VLUnit2D.h"
@@ -63,6 +64,8 @@ TEST_F(TimelineClockTest, MovesOfTheEdgeCasesEndWhereTheyShould)
         {"negative distance rounds toward the start", 10, 0, 0.0f, 4.0f, {1.0f}, 8},
         {"duration 0 jumps to the end on its one running frame", 0, 40, 1.0f, 0.0f, {1.0f}, 40},
         {"a clock that jumps over the whole move still ends on the target", 0, 40, 1.0f, 1.0f, {5.0f}, 40},
+        {"ends further apart than the int range holds", -2000000000, INT_MAX, 0.0f, 4.0f, {1.0f}, -963129088},
+        {"a target at the end of the int range", INT_MAX - 1, INT_MAX, 0.0f, 4.0f, {3.0f, 1.0f}, INT_MAX},
     };
     for (const Case& c : cases) {
         VLUnit* sprite = Make<VLUnit>(unit2DClass, "S");

@@ -8,12 +8,18 @@
 #include <string>
 #include <vector>
 #include "VLD3D.h"
+#include "VLD3DInterface.h"
+#include "VLD3DTexture.h"
+#include "platform/d9/DxtDecoder.h"
 #include "platform/d9/fake/FakeFactory.h"
+#include "resources/VLResourceTexture.h"
+#include "resources/VLResourceTextureProducer.h"
 #include "resources/VLResources.h"
 #include "scene/VLGraphic.h"
 #include "scene/VLSceneManager.h"
 #include "support/FakeCore.h"
 #include "support/TempDir.h"
+#include "vlx/IVLImageReader.h"
 #include "vlx/IVLResource.h"
 #include "vlx/IVLTexture.h"
 
@@ -182,6 +188,78 @@ TEST_F(VLD3DHostTest, RefusedCreationsResetsAndTargetSwitchesReachTheManagers)
     ASSERT_EQ(device_->SetRenderTarget(nullptr), 0);
     EXPECT_EQ(scene_.refreshes, 2);
     target->Release();
+}
+
+// One DXT1 image of 8 x 4 pixels: two blocks of different colours, the
+// second with a transparent texel.
+class DxtReader : public IVLImageReader {
+public:
+    const std::vector<u8> blocks = {0x00, 0xF8, 0x1F, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                    0x1F, 0x00, 0xE0, 0x07, 0x03, 0x55, 0x55, 0x55};
+    int QueryInterface(const u64* id, void** out) override
+    {
+        if (AnswerInterface<IVLImageReader>(id, out, this)) return 0;
+        *out = nullptr;
+        return VL_NOINTERFACE;
+    }
+    int Open(const std::string&, VLReaderHandle* out) override
+    {
+        *out = this;
+        return 0;
+    }
+    int Close(VLReaderHandle) override { return 0; }
+    int Read(VLReaderHandle, void* buffer, u32 size) override
+    {
+        if (size != blocks.size()) return 1;
+        std::copy(blocks.begin(), blocks.end(), static_cast<u8*>(buffer));
+        return 0;
+    }
+    bool AcceptsExtension(const std::string&) override { return true; }
+    int GetImageInfo(VLReaderHandle, VLImageInfo* out) override
+    {
+        out->format = VL_TEXTURE_DXT1;
+        out->width = 8;
+        out->height = 4;
+        out->byteSize = u32(blocks.size());
+        out->hasAlpha = true;
+        return 0;
+    }
+};
+
+// A device that cannot sample DXT: the module object answers the decompressor
+// and the image becomes a 32-bit texture holding the decoded pixels.
+TEST_F(VLD3DHostTest, CompressedImagesBecome32BitTexturesOnADeviceWithoutDxt)
+{
+    script_->dxt = false;
+    ASSERT_EQ(device_->CreateDevice(), 0);
+    EXPECT_EQ(device_->GetCapabilities() & VL_CAPS_DXT, 0);
+    VLD3DInterface module(&core_, nullptr);
+    core_.Add(&module);
+    DxtReader reader;
+    VLResourceTextureProducer producer;
+    producer.GetSettings().hitDataMode = VL_HIT_DATA_PIXELS;
+    IVLResource* out = nullptr;
+    bool managed = false;
+    u32 size = 0;
+    ASSERT_EQ(producer.Produce("a.dds", &reader, &out, &managed, &size), 0);
+    auto* texture = dynamic_cast<VLResourceTexture*>(out);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetDesc()->format, VL_TEXTURE_ARGB);
+    auto* deviceTexture = static_cast<VLD3DTexture*>(texture->DeviceTexture());
+    d9::SurfaceDesc desc;
+    ASSERT_EQ(deviceTexture->Texture()->GetLevelDesc(0, &desc), d9::D3D_OK);
+    EXPECT_EQ(desc.format, d9::FMT_A8R8G8B8);
+    std::vector<u8> expected(8 * 4 * 4);
+    ASSERT_TRUE(d9::DxtDecoder::Decode(d9::FMT_DXT1, reader.blocks.data(), 16, 16, 8, 4, expected.data(), 32));
+    const u8* kept = nullptr;
+    s32 rowLength = 0;
+    texture->GetHitData(&kept, &rowLength);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(rowLength, 8);
+    EXPECT_EQ(std::vector<u8>(kept, kept + expected.size()), expected);
+    EXPECT_NE(expected[4 * 4 + 3], expected[3]);
+    texture->Release();
+
 }
 
 } // namespace

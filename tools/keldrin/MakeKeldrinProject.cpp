@@ -3,7 +3,8 @@
 // the player changes, a movie and clickable areas. The item packs (.zbp,
 // .zsq, .zvp) are written with our pack writer, their pictures drawn here and
 // their movie made with our movie writer; the areas' description (.zwa) is
-// the XML alone. The project itself is saved through the engine, from a core
+// the XML alone. A bitmap-font line says what can be clicked; its page is
+// also the frame-rate caption's font. The project itself is saved through the engine, from a core
 // that loads the game module from modules/ beside this program, in a work
 // folder of its own. Every value is fixed: each run writes the same bytes.
 #include <cmath>
@@ -136,6 +137,33 @@ bool WriteAreas(const fs::path& path)
                            "</Areas>\n");
 }
 
+// The bitmap font of the line that says what can be clicked, and the same
+// page for the program's frame-rate caption.
+bool WriteFonts(const fs::path& project)
+{
+    Pixels page;
+    std::error_code error;
+    fs::create_directories(project / "images", error);
+    return !error && FontPage(&page) && WriteImage(project / "images" / "font.tga", 256, 256, page) &&
+           WriteCaptionFont(project / "StartupFont.bmp", page);
+}
+
+// A line at the bottom of the screen that says what can be clicked.
+bool AddHint()
+{
+    vlx::VLUnit* font = MakeStoredUnit("GUIFont", "Font", 0x004B454C44520007ull);
+    vlx::VLUnit* hint = MakeStoredUnit("GUIText", "Hint", 0x004B454C44520008ull);
+    if (!font || !hint) return false;
+    Set(font, "Image", 0, "images\\font.tga");
+    font->SetFlags(font->GetFlags() & ~vlx::UNIT_VISIBLE);
+    Set(hint, "Font", 0, std::to_string(font->GetIndex()));
+    Set(hint, "Text", 0, "Click the lamp to switch its light, the screen to pause or play its movie");
+    Set(hint, "Position~X~Y", 0, "70");
+    Set(hint, "Position~X~Y", 1, "560");
+    Set(hint, "AutoDimension", 0, "true");
+    return true;
+}
+
 // The units: the camera in the middle of the cube looking at the front face,
 // the four warp units and a timer that makes the lamp flicker.
 bool AddUnits()
@@ -176,7 +204,7 @@ int Generate(const fs::path& project, const fs::path& scratch)
     const fs::path items = project / "items";
     const int result = !error && WriteRoom(items / "room.zbp") && WriteLamp(items / "lamp.zsq") &&
                                WriteScreen(items / "screen.zvp", scratch) && WriteAreas(items / "hotspots.zwa") &&
-                               AddUnits()
+                               WriteFonts(project) && AddUnits() && AddHint()
                            ? SaveProject(core, project)
                            : 1;
     vlx::DestroyCore();

@@ -1,4 +1,7 @@
 #include "tools/sample/SampleKit.h"
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <algorithm>
 #include <unistd.h>
 #include <cmath>
 #include <cstdio>
@@ -152,6 +155,59 @@ bool LinkModule(const std::filesystem::path& work, const char* file)
     fs::create_directories(work / "modules", error);
     if (!error) fs::create_symlink(module, work / "modules" / file, error);
     return !error;
+}
+
+namespace {
+
+constexpr char kDejaVuSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+} // namespace
+
+bool FontPage(Pixels* page)
+{
+    constexpr int kCell = 16;
+    page->assign(static_cast<std::size_t>(kCell * 16 * kCell * 16), 0x00FFFFFFu);
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    if (FT_Init_FreeType(&library) != 0) return false;
+    bool ok = FT_New_Face(library, kDejaVuSans, 0, &face) == 0 && FT_Set_Pixel_Sizes(face, 0, 13) == 0;
+    for (int c = 33; ok && c < 127; ++c) {
+        if (FT_Load_Char(face, static_cast<FT_ULong>(c), FT_LOAD_RENDER) != 0) continue;
+        const FT_Bitmap& bitmap = face->glyph->bitmap;
+        const int left = (c % 16) * kCell + 1 + std::max(0, face->glyph->bitmap_left);
+        const int top = (c / 16) * kCell + 12 - face->glyph->bitmap_top;
+        for (unsigned y = 0; y < bitmap.rows; ++y) {
+            for (unsigned x = 0; x < bitmap.width; ++x) {
+                const int px = left + static_cast<int>(x), py = top + static_cast<int>(y);
+                if (px >= (c % 16 + 1) * kCell || py < (c / 16) * kCell || py >= (c / 16 + 1) * kCell) continue;
+                const vlx::u32 alpha = bitmap.buffer[y * static_cast<unsigned>(bitmap.pitch) + x];
+                (*page)[static_cast<std::size_t>(py * kCell * 16 + px)] = alpha << 24 | 0x00FFFFFFu;
+            }
+        }
+    }
+    // The font measures a glyph by its visible columns, and a space has none:
+    // its cell gets its width in columns of the faintest alpha, which do not show.
+    if (ok && FT_Load_Char(face, ' ', FT_LOAD_DEFAULT) == 0) {
+        const int width = std::min(kCell - 1, static_cast<int>(face->glyph->advance.x >> 6));
+        const std::size_t row = static_cast<std::size_t>((32 / 16) * kCell + kCell / 2) * kCell * 16;
+        for (int x = 1; x <= width; ++x) (*page)[row + static_cast<std::size_t>(x)] = 0x01FFFFFFu;
+    }
+    if (face) FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    return ok;
+}
+
+bool WriteCaptionFont(const std::filesystem::path& path, const Pixels& page)
+{
+    vlxtest::TestImage image;
+    image.width = 256;
+    image.height = 256;
+    image.pixels = page;
+    vlxtest::BmpOptions options;
+    options.bits = 32;
+    options.infoSize = 124;
+    const std::string bytes = vlxtest::MakeBmp(image, options);
+    return WriteBytes(path, bytes);
 }
 
 } // namespace vlsample

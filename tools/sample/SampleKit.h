@@ -71,4 +71,11 @@ vlx::VLUnit* Find(const char* name);
 // loads it; false when it is not there.
 bool LinkModule(const std::filesystem::path& work, const char* file);
 
+// A bitmap-font page: 16 x 16 cells of 16 pixels, the character c in cell
+// (c % 16, c / 16), white with the glyph's coverage as alpha, drawn from
+// Debian's DejaVu Sans; false when the font cannot be read.
+bool FontPage(Pixels* page);
+// The same page as the 32-bit BMP the program's frame-rate caption draws with.
+bool WriteCaptionFont(const std::filesystem::path& path, const Pixels& page);
+
 } // namespace vlsample

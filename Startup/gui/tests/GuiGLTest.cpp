@@ -80,12 +80,14 @@ protected:
 
 TEST_F(GuiGLTest, BitmapFontTextShowsItsGlyphBlocks)
 {
-    // 'A' shows columns 3-9, rows 2-12 of its cell; 'B' its whole cell.
+    // 'A' shows columns 3-9, rows 2-12 of its cell; 'B' its whole cell; 'R',
+    // in the cell under 'B', its top row, which 'B' must not show.
     vlx::VLGUIFont* font = Active<vlx::VLGUIFont>("GUIFont", "F");
     TgaOptions options;
     options.depth = 32;
     options.topDown = true;
-    dir.Write("font.tga", MakeTga(FontPage(16, {{'A', 3, 9, 2, 12}, {'B', 0, 15, 0, 15}}), options));
+    const TestImage page = FontPage(16, {{'A', 3, 9, 2, 12}, {'B', 0, 15, 0, 15}, {'R', 0, 15, 0, 0}});
+    dir.Write("font.tga", MakeTga(page, options));
     const std::string path = Engine("font.tga");
     font->SetImages(&path);
     vlx::VLGUIText* text = Active<vlx::VLGUIText>("GUIText", "T");
@@ -104,6 +106,44 @@ TEST_F(GuiGLTest, BitmapFontTextShowsItsGlyphBlocks)
                              return a || b ? 0xFF40C080u : 0xFF000000u;
                          }),
               0);
+}
+
+// Saving a font unit writes its page as loaded, and its texts still show.
+TEST_F(GuiGLTest, SavingAFontWritesItsPage)
+{
+    vlx::VLGUIFont* font = Active<vlx::VLGUIFont>("GUIFont", "F");
+    TgaOptions options;
+    options.depth = 32;
+    options.topDown = true;
+    TestImage page = FontPage(16, {{'B', 0, 15, 0, 15}});
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            u32& p = page.pixels[std::size_t(y) * 256 + x];
+            p = (p & 0xFF000000u) | u32(x) << 16 | u32(y) << 8 | u32(x ^ y);
+        }
+    dir.Write("font.tga", MakeTga(page, options));
+    const std::string path = Engine("font.tga");
+    font->SetImages(&path);
+    ASSERT_EQ(font->SaveImage(Engine("saved.tga")), 0);
+    const std::string bytes = dir.Read("saved.tga");
+    ASSERT_EQ(bytes.size(), 18u + 256 * 256 * 3);
+    int differing = 0;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const std::size_t at = 18 + (std::size_t(y) * 256 + x) * 3;
+            const u32 saved =
+                u32(vlx::u8(bytes[at])) | u32(vlx::u8(bytes[at + 1])) << 8 | u32(vlx::u8(bytes[at + 2])) << 16;
+            differing += saved != (page.At(x, y) & 0xFFFFFF);
+        }
+    EXPECT_EQ(differing, 0);
+    vlx::VLGUIText* text = Active<vlx::VLGUIText>("GUIText", "T");
+    Set(text, "Font", std::to_string(font->GetIndex()));
+    Set(text, "Text", "B");
+    const s32 at[2] = {4, 4};
+    text->SetPosition(at);
+    const std::vector<u32> frame = Frame(text);
+    // 'B' is 66: column 2, row 4 of the page; (10, 10) on screen is (38, 70) in it.
+    EXPECT_EQ(frame[std::size_t(10) * kSize + 10], 0xFF000000u | (page.At(38, 70) & 0xFFFFFF));
 }
 
 TEST_F(GuiGLTest, TrueTypeTextShowsFreeTypesCoverage)

@@ -42,7 +42,7 @@ TEST_F(GuiFontTest, GlyphTablesComeFromTheCellsAlpha)
     EXPECT_EQ(a.right, 9);
     EXPECT_EQ(a.advance, 7);
     EXPECT_EQ(a.top, 0);
-    EXPECT_EQ(a.bottom, 16);
+    EXPECT_EQ(a.bottom, 15);
     EXPECT_EQ(font->Glyph(0, 'B').advance, 16);
     EXPECT_EQ(font->Glyph(0, 'i').left, 7);
     EXPECT_EQ(font->Glyph(0, 'i').advance, 1);
@@ -63,7 +63,7 @@ TEST_F(GuiFontTest, GlyphTablesComeFromTheCellsAlpha)
     ASSERT_EQ(font->GetTextExtent("A A", s, box), 0);
     EXPECT_EQ(box[0], 0);
     EXPECT_EQ(box[2], 7 + 2 + 2 + 7);
-    EXPECT_EQ(box[3], 17);
+    EXPECT_EQ(box[3], 16);
     EXPECT_EQ(font->GetLineCount("A\\nA\nA", s), 3);
     // A page beyond the frames: two frames answer for 0 and 1 but not 2.
     const std::string second = WriteImage("second.tga", StandardPage());
@@ -106,7 +106,7 @@ TEST_F(GuiFontTest, DrawTextSendsOneQuadPerGlyphThroughThe2DScale)
     EXPECT_EQ(d.sources[0].left, 16 + 3);
     EXPECT_EQ(d.sources[0].right, 16 + 10);
     EXPECT_EQ(d.sources[0].top, 64);
-    EXPECT_EQ(d.sources[0].bottom, 64 + 17);
+    EXPECT_EQ(d.sources[0].bottom, 64 + 16);
     // The graphic manager's 2D scale reaches the device.
     const float half[2] = {2.0f, 0.5f};
     graphic.SetScale2D(half);
@@ -120,6 +120,35 @@ TEST_F(GuiFontTest, DrawTextSendsOneQuadPerGlyphThroughThe2DScale)
     s.page = 1;
     font->DrawText("A", at, s);
     EXPECT_TRUE(device.draws.empty());
+}
+
+// A text is drawn with the font unit's own record: its rotation and its first
+// draw pass come along, wherever the font unit itself lies.
+TEST_F(GuiFontTest, DrawTextStartsFromTheFontsOwnRecord)
+{
+    VLGUIFont* font = MakeFont(StandardPage());
+    font->SetPosition(At(-5000, -5000));
+    font->SetRotation(0.5f);
+    vlx::VLSpriteDrawPass pass;
+    pass.depth = 0.25f;
+    pass.depthTest = 1;
+    pass.depthWrite = 1;
+    pass.alphaReference = 7;
+    font->SetDrawPasses(&pass, 1);
+    vlx::VLGUITextSettings s;
+    const int at[2] = {10, 20};
+    font->DrawText("A", at, s);
+    ASSERT_EQ(device.draws.size(), 1u);
+    const vlx::VLDraw2DParams& d = device.draws[0];
+    EXPECT_FLOAT_EQ(d.angle, 0.5f);
+    EXPECT_FLOAT_EQ(d.depth, 0.25f);
+    EXPECT_EQ(d.depthTest, 1);
+    EXPECT_EQ(d.depthWrite, 1);
+    EXPECT_EQ(d.alphaRef, 7u);
+    ASSERT_EQ(d.destinations.size(), 1u);
+    EXPECT_EQ(d.destinations[0].x, 10);
+    ASSERT_EQ(d.sources.size(), 1u);
+    EXPECT_EQ(d.sources[0].left, 16 + 3);
 }
 
 // ---------------------------------------------------------------- GUIText
@@ -144,9 +173,9 @@ TEST_F(GuiTextTest, AutoDimensionFollowsTheTextAndAlignmentKeepsItsEdge)
 {
     VLGUIFont* font = MakeFont(StandardPage());
     VLGUIText* text = MakeText(font, "AA");
-    // 7 + 2 + 7 wide, one cell (plus the inclusive bottom row) high.
+    // 7 + 2 + 7 wide, one cell high.
     EXPECT_EQ(text->GetDimension()[0], 16);
-    EXPECT_EQ(text->GetDimension()[1], 17);
+    EXPECT_EQ(text->GetDimension()[1], 16);
     Set(text, "Text", "AAA");
     EXPECT_EQ(text->GetDimension()[0], 25);
 
@@ -219,7 +248,7 @@ TEST_F(GuiTextTest, ScriptsMeasureTheirOwnTextOrTheUnits)
     lua_getglobal(L, "w");
     EXPECT_EQ(lua_tointeger(L, -1), 25);
     lua_getglobal(L, "h");
-    EXPECT_EQ(lua_tointeger(L, -1), 17);
+    EXPECT_EQ(lua_tointeger(L, -1), 16);
     lua_getglobal(L, "tw");
     EXPECT_EQ(lua_tointeger(L, -1), 7);
     lua_getglobal(L, "n");
@@ -390,6 +419,22 @@ TEST_F(GuiButtonTest, WithoutAScriptOnlyTheFramesChange)
     EXPECT_TRUE(button->IsListening());
     button->SetEnabled(false);
     EXPECT_FALSE(button->IsListening());
+}
+
+// A closed button leaves the input manager's listeners: the listener added at
+// Init is the one removed, once, and no other.
+TEST_F(GuiButtonTest, ClosingRemovesTheInputListener)
+{
+    vlx::VLGUIButton* kept = MakeButton();
+    vlx::VLGUIButton* button = MakeButton();
+    ASSERT_EQ(input.added.size(), 2u);
+    vlx::IVLInputListener* listener = input.added[1].second;
+    EXPECT_EQ(listener, static_cast<vlx::IVLInputListener*>(button));
+    EXPECT_TRUE(input.removed.empty());
+    scripts.states.erase(button);
+    button->Release();
+    EXPECT_EQ(input.removed, std::vector<vlx::IVLInputListener*>{listener});
+    EXPECT_TRUE(kept->IsListening());
 }
 
 } // namespace

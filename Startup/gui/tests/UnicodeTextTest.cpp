@@ -34,10 +34,12 @@ std::string Utf16(const std::u16string& text)
     return bytes;
 }
 
-// The resource cache keeps its paths in lower case.
+// The resource cache keeps its paths in lower case, but for the drive letter.
 std::string Lower(std::string text)
 {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (text.size() >= 2 && text[1] == ':')
+        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
     return text;
 }
 
@@ -221,6 +223,32 @@ TEST_F(UnicodeTextTest, UnreadableFilesAreLoggedAndShowNothing)
     VLGUIUnicodeText* large = MakeUnicode("wide.txt", Utf16(wide));
     EXPECT_EQ(large->ExternalTexture(), nullptr);
     EXPECT_EQ(log.Count(Engine("wide.txt") + " unable to create text texture (text is too large ?)"), 1);
+}
+
+// A file beyond the size limit is refused before a byte of it is read or a
+// glyph of it is measured; one at the limit is read.
+TEST_F(UnicodeTextTest, HugeFilesAreRefusedBeforeTheyAreRead)
+{
+    const std::string tooLarge = " unable to create text texture (text is too large ?)";
+    const std::size_t limit = VLGUIUnicodeText::kMaxTextFileBytes;
+    const struct {
+        const char* name;
+        std::size_t bytes;
+    } cases[] = {{"over.txt", limit + 2}, {"huge.txt", 50u * 1024 * 1024}};
+    for (const auto& c : cases) {
+        std::string text(c.bytes, 'i');
+        for (std::size_t i = 3; i < text.size(); i += 2) text[i] = '\0';
+        text[0] = '\xFF';
+        text[1] = '\xFE';
+        VLGUIUnicodeText* unit = MakeUnicode(c.name, text);
+        EXPECT_EQ(unit->ExternalTexture(), nullptr) << c.name;
+        EXPECT_TRUE(unit->Characters().empty()) << c.name;
+        EXPECT_EQ(log.Count(Engine(c.name) + tooLarge), 1) << c.name;
+    }
+    // At the limit the bytes are read, and here refused for what they hold.
+    MakeUnicode("limit.txt", std::string(limit, 'x'));
+    EXPECT_EQ(log.Count(Engine("limit.txt") + tooLarge), 0);
+    EXPECT_EQ(log.Count(Engine("limit.txt") + " unknown unicode text file type"), 1);
 }
 
 TEST_F(UnicodeTextTest, FontsAreSharedResourcesAndBadFilesAreRefused)

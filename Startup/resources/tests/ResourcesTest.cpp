@@ -323,6 +323,11 @@ TEST_F(ResourcesTest, FailedLoadsAreLoggedAndNotifiersStayPaired)
     EXPECT_EQ(result, 1);
     EXPECT_TRUE(log.Has("Unable to load broken.tga : There was an error reading resource"));
     EXPECT_EQ(log.lines.back().level, vlx::VL_LOG_ERROR);
+    // The drive letter keeps the case every other path of the log has.
+    for (const char* path : {"C:\\Art\\Broken.TGA", "c:\\art\\broken.tga"}) {
+        EXPECT_EQ(Get(path, nullptr, &result), nullptr);
+        EXPECT_EQ(log.lines.back().text, "Unable to load C:\\art\\broken.tga : There was an error reading resource");
+    }
 
     producer.fail = false;
     EXPECT_NE(Get("fine.tga", &notifier, &result), nullptr);

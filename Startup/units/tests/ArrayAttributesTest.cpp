@@ -72,8 +72,12 @@ TEST_F(ArrayAttributesTest, InfoLinesBecomeFourFloatAttributes)
     } cases[] = {
         {"Tint, 2, 1.0, 0.5, 0.5, 1.0\n", {"Tint"}, {2}, {1, 0.5f, 0.5f, 1}},
         {"A, 3\n", {"A"}, {3}, {0, 0, 0, 0}},
-        // An empty last field continues the line; fields past the sixth are dropped.
-        {"A, 1, 1,\n2, 3, 4, 5, 6\nB,2", {"A", "B"}, {1, 2}, {1, 2, 3, 4}},
+        // A line ends at its line feed, whatever its last field holds.
+        {"A, 1, 1,\nB,2", {"A", "B"}, {1, 2}, {1, 0, 0, 0}},
+        // An empty field still takes its place; fields past the sixth are dropped.
+        {"A, 1, , 0.5\nB,2", {"A", "B"}, {1, 2}, {0, 0.5f, 0, 0}},
+        {"A, 1, 1, 2, 3, 4, 5, 6\n", {"A"}, {1}, {1, 2, 3, 4}},
+        {"A, 1,,,,\n\nB", {"A", "B"}, {1, 1}, {0, 0, 0, 0}},
         {"C, 4, 1, 2, 3, 4 ; comment\nD, 5\nE", {"C", "D", "E"}, {4, 5, 5}, {1, 2, 3, 4}},
         {"; only a comment\n\n\t \r\n", {}, {}, {}},
     };
@@ -89,6 +93,21 @@ TEST_F(ArrayAttributesTest, InfoLinesBecomeFourFloatAttributes)
         if (!c.names.empty()) {
             EXPECT_EQ(Floats(unit, c.names[0]), c.first) << c.text;
         }
+    }
+}
+
+// Every rebuild tells the host that the unit's attributes changed, also one
+// that leaves none: no path, or no ".info" file beside the shader.
+TEST_F(ArrayAttributesTest, EveryRebuildNotifiesTheHost)
+{
+    WriteInfo("Tint, 2, 1, 0.5, 0.5, 1\n");
+    VLUnit* unit = MakeUnit(infoClass, "Shaded");
+    vlx::InfoList list(unit, nullptr);
+    for (const std::string& path : {Engine("fx.vlps"), Engine("none.vlps"), std::string()}) {
+        core.hostEvents.clear();
+        list.Reload(path, false);
+        EXPECT_EQ(core.hostEvents, std::vector<int>{14}) << path;
+        EXPECT_EQ(list.Records().size(), path == Engine("fx.vlps") ? 1u : 0u) << path;
     }
 }
 

@@ -99,9 +99,10 @@ TEST_F(PSBlenderTest, BlendedSpritesAreHiddenOnlyWhileTheActiveBlenderHoldsThem)
     EXPECT_FALSE(Hidden(a));
     EXPECT_TRUE(Hidden(b) && Hidden(c));
 
-    // A blender that goes away shows its sprites again.
+    // A disabled blender keeps its sprites hidden with its blend; one that
+    // goes away shows them again, since nothing draws them in its place.
     blender->SetEnabled(false);
-    EXPECT_FALSE(Hidden(b) || Hidden(c));
+    EXPECT_TRUE(Hidden(b) && Hidden(c));
     blender->SetEnabled(true);
     EXPECT_TRUE(Hidden(b) && Hidden(c));
     blender->Release();

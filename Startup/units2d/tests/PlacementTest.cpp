@@ -1,9 +1,11 @@
 // Where 2D units end up: anchors, parents, scales, the graphic manager's 2D
 // offset and scale, rotations, windows, picking rectangles and collisions,
 // and the conversions of values stored by older project files.
+#include <climits>
 #include <cmath>
 #include "Units2DFixture.h"
 #include "vlx/IVLUnit2D.h"
+#include "vlx/VLDraw2DParams.h"
 
 namespace {
 
@@ -258,6 +260,45 @@ TEST_F(PlacementTest, CollisionsOverlapTheUnscaledRectangles)
     }
     EXPECT_FALSE(a->HitTest(plain, true));
     EXPECT_TRUE(a->HitTest(plain, false));
+}
+
+// Positions at the ends of the int range (a cutscene target read from a file)
+// saturate: the unit is culled or placed, never wrapped round.
+TEST_F(PlacementTest, PositionsAtTheEndsOfTheIntRangeSaturate)
+{
+    const int offset[2] = {50, 50};
+    graphic.SetOffset2D(offset);
+    VLUnit2D* parent = Make(unit2DClass, "P");
+    VLUnit2D* child = Make(unit2DClass, "C");
+    SetParent(child, parent);
+    const s32 size[2] = {40, 30};
+    parent->SetDimension(size);
+    child->SetDimension(size);
+    const struct {
+        s32 parent, child;
+        s32 window[4];
+        const char* position;
+        bool drawn;
+    } cases[] = {
+        {INT_MAX, INT_MAX, {0, 0, 0, 0}, "2147483647,2147483647", false},
+        {INT_MIN, INT_MIN, {0, 0, 0, 0}, "-2147483648,-2147483648", false},
+        {INT_MAX, INT_MIN, {0, 0, 0, 0}, "-1,-1", true},
+        {0, INT_MAX - 10, {0, 0, 800, 600}, "2147483647,2147483647", false},
+        {0, INT_MIN, {-100, -100, 800, 600}, "-2147483598,-2147483598", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.parent) + " " + std::to_string(c.child));
+        const s32 p[2] = {c.parent, c.parent}, q[2] = {c.child, c.child};
+        child->SetWindow(c.window);
+        parent->SetPosition(p);
+        child->SetPosition(q);
+        EXPECT_EQ(Pos(child), c.position);
+        vlx::VLDraw2DParams record;
+        EXPECT_EQ(child->FillPlacement(&record), c.drawn);
+        const int point[2] = {INT_MAX, INT_MAX};
+        EXPECT_FALSE(child->Pick(point, nullptr, nullptr));
+        EXPECT_FALSE(child->HitTest(parent, true));
+    }
 }
 
 TEST_F(PlacementTest, InterfacesAnswerByClass)

@@ -77,6 +77,53 @@ TEST_F(SpriteGLTest, TwoDimensionalScaleAndSnapshotsMatchTheFrame)
               0);
 }
 
+// The 24-bit colour of each pixel of a TGA file as the sprite writes it (top row first).
+std::vector<u32> SavedColours(const std::string& bytes)
+{
+    std::vector<u32> colours;
+    for (std::size_t at = 18; at + 3 <= bytes.size(); at += 3)
+        colours.push_back(u32(vlx::u8(bytes[at])) | u32(vlx::u8(bytes[at + 1])) << 8 |
+                          u32(vlx::u8(bytes[at + 2])) << 16);
+    return colours;
+}
+
+// Saving a sprite shown from an image file writes the image's pixels, and the
+// sprite shows them still, whether it lies on the screen or beyond it.
+TEST_F(SpriteGLTest, SaveWritesTheFramesPixelsAndLeavesThemShown)
+{
+    const TestImage pattern = PatternImage(8, 6, true);
+    const struct {
+        const char* name;
+        int depth;
+        s32 x;
+    } cases[] = {{"on24", 24, 4}, {"on32", 32, 20}, {"off24", 24, 500}, {"off32", 32, -500}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VLUnitSprite* sprite = Sprite(c.name, pattern, c.depth, c.x, 4);
+        const std::string out = dir.File(std::string(c.name) + "-saved.tga");
+        ASSERT_EQ(sprite->SaveImage(vlos::ToEnginePath(out)), 0);
+        const std::string bytes = dir.Read(std::string(c.name) + "-saved.tga");
+        ASSERT_EQ(bytes.size(), 18u + 8 * 6 * 3);
+        const std::vector<u32> colours = SavedColours(bytes);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 8; ++x) EXPECT_EQ(colours[std::size_t(y) * 8 + x], pattern.At(x, y) & 0xFFFFFF);
+        EXPECT_EQ(sprite->GetDimension()[0], 8);
+        EXPECT_EQ(sprite->GetDimension()[1], 6);
+        const s32 shownAt[2] = {4, 40};
+        sprite->SetPosition(shownAt);
+        const std::vector<u32> frame = Frame({sprite});
+        // Over black: 24-bit pixels as they are, 32-bit ones weighted by their alpha.
+        EXPECT_EQ(Mismatches(frame, 4, 40, 8, 6, 2,
+                             [&](int x, int y) {
+                                 const u32 p = pattern.At(x, y);
+                                 const u32 alpha = c.depth == 24 ? 0xFFu : p >> 24;
+                                 return Modulate(p, alpha * 0x010101u);
+                             }),
+                  0);
+        sprite->SetEnabled(false);
+    }
+}
+
 TEST_F(SpriteGLTest, PixelShaderTakesItsConstantsFromTheInfoFile)
 {
     dir.Write("tint.vlps", "//!vlshader 1 ps\n"

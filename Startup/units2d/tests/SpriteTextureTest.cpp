@@ -70,6 +70,22 @@ TEST_F(SpriteTextureTest, OwnTextureIsMadeOncePerSizeAndFilledWithinTheUnit)
     EXPECT_EQ(device.liveTextures, 0);
 }
 
+// The pixels are copied at the Dimension of the call, even when keeping them
+// reloads the frames and so sizes the unit by its image.
+TEST_F(SpriteTextureTest, CopyingFramePixelsStaysWithinTheCallersSize)
+{
+    const TestImage picture = PatternImage(8, 8, true);
+    VLUnitSprite* sprite = MakeSprite();
+    const std::string path = WriteImage("p.tga", picture);
+    sprite->SetImages(&path);
+    const s32 small[2] = {3, 2};
+    sprite->SetDimension(small);
+    std::vector<u32> copy(6, 0);
+    ASSERT_EQ(sprite->CopyPixels(copy.data()), 0);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(copy[std::size_t(y) * 3 + x], picture.At(x, y)) << x << "," << y;
+}
+
 TEST_F(SpriteTextureTest, RenderTargetSpritesAskForRenderTargetTextures)
 {
     VLUnitSprite* sprite = MakeSprite();

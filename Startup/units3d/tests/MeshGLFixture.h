@@ -21,7 +21,9 @@ protected:
 
     void SetUp() override
     {
-        if (!gl_.Open(&core, std::make_unique<ShaderSourceHost>(&core), size_, true)) GTEST_SKIP() << gl_.WhyNot();
+        // A test's own shaders are read from its folder before the standard set.
+        if (!gl_.Open(&core, std::make_unique<ShaderSourceHost>(&core, dir.Path()), size_, true))
+            GTEST_SKIP() << gl_.WhyNot();
         const vlx::VLRect4 whole = {0, 0, size_, size_};
         gl_.Device()->SetViewport(&whole);
         frontDevice = gl_.Module();

@@ -4,6 +4,7 @@
 // frame is compared with a reviewed image in golden/ (llvmpipe renders
 // deterministically); a test never writes a golden image: on a mismatch the
 // image drawn goes to the temporary folder for review.
+#include <cstdlib>
 #include "MeshGLFixture.h"
 #include "VL3DUnitSorter.h"
 
@@ -141,6 +142,36 @@ TEST_F(MeshSceneGLTest, ShaderUnitSpecularAttributeIsTheEmissiveColourOfTheFrame
     EXPECT_LT(Grey(asSpecular), 10);
     EXPECT_GT(int(asEmissive & 0xFF), 100);
     EXPECT_LT(int(asEmissive >> 16 & 0xFF), 10);
+}
+
+// A Shader unit's own pixel shader draws the mesh in the colour its ".info"
+// file gives the constant, whatever the light; disabled, the unit leaves the
+// mesh to the standard shaders again.
+TEST_F(MeshSceneGLTest, ShaderUnitsOwnPixelShaderDrawsTheMesh)
+{
+    dir.Write("flat.vlps", "//!vlshader 1 ps\n"
+                           "void vl_main()\n"
+                           "{\n"
+                           "    vl_OutColor = vec4(C(3).rgb, 1.0);\n"
+                           "}\n");
+    dir.Write("flat.vlps.info", "Tint, 3, 0.25, 1, 0.5, 1\n");
+    vlx::VLUnit* flat = Make3D<vlx::VLUnit>("Shader", "Flat");
+    Set(flat, "PixelShader@Velmora pixel shader files|*.vlps", Engine("flat.vlps"));
+    vlx::VLUnitMesh* cube = Dressed(MakeMesh("FlatCube"));
+    Set(cube, "Shader", std::to_string(flat->GetIndex()));
+    const std::vector<u32> frame = Draw();
+    // The cube's front face and a corner of the floor beside it.
+    const std::size_t face = std::size_t(kSize / 2 + 4) * kSize + kSize / 2;
+    const std::size_t floor = std::size_t(kSize - 4) * kSize + 4;
+    const auto near = [](u32 a, u32 b) {
+        for (int shift = 0; shift < 32; shift += 8)
+            if (std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > 1) return false;
+        return true;
+    };
+    EXPECT_TRUE(near(frame[face], 0xFF40FF80u)) << std::hex << frame[face];
+    EXPECT_FALSE(near(frame[floor], 0xFF40FF80u)) << std::hex << frame[floor];
+    flat->SetEnabled(false);
+    EXPECT_FALSE(near(Draw()[face], 0xFF40FF80u));
 }
 
 } // namespace

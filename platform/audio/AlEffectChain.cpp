@@ -25,6 +25,14 @@ float Decibels(float db) { return std::pow(10.0f, db / 20.0f); }
 // Phase index -180, -90, 0, 90, 180 degrees.
 int Phase(float index) { return static_cast<int>(Clamp(index, 0.0f, 4.0f)) * 90 - 180; }
 
+// The mixer's reverb shapes each pass through its longest line (about 0.2 s)
+// with a high shelf of gain 10^(-3 L (1/hf - 1/mid)), the decay times hf and
+// mid in seconds, and aborts the process when that gain falls below 1e-5:
+// short high-frequency decays under a decay near a second (the record's
+// defaults among them) reach it. Keeping 1/hf - 1/mid at 6 or less holds the
+// gain near 2e-4.
+float SafeHfRatio(float decay) { return 1.0f / (1.0f + 6.0f * decay); }
+
 float At(const float* values, u32 count, u32 i) { return i < count ? values[i] : 0.0f; }
 
 // Both sources of a voice feed its slots. The ring modulator and the
@@ -128,13 +136,15 @@ void AlEffectChain::Configure(Effect& effect, const float* v, u32 n)
         effect.dry = 1.0f - slotGain;
         break;
     }
-    case 1: // reverb: input gain, reverb mix, reverb time, high-frequency ratio
-        alEffectf(e, AL_REVERB_DECAY_TIME, Clamp(At(v, n, 2) / 1000.0f, 0.1f, 20.0f));
-        alEffectf(e, AL_REVERB_DECAY_HFRATIO, Clamp(At(v, n, 3), 0.1f, 2.0f));
+    case 1: { // reverb: input gain, reverb mix, reverb time, high-frequency ratio
+        const float decay = Clamp(At(v, n, 2) / 1000.0f, 0.1f, 20.0f);
+        alEffectf(e, AL_REVERB_DECAY_TIME, decay);
+        alEffectf(e, AL_REVERB_DECAY_HFRATIO, std::max(Clamp(At(v, n, 3), 0.1f, 2.0f), SafeHfRatio(decay)));
         slotGain = Clamp(Decibels(At(v, n, 1)), 0.0f, 1.0f);
         sendGain = Clamp(Decibels(At(v, n, 0)), 0.0f, 1.0f);
         effect.dry = sendGain;
         break;
+    }
     case 2: // chorus and flanger: wet/dry, depth, feedback, frequency, waveform, delay, phase
     case 5: {
         const bool chorus = effect.type == 2;
@@ -149,8 +159,11 @@ void AlEffectChain::Configure(Effect& effect, const float* v, u32 n)
         effect.dry = 1.0f - slotGain;
         break;
     }
-    case 3: // compressor: the mixer's has no parameters
+    case 3: // compressor: gain, attack, release, threshold, ratio, predelay
+        // The mixer's compressor is only on or off, with its own curve; of the
+        // record only an output gain up to 0 dB has a place, the slot's gain.
         alEffecti(e, AL_COMPRESSOR_ONOFF, 1);
+        slotGain = Clamp(Decibels(At(v, n, 0)), 0.0f, 1.0f);
         effect.dry = 0.0f;
         break;
     case 4: // distortion: gain, edge, post-EQ centre, post-EQ bandwidth, pre-lowpass cutoff

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 #include "AlEffectChain.h"
+#include "AlGargle.h"
 #include "vlx/IVLAudioBuffer.h"
 #include "vlx/IVLAudioDevice.h"
 
@@ -59,7 +60,11 @@ private:
 
     bool MakeSources();
     void ApplyGains();
-    void Upload(const Segment& segment);
+    // `firstFrame`: the frame of the voice's data the segment starts at.
+    void Upload(const Segment& segment, vlx::u64 firstFrame);
+    // A buffer held whole is uploaded again with the gargle as it now is, at
+    // the same place and in the same state.
+    void Reshape();
     vlx::u32 PlayCursor();
     void CountWrite(vlx::u32 offset, vlx::u32 bytes);
     void Pump();
@@ -75,6 +80,7 @@ private:
     std::vector<Segment> segments_;
     std::deque<unsigned> queue_; // segment indices from the head of the sources' queue
     unsigned nextToQueue_ = 0;
+    vlx::u64 queuedFrames_ = 0; // frames queued since the ring last started from its first segment
     ALuint sources_[2] = {0, 0};
     bool playing_ = false;
     bool looping_ = false;
@@ -82,6 +88,7 @@ private:
     vlx::s32 pan_ = 0;
     vlx::u32 frequency_ = 0;
     AlEffectChain effects_;
+    AlGargle gargle_;
 };
 
 } // namespace vlaudio

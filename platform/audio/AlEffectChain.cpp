@@ -12,9 +12,8 @@ namespace {
 
 ALenum EffectType(u32 type)
 {
-    static const ALenum kinds[AlEffectChain::kTypes] = {AL_EFFECT_ECHO,       AL_EFFECT_REVERB,  AL_EFFECT_CHORUS,
-                                                        AL_EFFECT_COMPRESSOR, AL_EFFECT_DISTORTION, AL_EFFECT_FLANGER,
-                                                        AL_EFFECT_RING_MODULATOR};
+    static const ALenum kinds[AlEffectChain::kTypes] = {AL_EFFECT_ECHO,       AL_EFFECT_REVERB,     AL_EFFECT_CHORUS,
+                                                        AL_EFFECT_COMPRESSOR, AL_EFFECT_DISTORTION, AL_EFFECT_FLANGER};
     return kinds[type];
 }
 
@@ -35,11 +34,10 @@ float SafeHfRatio(float decay) { return 1.0f / (1.0f + 6.0f * decay); }
 
 float At(const float* values, u32 count, u32 i) { return i < count ? values[i] : 0.0f; }
 
-// Both sources of a voice feed its slots. The ring modulator and the
-// compressor keep the voice's image and take each side whole; the other
-// effects hear one mixed-down input, to which each side gives half, so that
-// they hear the voice once.
-float SendShare(u32 type) { return type == 3 || type == 6 ? 1.0f : 0.5f; }
+// Both sources of a voice feed its slots. The compressor keeps the voice's
+// image and takes each side whole; the other effects hear one mixed-down
+// input, to which each side gives half, so that they hear the voice once.
+float SendShare(u32 type) { return type == 3 ? 1.0f : 0.5f; }
 
 } // namespace
 
@@ -166,20 +164,13 @@ void AlEffectChain::Configure(Effect& effect, const float* v, u32 n)
         slotGain = Clamp(Decibels(At(v, n, 0)), 0.0f, 1.0f);
         effect.dry = 0.0f;
         break;
-    case 4: // distortion: gain, edge, post-EQ centre, post-EQ bandwidth, pre-lowpass cutoff
+    default: // distortion: gain, edge, post-EQ centre, post-EQ bandwidth, pre-lowpass cutoff
         alEffectf(e, AL_DISTORTION_GAIN, Clamp(Decibels(At(v, n, 0)), 0.01f, 1.0f));
         alEffectf(e, AL_DISTORTION_EDGE, Clamp(At(v, n, 1) / 100.0f, 0.0f, 1.0f));
         alEffectf(e, AL_DISTORTION_EQCENTER, Clamp(At(v, n, 2), 80.0f, 24000.0f));
         alEffectf(e, AL_DISTORTION_EQBANDWIDTH, Clamp(At(v, n, 3), 80.0f, 24000.0f));
         alEffectf(e, AL_DISTORTION_LOWPASS_CUTOFF, Clamp(At(v, n, 4), 80.0f, 24000.0f));
         effect.dry = 0.0f;
-        break;
-    default: // gargle: rate in Hz, wave shape; half dry and half modulated is x(1+m)/2
-        alEffectf(e, AL_RING_MODULATOR_FREQUENCY, Clamp(At(v, n, 0), 0.0f, 8000.0f));
-        alEffectf(e, AL_RING_MODULATOR_HIGHPASS_CUTOFF, 0.0f);
-        alEffecti(e, AL_RING_MODULATOR_WAVEFORM, At(v, n, 1) >= 0.5f ? AL_RING_MODULATOR_SQUARE : AL_RING_MODULATOR_SINUSOID);
-        slotGain = 0.5f;
-        effect.dry = 0.5f;
         break;
     }
     alAuxiliaryEffectSlotf(effect.slot, AL_EFFECTSLOT_GAIN, slotGain);

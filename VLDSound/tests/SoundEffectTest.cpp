@@ -404,17 +404,45 @@ TEST_F(SoundEffectTest, EveryReverbTimeAndHighFrequencyRatioPlays)
     }
 }
 
-// The compressor's output gain, as far as attenuation goes.
-TEST_F(SoundEffectTest, CompressorGainScalesItsOutput)
+// A steady tone of peak 8000 (-12.3 dB of full scale) through the
+// compressor: above the threshold its level is divided down by the ratio,
+// then the output gain applies.
+TEST_F(SoundEffectTest, CompressorFollowsItsThresholdRatioAndGain)
 {
-    const unsigned frames = kRate / 4;
-    VLDSoundFXUnit* compressor = NewEffect("SoundEffectCompressor");
-    const double unity = Rms(Render(ToneBurst(), compressor, frames), 0, 0, frames);
-    ASSERT_GT(unity, 1000.0);
-    Set(compressor, "SoundEffectCompressor", "Gain", -20.0f);
-    EXPECT_NEAR(Rms(Render(ToneBurst(), compressor, frames), 0, 0, frames) / unity, 0.1, 0.01);
-    Set(compressor, "SoundEffectCompressor", "Gain", 20.0f);
-    EXPECT_NEAR(Rms(Render(ToneBurst(), compressor, frames), 0, 0, frames) / unity, 1.0, 0.05);
+    const struct {
+        float gain, threshold, ratio;
+        double expectedPeak;
+    } cases[] = {
+        {0.0f, -20.0f, 3.0f, 4400.0},  // the defaults: 7.7 dB over, 5.2 dB less
+        {-20.0f, 0.0f, 3.0f, 800.0},   // below the threshold: the gain alone
+        {6.0f, 0.0f, 3.0f, 15960.0},
+        {0.0f, -60.0f, 1.0f, 8000.0},  // a ratio of 1 changes nothing
+        {0.0f, -30.0f, 100.0f, 1060.0},
+    };
+    for (const auto& c : cases) {
+        VLDSoundFXUnit* compressor = NewEffect("SoundEffectCompressor");
+        Set(compressor, "SoundEffectCompressor", "Gain", c.gain);
+        Set(compressor, "SoundEffectCompressor", "Threshold", c.threshold);
+        Set(compressor, "SoundEffectCompressor", "Ratio", c.ratio);
+        const std::vector<int16_t> out = Render(ToneBurst(), compressor, kRate / 4);
+        const double peak = Peak(out, 0, kRate * 15 / 100, kRate * 24 / 100);
+        EXPECT_NEAR(20.0 * std::log10(peak / c.expectedPeak), 0.0, 1.0)
+            << c.gain << " " << c.threshold << " " << c.ratio << ": " << peak;
+    }
+}
+
+// The attack sets how soon the tone's onset is held down: at once, or not
+// within its first 20 ms.
+TEST_F(SoundEffectTest, CompressorAttackTimesTheOnset)
+{
+    for (const auto& c : {std::make_pair(0.01f, 4400.0), std::make_pair(500.0f, 8000.0)}) {
+        VLDSoundFXUnit* compressor = NewEffect("SoundEffectCompressor");
+        Set(compressor, "SoundEffectCompressor", "Attack", c.first);
+        const std::vector<int16_t> out = Render(ToneBurst(), compressor, kRate / 4);
+        const unsigned lag = MixerLag(out);
+        const double peak = Peak(out, 0, lag + kRate / 200, lag + kRate / 50);
+        EXPECT_NEAR(20.0 * std::log10(peak / c.second), 0.0, 1.0) << c.first << ": " << peak;
+    }
 }
 
 // Two playing sounds carry one echo; a new delay reaches both. Clicks at 0 and

@@ -52,8 +52,8 @@ AlAudioBuffer::AlAudioBuffer(const VLAudioBufferDesc& desc) : desc_(desc), bytes
         segments_[i].start = i * each;
         segments_[i].bytes = i + 1 == count ? desc.bytes - i * each : each;
     }
-    // Room for the largest segment, the last one: a mono segment is shaped there whole.
-    side_.resize(segments_.back().bytes);
+    // One channel of the largest segment, the last one.
+    side_.resize(segments_.back().bytes / desc.channels);
 }
 
 bool AlAudioBuffer::MakeSources()
@@ -125,11 +125,25 @@ void AlAudioBuffer::Upload(const Segment& segment, u64 firstFrame)
     const ALenum format = desc_.bitsPerSample == 8 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16;
     const u32 frames = segment.bytes / desc_.blockAlign;
     const u8* from = bytes_.data() + segment.start;
+    if (compressor_.On() || gargle_.On()) {
+        // The ring keeps what was written: the shaped copy goes to the mixer.
+        shaped_.assign(from, from + frames * desc_.blockAlign);
+        if (gargleFirst_) gargle_.Apply(shaped_.data(), frames, desc_.channels, desc_.bitsPerSample, firstFrame,
+                                        desc_.sampleRate);
+        compressor_.Apply(shaped_.data(), frames, desc_.channels, desc_.bitsPerSample, firstFrame, desc_.sampleRate);
+        if (!gargleFirst_) gargle_.Apply(shaped_.data(), frames, desc_.channels, desc_.bitsPerSample, firstFrame,
+                                         desc_.sampleRate);
+        from = shaped_.data();
+    }
+    if (desc_.channels == 1) {
+        alBufferData(segment.left, format, from, static_cast<ALsizei>(frames * desc_.blockAlign),
+                     static_cast<ALsizei>(desc_.sampleRate));
+        return;
+    }
     const u32 sample = desc_.bitsPerSample / 8;
-    for (u32 side = 0; side < desc_.channels; ++side) {
+    for (int side = 0; side < 2; ++side) {
         for (u32 f = 0; f < frames; ++f)
             std::memcpy(side_.data() + f * sample, from + f * desc_.blockAlign + side * sample, sample);
-        gargle_.Apply(side_.data(), frames, desc_.bitsPerSample, firstFrame, desc_.sampleRate);
         alBufferData(side == 0 ? segment.left : segment.right, format, side_.data(),
                      static_cast<ALsizei>(frames * sample), static_cast<ALsizei>(desc_.sampleRate));
     }
@@ -377,37 +391,50 @@ int AlAudioBuffer::GetCaps(u32* flags)
     return VL_AUDIO_OK;
 }
 
-int AlAudioBuffer::SetFX(u32 count, const u32* effectTypes)
+bool AlAudioBuffer::InstallEffects(u32 count, const u32* types)
 {
-    if (!(desc_.flags & VL_AUDIO_CTRLFX)) return VL_AUDIO_E_INVALIDCALL;
-    std::lock_guard<std::mutex> hold(mutex_);
-    bool gargle = false;
     std::vector<u32> mixed;
+    bool compressor = false;
+    bool gargle = false;
     for (u32 i = 0; i < count; ++i) {
-        if (effectTypes[i] == AlGargle::kType)
+        if (types[i] == AlCompressor::kType) {
+            compressor = true;
+        } else if (types[i] == AlGargle::kType) {
+            gargleFirst_ = !compressor;
             gargle = true;
-        else
-            mixed.push_back(effectTypes[i]);
+        } else {
+            mixed.push_back(types[i]);
+        }
     }
     bool installed = true;
     if (mixed.empty())
         effects_.Clear();
     else
         installed = effects_.Install(sources_, static_cast<u32>(mixed.size()), mixed.data());
-    if (gargle_.On() != (installed && gargle)) {
-        gargle_.SetOn(installed && gargle);
-        Reshape();
-    }
-    return installed ? VL_AUDIO_OK : VL_AUDIO_E_OUTOFMEMORY;
+    const bool changed = compressor_.On() != (installed && compressor) || gargle_.On() != (installed && gargle);
+    compressor_.SetOn(installed && compressor);
+    gargle_.SetOn(installed && gargle);
+    if (changed) Reshape();
+    return installed;
+}
+
+int AlAudioBuffer::SetFX(u32 count, const u32* effectTypes)
+{
+    if (!(desc_.flags & VL_AUDIO_CTRLFX)) return VL_AUDIO_E_INVALIDCALL;
+    std::lock_guard<std::mutex> hold(mutex_);
+    return InstallEffects(count, effectTypes) ? VL_AUDIO_OK : VL_AUDIO_E_OUTOFMEMORY;
 }
 
 int AlAudioBuffer::SetEffectParameters(u32 effectType, const float* values, u32 count)
 {
     std::lock_guard<std::mutex> hold(mutex_);
-    if (effectType != AlGargle::kType)
+    if (effectType == AlCompressor::kType && compressor_.On()) {
+        compressor_.SetParameters(values, count);
+    } else if (effectType == AlGargle::kType && gargle_.On()) {
+        gargle_.SetParameters(values, count);
+    } else {
         return effects_.SetParameters(effectType, values, count) ? VL_AUDIO_OK : VL_AUDIO_E_INVALIDCALL;
-    if (!gargle_.On()) return VL_AUDIO_E_INVALIDCALL;
-    gargle_.SetParameters(values, count);
+    }
     Reshape();
     return VL_AUDIO_OK;
 }

@@ -4,6 +4,7 @@
 #include <deque>
 #include <mutex>
 #include <vector>
+#include "AlCompressor.h"
 #include "AlEffectChain.h"
 #include "AlGargle.h"
 #include "vlx/IVLAudioBuffer.h"
@@ -62,9 +63,12 @@ private:
     void ApplyGains();
     // `firstFrame`: the frame of the voice's data the segment starts at.
     void Upload(const Segment& segment, vlx::u64 firstFrame);
-    // A buffer held whole is uploaded again with the gargle as it now is, at
-    // the same place and in the same state.
+    // A buffer held whole is uploaded again with the compressor and the
+    // gargle as they now are, at the same place and in the same state.
     void Reshape();
+    // Installs the types the mixer has effects for, and switches the two
+    // worked into the samples; false when the mixer had no room.
+    bool InstallEffects(vlx::u32 count, const vlx::u32* types);
     vlx::u32 PlayCursor();
     void CountWrite(vlx::u32 offset, vlx::u32 bytes);
     void Pump();
@@ -76,7 +80,8 @@ private:
     std::mutex mutex_;
     vlx::VLAudioBufferDesc desc_;
     std::vector<vlx::u8> bytes_;
-    std::vector<vlx::u8> side_; // one channel of a segment, de-interleaved for upload
+    std::vector<vlx::u8> shaped_; // a segment through the compressor and the gargle
+    std::vector<vlx::u8> side_;   // one channel of a segment, de-interleaved for upload
     std::vector<Segment> segments_;
     std::deque<unsigned> queue_; // segment indices from the head of the sources' queue
     unsigned nextToQueue_ = 0;
@@ -88,7 +93,9 @@ private:
     vlx::s32 pan_ = 0;
     vlx::u32 frequency_ = 0;
     AlEffectChain effects_;
+    AlCompressor compressor_;
     AlGargle gargle_;
+    bool gargleFirst_ = false; // the order the two were listed in
 };
 
 } // namespace vlaudio

@@ -12,8 +12,9 @@ namespace {
 
 ALenum EffectType(u32 type)
 {
-    static const ALenum kinds[AlEffectChain::kTypes] = {AL_EFFECT_ECHO,       AL_EFFECT_REVERB,     AL_EFFECT_CHORUS,
-                                                        AL_EFFECT_COMPRESSOR, AL_EFFECT_DISTORTION, AL_EFFECT_FLANGER};
+    static const ALenum kinds[AlEffectChain::kTypes] = {AL_EFFECT_ECHO, AL_EFFECT_REVERB,     AL_EFFECT_CHORUS,
+                                                        AL_EFFECT_NULL, AL_EFFECT_DISTORTION, AL_EFFECT_FLANGER,
+                                                        AL_EFFECT_NULL};
     return kinds[type];
 }
 
@@ -34,10 +35,9 @@ float SafeHfRatio(float decay) { return 1.0f / (1.0f + 6.0f * decay); }
 
 float At(const float* values, u32 count, u32 i) { return i < count ? values[i] : 0.0f; }
 
-// Both sources of a voice feed its slots. The compressor keeps the voice's
-// image and takes each side whole; the other effects hear one mixed-down
+// Both sources of a voice feed its slots: the effects hear one mixed-down
 // input, to which each side gives half, so that they hear the voice once.
-float SendShare(u32 type) { return type == 3 ? 1.0f : 0.5f; }
+constexpr float kSendShare = 0.5f;
 
 } // namespace
 
@@ -48,7 +48,7 @@ bool AlEffectChain::Install(const ALuint* sources, u32 count, const u32* types)
     sources_[1] = sources[1];
     alGetError();
     for (u32 i = 0; i < count; ++i) {
-        if (types[i] >= kTypes) continue;
+        if (!IsMixerEffect(types[i])) continue;
         Effect effect;
         effect.type = types[i];
         alGenEffects(1, &effect.effect);
@@ -63,7 +63,7 @@ bool AlEffectChain::Install(const ALuint* sources, u32 count, const u32* types)
         }
         alEffecti(effect.effect, AL_EFFECT_TYPE, EffectType(effect.type));
         alFilteri(effect.sendFilter, AL_FILTER_TYPE, AL_FILTER_LOWPASS);
-        alFilterf(effect.sendFilter, AL_LOWPASS_GAIN, SendShare(effect.type));
+        alFilterf(effect.sendFilter, AL_LOWPASS_GAIN, kSendShare);
         alFilterf(effect.sendFilter, AL_LOWPASS_GAINHF, 1.0f);
         alAuxiliaryEffectSloti(effect.slot, AL_EFFECTSLOT_EFFECT, static_cast<ALint>(effect.effect));
         const ALint send = static_cast<ALint>(effects_.size());
@@ -157,13 +157,6 @@ void AlEffectChain::Configure(Effect& effect, const float* v, u32 n)
         effect.dry = 1.0f - slotGain;
         break;
     }
-    case 3: // compressor: gain, attack, release, threshold, ratio, predelay
-        // The mixer's compressor is only on or off, with its own curve; of the
-        // record only an output gain up to 0 dB has a place, the slot's gain.
-        alEffecti(e, AL_COMPRESSOR_ONOFF, 1);
-        slotGain = Clamp(Decibels(At(v, n, 0)), 0.0f, 1.0f);
-        effect.dry = 0.0f;
-        break;
     default: // distortion: gain, edge, post-EQ centre, post-EQ bandwidth, pre-lowpass cutoff
         alEffectf(e, AL_DISTORTION_GAIN, Clamp(Decibels(At(v, n, 0)), 0.01f, 1.0f));
         alEffectf(e, AL_DISTORTION_EDGE, Clamp(At(v, n, 1) / 100.0f, 0.0f, 1.0f));
@@ -174,7 +167,7 @@ void AlEffectChain::Configure(Effect& effect, const float* v, u32 n)
         break;
     }
     alAuxiliaryEffectSlotf(effect.slot, AL_EFFECTSLOT_GAIN, slotGain);
-    alFilterf(effect.sendFilter, AL_LOWPASS_GAIN, SendShare(effect.type) * sendGain);
+    alFilterf(effect.sendFilter, AL_LOWPASS_GAIN, kSendShare * sendGain);
 }
 
 void AlEffectChain::ApplyDry()

@@ -11,9 +11,11 @@ namespace vlaudio {
 // the dry signal multiplies into the voice's direct path.
 class AlEffectChain {
 public:
-    // Echo, reverb, chorus, compressor, distortion and flanger; the gargle
-    // (type 6) is worked into the samples instead (AlGargle).
-    static constexpr vlx::u32 kTypes = 6;
+    // Echo, reverb, chorus, compressor, distortion, flanger, gargle. The
+    // compressor and the gargle are worked into the samples instead
+    // (AlCompressor, AlGargle): the mixer's have none of their parameters.
+    static constexpr vlx::u32 kTypes = 7;
+    static bool IsMixerEffect(vlx::u32 type) { return type < kTypes && type != 3 && type != 6; }
 
     ~AlEffectChain() { Clear(); }
 

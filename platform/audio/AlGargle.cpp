@@ -15,20 +15,23 @@ void AlGargle::SetParameters(const float* values, u32 count)
 
 // Each cycle starts at full level: the triangle falls to silence half way and
 // rises again, the square holds full level for the first half.
-void AlGargle::Apply(u8* samples, u32 frames, u32 bitsPerSample, u64 firstFrame, u32 sampleRate) const
+void AlGargle::Apply(u8* frames, u32 count, u32 channels, u32 bitsPerSample, u64 firstFrame, u32 sampleRate) const
 {
     if (!on_ || sampleRate == 0) return;
-    for (u32 f = 0; f < frames; ++f) {
+    for (u32 f = 0; f < count; ++f) {
         const double phase = static_cast<double>((firstFrame + f) * rate_ % sampleRate) / sampleRate;
         const double gain = square_ ? (phase < 0.5 ? 1.0 : 0.0) : std::fabs(2.0 * phase - 1.0);
-        if (bitsPerSample == 8) {
-            const double centred = static_cast<double>(samples[f]) - 128.0;
-            samples[f] = static_cast<u8>(std::lround(128.0 + centred * gain));
-        } else {
-            s16 v;
-            std::memcpy(&v, samples + f * 2, 2);
-            v = static_cast<s16>(std::lround(v * gain));
-            std::memcpy(samples + f * 2, &v, 2);
+        for (u32 c = 0; c < channels; ++c) {
+            const u32 index = f * channels + c;
+            if (bitsPerSample == 8) {
+                const double centred = static_cast<double>(frames[index]) - 128.0;
+                frames[index] = static_cast<u8>(std::lround(128.0 + centred * gain));
+            } else {
+                s16 v;
+                std::memcpy(&v, frames + index * 2, 2);
+                v = static_cast<s16>(std::lround(v * gain));
+                std::memcpy(frames + index * 2, &v, 2);
+            }
         }
     }
 }

@@ -16,9 +16,9 @@ public:
     void SetOn(bool on) { on_ = on; }
     // Rate in Hz, then the wave shape: 0 triangle, 1 square.
     void SetParameters(const float* values, vlx::u32 count);
-    // Scales one channel of 8-bit unsigned or 16-bit signed samples, the
-    // first being frame `firstFrame` of the voice's data.
-    void Apply(vlx::u8* samples, vlx::u32 frames, vlx::u32 bitsPerSample, vlx::u64 firstFrame,
+    // Scales interleaved frames of 8-bit unsigned or 16-bit signed samples,
+    // the first being frame `firstFrame` of the voice's data.
+    void Apply(vlx::u8* frames, vlx::u32 count, vlx::u32 channels, vlx::u32 bitsPerSample, vlx::u64 firstFrame,
                vlx::u32 sampleRate) const;
 
 private:

@@ -345,7 +345,7 @@ TEST_F(TimelineStorageTest, DamagedDataIsRefusedWithItsReason)
 // A Timeline's record is the last of its unit's data but for the unit's
 // eight-byte block of array attributes: a record cut by up to eight bytes
 // would read that block as its own end.
-TEST_F(TimelineStorageTest, ARecordCutShortInAProjectIsReportedOnceWithItsFile)
+TEST_F(TimelineStorageTest, ARecordCutShortInAProjectIsReportedWithItsFile)
 {
     LoadProject("none.vlx");
     vlx::VLCutscene* timeline = MakeTimeline("T");
@@ -375,13 +375,15 @@ TEST_F(TimelineStorageTest, ARecordCutShortInAProjectIsReportedOnceWithItsFile)
         log.lines.clear();
         LoadProject("cut.vlx");
         const std::string path = Engine("cut.vlx");
-        int naming = 0;
+        // The file's damage, as the unit's data reader finds it; a record
+        // cut into itself is refused by the Timeline too.
         std::string all;
-        for (const auto& line : log.lines) {
-            naming += line.first.find(path) != std::string::npos;
-            all += line.first + "\n";
-        }
-        EXPECT_EQ(naming, 1) << "cut by " << cut << ":\n" << all;
+        for (const auto& line : log.lines) all += line.first + "\n";
+        EXPECT_EQ(log.Count("Damaged vlx file " + path + ": "), 1) << "cut by " << cut << ":\n" << all;
+        const std::string refusal =
+            "Timeline T : cutscene data ends inside a record, the rest is not read (" + path + ")";
+        EXPECT_EQ(log.Count(refusal), cut > 8 ? 1 : 0) << "cut by " << cut << ":\n" << all;
+        EXPECT_EQ(log.lines.size(), cut > 8 ? 2u : 1u) << "cut by " << cut << ":\n" << all;
     }
     log.lines.clear();
     LoadProject("whole.vlx");
@@ -400,7 +402,9 @@ TEST_F(TimelineStorageTest, XmlDataOfANewerVersionIsRefused)
     dir.Write("p.xvlx", xml);
     log.lines.clear();
     LoadProject("p.xvlx");
-    EXPECT_EQ(log.Count("Timeline T : cutscene data of version 65538 is newer than this module reads"), 1);
+    EXPECT_EQ(log.Count("Timeline T : cutscene data of version 65538 is newer than this module reads (" +
+                        Engine("p.xvlx") + ")"),
+              1);
 }
 
 // Kind elements nested without end inside an event: the reader would recurse

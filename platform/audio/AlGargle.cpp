@@ -9,7 +9,7 @@ using namespace vlx;
 void AlGargle::SetParameters(const float* values, u32 count)
 {
     const float rate = count > 0 ? values[0] : 20.0f;
-    rate_ = rate < 1.0f ? 1u : rate > 1000.0f ? 1000u : static_cast<u32>(rate);
+    rate_ = !(rate >= 1.0f) ? 1u : rate > 1000.0f ? 1000u : static_cast<u32>(rate);
     square_ = count > 1 && values[1] >= 0.5f;
 }
 

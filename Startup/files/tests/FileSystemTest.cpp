@@ -50,6 +50,7 @@ public:
     int ExtractFileTitle(std::string*, const std::string&) override { return 1; }
     int GetMainDirectory(std::string*) override { return 1; }
     bool HasFileChanged(const std::string&) override { return false; }
+    int GetCurrentFile(std::string* out) override { return out->clear(), 0; }
     bool IsXML() override { return false; }
     VLXmlElement* GetCurrentElement() override { return nullptr; }
     int SetAttributeId(VLXmlElement*, const char*, const u64*) override { return 1; }
@@ -337,9 +338,13 @@ TEST_F(FileSystemTest, AFullDiskFailsTheCallThatMeetsIt)
             failedWrites += result != 0;
         }
         EXPECT_EQ(writesAfterFailure, 0) << c.name;
-        if (c.seekBack) EXPECT_NE(file.Seek(h, 8, 0), 0) << c.name;
+        if (c.seekBack) {
+            EXPECT_NE(file.Seek(h, 8, 0), 0) << c.name;
+        }
         EXPECT_EQ(file.Close(h), VL_E_WRITE) << c.name;
-        if (c.data == &large) EXPECT_GT(failedWrites, 0) << c.name;
+        if (c.data == &large) {
+            EXPECT_GT(failedWrites, 0) << c.name;
+        }
     }
     // Below the limit everything succeeds.
     ShortFileSystem disk(2048);

@@ -90,7 +90,8 @@ private:
     int LoadXml(VLCutsceneReader* in);
     int SaveBinary(IVLSerialize* s);
     int SaveXml(IVLSerialize* s);
-    void Refuse(const std::string& why);
+    // One log line: the Timeline, why its data is refused, and the file it is read from.
+    void Refuse(IVLSerialize* s, const std::string& why);
 
     int refCount_ = 1;
     IVLUnit* unit_ = nullptr;

@@ -277,13 +277,16 @@ std::vector<VLCutsceneStoredParam> VLCutsceneEventLuaEventCustom::AllStored() co
 void VLCutsceneEventLuaEventCustom::TakeStored(VLCutsceneStoredParam stored)
 {
     VLCutsceneCustomParam* param = nullptr;
-    if (luaClassIndex_ != -1) {
-        for (VLCutsceneCustomParam& own : params_)
-            if (own.info.name == stored.info.name) param = &own;
-        if (!param) LogWarning(stored.info.name + " is an unknown cutscene custom event parameter.");
-    }
-    if (!param) {
+    if (luaClassIndex_ == -1) {
         kept_.push_back(std::move(stored));
+        return;
+    }
+    for (VLCutsceneCustomParam& own : params_)
+        if (own.info.name == stored.info.name) param = &own;
+    if (!param) {
+        // The class dropped the parameter: it goes with the next save, so
+        // later loads no longer meet it.
+        LogWarning(stored.info.name + " is an unknown cutscene custom event parameter.");
         return;
     }
     switch (stored.info.type) {

@@ -48,7 +48,8 @@ private:
     void TakeClass(const std::string& name);
     void LoadCustomBinary(VLCutsceneReader* in);
     void LoadCustomXml(VLCutsceneReader* in);
-    // Takes a stored parameter into the parameter of its name, or keeps it aside.
+    // Takes a stored parameter into the parameter of its name; keeps it aside
+    // when the class is unknown, drops it when the class no longer has it.
     void TakeStored(VLCutsceneStoredParam stored);
     void SaveCustomBinary(VLCutsceneWriter* out);
     void SaveCustomXml(VLCutsceneWriter* out);

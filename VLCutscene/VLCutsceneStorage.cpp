@@ -37,10 +37,13 @@ VLXmlElement* FindCutsceneElement(IVLSerialize* s)
 
 } // namespace
 
-void VLCutscene::Refuse(const std::string& why)
+void VLCutscene::Refuse(IVLSerialize* s, const std::string& why)
 {
     const std::string unitName = unit_ ? *unit_->GetName() : std::string();
-    if (IVLLog* log = CutsceneLog()) log->Write(("Timeline " + unitName + " : " + why).c_str(), 2, 0);
+    std::string file;
+    s->GetCurrentFile(&file);
+    const std::string where = file.empty() ? std::string() : " (" + file + ")";
+    if (IVLLog* log = CutsceneLog()) log->Write(("Timeline " + unitName + " : " + why + where).c_str(), 2, 0);
 }
 
 int VLCutscene::Load() { return LoadFrom(CutsceneSerialize()); }
@@ -62,7 +65,7 @@ int VLCutscene::LoadBinary(VLCutsceneReader* in)
 {
     const u32 magic = in->U32();
     if (in->Failed() || magic != kMagic) {
-        Refuse("cutscene data does not begin with CUTS");
+        Refuse(in->Serialize(), "cutscene data does not begin with CUTS");
         return 1;
     }
     in->U32(); // the version: every one is read alike
@@ -84,7 +87,7 @@ int VLCutscene::LoadBinary(VLCutsceneReader* in)
         }
     }
     if (in->Failed()) {
-        Refuse("cutscene data ends inside a record, the rest is not read");
+        Refuse(in->Serialize(), "cutscene data ends inside a record, the rest is not read");
         return 1;
     }
     return 0;
@@ -97,7 +100,7 @@ int VLCutscene::LoadXml(VLCutsceneReader* in)
     if (!cutscene) return 0;
     const s32 version = s->GetAttributeInt(cutscene, "Version");
     if (static_cast<u32>(version) > kTimelineVersion) {
-        Refuse("cutscene data of version " + std::to_string(version) + " is newer than this module reads");
+        Refuse(s, "cutscene data of version " + std::to_string(version) + " is newer than this module reads");
         return 1;
     }
     const s32 trackCount = s->GetAttributeInt(cutscene, "NbTracks");

@@ -5,9 +5,9 @@
 
 namespace vlx {
 
-// A stored parameter that the event's class (unknown, or changed since the
-// file was written) does not have. It is kept as read and written back, so
-// that saving a project whose scripts did not register the class loses nothing.
+// A stored parameter of an event whose class no script registered. It is
+// kept as read and written back, so that saving a project whose scripts did
+// not register the class loses nothing.
 struct VLCutsceneStoredParam {
     VLCutsceneEventParam info;
     VLCutsceneValue value;

@@ -45,6 +45,9 @@ public:
     virtual u64 GetElementId(VLXmlElement* element) = 0;
     virtual VLXmlElement* FirstChildElement(VLXmlElement* node) = 0;
     virtual VLXmlElement* NextSiblingElement(VLXmlElement* element) = 0;
+    // The vlx file being read or written, for messages about its content;
+    // empty when none is.
+    virtual int GetCurrentFile(std::string* out) = 0;
 
 protected:
     ~IVLSerialize() = default;

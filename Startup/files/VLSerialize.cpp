@@ -357,6 +357,13 @@ int VLSerialize::GetMainDirectory(std::string* out)
     return 0;
 }
 
+int VLSerialize::GetCurrentFile(std::string* out)
+{
+    const bool open = state_.data || state_.readDocument || state_.writeHandle || writeDocument_;
+    *out = open ? state_.currentPath : std::string();
+    return 0;
+}
+
 bool VLSerialize::HasFileChanged(const std::string& path)
 {
     VLFileTime time;

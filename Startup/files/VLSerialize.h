@@ -53,6 +53,7 @@ public:
     int ExtractFileTitle(std::string* out, const std::string& path) override;
     int GetMainDirectory(std::string* out) override;
     bool HasFileChanged(const std::string& path) override;
+    int GetCurrentFile(std::string* out) override;
     bool IsXML() override { return state_.isXML; }
     VLXmlElement* GetCurrentElement() override { return state_.currentElement; }
     int SetAttributeId(VLXmlElement* element, const char* name, const u64* id) override;

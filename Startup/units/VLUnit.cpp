@@ -973,6 +973,10 @@ int VLUnit::Load()
         // left for the chunk check to report.
         VLByteReader in = serialize->PeekReader();
         ReadArrayAttributes(&in);
+        // A record of the unit's external object cut short reads into this
+        // block as its own end; the block is then what comes up short.
+        if (in.Failed())
+            serialize->ReportDamage("the data of unit " + name_ + " ends before its array attributes");
         serialize->SkipBytes(static_cast<u32>(in.Position()));
     }
     return result;

@@ -1,4 +1,5 @@
 // The hidden helper nodes through which an editor drags the points of events.
+#include <cstring>
 #include "CutsceneFixture.h"
 
 using namespace cutscenetest;
@@ -67,4 +68,76 @@ TEST_F(HelperNodeTest, PointParametersOfScriptClassesGetOneNodePerPoint)
     Place(factory->GetUnit(nodes[0]), 7, 8);
     timeline->OnOwnedUnitModified(nodes[0]);
     EXPECT_EQ(Get(beam, "FromY").integer, 8);
+}
+
+TEST_F(HelperNodeTest, TheEditorHearsTheClockOfTheSelectedTimelineOnly)
+{
+    Add(timeline, 0, ENABLE, 0.0f, 1.0f);
+    Start(timeline);
+    auto timesTold = [this] {
+        std::vector<float> times;
+        for (std::size_t i = 0; i < core.hostEvents.size(); ++i) {
+            if (core.hostEvents[i] != 9) continue;
+            const vlx::u32 bits = static_cast<vlx::u32>(core.hostArguments[i].first);
+            float time;
+            std::memcpy(&time, &bits, sizeof time);
+            times.push_back(time);
+            EXPECT_EQ(core.hostArguments[i].second, 0);
+        }
+        core.hostEvents.clear();
+        core.hostArguments.clear();
+        return times;
+    };
+    Frames(timeline, 1, 0.25f);
+    EXPECT_TRUE(timesTold().empty()); // not selected
+
+    factory->SelectUnit(timeline->Unit()->GetIndex());
+    timesTold();
+    Frames(timeline, 2, 0.25f);
+    EXPECT_EQ(timesTold(), (std::vector<float>{0.5f, 0.75f}));
+
+    core.SetEditorMode(false);
+    Frames(timeline, 1, 0.125f);
+    EXPECT_TRUE(timesTold().empty()); // a running game tells nothing
+    core.SetEditorMode(true);
+    Frames(timeline, 2, 0.125f);
+    EXPECT_EQ(timesTold(), (std::vector<float>{1.0f}));
+    Frames(timeline, 3, 0.125f);
+    EXPECT_TRUE(timesTold().empty()); // the clock stands at its end
+}
+
+// Selecting an event with a node selects the node, which the unit factory
+// hands to its owner: the Timeline is selected and tells the editor the
+// event. An event without a node, or none, selects the Timeline alone.
+TEST_F(HelperNodeTest, SelectingAnEventSelectsItsNodeOrElseTheTimeline)
+{
+    Add(timeline, 0, ENABLE, 0.0f, 1.0f);
+    vlx::IVLCutsceneEvent* move = Add(timeline, 1, MOVE2D, 0.0f, 1.0f);
+    vlx::IVLUnit* node = factory->GetUnit(move->GetHelperUnit());
+    ASSERT_NE(node, nullptr);
+    using Told = std::vector<std::pair<std::intptr_t, std::intptr_t>>;
+    struct Case {
+        int track, event;
+        Told told; // the (track, event) of each "selected" notification
+    };
+    const Case cases[] = {
+        {1, 0, {{1, 0}}}, // an event with a node
+        {0, 0, {}},       // an event without one
+        {-1, -1, {}},     // no event
+        {1, -1, {}},
+    };
+    for (const Case& c : cases) {
+        factory->SelectUnit(-1);
+        core.hostEvents.clear();
+        core.hostArguments.clear();
+        EXPECT_EQ(timeline->SelectEvent(c.track, c.event), 0);
+        EXPECT_EQ(timeline->SelectedTrack(), c.track);
+        EXPECT_EQ(timeline->SelectedEvent(), c.event);
+        EXPECT_EQ(factory->GetSelectedUnitIndex(), timeline->Unit()->GetIndex());
+        EXPECT_NE(node->GetFlags() & vlx::UNIT_VISIBLE, 0u);
+        Told told;
+        for (std::size_t i = 0; i < core.hostEvents.size(); ++i)
+            if (core.hostEvents[i] == 7) told.push_back(core.hostArguments[i]);
+        EXPECT_EQ(told, c.told) << c.track << "," << c.event;
+    }
 }

@@ -34,6 +34,7 @@ public:
     int ExtractFileTitle(std::string*, const std::string&) override { return 0; }
     int GetMainDirectory(std::string*) override { return 0; }
     bool HasFileChanged(const std::string&) override { return false; }
+    int GetCurrentFile(std::string* out) override { return out->clear(), 0; }
     bool IsXML() override { return false; }
     vlx::VLXmlElement* GetCurrentElement() override { return nullptr; }
     int SetAttributeId(vlx::VLXmlElement*, const char*, const vlx::u64*) override { return 0; }

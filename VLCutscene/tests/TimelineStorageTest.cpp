@@ -1,6 +1,7 @@
 // Timelines saved with a project and read back, in both forms; every older
 // record version; damaged "CUTS" data.
 #include <cstdio>
+#include <cstring>
 #include "CutsceneFixture.h"
 #include "MemorySerialize.h"
 #include "tests/support/VlxFileFixture.h"
@@ -196,28 +197,42 @@ TEST_F(TimelineStorageTest, EventsOfAClassNoScriptRegisteredAreKeptWhole)
     }
 }
 
-TEST_F(TimelineStorageTest, AStoredParameterTheClassNoLongerHasIsLoggedAndTheOthersLoad)
+TEST_F(TimelineStorageTest, AStoredParameterTheClassNoLongerHasIsLoggedOnceAndDroppedAtTheNextSave)
 {
-    LoadProject("none.vlx");
-    MakeProject();
-    ASSERT_EQ(SaveProject("p.vlx"), 0);
-    factory->Release(2);
-    factory->Init(2);
-    module->Init(3);
-    script_ = nullptr;
-    ASSERT_EQ(Run(Library(), "local c = VLCutscene.RegisterEvent('Shake')"
-                             " VLCutscene.RegisterParameter(c, 'Word', 2)"),
-              "");
-    log.lines.clear();
-    ASSERT_EQ(serialize.Open(Engine("p.vlx"), 0), 0);
-    factory->LoadUnits(false, 0);
-    serialize.Close();
-    vlx::IVLUnit* unit = nullptr;
-    factory->FindUnit("T", nullptr, &unit);
-    vlx::IVLCutsceneEvent* shake = Of(unit)->GetEvent(3, 0);
-    EXPECT_STREQ(Get(shake, "Word").text, "rumble");
-    EXPECT_EQ(log.Count("Count is an unknown cutscene custom event parameter."), 1);
-    EXPECT_EQ(log.Count("AtY is an unknown cutscene custom event parameter."), 1);
+    for (const char* name : {"p.vlx", "p.xvlx"}) {
+        LoadProject("none.vlx");
+        MakeProject();
+        ASSERT_EQ(SaveProject(name), 0);
+        // The scripts now give the class one parameter of the nine it had.
+        auto load = [&] {
+            factory->Release(2);
+            factory->Init(2);
+            module->Init(3);
+            script_ = nullptr;
+            EXPECT_EQ(Run(Library(), "local c = VLCutscene.RegisterEvent('Shake')"
+                                     " VLCutscene.RegisterParameter(c, 'Word', 2)"),
+                      "");
+            log.lines.clear();
+            EXPECT_EQ(serialize.Open(Engine(name), 0), 0);
+            factory->LoadUnits(false, 0);
+            serialize.Close();
+            vlx::IVLUnit* unit = nullptr;
+            factory->FindUnit("T", nullptr, &unit);
+            return unit ? Of(unit)->GetEvent(3, 0) : nullptr;
+        };
+        vlx::IVLCutsceneEvent* shake = load();
+        ASSERT_NE(shake, nullptr) << name;
+        EXPECT_STREQ(Get(shake, "Word").text, "rumble") << name;
+        EXPECT_EQ(log.Count("Count is an unknown cutscene custom event parameter."), 1) << name;
+        EXPECT_EQ(log.Count("AtY is an unknown cutscene custom event parameter."), 1) << name;
+
+        ASSERT_EQ(SaveProject(name), 0);
+        shake = load();
+        ASSERT_NE(shake, nullptr) << name;
+        EXPECT_STREQ(Get(shake, "Word").text, "rumble") << name;
+        for (const auto& line : log.lines)
+            EXPECT_EQ(line.first.find("unknown cutscene custom event parameter"), std::string::npos) << line.first;
+    }
 }
 
 // Binary event records of every version a file may hold, read at the
@@ -327,6 +342,54 @@ TEST_F(TimelineStorageTest, DamagedDataIsRefusedWithItsReason)
     EXPECT_EQ(Get(timeline->GetEvent(0, 0), "TargetY").integer, 2);
 }
 
+// A Timeline's record is the last of its unit's data but for the unit's
+// eight-byte block of array attributes: a record cut by up to eight bytes
+// would read that block as its own end.
+TEST_F(TimelineStorageTest, ARecordCutShortInAProjectIsReportedWithItsFile)
+{
+    LoadProject("none.vlx");
+    vlx::VLCutscene* timeline = MakeTimeline("T");
+    SetInt(Add(timeline, 0, MOVE2D, 0.0f, 1.0f, Make<VLUnit>(spriteClass, "S")), "TargetY", 7);
+    ASSERT_EQ(SaveProject("whole.vlx"), 0);
+    const std::string whole = dir.Read("whole.vlx");
+    const std::size_t cuts = whole.find("CUTS");
+    ASSERT_NE(cuts, std::string::npos);
+    // The unit chunk (id 2) holding the record.
+    std::size_t chunk = std::string::npos;
+    for (std::size_t at = 0; at + 16 <= cuts; at += 4) {
+        vlx::u32 id, size;
+        std::memcpy(&id, whole.data() + at, 4);
+        std::memcpy(&size, whole.data() + at + 8, 4);
+        if (id == 2 && at + size > cuts && at + size <= whole.size()) chunk = at;
+    }
+    ASSERT_NE(chunk, std::string::npos);
+    vlx::u32 size;
+    std::memcpy(&size, whole.data() + chunk + 8, 4);
+    const std::size_t end = chunk + size;
+    for (vlx::u32 cut = 1; cut <= 12; ++cut) {
+        std::string data = whole;
+        data.erase(end - 8 - cut, cut);
+        const std::string shorter = Le32(size - cut);
+        data.replace(chunk + 8, 4, shorter);
+        dir.Write("cut.vlx", data);
+        log.lines.clear();
+        LoadProject("cut.vlx");
+        const std::string path = Engine("cut.vlx");
+        // The file's damage, as the unit's data reader finds it; a record
+        // cut into itself is refused by the Timeline too.
+        std::string all;
+        for (const auto& line : log.lines) all += line.first + "\n";
+        EXPECT_EQ(log.Count("Damaged vlx file " + path + ": "), 1) << "cut by " << cut << ":\n" << all;
+        const std::string refusal =
+            "Timeline T : cutscene data ends inside a record, the rest is not read (" + path + ")";
+        EXPECT_EQ(log.Count(refusal), cut > 8 ? 1 : 0) << "cut by " << cut << ":\n" << all;
+        EXPECT_EQ(log.lines.size(), cut > 8 ? 2u : 1u) << "cut by " << cut << ":\n" << all;
+    }
+    log.lines.clear();
+    LoadProject("whole.vlx");
+    EXPECT_TRUE(log.lines.empty());
+}
+
 TEST_F(TimelineStorageTest, XmlDataOfANewerVersionIsRefused)
 {
     LoadProject("none.vlx");
@@ -339,7 +402,42 @@ TEST_F(TimelineStorageTest, XmlDataOfANewerVersionIsRefused)
     dir.Write("p.xvlx", xml);
     log.lines.clear();
     LoadProject("p.xvlx");
-    EXPECT_EQ(log.Count("Timeline T : cutscene data of version 65538 is newer than this module reads"), 1);
+    EXPECT_EQ(log.Count("Timeline T : cutscene data of version 65538 is newer than this module reads (" +
+                        Engine("p.xvlx") + ")"),
+              1);
+}
+
+// Kind elements nested without end inside an event: the reader would recurse
+// once per level, so such a file is refused before it is parsed.
+TEST_F(TimelineStorageTest, XmlNestedBeyondTheLimitIsRefusedBeforeParsing)
+{
+    LoadProject("none.vlx");
+    Add(MakeTimeline("T"), 0, ENABLE, 0.0f, 1.0f);
+    ASSERT_EQ(SaveProject("p.xvlx"), 0);
+    const std::string xml = dir.Read("p.xvlx");
+    const std::size_t event = xml.find("<e ");
+    ASSERT_NE(event, std::string::npos) << xml;
+    const std::size_t inside = xml.find('>', event) + 1;
+    auto nested = [&](int levels) {
+        std::string deep;
+        for (int i = 0; i < levels; ++i) deep += "<k>";
+        for (int i = 0; i < levels; ++i) deep += "</k>";
+        std::string text = xml;
+        return text.insert(inside, deep);
+    };
+    struct Case {
+        int levels;
+        bool loads;
+    };
+    for (const Case c : {Case{100000, false}, Case{300, false}, Case{200, true}}) {
+        dir.Write("deep.xvlx", nested(c.levels));
+        log.lines.clear();
+        vlx::VLCutscene* loaded = LoadProject("deep.xvlx");
+        EXPECT_EQ(loaded != nullptr, c.loads) << c.levels;
+        EXPECT_EQ(log.Count("Unable to read " + Engine("deep.xvlx") + ": elements nest deeper than 256 levels"),
+                  c.loads ? 0 : 1)
+            << c.levels;
+    }
 }
 
 TEST_F(TimelineStorageTest, ADuplicatedTimelineHasTheSameTracksAndEvents)

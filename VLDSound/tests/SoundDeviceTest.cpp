@@ -99,7 +99,7 @@ TEST_F(SoundDeviceTest, UnreadableFilesGiveNoSound)
                           {"C:\\empty.wav", Wav(0)}};
     for (const Case& c : cases) {
         if (!c.bytes.empty()) files.files[c.name] = c.bytes;
-        IVLSound* sound = &*reinterpret_cast<IVLSound*>(&host);
+        IVLSound* sound = reinterpret_cast<IVLSound*>(&host); // any pointer that is not null
         EXPECT_EQ(device->GetSound(c.name, &sound, false), 1) << c.name;
         EXPECT_EQ(sound, nullptr) << c.name;
     }

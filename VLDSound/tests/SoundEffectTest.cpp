@@ -133,6 +133,22 @@ protected:
         return array;
     }
 
+    // What a sound of the PCM mixes in `frames` frames from its start, through the effect when one is given.
+    std::vector<int16_t> Render(const std::string& pcm, VLDSoundFXUnit* effect, unsigned frames)
+    {
+        WavFields fields;
+        fields.data = pcm;
+        IVLSound* sound = Load("C:\\render.wav", BuildWav(fields), false);
+        if (effect) {
+            EXPECT_EQ(sound->SetEffects(Refs({IndexOf(effect)})), 0);
+        }
+        sound->Play(false);
+        std::vector<int16_t> out = Mix(frames);
+        sound->Stop();
+        Mix(kRate / 4);
+        return out;
+    }
+
     RecordingUnitFactory factory;
     std::map<int, EffectUnit*> units;
     std::vector<IVLExternal*> effects;
@@ -328,3 +344,144 @@ TEST_F(SoundEffectTest, DistortionChangesTheSpectrum)
 }
 
 } // namespace
+
+namespace {
+
+// A tone burst that falls silent half way, so that an effect's tail is heard too.
+std::string ToneBurst()
+{
+    std::string pcm = Sine16(vlaudio::kLoopbackRate / 4, 1, 440.0, vlaudio::kLoopbackRate, 8000.0);
+    pcm.append(pcm.size(), '\0');
+    return pcm;
+}
+
+} // namespace
+
+// Each effect with its default parameters changes what is mixed: the
+// difference to the plain burst, over the whole or, for the reverb, over the
+// tail after the burst, is a part of the plain burst's level.
+TEST_F(SoundEffectTest, ReverbChorusFlangerAndCompressorChangeTheOutput)
+{
+    const unsigned frames = kRate * 3 / 4;
+    const std::vector<int16_t> plain = Render(ToneBurst(), nullptr, frames);
+    const double plainLevel = Rms(plain, 0, 0, frames);
+    ASSERT_GT(plainLevel, 1000.0);
+    struct Case {
+        const char* effectClass;
+        unsigned from; // first frame compared
+        double least;  // of the plain level
+    };
+    const Case cases[] = {
+        {"SoundEffectReverb", kRate * 27 / 100, 0.005},
+        {"SoundEffectChorus", 0, 0.25},
+        {"SoundEffectFlanger", 0, 0.1},
+        {"SoundEffectCompressor", 0, 0.25},
+    };
+    for (const Case& c : cases) {
+        const std::vector<int16_t> shaped = Render(ToneBurst(), NewEffect(c.effectClass), frames);
+        std::vector<int16_t> difference(shaped.size());
+        for (size_t i = 0; i < shaped.size(); ++i)
+            difference[i] = static_cast<int16_t>(std::max(-32768, std::min(32767, shaped[i] - plain[i])));
+        EXPECT_GT(Rms(difference, 0, c.from, frames), plainLevel * c.least) << c.effectClass;
+    }
+}
+
+// Short high-frequency decays under a decay near a second, the defaults among
+// them, would stop the mixer's reverb (and the process) with an assertion;
+// every corner of the range plays on, the tail still sounding.
+TEST_F(SoundEffectTest, EveryReverbTimeAndHighFrequencyRatioPlays)
+{
+    const struct {
+        float time, hfRatio;
+    } cases[] = {{1000.0f, 0.001f}, {600.0f, 0.15f}, {800.0f, 0.12f}, {1100.0f, 0.1f}, {550.0f, 0.001f},
+                 {3000.0f, 0.001f}, {0.001f, 0.001f}, {3000.0f, 0.999f}, {0.001f, 0.999f}};
+    for (const auto& c : cases) {
+        VLDSoundFXUnit* reverb = NewEffect("SoundEffectReverb");
+        Set(reverb, "SoundEffectReverb", "Time", c.time);
+        Set(reverb, "SoundEffectReverb", "HFRatio", c.hfRatio);
+        const std::vector<int16_t> out = Render(ToneBurst(), reverb, kRate / 2);
+        EXPECT_GT(Rms(out, 0, kRate * 27 / 100, kRate / 2), 1.0) << c.time << " " << c.hfRatio;
+    }
+}
+
+// A steady tone of peak 8000 (-12.3 dB of full scale) through the
+// compressor: above the threshold its level is divided down by the ratio,
+// then the output gain applies.
+TEST_F(SoundEffectTest, CompressorFollowsItsThresholdRatioAndGain)
+{
+    const struct {
+        float gain, threshold, ratio;
+        double expectedPeak;
+    } cases[] = {
+        {0.0f, -20.0f, 3.0f, 4400.0},  // the defaults: 7.7 dB over, 5.2 dB less
+        {-20.0f, 0.0f, 3.0f, 800.0},   // below the threshold: the gain alone
+        {6.0f, 0.0f, 3.0f, 15960.0},
+        {0.0f, -60.0f, 1.0f, 8000.0},  // a ratio of 1 changes nothing
+        {0.0f, -30.0f, 100.0f, 1060.0},
+    };
+    for (const auto& c : cases) {
+        VLDSoundFXUnit* compressor = NewEffect("SoundEffectCompressor");
+        Set(compressor, "SoundEffectCompressor", "Gain", c.gain);
+        Set(compressor, "SoundEffectCompressor", "Threshold", c.threshold);
+        Set(compressor, "SoundEffectCompressor", "Ratio", c.ratio);
+        const std::vector<int16_t> out = Render(ToneBurst(), compressor, kRate / 4);
+        const double peak = Peak(out, 0, kRate * 15 / 100, kRate * 24 / 100);
+        EXPECT_NEAR(20.0 * std::log10(peak / c.expectedPeak), 0.0, 1.0)
+            << c.gain << " " << c.threshold << " " << c.ratio << ": " << peak;
+    }
+}
+
+// The attack sets how soon the tone's onset is held down: at once, or not
+// within its first 20 ms.
+TEST_F(SoundEffectTest, CompressorAttackTimesTheOnset)
+{
+    for (const auto& c : {std::make_pair(0.01f, 4400.0), std::make_pair(500.0f, 8000.0)}) {
+        VLDSoundFXUnit* compressor = NewEffect("SoundEffectCompressor");
+        Set(compressor, "SoundEffectCompressor", "Attack", c.first);
+        const std::vector<int16_t> out = Render(ToneBurst(), compressor, kRate / 4);
+        const unsigned lag = MixerLag(out);
+        const double peak = Peak(out, 0, lag + kRate / 200, lag + kRate / 50);
+        EXPECT_NEAR(20.0 * std::log10(peak / c.second), 0.0, 1.0) << c.first << ": " << peak;
+    }
+}
+
+// Two playing sounds carry one echo; a new delay reaches both. Clicks at 0 and
+// 250 ms are echoed 180 ms later, and nothing is heard at the old 500 ms.
+TEST_F(SoundEffectTest, OneEchoSharedByTwoPlayingSoundsTakesANewDelayInBoth)
+{
+    auto click = [](unsigned at) {
+        std::string pcm(kRate * 2, '\0');
+        for (unsigned f = 0; f < 64; ++f) {
+            const auto v = static_cast<int16_t>(f % 2 ? -16000 : 16000);
+            std::memcpy(&pcm[(at + f) * 2], &v, 2);
+        }
+        return pcm;
+    };
+    WavFields first;
+    first.data = click(0);
+    WavFields second;
+    second.data = click(kRate / 4);
+    IVLSound* a = Load("C:\\a.wav", BuildWav(first), false);
+    IVLSound* b = Load("C:\\b.wav", BuildWav(second), false);
+    VLDSoundFXUnit* echo = NewEffect("SoundEffectEcho");
+    Set(echo, "SoundEffectEcho", "Feedback", 0.0f);
+    ASSERT_EQ(a->SetEffects(Refs({IndexOf(echo)})), 0);
+    ASSERT_EQ(b->SetEffects(Refs({IndexOf(echo)})), 0);
+    a->Play(false);
+    b->Play(false);
+    Set(echo, "SoundEffectEcho", "LeftDelay", 180.0f);
+    Set(echo, "SoundEffectEcho", "RightDelay", 180.0f);
+    EXPECT_TRUE(a->IsPlaying());
+    EXPECT_TRUE(b->IsPlaying());
+    const std::vector<int16_t> out = Mix(kRate * 9 / 10);
+    const unsigned lag = MixerLag(out);
+    ASSERT_LT(lag, 1000u);
+    auto at = [&](unsigned ms) { return lag + ms * kRate / 1000; };
+    auto heard = [&](unsigned ms) { return Peak(out, 0, at(ms) > 100 ? at(ms) - 100 : 0, at(ms) + 200); };
+    EXPECT_NEAR(heard(0), 8000, 800);
+    EXPECT_NEAR(heard(250), 8000, 800);
+    EXPECT_NEAR(heard(180), 8000, 1600);
+    EXPECT_NEAR(heard(430), 8000, 1600);
+    EXPECT_LE(heard(500), 50);
+    EXPECT_LE(heard(750), 50);
+}

@@ -52,7 +52,8 @@ AlAudioBuffer::AlAudioBuffer(const VLAudioBufferDesc& desc) : desc_(desc), bytes
         segments_[i].start = i * each;
         segments_[i].bytes = i + 1 == count ? desc.bytes - i * each : each;
     }
-    side_.resize(each + desc.bytes % each + desc.blockAlign);
+    // One channel of the largest segment, the last one.
+    side_.resize(segments_.back().bytes / desc.channels);
 }
 
 bool AlAudioBuffer::MakeSources()
@@ -119,11 +120,21 @@ void AlAudioBuffer::ApplyGains()
     alSourcef(sources_[1], AL_GAIN, gain * right);
 }
 
-void AlAudioBuffer::Upload(const Segment& segment)
+void AlAudioBuffer::Upload(const Segment& segment, u64 firstFrame)
 {
     const ALenum format = desc_.bitsPerSample == 8 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16;
     const u32 frames = segment.bytes / desc_.blockAlign;
     const u8* from = bytes_.data() + segment.start;
+    if (compressor_.On() || gargle_.On()) {
+        // The ring keeps what was written: the shaped copy goes to the mixer.
+        shaped_.assign(from, from + frames * desc_.blockAlign);
+        if (gargleFirst_) gargle_.Apply(shaped_.data(), frames, desc_.channels, desc_.bitsPerSample, firstFrame,
+                                        desc_.sampleRate);
+        compressor_.Apply(shaped_.data(), frames, desc_.channels, desc_.bitsPerSample, firstFrame, desc_.sampleRate);
+        if (!gargleFirst_) gargle_.Apply(shaped_.data(), frames, desc_.channels, desc_.bitsPerSample, firstFrame,
+                                         desc_.sampleRate);
+        from = shaped_.data();
+    }
     if (desc_.channels == 1) {
         alBufferData(segment.left, format, from, static_cast<ALsizei>(frames * desc_.blockAlign),
                      static_cast<ALsizei>(desc_.sampleRate));
@@ -136,6 +147,22 @@ void AlAudioBuffer::Upload(const Segment& segment)
         alBufferData(side == 0 ? segment.left : segment.right, format, side_.data(),
                      static_cast<ALsizei>(frames * sample), static_cast<ALsizei>(desc_.sampleRate));
     }
+}
+
+void AlAudioBuffer::Reshape()
+{
+    if (desc_.streamed || !segments_[0].queued) return;
+    const ALint state = SourceState();
+    ALint offset = 0;
+    alGetSourcei(sources_[0], AL_SAMPLE_OFFSET, &offset);
+    // A buffer can be given new samples only once no source holds it.
+    alSourceStopv(2, sources_);
+    ResetRing();
+    QueueNext();
+    alSourcei(sources_[0], AL_SAMPLE_OFFSET, offset);
+    alSourcei(sources_[1], AL_SAMPLE_OFFSET, offset);
+    if (state == AL_PLAYING || state == AL_PAUSED) alSourcePlayv(2, sources_);
+    if (state == AL_PAUSED) alSourcePausev(2, sources_);
 }
 
 ALint AlAudioBuffer::SourceState()
@@ -190,7 +217,8 @@ void AlAudioBuffer::Pump()
 void AlAudioBuffer::QueueNext()
 {
     Segment& segment = segments_[nextToQueue_];
-    Upload(segment);
+    Upload(segment, queuedFrames_);
+    queuedFrames_ += segment.bytes / desc_.blockAlign;
     alSourceQueueBuffers(sources_[0], 1, &segment.left);
     alSourceQueueBuffers(sources_[1], 1, &segment.right);
     segment.queued = true;
@@ -211,6 +239,7 @@ void AlAudioBuffer::ResetRing()
     }
     queue_.clear();
     nextToQueue_ = 0;
+    queuedFrames_ = 0;
 }
 
 int AlAudioBuffer::Lock(u32 offset, u32 bytes, void** first, u32* firstBytes, void** second, u32* secondBytes,
@@ -362,21 +391,52 @@ int AlAudioBuffer::GetCaps(u32* flags)
     return VL_AUDIO_OK;
 }
 
+bool AlAudioBuffer::InstallEffects(u32 count, const u32* types)
+{
+    std::vector<u32> mixed;
+    bool compressor = false;
+    bool gargle = false;
+    for (u32 i = 0; i < count; ++i) {
+        if (types[i] == AlCompressor::kType) {
+            compressor = true;
+        } else if (types[i] == AlGargle::kType) {
+            gargleFirst_ = !compressor;
+            gargle = true;
+        } else {
+            mixed.push_back(types[i]);
+        }
+    }
+    bool installed = true;
+    if (mixed.empty())
+        effects_.Clear();
+    else
+        installed = effects_.Install(sources_, static_cast<u32>(mixed.size()), mixed.data());
+    const bool changed = compressor_.On() != (installed && compressor) || gargle_.On() != (installed && gargle);
+    compressor_.SetOn(installed && compressor);
+    gargle_.SetOn(installed && gargle);
+    if (changed) Reshape();
+    return installed;
+}
+
 int AlAudioBuffer::SetFX(u32 count, const u32* effectTypes)
 {
     if (!(desc_.flags & VL_AUDIO_CTRLFX)) return VL_AUDIO_E_INVALIDCALL;
     std::lock_guard<std::mutex> hold(mutex_);
-    if (count == 0) {
-        effects_.Clear();
-        return VL_AUDIO_OK;
-    }
-    return effects_.Install(sources_, count, effectTypes) ? VL_AUDIO_OK : VL_AUDIO_E_OUTOFMEMORY;
+    return InstallEffects(count, effectTypes) ? VL_AUDIO_OK : VL_AUDIO_E_OUTOFMEMORY;
 }
 
 int AlAudioBuffer::SetEffectParameters(u32 effectType, const float* values, u32 count)
 {
     std::lock_guard<std::mutex> hold(mutex_);
-    return effects_.SetParameters(effectType, values, count) ? VL_AUDIO_OK : VL_AUDIO_E_INVALIDCALL;
+    if (effectType == AlCompressor::kType && compressor_.On()) {
+        compressor_.SetParameters(values, count);
+    } else if (effectType == AlGargle::kType && gargle_.On()) {
+        gargle_.SetParameters(values, count);
+    } else {
+        return effects_.SetParameters(effectType, values, count) ? VL_AUDIO_OK : VL_AUDIO_E_INVALIDCALL;
+    }
+    Reshape();
+    return VL_AUDIO_OK;
 }
 
 } // namespace vlaudio

@@ -4,7 +4,9 @@
 #include <deque>
 #include <mutex>
 #include <vector>
+#include "AlCompressor.h"
 #include "AlEffectChain.h"
+#include "AlGargle.h"
 #include "vlx/IVLAudioBuffer.h"
 #include "vlx/IVLAudioDevice.h"
 
@@ -59,7 +61,14 @@ private:
 
     bool MakeSources();
     void ApplyGains();
-    void Upload(const Segment& segment);
+    // `firstFrame`: the frame of the voice's data the segment starts at.
+    void Upload(const Segment& segment, vlx::u64 firstFrame);
+    // A buffer held whole is uploaded again with the compressor and the
+    // gargle as they now are, at the same place and in the same state.
+    void Reshape();
+    // Installs the types the mixer has effects for, and switches the two
+    // worked into the samples; false when the mixer had no room.
+    bool InstallEffects(vlx::u32 count, const vlx::u32* types);
     vlx::u32 PlayCursor();
     void CountWrite(vlx::u32 offset, vlx::u32 bytes);
     void Pump();
@@ -71,10 +80,12 @@ private:
     std::mutex mutex_;
     vlx::VLAudioBufferDesc desc_;
     std::vector<vlx::u8> bytes_;
-    std::vector<vlx::u8> side_; // one channel of a segment, de-interleaved for upload
+    std::vector<vlx::u8> shaped_; // a segment through the compressor and the gargle
+    std::vector<vlx::u8> side_;   // one channel of a segment, de-interleaved for upload
     std::vector<Segment> segments_;
     std::deque<unsigned> queue_; // segment indices from the head of the sources' queue
     unsigned nextToQueue_ = 0;
+    vlx::u64 queuedFrames_ = 0; // frames queued since the ring last started from its first segment
     ALuint sources_[2] = {0, 0};
     bool playing_ = false;
     bool looping_ = false;
@@ -82,6 +93,9 @@ private:
     vlx::s32 pan_ = 0;
     vlx::u32 frequency_ = 0;
     AlEffectChain effects_;
+    AlCompressor compressor_;
+    AlGargle gargle_;
+    bool gargleFirst_ = false; // the order the two were listed in
 };
 
 } // namespace vlaudio

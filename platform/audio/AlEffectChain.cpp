@@ -12,9 +12,9 @@ namespace {
 
 ALenum EffectType(u32 type)
 {
-    static const ALenum kinds[AlEffectChain::kTypes] = {AL_EFFECT_ECHO,       AL_EFFECT_REVERB,  AL_EFFECT_CHORUS,
-                                                        AL_EFFECT_COMPRESSOR, AL_EFFECT_DISTORTION, AL_EFFECT_FLANGER,
-                                                        AL_EFFECT_RING_MODULATOR};
+    static const ALenum kinds[AlEffectChain::kTypes] = {AL_EFFECT_ECHO, AL_EFFECT_REVERB,     AL_EFFECT_CHORUS,
+                                                        AL_EFFECT_NULL, AL_EFFECT_DISTORTION, AL_EFFECT_FLANGER,
+                                                        AL_EFFECT_NULL};
     return kinds[type];
 }
 
@@ -25,13 +25,19 @@ float Decibels(float db) { return std::pow(10.0f, db / 20.0f); }
 // Phase index -180, -90, 0, 90, 180 degrees.
 int Phase(float index) { return static_cast<int>(Clamp(index, 0.0f, 4.0f)) * 90 - 180; }
 
+// The mixer's reverb shapes each pass through its longest line (about 0.2 s)
+// with a high shelf of gain 10^(-3 L (1/hf - 1/mid)), the decay times hf and
+// mid in seconds, and aborts the process when that gain falls below 1e-5:
+// short high-frequency decays under a decay near a second (the record's
+// defaults among them) reach it. Keeping 1/hf - 1/mid at 6 or less holds the
+// gain near 2e-4.
+float SafeHfRatio(float decay) { return 1.0f / (1.0f + 6.0f * decay); }
+
 float At(const float* values, u32 count, u32 i) { return i < count ? values[i] : 0.0f; }
 
-// Both sources of a voice feed its slots. The ring modulator and the
-// compressor keep the voice's image and take each side whole; the other
-// effects hear one mixed-down input, to which each side gives half, so that
-// they hear the voice once.
-float SendShare(u32 type) { return type == 3 || type == 6 ? 1.0f : 0.5f; }
+// Both sources of a voice feed its slots: the effects hear one mixed-down
+// input, to which each side gives half, so that they hear the voice once.
+constexpr float kSendShare = 0.5f;
 
 } // namespace
 
@@ -42,7 +48,7 @@ bool AlEffectChain::Install(const ALuint* sources, u32 count, const u32* types)
     sources_[1] = sources[1];
     alGetError();
     for (u32 i = 0; i < count; ++i) {
-        if (types[i] >= kTypes) continue;
+        if (!IsMixerEffect(types[i])) continue;
         Effect effect;
         effect.type = types[i];
         alGenEffects(1, &effect.effect);
@@ -57,7 +63,7 @@ bool AlEffectChain::Install(const ALuint* sources, u32 count, const u32* types)
         }
         alEffecti(effect.effect, AL_EFFECT_TYPE, EffectType(effect.type));
         alFilteri(effect.sendFilter, AL_FILTER_TYPE, AL_FILTER_LOWPASS);
-        alFilterf(effect.sendFilter, AL_LOWPASS_GAIN, SendShare(effect.type));
+        alFilterf(effect.sendFilter, AL_LOWPASS_GAIN, kSendShare);
         alFilterf(effect.sendFilter, AL_LOWPASS_GAINHF, 1.0f);
         alAuxiliaryEffectSloti(effect.slot, AL_EFFECTSLOT_EFFECT, static_cast<ALint>(effect.effect));
         const ALint send = static_cast<ALint>(effects_.size());
@@ -128,13 +134,15 @@ void AlEffectChain::Configure(Effect& effect, const float* v, u32 n)
         effect.dry = 1.0f - slotGain;
         break;
     }
-    case 1: // reverb: input gain, reverb mix, reverb time, high-frequency ratio
-        alEffectf(e, AL_REVERB_DECAY_TIME, Clamp(At(v, n, 2) / 1000.0f, 0.1f, 20.0f));
-        alEffectf(e, AL_REVERB_DECAY_HFRATIO, Clamp(At(v, n, 3), 0.1f, 2.0f));
+    case 1: { // reverb: input gain, reverb mix, reverb time, high-frequency ratio
+        const float decay = Clamp(At(v, n, 2) / 1000.0f, 0.1f, 20.0f);
+        alEffectf(e, AL_REVERB_DECAY_TIME, decay);
+        alEffectf(e, AL_REVERB_DECAY_HFRATIO, std::max(Clamp(At(v, n, 3), 0.1f, 2.0f), SafeHfRatio(decay)));
         slotGain = Clamp(Decibels(At(v, n, 1)), 0.0f, 1.0f);
         sendGain = Clamp(Decibels(At(v, n, 0)), 0.0f, 1.0f);
         effect.dry = sendGain;
         break;
+    }
     case 2: // chorus and flanger: wet/dry, depth, feedback, frequency, waveform, delay, phase
     case 5: {
         const bool chorus = effect.type == 2;
@@ -149,11 +157,7 @@ void AlEffectChain::Configure(Effect& effect, const float* v, u32 n)
         effect.dry = 1.0f - slotGain;
         break;
     }
-    case 3: // compressor: the mixer's has no parameters
-        alEffecti(e, AL_COMPRESSOR_ONOFF, 1);
-        effect.dry = 0.0f;
-        break;
-    case 4: // distortion: gain, edge, post-EQ centre, post-EQ bandwidth, pre-lowpass cutoff
+    default: // distortion: gain, edge, post-EQ centre, post-EQ bandwidth, pre-lowpass cutoff
         alEffectf(e, AL_DISTORTION_GAIN, Clamp(Decibels(At(v, n, 0)), 0.01f, 1.0f));
         alEffectf(e, AL_DISTORTION_EDGE, Clamp(At(v, n, 1) / 100.0f, 0.0f, 1.0f));
         alEffectf(e, AL_DISTORTION_EQCENTER, Clamp(At(v, n, 2), 80.0f, 24000.0f));
@@ -161,16 +165,9 @@ void AlEffectChain::Configure(Effect& effect, const float* v, u32 n)
         alEffectf(e, AL_DISTORTION_LOWPASS_CUTOFF, Clamp(At(v, n, 4), 80.0f, 24000.0f));
         effect.dry = 0.0f;
         break;
-    default: // gargle: rate in Hz, wave shape; half dry and half modulated is x(1+m)/2
-        alEffectf(e, AL_RING_MODULATOR_FREQUENCY, Clamp(At(v, n, 0), 0.0f, 8000.0f));
-        alEffectf(e, AL_RING_MODULATOR_HIGHPASS_CUTOFF, 0.0f);
-        alEffecti(e, AL_RING_MODULATOR_WAVEFORM, At(v, n, 1) >= 0.5f ? AL_RING_MODULATOR_SQUARE : AL_RING_MODULATOR_SINUSOID);
-        slotGain = 0.5f;
-        effect.dry = 0.5f;
-        break;
     }
     alAuxiliaryEffectSlotf(effect.slot, AL_EFFECTSLOT_GAIN, slotGain);
-    alFilterf(effect.sendFilter, AL_LOWPASS_GAIN, SendShare(effect.type) * sendGain);
+    alFilterf(effect.sendFilter, AL_LOWPASS_GAIN, kSendShare * sendGain);
 }
 
 void AlEffectChain::ApplyDry()

@@ -11,12 +11,16 @@ namespace vlaudio {
 // the dry signal multiplies into the voice's direct path.
 class AlEffectChain {
 public:
-    static constexpr vlx::u32 kTypes = 7; // echo, reverb, chorus, compressor, distortion, flanger, gargle
+    // Echo, reverb, chorus, compressor, distortion, flanger, gargle. The
+    // compressor and the gargle are worked into the samples instead
+    // (AlCompressor, AlGargle): the mixer's have none of their parameters.
+    static constexpr vlx::u32 kTypes = 7;
+    static bool IsMixerEffect(vlx::u32 type) { return type < kTypes && type != 3 && type != 6; }
 
     ~AlEffectChain() { Clear(); }
 
-    // Replaces the installed effects; false (and none installed) when the
-    // mixer has no slot or send left for them.
+    // Replaces the installed effects, types of no mixer effect left out;
+    // false (and none installed) when the mixer has no slot or send left.
     bool Install(const ALuint* sources, vlx::u32 count, const vlx::u32* types);
     void Clear();
     // False when no effect of the type is installed.

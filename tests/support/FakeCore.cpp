@@ -23,9 +23,10 @@ int FakeCore::QueryInterfaceBelow(const vlx::u64* id, void** out, int)
     return 2;
 }
 
-int FakeCore::NotifyHost(int event, std::intptr_t, std::intptr_t)
+int FakeCore::NotifyHost(int event, std::intptr_t a, std::intptr_t b)
 {
     hostEvents.push_back(event);
+    hostArguments.emplace_back(a, b);
     return 0;
 }
 

@@ -2,6 +2,7 @@
 // A stand-in core for tests: answers IVLCore itself, then asks the objects it
 // was given in order. Installs itself as the host core while it lives.
 #include <string>
+#include <utility>
 #include <vector>
 #include "vlx/IVLCore.h"
 
@@ -17,6 +18,7 @@ public:
     void SetActivation(int a) { activation_ = a; }
     vlx::u32 StartupErrors() const { return startupErrors_; }
     std::vector<int> hostEvents; // NotifyHost events seen
+    std::vector<std::pair<std::intptr_t, std::intptr_t>> hostArguments; // and their two arguments
 
     int QueryInterface(const vlx::u64* id, void** out) override;
     vlx::VLWindowHandle GetWindow() override { return nullptr; }

@@ -50,6 +50,7 @@ public:
     int ExtractFileTitle(std::string*, const std::string&) override { return 1; }
     int GetMainDirectory(std::string*) override { return 1; }
     bool HasFileChanged(const std::string&) override { return false; }
+    int GetCurrentFile(std::string* out) override { return out->clear(), 0; }
     bool IsXML() override { return false; }
     VLXmlElement* GetCurrentElement() override { return nullptr; }
     int SetAttributeId(VLXmlElement*, const char*, const u64*) override { return 1; }

@@ -81,6 +81,29 @@ protected:
         return out;
     }
 
+    // Plays a ring of `ringBytes` that holds the start of `source` and feeds it
+    // the rest behind its play cursor, 10 ms at a time, until less than a ring is left.
+    std::vector<int16_t> Stream(IVLAudioBuffer* ring, const std::string& source, u32 ringBytes)
+    {
+        u32 fed = ringBytes;
+        u32 write = 0;
+        ring->Play(VL_AUDIO_PLAY_LOOPING);
+        std::vector<int16_t> out;
+        while (fed + ringBytes < source.size()) {
+            const std::vector<int16_t> part = Render(441);
+            out.insert(out.end(), part.begin(), part.end());
+            u32 play = 0;
+            ring->GetCurrentPosition(&play, nullptr);
+            u32 distance = play >= write ? play - write : play + ringBytes - write;
+            if (write + distance > ringBytes) distance = ringBytes - write;
+            if (distance == 0) continue;
+            Write(ring, write, source.substr(fed, distance));
+            fed += distance;
+            write = (write + distance) % ringBytes;
+        }
+        return out;
+    }
+
     IVLAudioDevice* device_ = nullptr;
     std::vector<IVLAudioBuffer*> buffers_;
 };
@@ -228,27 +251,10 @@ TEST_F(AudioBufferTest, RingFedBehindThePlayCursorPlaysTheSourceInOrder)
 {
     const unsigned ringFrames = 4410; // 0.1 s, four segments
     const unsigned channels = 2;
-    const unsigned frameBytes = channels * 2;
     const std::string source = Ramp16(kRate, channels);
-    IVLAudioBuffer* ring = Filled(source.substr(0, ringFrames * frameBytes), channels, true);
+    IVLAudioBuffer* ring = Filled(source.substr(0, ringFrames * channels * 2), channels, true);
     ASSERT_NE(ring, nullptr);
-    u32 fed = ringFrames * frameBytes;
-    u32 write = 0;
-    ring->Play(VL_AUDIO_PLAY_LOOPING);
-    std::vector<int16_t> out;
-    const unsigned step = 441; // 10 ms between refills
-    while (fed + ringFrames * frameBytes < source.size()) {
-        const std::vector<int16_t> part = Render(step);
-        out.insert(out.end(), part.begin(), part.end());
-        u32 play = 0;
-        ring->GetCurrentPosition(&play, nullptr);
-        u32 distance = play >= write ? play - write : play + ringFrames * frameBytes - write;
-        if (write + distance > ringFrames * frameBytes) distance = ringFrames * frameBytes - write;
-        if (distance == 0) continue;
-        Write(ring, write, source.substr(fed, distance));
-        fed += distance;
-        write = (write + distance) % (ringFrames * frameBytes);
-    }
+    const std::vector<int16_t> out = Stream(ring, source, ringFrames * channels * 2);
     ASSERT_GT(out.size() / 2, ringFrames * 5);
     const unsigned lag = MixerLag(out);
     for (size_t i = 0; i + lag * 2 < out.size(); ++i)
@@ -287,6 +293,97 @@ TEST_F(AudioBufferTest, EffectsNeedTheCapabilityAndAnInstalledType)
     EXPECT_EQ(capable->SetEffectParameters(echo, values, 5), VL_AUDIO_OK);
     EXPECT_EQ(capable->SetFX(0, nullptr), VL_AUDIO_OK);
     EXPECT_EQ(capable->SetEffectParameters(echo, values, 5), VL_AUDIO_E_INVALIDCALL);
+}
+
+// A steady level through the gargle: each cycle starts at full level, the
+// triangle falls straight to silence half way and rises again, the square
+// holds full level for the first half. New parameters on a playing or a
+// paused buffer take effect at the place it had reached; a buffer that
+// plays on is faded in again over one mixer update.
+TEST_F(AudioBufferTest, GargleShapesTheLevelSampleForSample)
+{
+    constexpr double kLevel = 8000.0;
+    constexpr unsigned kFade = 2200;
+    std::string pcm(kRate * 2, '\0');
+    for (unsigned f = 0; f < kRate; ++f) {
+        const int16_t v = static_cast<int16_t>(kLevel);
+        std::memcpy(&pcm[f * 2], &v, 2);
+    }
+    VLAudioBufferDesc desc = Desc(1, 16, static_cast<unsigned>(pcm.size()), false);
+    desc.flags |= VL_AUDIO_CTRLFX;
+    IVLAudioBuffer* buffer = nullptr;
+    ASSERT_EQ(device_->CreateBuffer(desc, &buffer), VL_AUDIO_OK);
+    buffers_.push_back(buffer);
+    Write(buffer, 0, pcm, VL_AUDIO_LOCK_ENTIREBUFFER);
+    const u32 gargle = 6;
+    ASSERT_EQ(buffer->SetFX(1, &gargle), VL_AUDIO_OK);
+    const float triangle20[2] = {20, 0};
+    ASSERT_EQ(buffer->SetEffectParameters(gargle, triangle20, 2), VL_AUDIO_OK);
+    // Frames of `out` from `from` on that miss the shape, `out` starting at data frame `first`.
+    auto misses = [](const std::vector<int16_t>& out, unsigned first, unsigned from, double rate, bool square) {
+        int missed = 0;
+        for (unsigned f = from; f < out.size() / 2; ++f) {
+            const double cycles = (first + f) * rate / kRate;
+            const double phase = cycles - std::floor(cycles);
+            const double want = kLevel * (square ? (phase < 0.5 ? 1.0 : 0.0) : std::fabs(2.0 * phase - 1.0));
+            // The resampler spreads a square's edges over a few frames.
+            const bool edge = square && std::fabs(std::fmod(phase + 0.25, 0.5) - 0.25) < 0.002;
+            if (!edge && std::fabs(out[f * 2] - want) > 4) ++missed;
+        }
+        return missed;
+    };
+    ASSERT_EQ(buffer->Play(0), VL_AUDIO_OK);
+    const std::vector<int16_t> first = Render(kRate / 10);
+    const unsigned lag = MixerLag(first);
+    ASSERT_LT(lag, 64u);
+    EXPECT_EQ(misses(first, 0u - lag, lag, 20, false), 0);
+
+    const float square50[2] = {50, 1};
+    ASSERT_EQ(buffer->SetEffectParameters(gargle, square50, 2), VL_AUDIO_OK);
+    EXPECT_EQ(misses(Render(kRate / 10), kRate / 10 - lag, kFade, 50, true), 0);
+
+    ASSERT_EQ(buffer->Stop(), VL_AUDIO_OK);
+    ASSERT_EQ(buffer->SetEffectParameters(gargle, triangle20, 2), VL_AUDIO_OK);
+    u32 status = 1;
+    ASSERT_EQ(buffer->GetStatus(&status), VL_AUDIO_OK);
+    EXPECT_EQ(status, 0u);
+    EXPECT_LE(Peak(Render(kRate / 20), 0, 0, kRate / 20), 4);
+    ASSERT_EQ(buffer->Play(0), VL_AUDIO_OK);
+    EXPECT_EQ(misses(Render(kRate / 10), kRate / 5 - lag, kFade, 20, false), 0);
+
+    ASSERT_EQ(buffer->SetFX(0, nullptr), VL_AUDIO_OK);
+    EXPECT_EQ(buffer->SetEffectParameters(gargle, triangle20, 2), VL_AUDIO_E_INVALIDCALL);
+    const std::vector<int16_t> plain = Render(kRate / 10);
+    EXPECT_NEAR(Rms(plain, 0, kFade, kRate / 10), kLevel, 4);
+}
+
+// A streamed ring counts its frames across laps: the triangle runs on.
+TEST_F(AudioBufferTest, GargleOfARingRunsOnAcrossItsLaps)
+{
+    const unsigned ringFrames = 4410;
+    std::string source(kRate * 2, '\0');
+    for (unsigned f = 0; f < kRate; ++f) {
+        const int16_t v = 8000;
+        std::memcpy(&source[f * 2], &v, 2);
+    }
+    VLAudioBufferDesc desc = Desc(1, 16, ringFrames * 2, true);
+    desc.flags |= VL_AUDIO_CTRLFX;
+    IVLAudioBuffer* ring = nullptr;
+    ASSERT_EQ(device_->CreateBuffer(desc, &ring), VL_AUDIO_OK);
+    buffers_.push_back(ring);
+    const u32 gargle = 6;
+    ASSERT_EQ(ring->SetFX(1, &gargle), VL_AUDIO_OK);
+    const float triangle7[2] = {7, 0}; // cycles that do not fit a lap
+    ASSERT_EQ(ring->SetEffectParameters(gargle, triangle7, 2), VL_AUDIO_OK);
+    Write(ring, 0, source.substr(0, ringFrames * 2), VL_AUDIO_LOCK_ENTIREBUFFER);
+    const std::vector<int16_t> out = Stream(ring, source, ringFrames * 2);
+    ASSERT_GT(out.size() / 2, ringFrames * 5);
+    const unsigned lag = MixerLag(out);
+    ASSERT_LT(lag, 64u);
+    for (unsigned f = 0; f + lag < out.size() / 2; ++f) {
+        const double cycles = f * 7.0 / kRate;
+        ASSERT_NEAR(out[(f + lag) * 2], 8000.0 * std::fabs(2.0 * (cycles - std::floor(cycles)) - 1.0), 4) << f;
+    }
 }
 
 TEST_F(AudioBufferTest, OneDeviceAtATime)

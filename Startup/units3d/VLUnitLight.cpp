@@ -121,7 +121,7 @@ int VLUnitLight::Draw()
 bool VLUnitLight::Pick(const int* point, float* distance, IVLUnit* camera)
 {
     const bool boxHit = PickEditorBox(BoxAround(position_, 1), point, distance, camera);
-    const bool handleHit = PickEditorHandle(point, camera);
+    const bool handleHit = PickEditorHandle(point, camera, distance, boxHit);
     return boxHit || handleHit;
 }
 

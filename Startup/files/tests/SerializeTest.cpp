@@ -704,7 +704,9 @@ TEST_F(SerializeTest, EachFailedSaveLogsItsFileAndCauseOnce)
         EXPECT_EQ(serialize.Close(), 0);
         ASSERT_EQ(log.Count("Unable to save "), 1);
         EXPECT_EQ(log.Count("Unable to save " + target + " : " + c.cause), 1) << log.lines[0].first;
-        if (hasOldFile) EXPECT_EQ(dir.Read(c.name), "OLD");
+        if (hasOldFile) {
+            EXPECT_EQ(dir.Read(c.name), "OLD");
+        }
     }
 }
 

@@ -64,6 +64,9 @@ TEST_F(StartupRunTest, OpensRunsFramesAndExitsCleanlyWhenClosed)
 {
     fs::copy_file(fs::path(VELMORA_SOURCE_DIR) / "samples/project/main.vlx", fs::path(dir_.Path()) / "main.vlx");
     InstallModule("device");
+    // The media module's decoders bring system libraries that keep blocks for
+    // the process and leave with the module: no leak of theirs is reported.
+    fs::copy_file(fs::path(VELMORA_BIN_DIR) / "modules/VLVideo.so", fs::path(dir_.Path()) / "modules/VLVideo.so");
     dir_.Write("config.ini", "[STARTUP]\r\nVLX=main.vlx\r\nFPS_CAP=100\r\n[General]\r\nLogOnDisk=1\r\n");
     // The sample's scripted unit gets a script that reports its first frame.
     dir_.Write("script/pulse.lua", "VLLua.LoadLibrary('VLLog')\n"

@@ -11,6 +11,7 @@
 #include "VLD3DHost.h"
 #include "VLD3DInterface.h"
 #include "tests/support/TempDir.h"
+#include "vlx/IVLTexture.h"
 
 namespace vlxtest {
 

@@ -461,20 +461,25 @@ void VLSceneManager::CollectRoot(VLUnit* root, bool noCamera)
         stack.pop_back();
         VLUnit* unit = factory->GetUnitObject(entry.index);
         if (!unit) continue;
+        if (IsCollected(entry.index)) continue;
         const std::size_t slot = static_cast<std::size_t>(entry.index);
         // Units made while submitting lie past the table size taken at the start.
         if (slot >= collected_.size()) collected_.resize(slot + 1, false);
-        if (collected_[slot]) continue;
         collected_[slot] = true;
         const int layerIndex = CollectUnit(unit, entry.layerIndex, noCamera);
         if (layerIndex == kNotWalked) continue;
         const VLUnitRefArray* children = unit->GetChildren();
         for (int i = children->Count() - 1; i >= 0; --i) {
             const s32 child = children->refs[i]->GetTargetIndex();
-            if (child >= 0 && (static_cast<std::size_t>(child) >= collected_.size() || !collected_[static_cast<std::size_t>(child)]))
-                stack.push_back({child, layerIndex});
+            if (child >= 0 && !IsCollected(child)) stack.push_back({child, layerIndex});
         }
     }
+}
+
+bool VLSceneManager::IsCollected(s32 index) const
+{
+    const std::size_t slot = static_cast<std::size_t>(index);
+    return slot < collected_.size() && collected_[slot];
 }
 
 int VLSceneManager::CollectUnit(VLUnit* unit, int layerIndex, bool noCamera)

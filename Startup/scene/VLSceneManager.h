@@ -89,12 +89,13 @@ public:
     const std::vector<u32>* RenderLists() const { return lists_; }
 
 private:
-    // A timing of the render pass, read only while the core profiles.
+    // A unit waiting to be collected, with the layer index its parent passes on.
     struct CollectEntry {
         s32 index;
         int layerIndex;
     };
     static constexpr int kNotWalked = -2;
+    // A timing of the render pass, read only while the core profiles.
     struct Timing {
         bool started = false;
         double start = 0.0;
@@ -106,6 +107,7 @@ private:
     IVLUnit* HitTestTree(IVLUnit* unit, const int* point, float* best, IVLUnit* camera, bool children);
     void ClearFrameLists();
     void CollectRoot(VLUnit* root, bool noCamera);
+    bool IsCollected(s32 index) const;
     // Submits one unit; answers the layer index its children are collected
     // with, or kNotWalked when they are not collected.
     int CollectUnit(VLUnit* unit, int layerIndex, bool noCamera);

@@ -45,7 +45,8 @@ function(velmora_add_tests name)
 endfunction()
 
 # A program run by hand in sanitizer builds: its leak check at exit stays on,
-# with the GL driver's blocks kept out by tests/sanitizer (see lsan-suppressions.txt).
+# with the blocks that system libraries keep for the process kept out by
+# tests/sanitizer (see lsan-suppressions.txt).
 function(velmora_leak_checked name)
   if(NOT VELMORA_SANITIZE)
     return()
@@ -55,6 +56,6 @@ function(velmora_leak_checked name)
   file(READ ${list} VELMORA_LSAN_SUPPRESSIONS)
   set(generated ${CMAKE_BINARY_DIR}/sanitizer/LeakSuppressions.cpp)
   configure_file(${CMAKE_SOURCE_DIR}/tests/sanitizer/LeakSuppressions.cpp.in ${generated} @ONLY)
-  target_sources(${name} PRIVATE ${generated} ${CMAKE_SOURCE_DIR}/tests/sanitizer/GLDriverPin.cpp)
+  target_sources(${name} PRIVATE ${generated} ${CMAKE_SOURCE_DIR}/tests/sanitizer/SystemLibraryPin.cpp)
   target_link_libraries(${name} PRIVATE ${CMAKE_DL_LIBS})
 endfunction()

@@ -9,6 +9,7 @@
 #include "StartupCaption.h"
 #include "VLCore.h"
 #include "VLHostLayers.h"
+#include "VLLog.h"
 #include "VLQuitRequest.h"
 #include "VLTimer.h"
 #include "files/VLSerialize.h"
@@ -79,9 +80,15 @@ const char kTextureWarningEnglish[] =
 const char kTextureWarningFrench[] =
     "La configuration ne supporte pas la compression de texture,\nce qui peut entraîner une baisse des performances";
 
+// A start-up that fails leaves the reasons logged so far in log.txt, even
+// though no project turned the disk log on.
 bool Fail(int code)
 {
     g_state.startupError = code;
+    if (VLLog* log = VLLog::Instance()) {
+        log->WriteHeldLines();
+        log->HoldLines(false);
+    }
     vlos::MessageBox(nullptr, StartupErrorText(code, IsFrenchUser()), "", vlos::OS_MB_ICONERROR);
     return false;
 }
@@ -153,6 +160,17 @@ void ApplyScreenMode()
     const vlos::OsRect outer = g_state.window->GetWindowRect();
     g_state.window->SetSize(mode->width + (outer.Width() - client.Width()),
                             mode->height + (outer.Height() - client.Height()));
+}
+
+void LogMissingProjectName()
+{
+    IVLLog* log = HostQuery<IVLLog>();
+    if (!log) return;
+    IVLFile* file = HostQuery<IVLFile>();
+    if (file && !file->Exists("config.ini"))
+        log->Error(("Unable to load " + ConfigPath() + " : the file is missing").c_str(), 1);
+    else
+        log->Error("config.ini names no main vlx file: VLX of [STARTUP] is empty", 1);
 }
 
 void CheckCompressedTextures()
@@ -272,6 +290,7 @@ bool InitApplication()
     g_state.core->SetWindows(g_state.window, g_state.window);
     g_state.core->InitStage0();
     g_state.core->InitStage1();
+    if (VLLog* log = VLLog::Instance()) log->HoldLines(true);
     StartupCaption::Create();
 
     const int priority = ReadConfigInt("PRIORITY", "STARTUP");
@@ -279,7 +298,10 @@ bool InitApplication()
     g_state.window->SetTitle(ReadConfigString("APPLICATION_NAME", "STARTUP"));
 
     const std::string path = ReadConfigString("VLX", "STARTUP");
-    if (path.empty()) return Fail(1);
+    if (path.empty()) {
+        LogMissingProjectName();
+        return Fail(1);
+    }
     std::snprintf(g_state.projectPath, sizeof g_state.projectPath, "%s", path.c_str());
     if (g_state.core->LoadProject(path, 0) != 0) {
         return Fail(ChooseLoadErrorCode(g_state.core->GetStartupErrors(), HostQuery<IVLGraphicDevice>() != nullptr,
@@ -293,6 +315,7 @@ bool InitApplication()
     if (StartupCaption* caption = StartupCaption::Instance())
         caption->Show(ReadConfigInt("SHOWFPS", "VIEWPORT") != 0);
     CheckCompressedTextures();
+    if (VLLog* log = VLLog::Instance()) log->HoldLines(false);
     return true;
 }
 

@@ -20,10 +20,16 @@ void StartupCaption::Create()
 
 StartupCaption::~StartupCaption() { Hide(); }
 
+int StartupCaption::QueryInterface(const u64*, void** out)
+{
+    *out = nullptr;
+    return 2;
+}
+
 int StartupCaption::Show(bool show)
 {
+    Hide();
     shown_ = show ? 1 : 0;
-    font_ = nullptr;
     if (!show) return 0;
     IVLFile* file = HostQuery<IVLFile>();
     if (!file || !file->Exists("StartupFont.bmp")) return 1;
@@ -35,6 +41,7 @@ int StartupCaption::Show(bool show)
         font_ = nullptr;
         return 0;
     }
+    font_->AddLinker(this);
     if (IVLUnitSprite* sprite = QueryInterfaceT<IVLUnitSprite>(font_)) {
         const std::string images = "StartupFont.bmp";
         sprite->SetImages(&images);
@@ -46,11 +53,21 @@ int StartupCaption::Show(bool show)
 int StartupCaption::Hide()
 {
     if (!font_) return 0;
-    font_->Release();
+    IVLUnit* font = font_;
     font_ = nullptr;
+    font->RemoveLinker(this);
+    font->Release();
     if (IVLSceneManager* scene = HostQuery<IVLSceneManager>()) scene->RemoveCustomDrawObject(this);
     return 0;
 }
+
+int StartupCaption::OnTargetClosed(IVLUnit* unit)
+{
+    if (unit == font_) font_ = nullptr;
+    return 0;
+}
+
+int StartupCaption::OnTargetChanged(IVLUnit*) { return 0; }
 
 int StartupCaption::Draw()
 {

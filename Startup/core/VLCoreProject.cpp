@@ -159,7 +159,7 @@ int VLCore::SaveFile(const std::string& path, int fileIndex, int flag)
     }
     if (result == 0) result = HostLayers()->SaveUnits(fileIndex);
     if (result != 0) {
-        serialize->AbortSave();
+        serialize->AbortSave(result);
         NotifyHost(VL_HOST_SAVE_FAILED, pathArg, 0);
         return result;
     }

@@ -105,14 +105,44 @@ int VLLog::Write(const char* text, int level, int extra)
 
     IVLCore* core = HostCore();
     const bool editor = core && core->IsEditorMode();
-    if (!logOnDisk_ && !editor) return 0;
+    if (!logOnDisk_ && !editor) {
+        std::lock_guard<std::recursive_mutex> guard(diskLock_);
+        if (holding_) {
+            if (held_.size() == kHeldLineCount) held_.pop_front();
+            held_.emplace_back(level, text);
+        }
+        return 0;
+    }
     WriteToDisk(text, level);
     return 0;
+}
+
+void VLLog::HoldLines(bool hold)
+{
+    std::lock_guard<std::recursive_mutex> guard(diskLock_);
+    holding_ = hold;
+    if (!hold) held_.clear();
+}
+
+void VLLog::WriteHeldLines()
+{
+    std::lock_guard<std::recursive_mutex> guard(diskLock_);
+    while (!held_.empty()) {
+        const std::pair<int, std::string> line = std::move(held_.front());
+        held_.pop_front();
+        WriteLine(line.second.c_str(), line.first);
+    }
 }
 
 void VLLog::WriteToDisk(const char* text, int level)
 {
     std::lock_guard<std::recursive_mutex> guard(diskLock_);
+    WriteHeldLines();
+    WriteLine(text, level);
+}
+
+void VLLog::WriteLine(const char* text, int level)
+{
     if (!file_) return;
 
     std::string path;

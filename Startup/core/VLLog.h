@@ -1,7 +1,10 @@
 #pragma once
 // The one sink of the engine's messages: an optional callback, then log.txt in
 // the start directory when the project asks for it or the editor runs.
+#include <deque>
 #include <mutex>
+#include <string>
+#include <utility>
 #include "vlx/IVLFile.h"
 #include "vlx/IVLLog.h"
 #include "vlx/IVLModule.h"
@@ -42,13 +45,27 @@ public:
 
     static constexpr u64 kLogOnDiskPropertyId = 0x00087969992F0616ull;
 
+    // While the program starts, the disk log is off until the project's
+    // properties apply, and a start-up that fails never gets there. While
+    // holding, the lines that do not reach the disk are kept (the last
+    // kHeldLineCount): they go to log.txt ahead of the next line that does,
+    // or when WriteHeldLines is called. Turning holding off forgets them.
+    void HoldLines(bool hold);
+    // Writes the kept lines to log.txt whether the disk log is on or not.
+    void WriteHeldLines();
+
+    static constexpr std::size_t kHeldLineCount = 64;
+
 private:
     void WriteToDisk(const char* text, int level);
+    void WriteLine(const char* text, int level);
 
     VLLogCallback callback_ = nullptr;
     IVLFile* file_ = nullptr;
     bool logOnDisk_ = false;
     bool restart_ = false;
+    bool holding_ = false;
+    std::deque<std::pair<int, std::string>> held_;
     // Worker threads (streaming, decoding) log too; without it two lines
     // could interleave or both truncate the file.
     std::recursive_mutex diskLock_;

@@ -459,7 +459,12 @@ int VLSerialize::OpenXml(const std::string& abs, int index)
     }
     auto document = std::make_shared<TiXmlDocument>();
     document->Parse(text.c_str(), nullptr, TIXML_ENCODING_LEGACY);
-    if (document->Error()) return VL_FAILED;
+    if (document->Error()) {
+        Log("Damaged vlx file " + abs + ": " + document->ErrorDesc() + " at line " +
+                std::to_string(document->ErrorRow()) + ", column " + std::to_string(document->ErrorCol()),
+            VL_LOG_ERROR);
+        return VL_FAILED;
+    }
 
     VLXFileEntry entry;
     const std::string::size_type dot = abs.rfind('.');
@@ -481,7 +486,17 @@ int VLSerialize::CheckXmlHeader(int index)
     TiXmlElement* header = state_.readDocument->FirstChildElement();
     const char* id = header ? header->Attribute("ID") : nullptr;
     const char* version = header ? header->Attribute("Version") : nullptr;
-    if (!id || !version || FileKindText() != id || IntFromText(version) > kXmlVersion) {
+    const char* refused = nullptr;
+    if (!header)
+        refused = "it holds no element";
+    else if (!id || FileKindText() != id)
+        refused = "its first element does not name this kind of file";
+    else if (!version)
+        refused = "its first element gives no version";
+    else if (IntFromText(version) > kXmlVersion)
+        refused = "it was written by a newer version";
+    if (refused) {
+        Log("Damaged vlx file " + state_.currentPath + ": " + refused, VL_LOG_ERROR);
         state_.readDocument.reset();
         state_.currentElement = nullptr;
         return VL_FAILED;
@@ -802,12 +817,17 @@ int VLSerialize::BeginSave(const std::string& path, int index, bool updateEntry)
     targetPath_ = path;
     tempPath_ = TempPathFor(path);
     writeFailed_ = false;
+    saveFailure_.clear();
+    saveReported_ = false;
     if (state_.isXML) {
         writeDocument_ = std::make_unique<TiXmlDocument>();
     } else {
         VLFileHandle handle = nullptr;
         const int result = file->Open(tempPath_, VL_FILE_WRITE, &handle);
-        if (result != 0) return result;
+        if (result != 0) {
+            ReportSaveFailure("the file " + tempPath_ + " could not be made");
+            return result;
+        }
         state_.writeHandle = handle;
         pending_.clear();
         pending_.reserve(kPendingLimit);
@@ -859,8 +879,21 @@ int VLSerialize::HandToFile(const void* data, u32 size)
     u32 count = 0;
     int result = File()->Write(state_.writeHandle, data, size, &count);
     if (result == 0 && count != size) result = VL_E_WRITE;
-    if (result != 0) writeFailed_ = true;
+    if (result != 0) NoteWriteFailure("the disk took " + std::to_string(count) + " of " + std::to_string(size) + " bytes");
     return result;
+}
+
+void VLSerialize::NoteWriteFailure(const std::string& cause)
+{
+    writeFailed_ = true;
+    if (saveFailure_.empty()) saveFailure_ = cause;
+}
+
+void VLSerialize::ReportSaveFailure(const std::string& cause)
+{
+    if (saveReported_) return;
+    saveReported_ = true;
+    Log("Unable to save " + targetPath_ + " : " + cause, VL_LOG_ERROR);
 }
 
 int VLSerialize::FlushPending()
@@ -878,7 +911,7 @@ int VLSerialize::WritePosition(u32* position)
     if (!pendingStartKnown_) {
         const int result = File()->Tell(state_.writeHandle, &pendingStart_);
         if (result != 0) {
-            writeFailed_ = true;
+            NoteWriteFailure("the position in the file could not be read");
             return result;
         }
         pendingStartKnown_ = true;
@@ -929,7 +962,7 @@ int VLSerialize::EndChunk()
     if (result == 0) result = file->Seek(state_.writeHandle, static_cast<s32>(at), 0);
     if (result == 0) result = HandToFile(size, sizeof size);
     if (result == 0) result = file->Seek(state_.writeHandle, static_cast<s32>(end), 0);
-    if (result != 0) writeFailed_ = true;
+    if (result != 0) NoteWriteFailure("a chunk's size could not be written in place");
     return result;
 }
 
@@ -939,8 +972,8 @@ int VLSerialize::Close()
     if (state_.writeHandle) {
         SyncWriteHandle();
         u32 size = 0;
-        if (File()->GetSize(state_.writeHandle, &size) != 0) writeFailed_ = true;
-        if (File()->Close(state_.writeHandle) != 0) writeFailed_ = true;
+        if (File()->GetSize(state_.writeHandle, &size) != 0) NoteWriteFailure("the size of the file could not be read");
+        if (File()->Close(state_.writeHandle) != 0) NoteWriteFailure("the file could not be closed");
         state_.writeHandle = nullptr;
         result = CommitTempFile(size);
     }
@@ -962,8 +995,12 @@ int VLSerialize::Close()
     return result;
 }
 
-int VLSerialize::AbortSave()
+int VLSerialize::AbortSave(int result)
 {
+    if (state_.writeHandle || writeDocument_) {
+        ReportSaveFailure(!saveFailure_.empty() ? saveFailure_
+                                                : "a block was refused with code " + std::to_string(result));
+    }
     if (state_.writeHandle) {
         pending_.clear();
         File()->Close(state_.writeHandle);
@@ -986,12 +1023,12 @@ int VLSerialize::WriteXmlDocument()
     VLFileHandle handle = nullptr;
     const int opened = File()->Open(tempPath_, VL_FILE_WRITE, &handle);
     if (opened != 0) {
-        Log("Unable to save " + targetPath_, VL_LOG_ERROR);
+        ReportSaveFailure("the file " + tempPath_ + " could not be made");
         return opened;
     }
     state_.writeHandle = handle;
     if (!text.empty()) HandToFile(text.data(), static_cast<u32>(text.size()));
-    if (File()->Close(handle) != 0) writeFailed_ = true;
+    if (File()->Close(handle) != 0) NoteWriteFailure("the file could not be closed");
     state_.writeHandle = nullptr;
     return CommitTempFile(static_cast<u32>(text.size()));
 }
@@ -1001,15 +1038,17 @@ int VLSerialize::WriteXmlDocument()
 // temporary file goes.
 int VLSerialize::CommitTempFile(u32 size)
 {
-    bool committed = !writeFailed_;
+    std::string failure = writeFailed_ ? saveFailure_ : std::string();
     const std::string nativeTemp = vlos::ResolvePath(tempPath_);
-    if (committed) committed = vlos::FlushFile(nativeTemp);
     u32 stored = 0;
-    if (committed) committed = File()->GetFileSize(tempPath_, &stored) == 0 && stored == size;
-    if (committed) committed = vlos::RenameFile(nativeTemp, vlos::ResolvePath(targetPath_));
-    if (committed) return 0;
+    if (failure.empty() && !vlos::FlushFile(nativeTemp)) failure = "the file could not be flushed to the disk";
+    if (failure.empty() && (File()->GetFileSize(tempPath_, &stored) != 0 || stored != size))
+        failure = "the disk holds " + std::to_string(stored) + " of " + std::to_string(size) + " bytes";
+    if (failure.empty() && !vlos::RenameFile(nativeTemp, vlos::ResolvePath(targetPath_)))
+        failure = "the file could not take the place of the old one";
+    if (failure.empty()) return 0;
     File()->DeleteFile(tempPath_);
-    Log("Unable to save " + targetPath_, VL_LOG_ERROR);
+    ReportSaveFailure(failure);
     return VL_E_WRITE;
 }
 

@@ -85,8 +85,10 @@ public:
     // Ends reading or writing. A file being written replaces its target here;
     // when anything failed the target is left as it was and the error returned.
     int Close();
-    // Drops the save in progress: the temporary file goes, the target stays as it was.
-    int AbortSave();
+    // Drops the save in progress, refused with `result` by a block of the
+    // file: the temporary file goes, the target stays as it was, and the
+    // refusal is logged once with the file and its cause.
+    int AbortSave(int result);
     int BeginChunk();
     int EndChunk();
     int NextChunk(bool quiet, int unitIndex);
@@ -204,6 +206,10 @@ private:
     int RefuseChunk(u32 position);
     int ReadU32(u32* value);
     int SkipString16();
+    // Keeps the first cause of a failing save; the write goes on failing.
+    void NoteWriteFailure(const std::string& cause);
+    // "Unable to save <target> : <cause>", once per save.
+    void ReportSaveFailure(const std::string& cause);
 
     ReadingState state_;
     std::vector<ReadingState> stateStack_;
@@ -211,6 +217,9 @@ private:
     std::string targetPath_;
     std::string tempPath_;
     bool writeFailed_ = false;
+    // What first went wrong in the save in progress, told once in the log.
+    std::string saveFailure_;
+    bool saveReported_ = false;
     std::vector<u8> pending_;  // written bytes not yet handed to the file
     u32 pendingStart_ = 0;     // where pending_ starts in the file
     bool pendingStartKnown_ = false;

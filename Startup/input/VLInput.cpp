@@ -506,7 +506,7 @@ void VLInput::CollectTargets(const VLInputListenerEntry& entry, std::vector<Mous
 {
     auto add = [&](IVLUnit* unit) {
         unit->AddRef();
-        targets->push_back({unit, unit->GetIndex(), entry.eventMask, drawIndexSource_(unit)});
+        targets->push_back({unit, unit->GetIndex(), entry.eventMask, DrawIndexOf(unit)});
     };
     if (entry.unit) {
         add(entry.unit);

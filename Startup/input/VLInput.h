@@ -65,6 +65,8 @@ public:
     bool* CommandsValue() { return &commands_; }
     bool* LogLeftClicksValue() { return &logLeftClicks_; }
     void SetDrawIndexSource(DrawIndexSource source) { drawIndexSource_ = source; }
+    // Where the unit was drawn in the last frame (higher is on top), -1 when not drawn.
+    s32 DrawIndexOf(IVLUnit* unit) const { return drawIndexSource_(unit); }
 
 private:
     typedef std::list<VLInputListenerEntry> EntryList;

@@ -24,7 +24,7 @@ VLJpegHandle* VLJPEGReader::Begin(std::unique_ptr<VLJpegStream> stream, const st
         return nullptr;
     }
     if (!decoder.Start()) {
-        *problem = "not a readable JPEG file";
+        *problem = decoder.TooManyScans() ? "too many scans for its size" : "not a readable JPEG file";
         return nullptr;
     }
     info.format = VL_IMAGE_BGRA;

@@ -1,4 +1,5 @@
 #include "VLJpegDecoder.h"
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <vector>
@@ -17,6 +18,11 @@ struct ErrorManager {
     std::jmp_buf jump;
 };
 
+struct ProgressManager {
+    jpeg_progress_mgr base;
+    bool tooManyScans;
+};
+
 struct SourceManager {
     jpeg_source_mgr base;
     VLJpegStream* stream;
@@ -31,6 +37,19 @@ void ErrorExit(j_common_ptr info)
 
 // Warnings and traces stay quiet: a damaged image is reported by the reader.
 void OutputMessage(j_common_ptr) {}
+
+// Called while the scans are read in: stops an image whose scans would take
+// more work than any real image needs.
+void LimitScans(j_common_ptr common)
+{
+    if (!common->is_decompressor) return;
+    auto* info = reinterpret_cast<j_decompress_ptr>(common);
+    const u64 scans = static_cast<u64>(std::max(info->input_scan_number, 0));
+    const u64 pixels = static_cast<u64>(info->image_width) * info->image_height;
+    if (scans <= VLJpegDecoder::kMaxScans && scans * pixels <= VLJpegDecoder::kMaxScanPixels) return;
+    reinterpret_cast<ProgressManager*>(common->progress)->tooManyScans = true;
+    ERREXIT(common, JERR_NOT_COMPILED);
+}
 
 void InitSource(j_decompress_ptr) {}
 
@@ -75,6 +94,7 @@ struct VLJpegDecoder::State {
     jpeg_decompress_struct info;
     ErrorManager error;
     SourceManager source;
+    ProgressManager progress;
     std::vector<u8> line;
     bool created = false;
     bool started = false;
@@ -103,6 +123,9 @@ VLJpegDecoder::VLJpegDecoder(VLJpegStream* stream) : state_(new State())
     s->source.base.next_input_byte = nullptr;
     s->source.base.bytes_in_buffer = 0;
     s->info.src = &s->source.base;
+    s->progress.base.progress_monitor = LimitScans;
+    s->progress.tooManyScans = false;
+    s->info.progress = &s->progress.base;
 }
 
 VLJpegDecoder::~VLJpegDecoder()
@@ -141,6 +164,8 @@ bool VLJpegDecoder::Start()
     s->line.resize(size_t(s->info.output_width) * size_t(s->info.output_components));
     return true;
 }
+
+bool VLJpegDecoder::TooManyScans() const { return state_->progress.tooManyScans; }
 
 u32 VLJpegDecoder::Width() const
 {

@@ -8,8 +8,16 @@ namespace vlx {
 
 class VLJpegStream;
 
+// A progressive image is read scan by scan over the whole image before the
+// first line comes out, and nothing in the format bounds its scans: a small
+// file that repeats a scan thousands of times keeps the decoder busy for
+// minutes. Real images use a dozen scans or so.
 class VLJpegDecoder {
 public:
+    static constexpr u32 kMaxScans = 100;
+    // Width x height x scans: an 8192 x 8192 image may have 16 scans.
+    static constexpr u64 kMaxScanPixels = u64(1) << 30;
+
     explicit VLJpegDecoder(VLJpegStream* stream);
     ~VLJpegDecoder();
     VLJpegDecoder(const VLJpegDecoder&) = delete;
@@ -21,6 +29,9 @@ public:
     bool Start();
     u32 Width() const;
     u32 Height() const;
+    // True when Start failed because the image holds more scans than it may:
+    // kMaxScans at most, and kMaxScanPixels over all scans together.
+    bool TooManyScans() const;
     // Bytes per pixel of the lines: 3 or 4 for colour, 1 for greyscale.
     int BytesPerPixel() const;
     // True when the lines already come as blue, green, red, 255; otherwise

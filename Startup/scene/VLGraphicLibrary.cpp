@@ -42,11 +42,6 @@ int ScriptSetScreenMode(VLLuaLibrary* library, lua_State* L)
     lua->GetFieldInteger(L, 1, "antialiasing", &mode.antialiasing);
     bool vsync = mode.vsync != 0;
     if (lua->GetFieldBoolean(L, 1, "vsync", &vsync)) mode.vsync = vsync ? 1 : 0;
-    // A script's size goes to the window system: only real sizes pass.
-    if (mode.width <= 0 || mode.height <= 0) {
-        lua->ArgError(L, 1);
-        return 0;
-    }
     Graphic(library)->ApplyScreenMode(mode);
     return 0;
 }

@@ -273,9 +273,18 @@ int VLSceneManager::Convert3DTo2D(const float* point, int* screen)
     return 0;
 }
 
+// Every active camera unit, listed or not: a camera switched off or replaced
+// keeps a viewport that fits the screen for when it is listed again.
 int VLSceneManager::RefreshCameras()
 {
-    for (VLSceneCamera* camera : cameras_) camera->RefreshViewport();
+    if (VLUnitFactory* factory = VLUnitFactory::Instance()) {
+        const VLUnitTable& units = factory->Units();
+        for (s32 slot = units.Head(); slot != -1; slot = units.NextOf(slot)) {
+            VLUnit* unit = units.At(slot);
+            auto* camera = unit && unit->IsActive() ? dynamic_cast<VLSceneCamera*>(unit) : nullptr;
+            if (camera) camera->RefreshViewport();
+        }
+    }
     if (current_) current_->UpdateMatrices();
     return 0;
 }
@@ -438,24 +447,53 @@ void VLSceneManager::ClearFrameLists()
     late_.clear();
 }
 
-void VLSceneManager::CollectUnit(VLUnit* unit, int layerIndex, bool noCamera)
+// Depth first from a root with a stack of its own, each unit at most once a
+// frame: neither a deep hierarchy nor a loop among Children lists can exhaust
+// the call stack, and a unit listed by two parents is drawn once. The stack
+// holds indices, so a unit closed by another's submission is skipped.
+void VLSceneManager::CollectRoot(VLUnit* root, bool noCamera)
+{
+    VLUnitFactory* factory = VLUnitFactory::Instance();
+    std::vector<CollectEntry>& stack = collectStack_;
+    stack.assign(1, {root->GetIndexValue(), -1});
+    while (!stack.empty()) {
+        const CollectEntry entry = stack.back();
+        stack.pop_back();
+        VLUnit* unit = factory->GetUnitObject(entry.index);
+        if (!unit) continue;
+        if (IsCollected(entry.index)) continue;
+        const std::size_t slot = static_cast<std::size_t>(entry.index);
+        // Units made while submitting lie past the table size taken at the start.
+        if (slot >= collected_.size()) collected_.resize(slot + 1, false);
+        collected_[slot] = true;
+        const int layerIndex = CollectUnit(unit, entry.layerIndex, noCamera);
+        if (layerIndex == kNotWalked) continue;
+        const VLUnitRefArray* children = unit->GetChildren();
+        for (int i = children->Count() - 1; i >= 0; --i) {
+            const s32 child = children->refs[i]->GetTargetIndex();
+            if (child >= 0 && !IsCollected(child)) stack.push_back({child, layerIndex});
+        }
+    }
+}
+
+bool VLSceneManager::IsCollected(s32 index) const
+{
+    const std::size_t slot = static_cast<std::size_t>(index);
+    return slot < collected_.size() && collected_[slot];
+}
+
+int VLSceneManager::CollectUnit(VLUnit* unit, int layerIndex, bool noCamera)
 {
     void* layer = nullptr;
     static const u64 layerId = IVLUnitLayer::IID;
     if (unit->QueryInterface(&layerId, &layer) == 0 && layer) {
         layers_.push_back(unit);
-        return;
+        return kNotWalked;
     }
     bool keepGoing = true;
     if (!(noCamera && (unit->GetFlags() & UNIT_3D))) unit->SubmitForRender(&keepGoing, layerIndex);
     if (layerIndex == -1) layerIndex = unit->LayerIndex();
-    if (!keepGoing) return;
-    VLUnitFactory* factory = VLUnitFactory::Instance();
-    VLUnitRefArray* children = unit->GetChildren();
-    for (int i = 0; i < children->Count(); ++i) {
-        VLUnit* child = factory->GetUnitObject(children->refs[i]->GetTargetIndex());
-        if (child) CollectUnit(child, layerIndex, noCamera);
-    }
+    return keepGoing ? layerIndex : kNotWalked;
 }
 
 int VLSceneManager::Render()
@@ -473,9 +511,10 @@ int VLSceneManager::Render()
     }
     ClearFrameLists();
     if (VLUnitFactory* factory = VLUnitFactory::Instance()) {
+        collected_.assign(static_cast<std::size_t>(factory->Units().Size()), false);
         const VLUnitTable& roots = factory->Roots();
         for (s32 slot = roots.Head(); slot != -1; slot = roots.NextOf(slot)) {
-            if (VLUnit* unit = roots.At(slot)) CollectUnit(unit, -1, noCamera);
+            if (VLUnit* unit = roots.At(slot)) CollectRoot(unit, noCamera);
         }
     }
     for (VLUnit* layer : layers_) {

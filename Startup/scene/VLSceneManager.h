@@ -89,6 +89,12 @@ public:
     const std::vector<u32>* RenderLists() const { return lists_; }
 
 private:
+    // A unit waiting to be collected, with the layer index its parent passes on.
+    struct CollectEntry {
+        s32 index;
+        int layerIndex;
+    };
+    static constexpr int kNotWalked = -2;
     // A timing of the render pass, read only while the core profiles.
     struct Timing {
         bool started = false;
@@ -100,7 +106,11 @@ private:
     // The unit under the point among the unit and, with children, its subtree.
     IVLUnit* HitTestTree(IVLUnit* unit, const int* point, float* best, IVLUnit* camera, bool children);
     void ClearFrameLists();
-    void CollectUnit(VLUnit* unit, int layerIndex, bool noCamera);
+    void CollectRoot(VLUnit* root, bool noCamera);
+    bool IsCollected(s32 index) const;
+    // Submits one unit; answers the layer index its children are collected
+    // with, or kNotWalked when they are not collected.
+    int CollectUnit(VLUnit* unit, int layerIndex, bool noCamera);
     void RenderCamera(VLSceneCamera* camera, bool noCamera, bool* present);
     void DrawListEntry(u32 entry, VLSceneCamera* camera, bool noCamera, s32* sequence);
     void ShadowPass();
@@ -135,6 +145,9 @@ private:
     std::vector<IVLShadowRenderer*> shadowRenderers_;
     std::vector<u32> frameUnits_;
     std::vector<VLUnit*> layers_;
+    // The collection walk, kept between frames so that a steady frame allocates nothing.
+    std::vector<CollectEntry> collectStack_;
+    std::vector<bool> collected_;
     std::vector<u32> drawn_;
     std::vector<float> autoClipSpheres_;
     std::vector<IVLUnit*> frameMeshes_;

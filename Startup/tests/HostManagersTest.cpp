@@ -24,6 +24,7 @@
 #include "sound/VLSoundManager.h"
 #include "support/CoreFixture.h"
 #include "units/SUnitClassEntry.h"
+#include "units/VLUnit.h"
 #include "units/VLUnitFactory.h"
 
 using namespace vlx;
@@ -84,4 +85,25 @@ TEST_F(HostManagersTest, BuiltInClassesAreDeclaredInTheirFixedOrder)
     }
     factory->Release(3);
 }
+
+// The input manager orders the units under the mouse by where the render
+// pass last drew them: the draw index each unit keeps.
+TEST_F(HostManagersTest, TheInputManagerReadsTheDrawIndexTheRenderPassGave)
+{
+    StartCore();
+    // The unit classes are declared with an empty project.
+    core_->Init(2);
+    VLUnitFactory* factory = VLUnitFactory::Instance();
+    VLInput* input = VLInput::Instance();
+    ASSERT_NE(factory, nullptr);
+    ASSERT_NE(input, nullptr);
+    IVLUnit* face = nullptr;
+    ASSERT_EQ(factory->CreateUnit(factory->FindClassByName("Unit"), &face), 0);
+    VLUnit* unit = VLUnit::Of(face);
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(input->DrawIndexOf(unit), -1);
+    unit->SetDrawIndex(7);
+    EXPECT_EQ(input->DrawIndexOf(unit), 7);
+}
+
 } // namespace

@@ -343,11 +343,13 @@ int VLUnit::DrawOverlay()
     return 0;
 }
 
-bool VLUnit::PickEditorHandle(const int* point, IVLUnit* camera)
+bool VLUnit::PickEditorHandle(const int* point, IVLUnit* camera, float* distance, bool shapeHit)
 {
     if (!editor_) return false;
     editor_->ResetHandle();
-    return editor_->PickHandle(point, camera);
+    if (!editor_->PickHandle(point, camera)) return false;
+    if (!shapeHit && distance) *distance = -1.0f;
+    return true;
 }
 
 bool VLUnit::Pick(const int* point, float* distance, IVLUnit* camera)

@@ -194,7 +194,10 @@ public:
     }
     VLUnitEditor* Editor() const { return editor_.get(); }
     // A pick's question to the helper: the handle is reset, then picked anew.
-    bool PickEditorHandle(const int* point, IVLUnit* camera);
+    // The handles are drawn over the scene, so a handle hit outside the unit's
+    // own shape (shapeHit false) lies in front of everything: the distance,
+    // when asked, becomes -1, as for a 2D hit.
+    bool PickEditorHandle(const int* point, IVLUnit* camera, float* distance, bool shapeHit);
     s32 DrawIndex() const { return drawIndex_; }
     void SetDrawIndex(s32 index) { drawIndex_ = index; }
     const std::string& ClassName() const { return className_; }

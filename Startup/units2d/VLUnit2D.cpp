@@ -326,7 +326,7 @@ bool VLUnit2D::Pick(const int* point, float* distance, IVLUnit* camera)
     }
     bool hit = r[0] <= point[0] && point[0] < r[2] && r[1] <= point[1] && point[1] < r[3];
     if (hit && distance) *distance = -1.0f;
-    if (PickEditorHandle(point, camera)) hit = true;
+    if (PickEditorHandle(point, camera, distance, hit)) hit = true;
     return hit;
 }
 

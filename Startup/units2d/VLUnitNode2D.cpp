@@ -57,7 +57,7 @@ bool VLUnitNode2D::Pick(const int* point, float* distance, IVLUnit* camera)
     if (hit && distance) *distance = -1.0f;
     if (VLUnitEditor* editor = Editor()) {
         if (hit) editor->ResetHandle();
-        else return PickEditorHandle(point, camera);
+        else return PickEditorHandle(point, camera, distance, false);
     }
     return hit;
 }

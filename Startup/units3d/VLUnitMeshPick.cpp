@@ -70,7 +70,7 @@ bool VLUnitMesh::Pick(const int* point, float* distance, IVLUnit* camera)
             }
         }
     }
-    const bool handle = PickEditorHandle(point, camera);
+    const bool handle = PickEditorHandle(point, camera, distance, hit);
     return hit || handle;
 }
 

@@ -106,6 +106,32 @@ TEST_F(LogTest, WithDiskAndEditorOffOnlyTheCallbackHearsLines)
     EXPECT_EQ(g_lines[1].extra, 1);
 }
 
+// While the program starts, lines the disk did not take are kept (the last
+// ones only): the disk gets them ahead of its next line, or when asked.
+TEST_F(LogTest, HeldLinesReachTheDiskInOrderBeforeTheNextLineOrWhenAsked)
+{
+    log->HoldLines(true);
+    log->Write("before the property", 1, 0);
+    EXPECT_FALSE(files.Has(kLogPath));
+    DiskOn();
+    log->Write("after it", 0, 0);
+    EXPECT_EQ(files.Text(kLogPath), "WARN : before the property\r\nINFO : after it\r\n");
+
+    *static_cast<bool*>(properties.registered.back().value) = false;
+    for (size_t i = 0; i < VLLog::kHeldLineCount + 3; ++i) log->Write(("line " + std::to_string(i)).c_str(), 2, 0);
+    log->WriteHeldLines();
+    const std::string text = files.Text(kLogPath);
+    EXPECT_EQ(text.find("ERR  : line 2\r\n"), std::string::npos);
+    EXPECT_NE(text.find("INFO : after it\r\nERR  : line 3\r\n"), std::string::npos);
+    EXPECT_NE(text.find("ERR  : line " + std::to_string(VLLog::kHeldLineCount + 2) + "\r\n"), std::string::npos);
+
+    // Not holding, nothing is kept.
+    log->HoldLines(false);
+    log->Write("dropped", 2, 0);
+    log->WriteHeldLines();
+    EXPECT_EQ(files.Text(kLogPath), text);
+}
+
 TEST_F(LogTest, EditorModeWritesWithoutTheProperty)
 {
     core.SetEditorMode(true);

@@ -6,6 +6,8 @@
 #include <unistd.h>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 #include "support/TempDir.h"
 
@@ -62,6 +64,9 @@ TEST_F(StartupRunTest, OpensRunsFramesAndExitsCleanlyWhenClosed)
 {
     fs::copy_file(fs::path(VELMORA_SOURCE_DIR) / "samples/project/main.vlx", fs::path(dir_.Path()) / "main.vlx");
     InstallModule("device");
+    // The media module's decoders bring system libraries that keep blocks for
+    // the process and leave with the module: no leak of theirs is reported.
+    fs::copy_file(fs::path(VELMORA_BIN_DIR) / "modules/VLVideo.so", fs::path(dir_.Path()) / "modules/VLVideo.so");
     dir_.Write("config.ini", "[STARTUP]\r\nVLX=main.vlx\r\nFPS_CAP=100\r\n[General]\r\nLogOnDisk=1\r\n");
     // The sample's scripted unit gets a script that reports its first frame.
     dir_.Write("script/pulse.lua", "VLLua.LoadLibrary('VLLog')\n"
@@ -148,6 +153,41 @@ TEST_F(StartupRunTest, FailedStartupExitsWithTheErrorCode)
         ASSERT_GT(pid, 0);
         EXPECT_EQ(WaitForExit(pid), c.code) << c.config << dir_.Read("stderr.txt");
         EXPECT_EQ(dir_.Read("stderr.txt").find("LeakSanitizer"), std::string::npos) << dir_.Read("stderr.txt");
+    }
+}
+
+// A project that cannot start leaves its reason in log.txt, though no
+// project turned the disk log on; the error box keeps its text.
+TEST_F(StartupRunTest, AProjectThatCannotStartLeavesItsReasonInTheLog)
+{
+    std::ifstream in(std::string(VELMORA_SOURCE_DIR) + "/samples/project/main.xvlx", std::ios::binary);
+    const std::string sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(sample.size(), 1000u);
+    struct Case {
+        const char* what;
+        const char* config;
+        std::string project;
+        const char* reason;
+    } cases[] = {
+        {"no config.ini", nullptr, "", "/config.ini : the file is missing"},
+        {"no VLX in config.ini", "[STARTUP]\r\nAPPLICATION_NAME=x\r\n", "", "config.ini names no main vlx file"},
+        {"a missing project", "[STARTUP]\r\nVLX=missing.vlx\r\n", "", "Unable to load missing.vlx"},
+        {"a cut project", "[STARTUP]\r\nVLX=main.xvlx\r\n", sample.substr(0, sample.size() / 2),
+         "main.xvlx: "},
+    };
+    InstallModule("device");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(fs::path(dir_.Path()) / "config.ini");
+        fs::remove(fs::path(dir_.Path()) / "log.txt");
+        if (c.config) dir_.Write("config.ini", c.config);
+        dir_.Write("main.xvlx", c.project);
+        const pid_t pid = Spawn();
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(WaitForExit(pid), 1) << dir_.Read("stderr.txt");
+        EXPECT_NE(dir_.Read("stderr.txt").find("Unable to load main vlx file (check config.ini)"), std::string::npos);
+        const std::string log = dir_.Read("log.txt");
+        EXPECT_NE(log.find(c.reason), std::string::npos) << log;
     }
 }
 

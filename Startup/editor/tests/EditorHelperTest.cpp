@@ -142,6 +142,42 @@ TEST_F(EditorHelperTest, ToolModeDecidesWhatTheLightDrawsAndWhatPicks)
     EXPECT_FALSE(light->Editor()->IsDragging());
 }
 
+// A click on a handle alone, far from the unit's own shape, picks the unit
+// through the scene: the handle is drawn over everything, so the hit lies in
+// front (distance -1), for a 3D and a 2D unit alike.
+TEST_F(EditorHelperTest, AHandleAloneIsPickedThroughTheScene)
+{
+    core.SetUserValue(vlx::EDITOR_TOOL_MOVE);
+    vlx::VLUnitCamera* camera = MakeCamera("C", {0, 0, -20}, {0, 0, 0});
+    vlx::VLUnitLight* light = LightAt({0, 0, 0});
+    vlx::VLUnitNode2D* node = Make<vlx::VLUnitNode2D>(factory->FindClassByName("Node2D"), "N");
+    const vlx::s32 at[2] = {100, 200};
+    node->SetPosition(at);
+    const auto lightHandle = Screen(camera, {4, 0, 0});
+    const int nodeHandle[2] = {140, 200};
+    ASSERT_EQ(scene.Render(), 0);
+
+    struct Case {
+        const char* what;
+        vlx::VLUnit* unit;
+        const int* point;
+    } cases[] = {{"light", light, lightHandle.data()}, {"node", node, nodeHandle}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        float distance = 3.0e38f;
+        EXPECT_TRUE(c.unit->Pick(c.point, &distance, camera));
+        EXPECT_EQ(distance, -1.0f);
+        vlx::IVLUnit* picked = nullptr;
+        EXPECT_EQ(scene.PickUnit(c.point, &picked, nullptr), 0);
+        EXPECT_EQ(picked, c.unit);
+    }
+    // The unit's own shape keeps its own distance.
+    const auto centre = Screen(camera, {0, 0, 0});
+    float distance = 3.0e38f;
+    EXPECT_TRUE(light->Pick(centre.data(), &distance, camera));
+    EXPECT_GT(distance, 0.0f);
+}
+
 // A drag moves the unit by the pixels dragged at its depth, along the handle's axis only.
 TEST_F(EditorHelperTest, MoveDragsFollowTheMouseAlongTheirAxis)
 {

@@ -662,10 +662,52 @@ TEST_F(SerializeTest, AbortSaveLeavesTheTargetAsItWas)
     dir.Write("p.vlx", "OLD");
     ASSERT_EQ(serialize.BeginSave(Engine("p.vlx"), 0, false), 0);
     WriteChunk(0, 1, "new");
-    EXPECT_EQ(serialize.AbortSave(), 0);
+    EXPECT_EQ(serialize.AbortSave(vlx::VL_FAILED), 0);
     EXPECT_EQ(serialize.Close(), 0);
     EXPECT_EQ(dir.Read("p.vlx"), "OLD");
     EXPECT_FALSE(std::filesystem::exists(dir.File("p.vlx.tmp")));
+}
+
+// Every way a save can fail tells the file and the cause in one line: a
+// block refusing its record, the disk failing under the records, a temporary
+// file that cannot be made. The old file stays.
+TEST_F(SerializeTest, EachFailedSaveLogsItsFileAndCauseOnce)
+{
+    struct Case {
+        const char* what;
+        const char* name;
+        FaultyDisk::Fault fault;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"a refused block", "p.vlx", FaultyDisk::None, "a block was refused with code 1"},
+        {"a refused block of an XML file", "p.xvlx", FaultyDisk::None, "a block was refused with code 1"},
+        {"failing writes", "p.vlx", FaultyDisk::FailWrites, "the disk took 0 of "},
+        {"no temporary file", "missing/p.vlx", FaultyDisk::None, "the file "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.lines.clear();
+        const bool hasOldFile = std::string(c.name).find('/') == std::string::npos;
+        if (hasOldFile) dir.Write(c.name, "OLD");
+        const std::string target = Engine(c.name);
+        const int began = serialize.BeginSave(target, 0, false);
+        if (began == 0) {
+            disk.fault = c.fault;
+            if (!serialize.IsXML()) {
+                const std::string records(600u << 10, 'x');
+                serialize.Write(records.data(), static_cast<u32>(records.size()));
+            }
+            disk.fault = FaultyDisk::None;
+            EXPECT_EQ(serialize.AbortSave(vlx::VL_FAILED), 0);
+        }
+        EXPECT_EQ(serialize.Close(), 0);
+        ASSERT_EQ(log.Count("Unable to save "), 1);
+        EXPECT_EQ(log.Count("Unable to save " + target + " : " + c.cause), 1) << log.lines[0].first;
+        if (hasOldFile) {
+            EXPECT_EQ(dir.Read(c.name), "OLD");
+        }
+    }
 }
 
 TEST_F(SerializeTest, SavingIntoAnotherDirectoryRebasesTheFilesUnits)

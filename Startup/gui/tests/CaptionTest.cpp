@@ -35,6 +35,20 @@ protected:
         GuiFixture::TearDown();
     }
 
+    // A page with one glyph block for every character of the caption.
+    void WriteFontFile()
+    {
+        std::vector<GlyphBlock> blocks;
+        for (char c : std::string("Fps:0123456789.")) blocks.push_back({static_cast<unsigned char>(c), 1, 2, 2, 4});
+        TestImage page{128, 128, std::vector<vlx::u32>(128 * 128, 0x00FFFFFFu)};
+        for (const GlyphBlock& b : blocks)
+            for (int y = b.top; y <= b.bottom; ++y)
+                for (int x = b.left; x <= b.right; ++x) page.pixels[std::size_t((b.c / 16) * 8 + y) * 128 + (b.c % 16) * 8 + x] = 0xFFFFFFFFu;
+        BmpOptions options;
+        options.bits = 32;
+        dir.Write("StartupFont.bmp", MakeBmp(page, options));
+    }
+
     vlx::VLSceneManager scene;
     std::unique_ptr<ScopedCurrentDirectory> cwd_;
 };
@@ -48,15 +62,7 @@ TEST_F(CaptionTest, DrawsTheRateAtFourFourWithTheFontFile)
     EXPECT_FALSE(caption->HasFont());
 
     // Cells of 8: every character of "Fps:0123456789." is a 2 x 3 block.
-    std::vector<GlyphBlock> blocks;
-    for (char c : std::string("Fps:0123456789.")) blocks.push_back({static_cast<unsigned char>(c), 1, 2, 2, 4});
-    TestImage page{128, 128, std::vector<vlx::u32>(128 * 128, 0x00FFFFFFu)};
-    for (const GlyphBlock& b : blocks)
-        for (int y = b.top; y <= b.bottom; ++y)
-            for (int x = b.left; x <= b.right; ++x) page.pixels[std::size_t((b.c / 16) * 8 + y) * 128 + (b.c % 16) * 8 + x] = 0xFFFFFFFFu;
-    BmpOptions options;
-    options.bits = 32;
-    dir.Write("StartupFont.bmp", MakeBmp(page, options));
+    WriteFontFile();
     ASSERT_EQ(caption->Show(true), 0);
     ASSERT_TRUE(caption->HasFont());
     caption->DrawRate(60.0f);
@@ -71,6 +77,30 @@ TEST_F(CaptionTest, DrawsTheRateAtFourFourWithTheFontFile)
     }
     // Hidden, it draws nothing more.
     caption->Hide();
+    caption->DrawRate(60.0f);
+    EXPECT_EQ(device.draws.size(), 1u);
+}
+
+// A project unload closes the hidden font unit with every other unit: the
+// caption forgets it, draws nothing and releases nothing more at shutdown.
+// Shown again, it makes a new font.
+TEST_F(CaptionTest, AProjectUnloadTakesTheFontAndShutdownReleasesNothingMore)
+{
+    vlx::StartupCaption* caption = vlx::StartupCaption::Instance();
+    WriteFontFile();
+    ASSERT_EQ(caption->Show(true), 0);
+    ASSERT_TRUE(caption->HasFont());
+
+    scene.Release(2);
+    factory->Release(2);
+    factory->Init(2);
+    EXPECT_FALSE(caption->HasFont());
+    caption->DrawRate(60.0f);
+    EXPECT_TRUE(device.draws.empty());
+    EXPECT_EQ(caption->Hide(), 0);
+
+    ASSERT_EQ(caption->Show(true), 0);
+    ASSERT_TRUE(caption->HasFont());
     caption->DrawRate(60.0f);
     EXPECT_EQ(device.draws.size(), 1u);
 }

@@ -10,6 +10,7 @@
 #include "resources/VLBMPReader.h"
 #include "resources/VLImageUtils.h"
 #include "resources/VLJPEGReader.h"
+#include "resources/VLJpegDecoder.h"
 #include "resources/VLTGAReader.h"
 #include "resources/VLTGASerialize.h"
 
@@ -205,6 +206,57 @@ TEST_F(ImageTest, MissingFileGivesTheFileSystemsError)
     EXPECT_EQ(bmp.Open("C:\\none.bmp", &handle), 0xC0000);
     EXPECT_EQ(jpeg.Open("C:\\none.jpg", &handle), 1);
     EXPECT_EQ(handle, nullptr);
+}
+
+// A progressive file whose last scan comes again `repeats` more times, as a
+// crafted file may hold: the decoder warns of a bogus progression and goes on.
+std::string RepeatLastScan(const std::string& jpeg, int repeats)
+{
+    const size_t lastScan = jpeg.rfind("\xFF\xDA");
+    const size_t end = jpeg.rfind("\xFF\xD9");
+    std::string bytes = jpeg.substr(0, end);
+    const std::string scan = jpeg.substr(lastScan, end - lastScan);
+    for (int i = 0; i < repeats; ++i) bytes += scan;
+    return bytes + jpeg.substr(end);
+}
+
+// Scans repeated past any real image's count are refused before they are
+// decoded, and so is the work of many scans over a large image; a large
+// progressive image with its usual scans still decodes.
+TEST_F(ImageTest, ProgressiveJpegScansAreBounded)
+{
+    const TestImage small{256, 256, std::vector<u32>(256 * 256, 0xFF306090)};
+    const TestImage large{4096, 3072, std::vector<u32>(size_t(4096) * 3072, 0xFF306090)};
+    const std::string smallJpeg = MakeJpeg(small, 3, 90, true);
+    const std::string largeJpeg = MakeJpeg(large, 3, 90, true);
+    // The large image may hold 85 scans: 2^30 pixels over all scans.
+    const int largeScans = static_cast<int>(vlx::VLJpegDecoder::kMaxScanPixels / (vlx::u64(4096) * 3072));
+    ASSERT_LT(largeScans, static_cast<int>(vlx::VLJpegDecoder::kMaxScans));
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool refused;
+    } cases[] = {
+        {"a small image repeating its last scan 3000 times", RepeatLastScan(smallJpeg, 3000), true},
+        {"a small image with 100 scans", RepeatLastScan(smallJpeg, 90), false},
+        {"a small image with 101 scans", RepeatLastScan(smallJpeg, 91), true},
+        {"a large image with its own scans", largeJpeg, false},
+        {"a large image past its share of scans", RepeatLastScan(largeJpeg, largeScans - 9), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.lines.clear();
+        vlx::VLImageInfo info;
+        std::vector<u32> pixels;
+        const int result = Decode(Format::JPEG, c.bytes, &info, &pixels);
+        EXPECT_EQ(result != 0, c.refused);
+        EXPECT_EQ(log.Has("C:\\img : too many scans for its size"), c.refused);
+        if (!c.refused) {
+            ASSERT_FALSE(pixels.empty());
+            EXPECT_EQ(pixels.back() >> 24, 0xFFu);
+            EXPECT_NE(pixels.back(), 0xDEADBEEFu);
+        }
+    }
 }
 
 TEST_F(ImageTest, GreyscaleJpegOpensButIsNotRead)

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "scene/VLSceneManager.h"
 #include "scene/VLSceneMeshTarget.h"
 #include "vlx/IVLSceneCollisionManager.h"
+#include "units/tests/GeneratedProjects.h"
 #include "units/tests/UnitsFixture.h"
 #include "vlx/IVLCustomDrawObject.h"
 #include "vlx/IVLUnitSystemizer.h"
@@ -448,6 +450,108 @@ TEST_F(SceneManagerTest, ProfilingTimesCollectionSortersEachEntryAndThePresent)
     }
     EXPECT_EQ(ids, (std::vector<vlx::u32>{0x90000002u, 0x90000001u, vlx::u32(a->GetIndex()), vlx::VL_PASS_LATE,
                                           vlx::VL_PASS_MIRRORS, vlx::VL_PASS_SHADOWS, 0x90000000u}));
+}
+
+// Projects whose Children lists share or loop back to units, as a damaged
+// or crafted file can hand them over: every drawable unit is drawn once a
+// frame, parents before their children, without exhausting the stack.
+class SceneHierarchyTest : public SceneManagerTest {
+protected:
+    void Load(const std::vector<vlxtest::UnitSpec>& units)
+    {
+        dir.Write("scene.vlx", vlxtest::UnitProject(units));
+        ASSERT_EQ(serialize.Open(Engine("scene.vlx"), 0), 0);
+        ASSERT_EQ(factory->LoadUnits(false, 0), 0);
+        serialize.Close();
+        const vlx::VLUnitTable& table = factory->Units();
+        for (vlx::s32 slot = table.Head(); slot != -1; slot = table.NextOf(slot)) table.At(slot)->SetDrawable(true);
+    }
+    // The names of the units drawn in the last frame, in drawing order.
+    std::vector<std::string> DrawnNames()
+    {
+        std::vector<std::string> names;
+        for (vlx::u32 index : scene.DrawnUnits()) names.push_back(*Unit(static_cast<int>(index))->GetName());
+        return names;
+    }
+};
+
+TEST_F(SceneHierarchyTest, SharedAndLoopingChildrenAreDrawnOnceInOrder)
+{
+    struct Case {
+        const char* what;
+        std::vector<vlxtest::UnitSpec> units;
+        std::vector<std::string> drawn;
+    };
+    const Case cases[] = {
+        {"r -> a -> b -> a", {{"r", {1}}, {"a", {2}}, {"b", {1}}}, {"r", "a", "b"}},
+        {"a unit listed by two parents", {{"r", {1, 2}}, {"a", {3}}, {"b", {3}}, {"c", {}}}, {"r", "a", "c", "b"}},
+        {"a unit listing itself", {{"r", {0, 1}}, {"a", {}}}, {"r", "a"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        factory->Release(2);
+        factory->Init(2);
+        Load(c.units);
+        Frame();
+        EXPECT_EQ(DrawnNames(), c.drawn);
+        Frame();
+        EXPECT_EQ(DrawnNames(), c.drawn);
+    }
+}
+
+// A ring of many units, each listing the next and the last the first: the
+// first frame draws each unit the load started exactly once.
+TEST_F(SceneHierarchyTest, ARingOfAHundredThousandUnitsReachesItsFirstFrame)
+{
+    const vlx::u32 count = 100000;
+    std::vector<vlxtest::UnitSpec> units(count);
+    for (vlx::u32 i = 0; i < count; ++i) units[i] = {"u" + std::to_string(i), {(i + 1) % count}};
+    Load(units);
+    Frame();
+    std::map<vlx::u32, int> times;
+    for (vlx::u32 index : scene.DrawnUnits()) ++times[index];
+    int active = 0;
+    const vlx::VLUnitTable& table = factory->Units();
+    for (vlx::s32 slot = table.Head(); slot != -1; slot = table.NextOf(slot)) active += table.At(slot)->IsActive();
+    EXPECT_GT(active, 1);
+    EXPECT_EQ(static_cast<int>(times.size()), active);
+    for (const auto& entry : times) EXPECT_EQ(entry.second, 1) << entry.first;
+}
+
+// A camera unit that counts the refreshes of its viewport.
+class RefreshedCamera : public vlx::VLUnit, public TestCamera {
+public:
+    int refreshes = 0;
+    RefreshedCamera() : TestCamera(this, "", {0, 0, 800, 600}) {}
+    static vlx::VLUnit* Create() { return new RefreshedCamera(); }
+    void RefreshViewport() override { ++refreshes; }
+};
+
+// After a screen-mode change every active camera unit fits its viewport
+// again, also one no longer listed, so that it is right when listed again.
+TEST_F(SceneManagerTest, RefreshingCamerasReachesEveryActiveCameraUnit)
+{
+    vlx::SUnitClassInfos infos;
+    infos.name = "RefreshedCamera";
+    infos.uid = 0x00112233445566ACull;
+    infos.parentIndex = unitClass;
+    infos.createUnit = &RefreshedCamera::Create;
+    int cameraClass = -1;
+    factory->RegisterClass(&infos, &cameraClass);
+    auto* listed = static_cast<RefreshedCamera*>(MakeUnit(cameraClass, "listed"));
+    auto* unlisted = static_cast<RefreshedCamera*>(MakeUnit(cameraClass, "unlisted"));
+    auto* inactive = static_cast<RefreshedCamera*>(MakeUnit(cameraClass, "inactive"));
+    scene.AddCamera(listed);
+    inactive->SetEnabled(false);
+    ASSERT_FALSE(inactive->IsActive());
+    Frame();
+    calls.clear();
+
+    EXPECT_EQ(scene.RefreshCameras(), 0);
+    EXPECT_EQ(listed->refreshes, 1);
+    EXPECT_EQ(unlisted->refreshes, 1);
+    EXPECT_EQ(inactive->refreshes, 0);
+    EXPECT_EQ(calls, (std::vector<std::string>{".UpdateMatrices"}));
 }
 
 } // namespace

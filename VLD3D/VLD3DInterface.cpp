@@ -22,6 +22,10 @@ int VLD3DInterface::QueryInterface(const u64* id, void** out)
         *out = device ? static_cast<IVLGraphicDevice3D*>(device) : nullptr;
         return VL_OK;
     }
+    if (*id == IVLTextureLimits::IID) {
+        *out = device ? static_cast<IVLTextureLimits*>(device) : nullptr;
+        return VL_OK;
+    }
     *out = nullptr;
     return VL_NOINTERFACE;
 }

@@ -421,4 +421,24 @@ TEST_F(SpritePakFixture, PageSidesFollowTheDevicesLargestTexture)
     EXPECT_FALSE(pak->AcceptsPath("wide.tga"));
 }
 
+// Names are compared without letter case from the first pack on: a name that
+// differs from an earlier one only in case adds nothing.
+TEST_F(SpritePakFixture, NamesDifferingOnlyInCaseAreOneSprite)
+{
+    SprPakWriter first = TwoPages();
+    SprPakWriter second = TwoPages();
+    second.sprites = {{"LOGO.tga", 1, 1, 2, 2, 0}, {"UI\\Other.tga", 0, 0, 4, 4, 1}};
+    AddPack("a.sprvlk", first);
+    AddPack("b.sprvlk", second);
+    Start();
+    EXPECT_EQ(List("*.tga"), (Listing{{"Logo.TGA", 1}}));
+    EXPECT_EQ(List("ui\\*"), (Listing{{"buttons", 3}, {"Other.tga", 1}, {"x.tga", 1}}));
+    VLReaderHandle h = nullptr;
+    ASSERT_EQ(pak->Open("LOGO.TGA", &h), 0);
+    VLRect rect;
+    pak->GetSpriteInfo(h, nullptr, &rect, nullptr);
+    EXPECT_EQ(rect.right, 8); // the first pack's sprite
+    pak->Close(h);
+}
+
 } // namespace spritepaktest

@@ -12,6 +12,7 @@
 #include "platform/d9/D9Factory.h"
 #include "vlx/IVLGraphicDevice3D.h"
 #include "vlx/IVLPropertyUpdater.h"
+#include "vlx/IVLTextureLimits.h"
 #include "vlx/Singleton.h"
 
 namespace vlx {
@@ -55,7 +56,10 @@ struct VL2DVertex {
     float u, v;
 };
 
-class VLD3D : public IVLGraphicDevice3D, public IVLPropertyUpdater, public Singleton<VLD3D> {
+class VLD3D : public IVLGraphicDevice3D,
+              public IVLTextureLimits,
+              public IVLPropertyUpdater,
+              public Singleton<VLD3D> {
 public:
     // Makes the Direct3D object for a device window; tests install the fake.
     typedef std::function<d9::Factory*(void* sdlWindow)> FactoryMaker;
@@ -113,6 +117,7 @@ public:
     int FillScreen(u32 colour) override;
     int SetMultisample(int level) override;
     int GetCapabilities() override;
+
     int DrawIndexedUser(const u16* indices, unsigned indexCount, const void* vertices, unsigned vertexCount,
                         unsigned stride) override;
     int DrawIndexedTemp(VLIndexBuffer* ib, const void* vertices, unsigned vertexCount, unsigned stride,
@@ -134,6 +139,9 @@ public:
     int CreateVertexDeclaration(const VLVertexFormat* format, IVLVertexDeclaration** out) override;
     int SetFog(u32 colour, float start, float end) override;
     int SelectLights(const VLFloat3* position) override;
+
+    // IVLTextureLimits: the smaller of the adapter's largest width and height.
+    int GetMaxTextureSide() override { return maxTextureSize_; }
 
     // Module stages (Part of the module object's Init and Release).
     int RegisterSettings();

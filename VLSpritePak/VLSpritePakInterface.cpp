@@ -1,10 +1,12 @@
 #include "VLSpritePakInterface.h"
 #include <vector>
+#include "VLSpritePakHandle.h"
 #include "VLSpritePakReader.h"
 #include "vlx/IVLCore.h"
 #include "vlx/IVLGraphicDevice2D.h"
 #include "vlx/IVLResourceManager.h"
 #include "vlx/IVLSerialize.h"
+#include "vlx/IVLTextureLimits.h"
 #include "vlx/VLModuleExport.h"
 #include "vlx/VLOwnership.h"
 #include "vlx/VLPackPaths.h"
@@ -22,10 +24,7 @@ bool ReadExact(IVLFile* file, VLFileHandle handle, void* buffer, u32 size)
 
 } // namespace
 
-VLSpritePakInterface::~VLSpritePakInterface()
-{
-    for (VLSpritePakRecord& pack : packs_) FreePages(pack);
-}
+VLSpritePakInterface::~VLSpritePakInterface() = default;
 
 int VLSpritePakInterface::QueryInterface(const u64* id, void** out)
 {
@@ -72,8 +71,8 @@ std::string VLSpritePakInterface::Normalise(const std::string& name) const { ret
 
 void VLSpritePakInterface::ListPacks()
 {
-    for (VLSpritePakRecord& pack : packs_) FreePages(pack);
     packs_.clear();
+    ++listing_;
     directory_.Clear();
     if (!serialize_ || !below_) return;
     std::string main;
@@ -101,8 +100,12 @@ void VLSpritePakInterface::AddPack(const std::string& path)
     below_->GetSize(handle, &fileSize);
     u8 head[VLSpritePakHeader::kSize];
     VLSpritePakHeader header;
+    // Before the device is made its limit is unknown: the pages' texture
+    // creation refuses what it cannot make.
+    const int deviceSide = QueryMaxTextureSide(core_);
+    const u32 maxSide = deviceSide > 0 ? static_cast<u32>(deviceSide) : VLSpritePakReader::kLargestSide;
     if (!ReadExact(below_, handle, head, sizeof head) ||
-        !VLSpritePakReader::ReadHeader(head, sizeof head, fileSize, &header)) {
+        !VLSpritePakReader::ReadHeader(head, sizeof head, fileSize, maxSide, &header)) {
         below_->Close(handle);
         return;
     }
@@ -129,8 +132,6 @@ void VLSpritePakInterface::AddPack(const std::string& path)
         for (std::size_t at = parsed.name.find('\\'); at != std::string::npos; at = parsed.name.find('\\', at + 1))
             directory_.Insert(parsed.name.substr(0, at), value);
     }
-    packs_[packIndex].pages.assign(header.pageCount, nullptr);
-    packs_[packIndex].masks.assign(header.pageCount, std::vector<u8>());
     u32 tell = 0;
     below_->Tell(handle, &tell);
     packs_[packIndex].pageTableOffset = tell;
@@ -153,55 +154,67 @@ int VLSpritePakInterface::Open(const std::string& name, VLReaderHandle* out)
     const VLSpritePakValue* value = directory_.FindSprite(Normalise(name));
     if (!value) return VL_FAILED;
     VLSpritePakRecord& pack = packs_[value->pack];
-    if (pack.users == 0 || pack.maskKind < maskKind_) LoadPages(pack);
+    if (pack.failed) return VL_FAILED;
+    // Pages loaded for a smaller mask kind stay with the handles that hold them.
+    if (!pack.pages || pack.pages->MaskKind() < maskKind_) {
+        std::shared_ptr<VLSpritePakPageSet> pages = LoadPages(pack);
+        if (!pages) {
+            pack.failed = true;
+            pack.pages.reset();
+            return VL_FAILED;
+        }
+        pack.pages = pages;
+    }
     ++pack.users;
-    *out = new VLSpritePakValue(*value);
+    *out = new VLSpritePakHandle{*value, pack.pages, pack.header.pixelFormat != 0, pack.header.WidthOf(value->page),
+                                 listing_};
     return VL_OK;
 }
 
 int VLSpritePakInterface::Close(VLReaderHandle handle)
 {
-    VLSpritePakValue* value = static_cast<VLSpritePakValue*>(handle);
-    if (!value) return VL_BADARGUMENT;
-    if (value->pack < packs_.size()) {
-        VLSpritePakRecord& pack = packs_[value->pack];
-        if (pack.users > 0 && --pack.users == 0) FreePages(pack);
+    VLSpritePakHandle* opened = static_cast<VLSpritePakHandle*>(handle);
+    if (!opened) return VL_BADARGUMENT;
+    if (opened->listing == listing_ && opened->value.pack < packs_.size()) {
+        VLSpritePakRecord& pack = packs_[opened->value.pack];
+        if (pack.users > 0 && --pack.users == 0) pack.pages.reset();
     }
-    delete value;
+    delete opened;
     return VL_OK;
 }
 
 int VLSpritePakInterface::GetSpriteInfo(VLReaderHandle handle, IVLTexture** page, VLRect* rect, bool* hasAlpha)
 {
-    const VLSpritePakValue* value = static_cast<const VLSpritePakValue*>(handle);
-    if (!value || value->pack >= packs_.size()) return VL_BADARGUMENT;
-    const VLSpritePakRecord& pack = packs_[value->pack];
-    if (page) *page = value->page < pack.pages.size() ? pack.pages[value->page] : nullptr;
+    const VLSpritePakHandle* opened = static_cast<const VLSpritePakHandle*>(handle);
+    if (!opened || !opened->pages) return VL_BADARGUMENT;
+    const VLSpritePakValue& value = opened->value;
+    if (page) *page = opened->pages->Page(value.page);
     if (rect) {
-        rect->left = static_cast<s32>(value->left);
-        rect->top = static_cast<s32>(value->top);
-        rect->right = static_cast<s32>(value->right);
-        rect->bottom = static_cast<s32>(value->bottom);
+        rect->left = static_cast<s32>(value.left);
+        rect->top = static_cast<s32>(value.top);
+        rect->right = static_cast<s32>(value.right);
+        rect->bottom = static_cast<s32>(value.bottom);
     }
-    if (hasAlpha) *hasAlpha = pack.header.pixelFormat != 0;
+    if (hasAlpha) *hasAlpha = opened->hasAlpha;
     return VL_OK;
 }
 
 int VLSpritePakInterface::GetPixels(VLReaderHandle handle, const u8** address, s32* pitch)
 {
-    const VLSpritePakValue* value = static_cast<const VLSpritePakValue*>(handle);
-    if (!value || !address || value->pack >= packs_.size()) return VL_BADARGUMENT;
-    const VLSpritePakRecord& pack = packs_[value->pack];
+    const VLSpritePakHandle* opened = static_cast<const VLSpritePakHandle*>(handle);
+    if (!opened || !address || !opened->pages) return VL_BADARGUMENT;
+    const VLSpritePakValue& value = opened->value;
     *address = nullptr;
-    const u32 rowLength = pack.header.WidthOf(value->page);
+    const u32 rowLength = opened->rowLength;
     if (pitch) *pitch = static_cast<s32>(rowLength);
-    if (value->page >= pack.masks.size() || pack.masks[value->page].empty()) return VL_OK;
-    u64 offset = u64(value->top) * rowLength + value->left;
-    if (pack.maskKind == 1) offset /= 8;
-    if (pack.maskKind == 3) offset *= 4;
+    const std::vector<u8>* mask = opened->pages->Mask(value.page);
+    if (!mask) return VL_OK;
+    u64 offset = u64(value.top) * rowLength + value.left;
+    if (opened->pages->MaskKind() == 1) offset /= 8;
+    if (opened->pages->MaskKind() == 3) offset *= 4;
     // An empty rectangle on a page's last row or column begins past the mask.
-    if (offset >= pack.masks[value->page].size()) return VL_OK;
-    *address = pack.masks[value->page].data() + offset;
+    if (offset >= mask->size()) return VL_OK;
+    *address = mask->data() + offset;
     return VL_OK;
 }
 

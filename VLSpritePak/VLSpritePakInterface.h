@@ -3,6 +3,7 @@
 // project's SprPaks folder, served to the texture producer as rectangles of
 // shared page textures (a path reader), and their names shown to listings
 // and existence tests of the file system.
+#include <memory>
 #include <string>
 #include <vector>
 #include "VLSpritePakDirectory.h"
@@ -77,9 +78,10 @@ public:
     int FindClose(VLSearchHandle search);
 
 private:
-    void LoadPages(VLSpritePakRecord& pack);
-    void FreePages(VLSpritePakRecord& pack);
-    void BuildMask(VLSpritePakRecord& pack, u32 page, const std::vector<u8>& blocks);
+    // The pack's pages made and filled for the requested mask kind; null when
+    // a page texture cannot be made or the file cannot be read.
+    std::shared_ptr<VLSpritePakPageSet> LoadPages(const VLSpritePakRecord& pack);
+    void BuildMask(VLSpritePakPageSet& set, const VLSpritePakHeader& header, u32 page, const std::vector<u8>& blocks);
     bool NextPackedName(VLSpritePakSearch* search, VLFindEntry* out);
 
     IVLUnknown* core_;
@@ -92,6 +94,9 @@ private:
     std::string root_;
     VLSpritePakDirectory directory_;
     std::vector<VLSpritePakRecord> packs_;
+    // Counts the listings, so that a handle outliving its listing leaves the
+    // packs listed after it alone.
+    u32 listing_ = 0;
     int maskKind_ = 0;
     u32 threshold_ = 0;
 };

@@ -1,5 +1,6 @@
 // The page textures of a sprite pack and the masks built from their alpha.
 #include <cstring>
+#include <memory>
 #include <vector>
 #include "VLSpritePakInterface.h"
 #include "VLSpritePakReader.h"
@@ -29,20 +30,10 @@ void Upload(IVLTexture* texture, const std::vector<u8>& blocks, u64 rowBytes)
 
 } // namespace
 
-void VLSpritePakInterface::FreePages(VLSpritePakRecord& pack)
+std::shared_ptr<VLSpritePakPageSet> VLSpritePakInterface::LoadPages(const VLSpritePakRecord& pack)
 {
-    for (IVLTexture*& page : pack.pages) {
-        if (page) page->Release();
-        page = nullptr;
-    }
-    for (std::vector<u8>& mask : pack.masks) std::vector<u8>().swap(mask);
-    pack.maskKind = 0;
-}
-
-void VLSpritePakInterface::LoadPages(VLSpritePakRecord& pack)
-{
-    FreePages(pack);
     const VLSpritePakHeader& header = pack.header;
+    std::shared_ptr<VLSpritePakPageSet> set = std::make_shared<VLSpritePakPageSet>(header.pageCount, maskKind_);
     const s32 format = VLSpritePakReader::TextureFormat(header);
     for (u32 page = 0; page < header.pageCount; ++page) {
         VLTextureDesc desc;
@@ -50,10 +41,11 @@ void VLSpritePakInterface::LoadPages(VLSpritePakRecord& pack)
         desc.height = static_cast<s32>(header.HeightOf(page));
         desc.format = format;
         IVLTexture* texture = nullptr;
-        if (device_ && device_->CreateTexture(&desc, &texture) == VL_OK) pack.pages[page] = texture;
+        if (!device_ || device_->CreateTexture(&desc, &texture) != VL_OK || !texture) return nullptr;
+        set->SetPage(page, texture);
     }
     VLFileHandle handle = nullptr;
-    if (!below_ || below_->Open(pack.path, VL_FILE_READ, &handle) != VL_OK || !handle) return;
+    if (!below_ || below_->Open(pack.path, VL_FILE_READ, &handle) != VL_OK || !handle) return nullptr;
     u32 fileSize = 0;
     below_->GetSize(handle, &fileSize);
     std::vector<u8> table(4 * static_cast<std::size_t>(header.pageCount));
@@ -62,7 +54,7 @@ void VLSpritePakInterface::LoadPages(VLSpritePakRecord& pack)
     if (!table.empty() && (below_->Read(handle, table.data(), static_cast<u32>(table.size()), &got) != VL_OK ||
                            got != table.size())) {
         below_->Close(handle);
-        return;
+        return nullptr;
     }
     auto offsetOf = [&](u32 page) {
         const u8* p = &table[4 * static_cast<std::size_t>(page)];
@@ -83,29 +75,30 @@ void VLSpritePakInterface::LoadPages(VLSpritePakRecord& pack)
         if (count > 0 && (below_->Read(handle, blocks.data(), static_cast<u32>(count), &got) != VL_OK || got != count))
             blocks.resize(got);
         const u64 rowBytes = (u64(header.WidthOf(page)) + 3) / 4 * (dxt1 ? 8 : 16);
-        if (pack.pages[page]) Upload(pack.pages[page], blocks, rowBytes);
-        if (maskKind_ > 0) BuildMask(pack, page, blocks);
+        Upload(set->Page(page), blocks, rowBytes);
+        if (maskKind_ > 0) BuildMask(*set, header, page, blocks);
     }
     below_->Close(handle);
-    pack.maskKind = maskKind_;
+    return set;
 }
 
-void VLSpritePakInterface::BuildMask(VLSpritePakRecord& pack, u32 page, const std::vector<u8>& blocks)
+void VLSpritePakInterface::BuildMask(VLSpritePakPageSet& set, const VLSpritePakHeader& header, u32 page,
+                                     const std::vector<u8>& blocks)
 {
     IVLDxtDecompressor* decompressor = QueryInterfaceT<IVLDxtDecompressor>(core_);
     if (!decompressor) return;
-    const u64 width = pack.header.WidthOf(page);
-    const u64 height = pack.header.HeightOf(page);
+    const u64 width = header.WidthOf(page);
+    const u64 height = header.HeightOf(page);
     const u64 pixels = width * height;
     if (pixels == 0) return;
     // The decompressor reads a whole page of blocks: a page the file cut short is padded.
     std::vector<u8> source(blocks);
-    source.resize(static_cast<std::size_t>(VLSpritePakReader::PageBytes(pack.header, page)), 0);
+    source.resize(static_cast<std::size_t>(VLSpritePakReader::PageBytes(header, page)), 0);
     std::vector<u32> decoded(static_cast<std::size_t>(pixels));
     const s32 size[2] = {static_cast<s32>(width), static_cast<s32>(height)};
-    if (decompressor->Decompress(source.data(), decoded.data(), size, VLSpritePakReader::TextureFormat(pack.header)) != 0)
+    if (decompressor->Decompress(source.data(), decoded.data(), size, VLSpritePakReader::TextureFormat(header)) != 0)
         return;
-    std::vector<u8>& mask = pack.masks[page];
+    std::vector<u8>& mask = set.MaskOf(page);
     if (maskKind_ == 1) {
         // One byte for every started group of eight pixels.
         mask.assign(static_cast<std::size_t>((pixels + 7) / 8), 0);

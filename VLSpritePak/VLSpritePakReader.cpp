@@ -5,7 +5,8 @@
 
 namespace vlx {
 
-bool VLSpritePakReader::ReadHeader(const u8* bytes, std::size_t size, u64 fileSize, VLSpritePakHeader* out)
+bool VLSpritePakReader::ReadHeader(const u8* bytes, std::size_t size, u64 fileSize, u32 maxSide,
+                                   VLSpritePakHeader* out)
 {
     VLByteReader in(bytes, size);
     u8 magic[4] = {};
@@ -21,10 +22,17 @@ bool VLSpritePakReader::ReadHeader(const u8* bytes, std::size_t size, u64 fileSi
     header.pixelFormat = in.ReadU32();
     in.Skip(4);
     if (in.Failed() || header.pixelFormat > 3) return false;
-    if (header.pageWidth > kMaxSide || header.pageHeight > kMaxSide || header.lastPageWidth > kMaxSide ||
-        header.lastPageHeight > kMaxSide)
+    if (header.pageWidth > maxSide || header.pageHeight > maxSide || header.lastPageWidth > maxSide ||
+        header.lastPageHeight > maxSide)
         return false;
     if (VLSpritePakHeader::kSize + 4ull * header.pageCount > fileSize) return false;
+    // The page textures are as large as the pages claim: a few bytes must not
+    // make gigabytes. Every page but the last has the same size.
+    if (header.pageCount > 0) {
+        const u64 claimed =
+            u64(header.pageCount - 1) * PageBytes(header, 0) + PageBytes(header, header.pageCount - 1);
+        if (claimed > fileSize) return false;
+    }
     *out = header;
     return true;
 }

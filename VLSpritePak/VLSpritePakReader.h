@@ -10,15 +10,17 @@ class VLSpritePakReader {
 public:
     // Longest stored name (its terminator included) that is accepted.
     static constexpr u32 kMaxNameLength = 4096;
-    // The device's largest texture side.
-    static constexpr u32 kMaxSide = 2048;
+    // The largest page side taken while the device's own is not known: no
+    // device makes larger textures.
+    static constexpr u32 kLargestSide = 32768;
     // An entry after its name: left, top, right, bottom, page, a word not read.
     static constexpr u32 kRecordSize = 24;
 
     // The 40 header bytes of a file of fileSize bytes. Refused: another magic,
-    // a pixel format above 3, a page side above the device's, or a page table
-    // that cannot fit in the file.
-    static bool ReadHeader(const u8* bytes, std::size_t size, u64 fileSize, VLSpritePakHeader* out);
+    // a pixel format above 3, a page side above maxSide, a page table that
+    // cannot fit in the file, or pages whose blocks together claim more bytes
+    // than the whole file holds.
+    static bool ReadHeader(const u8* bytes, std::size_t size, u64 fileSize, u32 maxSide, VLSpritePakHeader* out);
     // The texture format of the pages (VLTextureFormat 1, 3 or 5).
     static s32 TextureFormat(const VLSpritePakHeader& header);
     // Bytes of the compressed blocks of a page.

@@ -1,21 +1,22 @@
 #pragma once
+#include <memory>
 #include <string>
-#include <vector>
 #include "VLSpritePakHeader.h"
-#include "vlx/IVLTexture.h"
+#include "VLSpritePakPageSet.h"
 
 namespace vlx {
 
 // One listed sprite pack: where its pages are, and while any of its sprites is
-// open, its page textures and the masks built from them.
+// open, the pages loaded last (earlier ones live on in the handles that hold
+// them). A pack whose pages could not be loaded stays failed until the packs
+// are listed again.
 struct VLSpritePakRecord {
     std::string path;
     VLSpritePakHeader header;
     int users = 0;
-    std::vector<IVLTexture*> pages;
     u32 pageTableOffset = 0;
-    int maskKind = 0;
-    std::vector<std::vector<u8>> masks;
+    std::shared_ptr<VLSpritePakPageSet> pages;
+    bool failed = false;
 };
 
 } // namespace vlx

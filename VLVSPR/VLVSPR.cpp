@@ -1,4 +1,5 @@
 #include "VLVSPR.h"
+#include <algorithm>
 #include <cstring>
 #include "VLVSPRInterface.h"
 #include "VLVsprReader.h"
@@ -77,6 +78,7 @@ void VLVSPR::CloseFile()
     elapsed_ = 0;
     frame_ = 0;
     lastDecoded_ = -1;
+    chainAt_ = -1;
 }
 
 void VLVSPR::Load()
@@ -94,7 +96,8 @@ void VLVSPR::Load()
         u8 head[VLVsprHeader::kSize];
         std::vector<u8> table;
         bool ok = ReadExact(files_, file_, head, sizeof head) &&
-                  VLVsprReader::ReadHeader(head, sizeof head, fileSize_, &header_);
+                  VLVsprReader::ReadHeader(head, sizeof head, fileSize_, VLVSPRInterface::Instance()->MaxTextureSide(),
+                                           &header_);
         if (ok) {
             u8 palette[VLVsprHeader::kPaletteSize];
             table.resize(4 * static_cast<std::size_t>(header_.frameCount));
@@ -107,8 +110,10 @@ void VLVSPR::Load()
         }
         if (ok) {
             lastDecoded_ = -1;
+            chainAt_ = -1;
             frame_ = 0;
             indices_.assign(static_cast<std::size_t>(header_.width) * header_.height, 0);
+            decoded_.assign(indices_.size(), 0);
             const s32 size[2] = {static_cast<s32>(header_.width), static_cast<s32>(header_.height)};
             ok = !sprite_ || sprite_->SetExternalTexture(size, true) == VL_OK;
         }
@@ -119,6 +124,7 @@ void VLVSPR::Load()
             const s32 position[2] = {header_.xOffset, header_.yOffset};
             sprite_->SetPosition(position);
         }
+        budget_ = kPixelsPerUpdate;
         ShowFrame(0);
     }
     if (!file_) unit_->RaiseError(0);
@@ -141,31 +147,47 @@ bool VLVSPR::ReadFrame(u32 frame)
     code_.resize(size);
     u32 got = 0;
     if (size > 0 && files_->Read(file_, code_.data(), size, &got) != VL_OK) got = 0;
-    std::vector<u8> decoded(indices_.size(), 0);
-    VLVsprReader::Decode(code_.data(), got, &decoded);
+    std::fill(decoded_.begin(), decoded_.end(), 0);
+    VLVsprReader::Decode(code_.data(), got, &decoded_);
     if (!header_.IsKeyFrame(frame))
-        for (std::size_t i = 0; i < decoded.size(); ++i) decoded[i] = static_cast<u8>(decoded[i] + indices_[i]);
-    indices_.swap(decoded);
-    lastDecoded_ = frame;
+        for (std::size_t i = 0; i < decoded_.size(); ++i) decoded_[i] = static_cast<u8>(decoded_[i] + indices_[i]);
+    indices_.swap(decoded_);
     ++decodedCount_;
     return true;
 }
 
-bool VLVSPR::ShowFrame(u32 frame)
+void VLVSPR::ShowFrame(u32 frame)
 {
-    if (!file_ || static_cast<long>(frame) == lastDecoded_) return file_ != nullptr;
-    if (!header_.IsKeyFrame(frame) && lastDecoded_ != static_cast<long>(frame) - 1) {
-        const u32 key = header_.KeyFrameOf(frame);
-        u32 start = key;
-        // The chain goes on from a frame already decoded on it.
-        if (lastDecoded_ >= static_cast<long>(key) && lastDecoded_ < static_cast<long>(frame))
-            start = static_cast<u32>(lastDecoded_) + 1;
-        for (u32 f = start; f < frame; ++f) ReadFrame(f);
+    wanted_ = frame;
+    DecodeTowardsWanted();
+}
+
+void VLVSPR::DecodeTowardsWanted()
+{
+    if (!file_ || static_cast<long>(wanted_) == chainAt_) return;
+    if (static_cast<long>(wanted_) == lastDecoded_) {
+        // Frames after it failed and left its indices as they were.
+        chainAt_ = lastDecoded_;
+        return;
     }
-    if (!ReadFrame(frame)) return false;
+    // A difference frame goes on from its key frame, or from a frame already
+    // decoded on its chain.
+    u32 next = header_.KeyFrameOf(wanted_);
+    if (chainAt_ >= static_cast<long>(next) && chainAt_ < static_cast<long>(wanted_))
+        next = static_cast<u32>(chainAt_) + 1;
+    // Each step also seeks and reads its record, whatever the picture's size.
+    const u64 stepCost = indices_.size() + kStepCost;
+    const long shownBefore = lastDecoded_;
+    while (budget_ > 0) {
+        if (ReadFrame(next)) lastDecoded_ = next;
+        chainAt_ = next;
+        budget_ = budget_ > stepCost ? budget_ - stepCost : 0;
+        if (next == wanted_) break;
+        ++next;
+    }
+    if (lastDecoded_ == shownBefore) return;
     WriteTexture();
-    frame_ = frame;
-    return true;
+    frame_ = static_cast<u32>(lastDecoded_);
 }
 
 void VLVSPR::WriteTexture()
@@ -208,11 +230,16 @@ void VLVSPR::Raise(const char* event)
 int VLVSPR::PostUpdate(float dt)
 {
     if (!file_) return 0;
+    budget_ = kPixelsPerUpdate;
     if (state_ == kStopped && autoplay_) {
         state_ = kPlaying;
         Raise("OnVideoSpriteStart");
     }
-    if (state_ != kPlaying) return 0;
+    if (state_ != kPlaying) {
+        // A frame asked for earlier and not reached yet.
+        DecodeTowardsWanted();
+        return 0;
+    }
     elapsed_ += dt;
     const u32 count = header_.frameCount;
     u64 f = static_cast<u64>(static_cast<double>(header_.framesPerSecond) * elapsed_);

@@ -56,6 +56,13 @@ public:
     // Frames decoded since the file was opened, chains included.
     u32 DecodedCount() const { return decodedCount_; }
 
+    // Pixels decoded at most for one drawn frame (at least one whole frame):
+    // a frame far down a long chain is reached over several updates, showing
+    // the frames on the way.
+    static constexpr u64 kPixelsPerUpdate = 4ull * 2048 * 2048;
+    // What a frame's seek and read count for, in pixels.
+    static constexpr u64 kStepCost = 4096;
+
     // The attribute values (the factory finds them by their offsets).
     bool loop_ = true;
     bool autoplay_ = true;
@@ -70,7 +77,9 @@ private:
     void Load();
     void CloseFile();
     bool ReadFrame(u32 frame);
-    bool ShowFrame(u32 frame);
+    // Asks for the frame and decodes towards it within this update's budget.
+    void ShowFrame(u32 frame);
+    void DecodeTowardsWanted();
     void WriteTexture();
     void Raise(const char* event);
 
@@ -86,7 +95,13 @@ private:
     u32 palette_[256] = {};
     std::vector<u32> frameTable_;
     long lastDecoded_ = -1;
+    // The frame the previous indices stand for on their chain, -1 none: a
+    // frame that fails to decode is passed over and leaves them as they were.
+    long chainAt_ = -1;
+    u32 wanted_ = 0;
+    u64 budget_ = 0;
     std::vector<u8> indices_;
+    std::vector<u8> decoded_;
     std::vector<u8> code_;
     u32 decodedCount_ = 0;
 };

@@ -1,8 +1,10 @@
 #include "VLVSPRInterface.h"
 #include "VLVSPR.h"
+#include "VLVsprReader.h"
 #include "vlx/IVLFile.h"
 #include "vlx/IVLLua.h"
 #include "vlx/IVLSerialize.h"
+#include "vlx/IVLTextureLimits.h"
 #include "vlx/IVLUnit.h"
 #include "vlx/IVLUnitFactory.h"
 #include "vlx/SAttributeInfos.h"
@@ -36,6 +38,12 @@ int VLVSPRInterface::QueryInterface(const u64*, void** out)
 u64 VLVSPRInterface::GetModuleKey() { return kModuleKey; }
 
 IVLSerialize* VLVSPRInterface::Serialize() const { return QueryInterfaceT<IVLSerialize>(core_); }
+
+u32 VLVSPRInterface::MaxTextureSide() const
+{
+    const int side = QueryMaxTextureSide(core_);
+    return side > 0 ? static_cast<u32>(side) : VLVsprReader::kSafeSide;
+}
 
 int VLVSPRInterface::Init(int stage)
 {

@@ -40,6 +40,9 @@ public:
     IVLFile* Files() const { return files_; }
     IVLUnitFactory* Factory() const { return factory_; }
     IVLSerialize* Serialize() const;
+    // The graphic device's largest texture side, or a side every device
+    // makes while no device answers.
+    u32 MaxTextureSide() const;
 
 private:
     void RegisterClass();

@@ -4,7 +4,7 @@
 
 namespace vlx {
 
-bool VLVsprReader::ReadHeader(const u8* bytes, std::size_t size, u64 fileSize, VLVsprHeader* out)
+bool VLVsprReader::ReadHeader(const u8* bytes, std::size_t size, u64 fileSize, u32 maxSide, VLVsprHeader* out)
 {
     VLByteReader in(bytes, size);
     u8 magic[4] = {};
@@ -20,7 +20,7 @@ bool VLVsprReader::ReadHeader(const u8* bytes, std::size_t size, u64 fileSize, V
     header.yOffset = in.ReadS32();
     in.Skip(4);
     if (in.Failed() || header.version > kNewestVersion || header.frameCount == 0) return false;
-    if (header.width > kMaxSide || header.height > kMaxSide) return false;
+    if (header.width > maxSide || header.height > maxSide) return false;
     if (VLVsprHeader::kFrameTableOffset + 4ull * header.frameCount > fileSize) return false;
     *out = header;
     return true;

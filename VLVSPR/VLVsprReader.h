@@ -9,15 +9,16 @@ namespace vlx {
 class VLVsprReader {
 public:
     static constexpr u32 kNewestVersion = 0x10000;
-    // The device's largest texture side.
-    static constexpr u32 kMaxSide = 2048;
+    // The side every graphic device makes, taken while the device's own
+    // largest side is not known.
+    static constexpr u32 kSafeSide = 2048;
     // A frame record before its code: a word that must be 0, the code's size.
     static constexpr u32 kFrameHeadSize = 8;
 
     // The 40 header bytes of a file of fileSize bytes. Refused: another magic,
-    // a newer version, no frame, a side above the device's, or a palette and
-    // frame table that do not fit in the file.
-    static bool ReadHeader(const u8* bytes, std::size_t size, u64 fileSize, VLVsprHeader* out);
+    // a newer version, no frame, a side above maxSide, or a palette and frame
+    // table that do not fit in the file.
+    static bool ReadHeader(const u8* bytes, std::size_t size, u64 fileSize, u32 maxSide, VLVsprHeader* out);
     // frameCount offsets from the frame table's bytes.
     static bool ReadFrameTable(const u8* bytes, std::size_t size, u32 frameCount, std::vector<u32>* out);
     // Fills `pixels` (its whole size) from the code; a run that would pass

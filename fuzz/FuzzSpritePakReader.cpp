@@ -1,9 +1,11 @@
 // Feeds arbitrary bytes to the sprite-pack module as one pack file: the
 // header check, the directory walk, then every packed sprite opened with each
-// mask kind (pages read into textures, masks built), and a listing.
+// mask kind (pages read into textures, masks built) while the sprites opened
+// before stay open, and a listing.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 #include "VLSpritePak/VLSpritePakInterface.h"
 #include "tests/support/MemoryFileSystem.h"
 #include "tests/support/RecordingGraphicDevice.h"
@@ -40,23 +42,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     VLSpritePakInterface module(&core, nullptr);
     module.SetServices(&files, nullptr, &device);
     module.AddPack("p.sprvlk");
+    // Every sprite stays open while the next mask kind loads newer pages, as
+    // sprites being drawn hold theirs; all close at the end.
+    std::vector<VLReaderHandle> open;
     for (int kind : {0, 1, 2, 3}) {
         module.SetTarget(kind, 0x80);
         for (auto it = module.Directory().From(std::string()); it != module.Directory().End(); ++it) {
             VLReaderHandle handle = nullptr;
             if (module.Open(it->first, &handle) != 0) continue;
+            open.push_back(handle);
+        }
+        for (VLReaderHandle handle : open) {
             IVLTexture* page = nullptr;
             VLRect rect;
             bool alpha = false;
             module.GetSpriteInfo(handle, &page, &rect, &alpha);
+            if (page) page->GetSize();
             const u8* mask = nullptr;
             s32 pitch = 0;
             module.GetPixels(handle, &mask, &pitch);
             volatile u8 first = mask ? *mask : 0;
             (void)first;
-            module.Close(handle);
         }
     }
+    for (VLReaderHandle handle : open) module.Close(handle);
     VLFindEntry entry;
     VLSearchHandle search = module.FindFirst("*", &entry);
     if (search) {

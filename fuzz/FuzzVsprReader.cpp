@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace vlx;
     VLVsprHeader header;
-    if (!VLVsprReader::ReadHeader(data, size, size, &header)) return 0;
+    if (!VLVsprReader::ReadHeader(data, size, size, VLVsprReader::kSafeSide, &header)) return 0;
     std::vector<u32> table;
     const u8* tableBytes = data + VLVsprHeader::kFrameTableOffset;
     if (!VLVsprReader::ReadFrameTable(tableBytes, size - VLVsprHeader::kFrameTableOffset, header.frameCount, &table))

@@ -69,6 +69,9 @@ constexpr u64 VLID_IVLGUIText = 0x006A69E86875B670ull;
 constexpr u64 VLID_IVLSceneCollisionManager = 0x006C48EA751B07C0ull;
 constexpr u64 VLID_IVLResourceManager = 0x006CA719518768F4ull;
 constexpr u64 VLID_IVLParticleManager = 0x025DFF81F8064614ull;
+// The graphic device's texture limits: an id of this engine's own, apart from
+// the device's faces so that their slots stay as they are.
+constexpr u64 VLID_IVLTextureLimits = 0x0031A7C4E2D95B17ull;
 
 // Attribute ids of the GUI text classes, and the second id under which a
 // GUIUnicodeText keeps its sprite colour ("CompatibilityColor"). They are

@@ -13,6 +13,7 @@
 #include "TextureResourceStub.h"
 #include "core/VLThreadFactory.h"
 #include "vlx/IVLTexture.h"
+#include "vlx/IVLTextureLimits.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -65,6 +66,9 @@ TEST_F(VLD3DDeviceTest, ModuleAnswersTheThreeFacesOfOneDevice)
     EXPECT_EQ(module_->QueryInterface(&other, &out), 2);
     EXPECT_EQ(out, nullptr);
     EXPECT_EQ(device_->QueryInterface(&ids[0], &out), 2);
+    // The texture limits come from the same device, at least the side it demands.
+    EXPECT_EQ(QueryMaxTextureSide(module_), device_->GetMaxTextureSide());
+    EXPECT_GE(QueryMaxTextureSide(module_), 2048);
 }
 
 TEST_F(VLD3DDeviceTest, CreatesTheDefaultModeAndReportsItsCapabilities)

@@ -237,7 +237,14 @@ TEST_F(SpritePakFixture, DamagedPacksAddWhatCanBeTrusted)
         {"intact", nullptr, nullptr, all},
         {"bad magic", [](SprPakWriter& w) { w.magic = "SPRQ"; }, nullptr, {}},
         {"pixel format 4", [](SprPakWriter& w) { w.pixelFormat = 4; }, nullptr, {}},
-        {"page side 4096", [](SprPakWriter& w) { w.pageWidth = 4096; }, nullptr, {}},
+        {"page side above the device's", [](SprPakWriter& w) { w.pageWidth = 4096; }, nullptr, {}},
+        // 250 pages of 2048 x 2048 DXT5 blocks (4 MB each) claimed by a file of a few hundred bytes.
+        {"pages claiming more than the file",
+         [](SprPakWriter& w) {
+             w.pageWidth = w.pageHeight = w.lastPageWidth = w.lastPageHeight = 2048;
+             w.pages.resize(250, std::vector<u8>(16, 0));
+         },
+         nullptr, {}},
         {"rectangle off its page", [](SprPakWriter& w) { w.sprites[0].right = 9; }, nullptr,
          {"logo.tga", "ui\\x.tga"}},
         {"page beyond the pack", [](SprPakWriter& w) { w.sprites[1].page = 2; }, nullptr,
@@ -289,6 +296,149 @@ TEST_F(SpritePakFixture, PageSpansLargerOrShorterThanTheirBlocksStayInside)
     EXPECT_EQ(device.created[3]->bytes[0], 0xCD);
     pak->Close(a);
     pak->Close(b);
+}
+
+
+// A sprite being drawn holds its page while another sprite of the pack asks
+// for a larger mask kind: the pack loads new pages beside the held ones.
+TEST_F(SpritePakFixture, HeldPagesOutliveALargerMaskKind)
+{
+    SprPakWriter w;
+    w.pixelFormat = 3;
+    w.pageWidth = w.pageHeight = w.lastPageWidth = w.lastPageHeight = 16;
+    w.pages = {SprPakWriter::SolidPage(16, 16, 3, 0xF800, 0x80)};
+    w.sprites = {{"a.tga", 0, 0, 8, 8, 0}, {"b.tga", 8, 8, 16, 16, 0}, {"c.tga", 0, 8, 8, 16, 0}};
+    AddPack("m.sprvlk", w);
+    Start();
+
+    VLReaderHandle a = nullptr;
+    ASSERT_EQ(pak->Open("a.tga", &a), 0);
+    IVLTexture* pageOfA = nullptr;
+    pak->GetSpriteInfo(a, &pageOfA, nullptr, nullptr);
+    pak->SetTarget(1, 0x80);
+    VLReaderHandle b = nullptr;
+    ASSERT_EQ(pak->Open("b.tga", &b), 0);
+    const u8* bitsOfB = nullptr;
+    s32 pitch = 0;
+    pak->GetPixels(b, &bitsOfB, &pitch);
+    ASSERT_NE(bitsOfB, nullptr);
+    pak->SetTarget(3, 0);
+    VLReaderHandle c = nullptr;
+    ASSERT_EQ(pak->Open("c.tga", &c), 0);
+    EXPECT_EQ(device.created.size(), 3u);
+    EXPECT_EQ(device.liveTextures, 3);
+
+    // Each handle keeps the page and mask it was opened on, still usable.
+    IVLTexture* page = nullptr;
+    pak->GetSpriteInfo(a, &page, nullptr, nullptr);
+    EXPECT_EQ(page, pageOfA);
+    void* bits = nullptr;
+    int lockPitch = 0;
+    ASSERT_EQ(pageOfA->Lock(nullptr, &bits, &lockPitch), 0);
+    EXPECT_EQ(static_cast<const u8*>(bits)[0], 0x80);
+    pageOfA->Unlock();
+    const u8* again = nullptr;
+    pak->GetPixels(b, &again, &pitch);
+    EXPECT_EQ(again, bitsOfB);
+    EXPECT_EQ(bitsOfB[0], 0xFF);
+    pak->GetSpriteInfo(c, &page, nullptr, nullptr);
+    EXPECT_EQ(page, device.created[2]);
+
+    // Pages go with the last handle holding them; the pack's own with its last user.
+    pak->Close(b);
+    EXPECT_EQ(device.liveTextures, 2);
+    pak->Close(a);
+    EXPECT_EQ(device.liveTextures, 1);
+    pak->Close(c);
+    EXPECT_EQ(device.liveTextures, 0);
+}
+
+// Pages that cannot be loaded leave the pack failed: its sprites do not open
+// and the file is not read again on every try.
+TEST_F(SpritePakFixture, APackWhosePagesFailStaysFailed)
+{
+    struct Case {
+        const char* what;
+        std::function<void(std::string&)> cut;
+        int side;
+        int reads; // of the file, by the first try
+    };
+    const std::vector<Case> cases = {
+        {"cut inside its page table", [](std::string& b) { b.resize(b.size() - 80 - 6); }, 2048, 1},
+        {"page textures refused", nullptr, 4, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = TwoPages().BuildString();
+        if (c.cut) c.cut(bytes);
+        files.files["C:\\Game\\SprPaks\\a.sprvlk"] = bytes;
+        if (!module) Start();
+        module->ListPacks();
+        device.maxTextureSide = c.side;
+        ASSERT_TRUE(pak->AcceptsPath("logo.tga"));
+        pak->SetTarget(1, 0x80);
+        const int opens = OpensOf("C:\\Game\\SprPaks\\a.sprvlk");
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            VLReaderHandle h = reinterpret_cast<VLReaderHandle>(1);
+            EXPECT_EQ(pak->Open(attempt == 1 ? "ui\\x.tga" : "logo.tga", &h), 1);
+            EXPECT_EQ(h, nullptr);
+        }
+        EXPECT_EQ(OpensOf("C:\\Game\\SprPaks\\a.sprvlk"), opens + c.reads);
+        EXPECT_EQ(device.liveTextures, 0);
+        // A new listing gives the pack another chance.
+        device.maxTextureSide = 2048;
+        module->ListPacks();
+        if (!c.cut) {
+            VLReaderHandle h = nullptr;
+            ASSERT_EQ(pak->Open("logo.tga", &h), 0);
+            pak->Close(h);
+        }
+    }
+}
+
+// Pages as large as the device makes are taken, larger ones are not.
+TEST_F(SpritePakFixture, PageSidesFollowTheDevicesLargestTexture)
+{
+    SprPakWriter w;
+    w.pixelFormat = 0;
+    w.pageWidth = w.lastPageWidth = 4096;
+    w.pageHeight = w.lastPageHeight = 4;
+    w.pages = {SprPakWriter::SolidPage(4096, 4, 0, 0x07E0, 0xFF)};
+    w.sprites = {{"wide.tga", 4000, 0, 4096, 4, 0}};
+    AddPack("w.sprvlk", w);
+    device.maxTextureSide = 4096;
+    Start();
+    VLReaderHandle h = nullptr;
+    ASSERT_EQ(pak->Open("wide.tga", &h), 0);
+    IVLTexture* page = nullptr;
+    pak->GetSpriteInfo(h, &page, nullptr, nullptr);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetSize()[0], 4096);
+    pak->Close(h);
+
+    device.maxTextureSide = 2048;
+    module->ListPacks();
+    EXPECT_FALSE(pak->AcceptsPath("wide.tga"));
+}
+
+// Names are compared without letter case from the first pack on: a name that
+// differs from an earlier one only in case adds nothing.
+TEST_F(SpritePakFixture, NamesDifferingOnlyInCaseAreOneSprite)
+{
+    SprPakWriter first = TwoPages();
+    SprPakWriter second = TwoPages();
+    second.sprites = {{"LOGO.tga", 1, 1, 2, 2, 0}, {"UI\\Other.tga", 0, 0, 4, 4, 1}};
+    AddPack("a.sprvlk", first);
+    AddPack("b.sprvlk", second);
+    Start();
+    EXPECT_EQ(List("*.tga"), (Listing{{"Logo.TGA", 1}}));
+    EXPECT_EQ(List("ui\\*"), (Listing{{"buttons", 3}, {"Other.tga", 1}, {"x.tga", 1}}));
+    VLReaderHandle h = nullptr;
+    ASSERT_EQ(pak->Open("LOGO.TGA", &h), 0);
+    VLRect rect;
+    pak->GetSpriteInfo(h, nullptr, &rect, nullptr);
+    EXPECT_EQ(rect.right, 8); // the first pack's sprite
+    pak->Close(h);
 }
 
 } // namespace spritepaktest

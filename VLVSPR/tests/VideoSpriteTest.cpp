@@ -184,7 +184,7 @@ TEST_F(VideoSpriteFixture, FilesThatFailRaiseOnError)
         {"bad magic", [](VsprWriter& w) { w.magic = "VSPQ"; }},
         {"version 0x10001", [](VsprWriter& w) { w.version = 0x10001; }},
         {"no frame", [](VsprWriter& w) { w.frames.clear(); }},
-        {"width 4096", [](VsprWriter& w) { w.width = 4096; }},
+        {"wider than the device makes", [](VsprWriter& w) { w.width = 4096; }},
         {"frame table past the end", [](VsprWriter& w) { w.frameCountOverride = 100000; }},
     };
     int n = 0;
@@ -217,6 +217,66 @@ TEST_F(VideoSpriteFixture, AFrameMarkedAsNotDecodableKeepsThePictureBefore)
     EXPECT_EQ(Shown(unit, 4), 1);
     Set(unit, "Frame", "3");
     EXPECT_EQ(Shown(unit, 4), 3);
+}
+
+TEST_F(VideoSpriteFixture, LoopingKeepsTheClock)
+{
+    // 8 frames a second, 4 frames: updates of 0.625 s reach frame 5, then
+    // 1.25 s, frame 10, that is frame 2 of the third pass.
+    VLUnitSprite* unit = MakeVideoSprite("clock.vspr", Movie(4, 8, 1));
+    VLVSPR* sprite = Of(unit);
+    sprite->PostUpdate(0.625f);
+    EXPECT_EQ(Shown(unit, 4), 1);
+    sprite->PostUpdate(0.625f);
+    EXPECT_EQ(Shown(unit, 4), 2);
+}
+
+TEST_F(VideoSpriteFixture, SidesFollowTheDevicesLargestTexture)
+{
+    device.maxTextureSide = 4096;
+    VLUnitSprite* unit = MakeVideoSprite("wide.vspr", Movie(2, 10, 1, 4096, 1));
+    ASSERT_TRUE(Of(unit)->HasFile());
+    EXPECT_EQ(unit->GetDimension()[0], 4096);
+    EXPECT_EQ(Shown(unit, 2, 4096, 1), 0);
+    Set(unit, "Frame", "1");
+    EXPECT_EQ(Shown(unit, 2, 4096, 1), 1);
+}
+
+// One key frame and a long chain of difference frames: each drawn frame
+// decodes a bounded part of the chain, on from where the last one stopped.
+TEST_F(VideoSpriteFixture, LongChainsDecodeABoundedPartPerFrame)
+{
+    const u64 step = 4 * 2 + VLVSPR::kStepCost;
+    const u32 perUpdate = u32((VLVSPR::kPixelsPerUpdate + step - 1) / step);
+    const int count = int(2 * perUpdate + 100);
+    VLUnitSprite* unit = MakeVideoSprite("chain.vspr", Movie(count, 1000000, u32(count)));
+    Set(unit, "Autoplay", "false");
+    VLVSPR* sprite = Of(unit);
+    ASSERT_TRUE(sprite->HasFile());
+    sprite->PostUpdate(0.0f); // a fresh budget
+    u32 before = sprite->DecodedCount();
+    Set(unit, "Frame", std::to_string(count - 1));
+    EXPECT_EQ(sprite->DecodedCount() - before, perUpdate);
+    EXPECT_EQ(sprite->GetFrame(), perUpdate);
+    EXPECT_EQ(Shown(unit, 256), int(perUpdate % 256)); // the pictures repeat every 256 frames
+    sprite->PostUpdate(0.0f);
+    EXPECT_EQ(sprite->GetFrame(), 2 * perUpdate);
+    EXPECT_EQ(Shown(unit, 256), int(2 * perUpdate % 256));
+    sprite->PostUpdate(0.0f);
+    EXPECT_EQ(sprite->GetFrame(), u32(count - 1));
+    EXPECT_EQ(Shown(unit, 256), (count - 1) % 256);
+    EXPECT_EQ(sprite->DecodedCount() - before, u32(count - 1));
+
+    // Playing at a million frames a second: every update asks for a frame far
+    // down the chain and decodes no more than its share.
+    lua_State* L = ScriptFor(unit);
+    EXPECT_EQ(Run(L, "u.Play()"), "");
+    for (int i = 0; i < 4; ++i) {
+        before = sprite->DecodedCount();
+        sprite->PostUpdate(1.0f / 60);
+        EXPECT_LE(sprite->DecodedCount() - before, perUpdate);
+        EXPECT_EQ(Shown(unit, 256), int(sprite->GetFrame() % 256));
+    }
 }
 
 } // namespace vsprtest

@@ -9,6 +9,7 @@
 #include "vlx/IVLGraphicDevice3D.h"
 #include "vlx/IVLResourceTexture.h"
 #include "vlx/IVLTexture.h"
+#include "vlx/IVLTextureLimits.h"
 
 namespace vlxtest {
 
@@ -80,7 +81,7 @@ private:
     int* live_;
 };
 
-class RecordingGraphicDevice : public vlx::IVLGraphicDevice3D {
+class RecordingGraphicDevice : public vlx::IVLGraphicDevice3D, public vlx::IVLTextureLimits {
 public:
     RecordingGraphicDevice()
     {
@@ -88,6 +89,7 @@ public:
         mode.height = 600;
     }
 
+    int maxTextureSide = 2048;      // what CreateTexture makes and IVLTextureLimits tells
     std::vector<std::string> calls; // 2D calls, texture creation and mode changes
     std::vector<vlx::VLDraw2DParams> draws;
     std::vector<RecordingTexture*> created;
@@ -110,6 +112,7 @@ public:
         if (vlx::AnswerInterface<vlx::IVLGraphicDevice>(id, out, this)) return 0;
         if (vlx::AnswerInterface<vlx::IVLGraphicDevice2D>(id, out, this)) return 0;
         if (vlx::AnswerInterface<vlx::IVLGraphicDevice3D>(id, out, this)) return 0;
+        if (vlx::AnswerInterface<vlx::IVLTextureLimits>(id, out, this)) return 0;
         *out = nullptr;
         return 2;
     }
@@ -144,6 +147,7 @@ public:
         *out = memory;
         return 0;
     }
+    int GetMaxTextureSide() override { return maxTextureSide; }
 
     // IVLGraphicDevice2D
     int CreateTexture(const vlx::VLTextureDesc* desc, vlx::IVLTexture** out) override
@@ -152,7 +156,8 @@ public:
                         std::to_string(desc->format) + " d" + std::to_string(desc->dynamic) + " r" +
                         std::to_string(desc->renderTarget) + " m" + std::to_string(desc->mipmaps));
         *out = nullptr;
-        if (refuseTextures || desc->width <= 0 || desc->height <= 0 || desc->width > 2048 || desc->height > 2048)
+        if (refuseTextures || desc->width <= 0 || desc->height <= 0 || desc->width > maxTextureSide ||
+            desc->height > maxTextureSide)
             return 1;
         auto* texture = new RecordingTexture(*desc, &liveTextures);
         created.push_back(texture);

@@ -22,14 +22,11 @@ int VLD3DInterface::QueryInterface(const u64* id, void** out)
         *out = device ? static_cast<IVLGraphicDevice3D*>(device) : nullptr;
         return VL_OK;
     }
-<<<<<<< HEAD
-    if (AnswerInterface<IVLDxtDecompressor>(id, out, &decompressor_)) return VL_OK;
-=======
     if (*id == IVLTextureLimits::IID) {
         *out = device ? static_cast<IVLTextureLimits*>(device) : nullptr;
         return VL_OK;
     }
->>>>>>> h-sprite
+    if (AnswerInterface<IVLDxtDecompressor>(id, out, &decompressor_)) return VL_OK;
     *out = nullptr;
     return VL_NOINTERFACE;
 }

@@ -1,6 +1,8 @@
 #include "VLBinkInterface.h"
 #include "VLBink.h"
+#include "platform/media/MediaDemuxer.h"
 #include "vlx/IVLLua.h"
+#include "vlx/IVLQuitState.h"
 #include "vlx/IVLProperties.h"
 #include "vlx/IVLThreadFactory.h"
 #include "vlx/IVLUnit.h"
@@ -33,6 +35,11 @@ u64 VLBinkInterface::GetModuleKey() { return kModuleKey; }
 int VLBinkInterface::Init(int stage)
 {
     if (stage == 0) multiThreading_ = true;
+    if (stage == 1) {
+        // A movie read that searches a damaged file ends when the program quits.
+        if (IVLQuitState* quit = QueryInterfaceT<IVLQuitState>(core_))
+            vlmedia::MediaDemuxer::SetProgramQuitFlag(quit->GetQuitFlag());
+    }
     if (stage == 2) {
         if (IVLProperties* properties = QueryInterfaceT<IVLProperties>(core_)) {
             VLPropertyDesc desc;

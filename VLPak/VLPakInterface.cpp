@@ -42,6 +42,7 @@ int VLPakInterface::Init(int stage)
         below_ = core && core->QueryInterfaceBelow(&id, &out, kOrder - 1) == VL_OK ? static_cast<IVLFile*>(out) : nullptr;
         serialize_ = QueryInterfaceT<IVLSerialize>(core_);
         log_ = QueryInterfaceT<IVLLog>(core_);
+        quit_ = QueryInterfaceT<IVLQuitState>(core_);
         return 0;
     }
     if (stage == 2) {

@@ -12,6 +12,7 @@
 #include "VLPakSearch.h"
 #include "VLPakSlot.h"
 #include "vlx/IVLModuleExt.h"
+#include "vlx/IVLQuitState.h"
 #include "vlx/Singleton.h"
 #include "vlx/VLAllocator.h"
 #include "vlx/VLLuaLibrary.h"
@@ -126,6 +127,7 @@ private:
     IVLFile* below_ = nullptr;
     IVLSerialize* serialize_ = nullptr;
     IVLLog* log_ = nullptr;
+    IVLQuitState* quit_ = nullptr;
     std::string root_;
     u8 key_[7] = {};
     std::vector<VLPakSlot> slots_;

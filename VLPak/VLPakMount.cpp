@@ -94,7 +94,8 @@ void VLPakInterface::MountAllPacks()
         const std::string path = folder + found.name;
         std::string why;
         if (!MountPack(AddSlot(false, false), path, &why)) Log("Unable to mount " + path + ": " + why);
-    } while (below_->FindNext(search, &found) == VL_OK);
+        // Thousands of packs take a while: a program asked to quit stops mounting.
+    } while ((!quit_ || !quit_->IsQuitPending()) && below_->FindNext(search, &found) == VL_OK);
     below_->FindClose(search);
 }
 

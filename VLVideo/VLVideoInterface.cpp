@@ -2,7 +2,9 @@
 #include <chrono>
 #include <thread>
 #include "VLVideo.h"
+#include "platform/media/MediaDemuxer.h"
 #include "vlx/IVLLua.h"
+#include "vlx/IVLQuitState.h"
 #include "vlx/IVLUnit.h"
 #include "vlx/IVLUnitFactory.h"
 #include "vlx/SAttributeInfos.h"
@@ -32,6 +34,11 @@ u64 VLVideoInterface::GetModuleKey() { return kModuleKey; }
 int VLVideoInterface::Init(int stage)
 {
     if (stage == 0) playing_ = 0;
+    if (stage == 1) {
+        // A movie read that searches a damaged file ends when the program quits.
+        if (IVLQuitState* quit = QueryInterfaceT<IVLQuitState>(core_))
+            vlmedia::MediaDemuxer::SetProgramQuitFlag(quit->GetQuitFlag());
+    }
     if (stage == 3) {
         factory_ = QueryInterfaceT<IVLUnitFactory>(core_);
         if (factory_) RegisterClass();

@@ -72,6 +72,9 @@ constexpr u64 VLID_IVLParticleManager = 0x025DFF81F8064614ull;
 // The graphic device's texture limits: an id of this engine's own, apart from
 // the device's faces so that their slots stay as they are.
 constexpr u64 VLID_IVLTextureLimits = 0x0031A7C4E2D95B17ull;
+// Whether the program is quitting, for long loads in the modules: an id of
+// this engine's own.
+constexpr u64 VLID_IVLQuitState = 0x0060D77A3C1C1E3Full;
 
 // Attribute ids of the GUI text classes, and the second id under which a
 // GUIUnicodeText keeps its sprite colour ("CompatibilityColor"). They are

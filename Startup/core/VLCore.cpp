@@ -234,6 +234,7 @@ int VLCore::QueryInterfaceBelow(const u64* id, void** out, int maxOrder)
 int VLCore::QueryInterfaceImpl(const u64* id, void** out, bool limited, int maxOrder)
 {
     if (AnswerInterface<IVLCore>(id, out, this)) return 0;
+    if (AnswerInterface<IVLQuitState>(id, out, &quitState_)) return 0;
     if (VLModules* modules = VLModules::Instance()) {
         const int answer = limited ? modules->QueryModulesBelow(id, out, maxOrder) : modules->QueryModules(id, out);
         if (answer == 0) return 0;

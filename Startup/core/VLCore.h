@@ -11,6 +11,7 @@
 #include "vlx/IVLModule.h"
 #include "vlx/VLLuaLibrary.h"
 #include "vlx/Singleton.h"
+#include "VLQuitState.h"
 
 namespace vlx {
 
@@ -95,6 +96,7 @@ public:
     int SetActivation(int state);
 
 private:
+    VLQuitState quitState_;
     struct KeptFile {
         std::string path;
         VLFileHandle handle;

@@ -32,6 +32,8 @@ bool VLQuitRequest::Poll()
 
 bool VLQuitRequest::IsPending() { return g_pending.load(); }
 
+const std::atomic<bool>* VLQuitRequest::PendingFlag() { return &g_pending; }
+
 void VLQuitRequest::Clear() { g_pending.store(false); }
 
 void VLQuitRequest::SetInterrupt(Interrupt interrupt) { g_interrupt.store(interrupt); }

@@ -3,6 +3,8 @@
 // termination signal, or the window's close seen by a poll from inside the
 // running script. The frame loop ends on it; the script binding installs the
 // interrupt that makes the running script stop with an error.
+#include <atomic>
+
 namespace vlx {
 
 class VLQuitRequest {
@@ -19,6 +21,8 @@ public:
     // pending, after asking the close poll when none was.
     static bool Poll();
     static bool IsPending();
+    // The pending flag itself, for those who poll a flag; it lives as long as the program.
+    static const std::atomic<bool>* PendingFlag();
     static void Clear();
 
     static void SetInterrupt(Interrupt interrupt);

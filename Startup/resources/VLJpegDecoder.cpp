@@ -6,6 +6,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 #include "VLJpegStream.h"
+#include "core/VLQuitRequest.h"
 
 namespace vlx {
 
@@ -38,10 +39,12 @@ void ErrorExit(j_common_ptr info)
 // Warnings and traces stay quiet: a damaged image is reported by the reader.
 void OutputMessage(j_common_ptr) {}
 
-// Called while the scans are read in: stops an image whose scans would take
-// more work than any real image needs.
+// Called while the scans and rows are read in: stops an image whose scans
+// would take more work than any real image needs, and any image once the
+// program is quitting.
 void LimitScans(j_common_ptr common)
 {
+    if (VLQuitRequest::IsPending()) ERREXIT(common, JERR_NOT_COMPILED);
     if (!common->is_decompressor) return;
     auto* info = reinterpret_cast<j_decompress_ptr>(common);
     const u64 scans = static_cast<u64>(std::max(info->input_scan_number, 0));

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 #include "PakFixture.h"
+#include "core/VLQuitRequest.h"
 #include "scripting/VLLua.h"
 #include "vlx/VLPakScrambleKey.h"
 
@@ -393,6 +394,26 @@ TEST_F(PakFileSystemTest, MountedPacksHoldNoFileOpenAndEachRefusalIsNamed)
     const std::size_t lines = s_lines.size();
     EXPECT_EQ(pak->Mount("paks\\short.vlk"), 0);
     EXPECT_EQ(s_lines.size(), lines);
+}
+
+// Mounting thousands of packs takes a while: a program asked to quit stops
+// after the pack it is mounting.
+TEST_F(PakFileSystemTest, AProgramAskedToQuitStopsMountingPacks)
+{
+    constexpr int kPacks = 5;
+    for (int i = 0; i < kPacks; ++i)
+        WritePack("paks/p" + std::to_string(i) + ".vlk", Pack({{"e" + std::to_string(i) + ".txt", std::to_string(i)}}));
+    StartCore();
+    VLQuitRequest::Raise();
+    LoadProject();
+    VLQuitRequest::Clear();
+    int mounted = 0;
+    for (int i = 0; i < kPacks; ++i) mounted += ReadAll("e" + std::to_string(i) + ".txt").has_value();
+    EXPECT_EQ(mounted, 1);
+    LoadProject();
+    mounted = 0;
+    for (int i = 0; i < kPacks; ++i) mounted += ReadAll("e" + std::to_string(i) + ".txt").has_value();
+    EXPECT_EQ(mounted, kPacks);
 }
 
 TEST_F(PakFileSystemTest, ThreadsReadingOnePackGetTheirOwnBytes)

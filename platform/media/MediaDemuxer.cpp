@@ -68,6 +68,17 @@ MediaDemuxer::~MediaDemuxer()
     Close();
 }
 
+std::atomic<const std::atomic<bool>*> MediaDemuxer::s_programQuit{nullptr};
+
+void MediaDemuxer::SetProgramQuitFlag(const std::atomic<bool>* flag) { s_programQuit.store(flag); }
+
+bool MediaDemuxer::Interrupted() const
+{
+    if (interrupt_ && interrupt_->load()) return true;
+    const std::atomic<bool>* quit = s_programQuit.load();
+    return quit && quit->load();
+}
+
 int MediaDemuxer::Open(MediaSource* source, const std::atomic<bool>* interrupt)
 {
     // The callers report failures themselves, in the engine's log.

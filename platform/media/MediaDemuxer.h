@@ -51,7 +51,11 @@ public:
     // Back to the first byte, for containers that cannot seek by time.
     int Rewind();
 
-    bool Interrupted() const { return interrupt_ && interrupt_->load(); }
+    // The program's quit flag, which the movie modules get from the core:
+    // once it is set every read of every demuxer ends, as with a demuxer's
+    // own interrupt flag. It must live as long as the demuxers.
+    static void SetProgramQuitFlag(const std::atomic<bool>* flag);
+    bool Interrupted() const;
     MediaSource* Source() const { return source_; }
     // The container's reads, through the source, within the bounds above.
     int ReadBytes(std::uint8_t* buffer, int size);
@@ -59,6 +63,7 @@ public:
 private:
     MediaSource* source_ = nullptr;
     const std::atomic<bool>* interrupt_ = nullptr;
+    static std::atomic<const std::atomic<bool>*> s_programQuit;
     std::int64_t readLeft_ = 0; // of the current call
     AVFormatContext* format_ = nullptr;
     AVIOContext* io_ = nullptr;

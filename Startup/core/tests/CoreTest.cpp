@@ -2,8 +2,10 @@
 #include <thread>
 #include "core/HostCore.h"
 #include "core/VLCore.h"
+#include "core/VLQuitRequest.h"
 #include "core/VLRandom.h"
 #include "support/CoreFixture.h"
+#include "vlx/IVLQuitState.h"
 #include "vlx/IVLRandom.h"
 
 using namespace vlx;
@@ -21,6 +23,11 @@ TEST_F(CoreTest, QueriesAnswerCoreThenModulesThenManagers)
     const u64 unknown = 0x0123456789ABCDEFull;
     EXPECT_EQ(core_->QueryInterface(&unknown, &out), 2);
     EXPECT_EQ(out, nullptr);
+    // The modules see the program's quit request through the core.
+    IVLQuitState* quit = HostQuery<IVLQuitState>();
+    ASSERT_NE(quit, nullptr);
+    EXPECT_EQ(quit->GetQuitFlag(), VLQuitRequest::PendingFlag());
+    EXPECT_FALSE(quit->IsQuitPending());
 }
 
 TEST_F(CoreTest, FirstUnloadStageIsNotForwarded)

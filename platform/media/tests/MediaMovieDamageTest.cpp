@@ -173,4 +173,18 @@ TEST(MediaMovieDamage, NothingWorksOnAClosedMovie)
     EXPECT_EQ(movie.GetRects(&rect), 0);
 }
 
+// The movie modules hand the program's quit flag to the media layer: once it
+// is set, a search through a damaged tail ends at once.
+TEST(MediaMovieDamage, TheProgramsQuitEndsEveryRead)
+{
+    const std::string solid = ReadFile(Movies().solid.path);
+    std::atomic<bool> quitting{true};
+    MediaDemuxer::SetProgramQuitFlag(&quitting);
+    std::atomic<std::int64_t> read{0};
+    MediaMovie movie;
+    EXPECT_LT(movie.Open(std::make_unique<ZeroTailSource>(solid.substr(0, 600), &read), {}), 0);
+    MediaDemuxer::SetProgramQuitFlag(nullptr);
+    EXPECT_LT(read.load(), std::int64_t{1} << 20);
+}
+
 } // namespace

@@ -200,6 +200,13 @@ public:
     // when it matched (written or refused as read only), 1 otherwise.
     int SetAttributeFromLua(lua_State* L, VLUnit* unit, const char* name);
     int PushAttributeValue(lua_State* L, VLUnit* unit, int attributeIndex);
+    // The same for an attribute and element already resolved from a name
+    // (FindAttributeForScript); the label names it in the read-only refusal.
+    int PushAttributeElement(lua_State* L, VLUnit* unit, int attributeIndex, int element);
+    int WriteAttributeElement(lua_State* L, VLUnit* unit, int attributeIndex, int element, const char* label);
+    // Moves whenever a class or an attribute is registered or updated: what
+    // was resolved from attribute names before still holds while it stays.
+    u64 AttributeRevision() const { return attributeRevision_; }
     int SetAttributeFromLuaByIndex(lua_State* L, VLUnit* unit, int attributeIndex);
     int GetCurrentElement() const { return currentElement_; }
     // The attribute number the last lookup of an attributes table chose.
@@ -304,8 +311,7 @@ private:
     void ParentIncludes(const std::vector<IncludedFile>& loaded);
     void RunPass(std::vector<UpdateEntry>& list, int pass, float dt);
     bool IsSavedInFile(VLUnit* unit, int fileIndex) const;
-    // Writes into the value, or into a copy handed to the value callback.
-    int WriteFromLua(lua_State* L, VLUnit* unit, int attributeIndex, int element, const std::string& label);
+    static bool PlainElement(const SAttributeEntry* entry, void* value, int element, void** out);
     template <class Write>
     void WriteValue(VLUnit* unit, SAttributeEntry* entry, bool notify, Write write);
     int LoadUnitsBinary(bool additional, std::vector<s32>* renumbering);

@@ -194,14 +194,11 @@ public:
     // 0 with the attribute's index and element number when a script's name
     // reaches a script-visible attribute of the unit; 1 otherwise.
     int FindAttributeForScript(VLUnit* unit, const char* name, int* attributeIndex, int* element);
-    // 0 when the value was pushed, 1 when the name reaches no attribute.
-    int GetAttributeForScript(lua_State* L, VLUnit* unit, const char* name);
-    // The value at stack position 3 into the attribute the name reaches: 0
-    // when it matched (written or refused as read only), 1 otherwise.
-    int SetAttributeFromLua(lua_State* L, VLUnit* unit, const char* name);
     int PushAttributeValue(lua_State* L, VLUnit* unit, int attributeIndex);
-    // The same for an attribute and element already resolved from a name
-    // (FindAttributeForScript); the label names it in the read-only refusal.
+    // An attribute and element resolved from a name (FindAttributeForScript):
+    // its value pushed, or the value at stack position 3 written into it; 0
+    // when done or refused as read only (the label names it then), 1 when the
+    // unit's class has no such attribute.
     int PushAttributeElement(lua_State* L, VLUnit* unit, int attributeIndex, int element);
     int WriteAttributeElement(lua_State* L, VLUnit* unit, int attributeIndex, int element, const char* label);
     // Moves whenever a class or an attribute is registered or updated: what

@@ -78,7 +78,13 @@ bool VLUnitFactory::PlainElement(const SAttributeEntry* entry, void* value, int 
     return true;
 }
 
-IVLLua* VLUnitFactory::ScriptBinding() { return HostQuery<IVLLua>(); }
+// The host's own binding answers without a search of the core's interfaces:
+// scripts reach attributes through here on every access.
+IVLLua* VLUnitFactory::ScriptBinding()
+{
+    if (VLUnitScriptBinding* binding = VLUnitScriptBinding::Instance()) return binding;
+    return HostQuery<IVLLua>();
+}
 
 int VLUnitFactory::GetFunctions(const LuaFunctionDef** out)
 {
@@ -145,22 +151,6 @@ int VLUnitFactory::PushAttributeElement(lua_State* L, VLUnit* unit, int attribut
         return 0;
     }
     return VLAttributeLuaValue::Push(lua, L, entry, target, element, unit->GetIndex());
-}
-
-int VLUnitFactory::GetAttributeForScript(lua_State* L, VLUnit* unit, const char* name)
-{
-    int attribute = -1;
-    int element = 0;
-    if (FindAttributeForScript(unit, name, &attribute, &element) != 0) return 1;
-    return PushAttributeValue(L, unit, attribute);
-}
-
-int VLUnitFactory::SetAttributeFromLua(lua_State* L, VLUnit* unit, const char* name)
-{
-    int attribute = -1;
-    int element = 0;
-    if (FindAttributeForScript(unit, name, &attribute, &element) != 0) return 1;
-    return WriteAttributeElement(L, unit, attribute, element, name);
 }
 
 int VLUnitFactory::SetAttributeFromLuaByIndex(lua_State* L, VLUnit* unit, int attributeIndex)

@@ -13,6 +13,7 @@
 #include "vlx/Singleton.h"
 #include "vlx/VLFileTime.h"
 #include "vlx/VLLuaLibrary.h"
+#include "VLLuaAttributeNames.h"
 #include "VLLuaBlockPool.h"
 #include "VLLuaErrorEcho.h"
 #include "VLLuaScriptEvents.h"
@@ -324,6 +325,8 @@ private:
                         const char* name, const ClassFunctionEntry** out);
     int ClassParent(int classIndex);
     void PushUnitTable(lua_State* L, int unitIndex, lua_CFunction index, lua_CFunction newindex);
+    // The key is the text of the string at stack position 2 (the key of
+    // __index and __newindex).
     int ResolveUnitKey(lua_State* L, IVLUnit* unit, const char* key);
     int WriteUnitKey(lua_State* L, IVLUnit* unit, const char* key);
     int ReportNullUnit(lua_State* L, const char* key);
@@ -371,6 +374,8 @@ private:
     int scriptThreads_ = 0;
     // The shared state's allocator: its slabs go back once the state is closed.
     VLLuaBlockPool scriptsPool_;
+    // The attributes the shared state's names reach, per class.
+    VLLuaAttributeNames attributeNames_;
     std::string scriptDirectory_;
     std::string startupScript_;
     std::string constantsScript_;

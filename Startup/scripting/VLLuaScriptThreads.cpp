@@ -139,6 +139,7 @@ void VLLua::CloseSharedStateWhenEmpty()
     scriptsState_ = nullptr;
     scriptsRegistry_ = nullptr;
     sharedCode_.clear();
+    attributeNames_.Clear();
     scriptsPool_.Release();
 }
 

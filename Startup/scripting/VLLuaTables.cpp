@@ -219,7 +219,11 @@ int VLLua::ResolveUnitKey(lua_State* L, IVLUnit* unit, const char* key)
     const int top = lua_gettop(L);
     VLUnitFactory* factory = VLUnitFactory::Instance();
     VLUnit* object = VLUnit::Of(unit);
-    if (factory && object && factory->GetAttributeForScript(L, object, key) == 0) return lua_gettop(L) > top ? 1 : 0;
+    if (factory && object) {
+        const VLLuaAttributeNames::Resolved found = attributeNames_.Find(L, 2, object, InScriptsState(L));
+        if (found.attribute >= 0 && factory->PushAttributeElement(L, object, found.attribute, found.element) == 0)
+            return lua_gettop(L) > top ? 1 : 0;
+    }
     lua_settop(L, top);
     if (CallClassProperty(L, unit, key, true) == 0 && lua_gettop(L) > top) return 1;
     lua_settop(L, top);
@@ -236,7 +240,11 @@ int VLLua::WriteUnitKey(lua_State* L, IVLUnit* unit, const char* key)
 {
     VLUnitFactory* factory = VLUnitFactory::Instance();
     VLUnit* object = VLUnit::Of(unit);
-    if (factory && object && factory->SetAttributeFromLua(L, object, key) == 0) return 0;
+    if (factory && object) {
+        const VLLuaAttributeNames::Resolved found = attributeNames_.Find(L, 2, object, InScriptsState(L));
+        if (found.attribute >= 0 && factory->WriteAttributeElement(L, object, found.attribute, found.element, key) == 0)
+            return 0;
+    }
     if (CallClassProperty(L, unit, key, false) == 0) return 0;
     return ReportError(L, (std::string(key ? key : "") + " : Unknown attribute").c_str());
 }

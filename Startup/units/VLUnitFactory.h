@@ -194,12 +194,16 @@ public:
     // 0 with the attribute's index and element number when a script's name
     // reaches a script-visible attribute of the unit; 1 otherwise.
     int FindAttributeForScript(VLUnit* unit, const char* name, int* attributeIndex, int* element);
-    // 0 when the value was pushed, 1 when the name reaches no attribute.
-    int GetAttributeForScript(lua_State* L, VLUnit* unit, const char* name);
-    // The value at stack position 3 into the attribute the name reaches: 0
-    // when it matched (written or refused as read only), 1 otherwise.
-    int SetAttributeFromLua(lua_State* L, VLUnit* unit, const char* name);
     int PushAttributeValue(lua_State* L, VLUnit* unit, int attributeIndex);
+    // An attribute and element resolved from a name (FindAttributeForScript):
+    // its value pushed, or the value at stack position 3 written into it; 0
+    // when done or refused as read only (the label names it then), 1 when the
+    // unit's class has no such attribute.
+    int PushAttributeElement(lua_State* L, VLUnit* unit, int attributeIndex, int element);
+    int WriteAttributeElement(lua_State* L, VLUnit* unit, int attributeIndex, int element, const char* label);
+    // Moves whenever a class or an attribute is registered or updated: what
+    // was resolved from attribute names before still holds while it stays.
+    u64 AttributeRevision() const { return attributeRevision_; }
     int SetAttributeFromLuaByIndex(lua_State* L, VLUnit* unit, int attributeIndex);
     int GetCurrentElement() const { return currentElement_; }
     // The attribute number the last lookup of an attributes table chose.
@@ -304,8 +308,7 @@ private:
     void ParentIncludes(const std::vector<IncludedFile>& loaded);
     void RunPass(std::vector<UpdateEntry>& list, int pass, float dt);
     bool IsSavedInFile(VLUnit* unit, int fileIndex) const;
-    // Writes into the value, or into a copy handed to the value callback.
-    int WriteFromLua(lua_State* L, VLUnit* unit, int attributeIndex, int element, const std::string& label);
+    static bool PlainElement(const SAttributeEntry* entry, void* value, int element, void** out);
     template <class Write>
     void WriteValue(VLUnit* unit, SAttributeEntry* entry, bool notify, Write write);
     int LoadUnitsBinary(bool additional, std::vector<s32>* renumbering);

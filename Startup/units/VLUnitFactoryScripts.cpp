@@ -56,7 +56,35 @@ bool MatchScriptName(const std::string& registered, bool isEnum, const char* nam
 
 } // namespace
 
-IVLLua* VLUnitFactory::ScriptBinding() { return HostQuery<IVLLua>(); }
+// Numbers and booleans are laid out as plain arrays of their elements: their
+// element is found without a manipulator. False for the other types.
+bool VLUnitFactory::PlainElement(const SAttributeEntry* entry, void* value, int element, void** out)
+{
+    std::size_t size = 0;
+    switch (entry->type) {
+    case ATTRIBUTE_FLAGS:
+        *out = value;
+        return true;
+    case ATTRIBUTE_U32:
+    case ATTRIBUTE_ENUM:
+    case ATTRIBUTE_S32:
+    case ATTRIBUTE_F32:
+    case ATTRIBUTE_F32_ROTATION: size = 4; break;
+    case ATTRIBUTE_BOOLEAN: size = sizeof(bool); break;
+    default: return false;
+    }
+    const bool inside = element >= 0 && static_cast<u32>(element) < static_cast<u32>(entry->count);
+    *out = inside ? static_cast<u8*>(value) + size * static_cast<std::size_t>(element) : nullptr;
+    return true;
+}
+
+// The host's own binding answers without a search of the core's interfaces:
+// scripts reach attributes through here on every access.
+IVLLua* VLUnitFactory::ScriptBinding()
+{
+    if (VLUnitScriptBinding* binding = VLUnitScriptBinding::Instance()) return binding;
+    return HostQuery<IVLLua>();
+}
 
 int VLUnitFactory::GetFunctions(const LuaFunctionDef** out)
 {
@@ -91,11 +119,16 @@ int VLUnitFactory::FindAttributeForScript(VLUnit* unit, const char* name, int* a
 
 int VLUnitFactory::PushAttributeValue(lua_State* L, VLUnit* unit, int attributeIndex)
 {
+    return PushAttributeElement(L, unit, attributeIndex, currentElement_);
+}
+
+int VLUnitFactory::PushAttributeElement(lua_State* L, VLUnit* unit, int attributeIndex, int element)
+{
     SUnitClassEntry* cls = unit ? GetClass(unit->GetClassIndex()) : nullptr;
     IVLLua* lua = ScriptBinding();
     if (!cls || !lua || attributeIndex < 0 || attributeIndex >= static_cast<s32>(cls->attributes.size())) return 1;
     SAttributeEntry* entry = &cls->attributes[attributeIndex];
-    const int element = currentElement_;
+    currentElement_ = element;
     if (entry->getter) {
         std::string text;
         entry->getter(ChangeTarget(unit, entry), &text);
@@ -104,12 +137,15 @@ int VLUnitFactory::PushAttributeValue(lua_State* L, VLUnit* unit, int attributeI
     }
     if (entry->beforeSave) entry->beforeSave(ChangeTarget(unit, entry));
     void* value = nullptr;
-    VLLocalManipulator m(unit->GetIndex(), entry);
-    if (!m || GetValuePointer(entry, unit, &value) != 0 || !value) {
+    if (GetValuePointer(entry, unit, &value) != 0 || !value) {
         lua->PushNil(L);
         return 0;
     }
-    void* target = entry->type == ATTRIBUTE_FLAGS ? value : m->GetElement(value, element);
+    void* target = nullptr;
+    if (!PlainElement(entry, value, element, &target)) {
+        VLLocalManipulator m(unit->GetIndex(), entry);
+        if (m) target = entry->type == ATTRIBUTE_FLAGS ? value : m->GetElement(value, element);
+    }
     if (!target) {
         lua->PushNil(L);
         return 0;
@@ -117,28 +153,11 @@ int VLUnitFactory::PushAttributeValue(lua_State* L, VLUnit* unit, int attributeI
     return VLAttributeLuaValue::Push(lua, L, entry, target, element, unit->GetIndex());
 }
 
-int VLUnitFactory::GetAttributeForScript(lua_State* L, VLUnit* unit, const char* name)
-{
-    int attribute = -1;
-    int element = 0;
-    if (FindAttributeForScript(unit, name, &attribute, &element) != 0) return 1;
-    return PushAttributeValue(L, unit, attribute);
-}
-
-int VLUnitFactory::SetAttributeFromLua(lua_State* L, VLUnit* unit, const char* name)
-{
-    int attribute = -1;
-    int element = 0;
-    if (FindAttributeForScript(unit, name, &attribute, &element) != 0) return 1;
-    return WriteFromLua(L, unit, attribute, element, name);
-}
-
 int VLUnitFactory::SetAttributeFromLuaByIndex(lua_State* L, VLUnit* unit, int attributeIndex)
 {
     SUnitClassEntry* cls = unit ? GetClass(unit->GetClassIndex()) : nullptr;
     if (!cls || attributeIndex < 0 || attributeIndex >= static_cast<s32>(cls->attributes.size())) return 1;
-    currentElement_ = 0;
-    return WriteFromLua(L, unit, attributeIndex, 0, cls->attributes[attributeIndex].name);
+    return WriteAttributeElement(L, unit, attributeIndex, 0, cls->attributes[attributeIndex].name.c_str());
 }
 
 // ---------------------------------------------------------------- states

@@ -392,22 +392,33 @@ void VLUnitFactory::MarkChangedAttributes()
     }
 }
 
-int VLUnitFactory::WriteFromLua(lua_State* L, VLUnit* unit, int attributeIndex, int element, const std::string& label)
+int VLUnitFactory::WriteAttributeElement(lua_State* L, VLUnit* unit, int attributeIndex, int element,
+                                         const char* label)
 {
     SUnitClassEntry* cls = GetClass(unit->GetClassIndex());
     if (!cls || attributeIndex < 0 || attributeIndex >= static_cast<s32>(cls->attributes.size())) return 1;
     SAttributeEntry* entry = &cls->attributes[attributeIndex];
+    currentElement_ = element;
     IVLLua* lua = ScriptBinding();
     if (!lua) return 0;
     if (entry->readOnly || entry->getter) {
-        lua->ReportError(L, ("Attribute " + label + " is read only.").c_str());
+        lua->ReportError(L, (std::string("Attribute ") + label + " is read only.").c_str());
         return 0;
     }
     VLMemoryOwnerScope owner(unit->GetIndex());
-    WriteValue(unit, entry, true, [&](VLAttributeManipulator* m, void* value) {
-        void* target = entry->type == ATTRIBUTE_FLAGS ? value : m->GetElement(value, element);
+    void* value = nullptr;
+    void* target = nullptr;
+    // A plain value without a value callback is written where it lies.
+    if (!entry->onChangedValue && GetValuePointer(entry, unit, &value) == 0 && value &&
+        PlainElement(entry, value, element, &target)) {
         if (target) VLAttributeLuaValue::Read(lua, L, entry, target, element);
-    });
+        NotifyChangedOwned(unit, entry, value);
+    } else {
+        WriteValue(unit, entry, true, [&](VLAttributeManipulator* m, void* written) {
+            void* at = entry->type == ATTRIBUTE_FLAGS ? written : m->GetElement(written, element);
+            if (at) VLAttributeLuaValue::Read(lua, L, entry, at, element);
+        });
+    }
     unit->NotifyHostChanged();
     return 0;
 }

@@ -18,7 +18,14 @@ namespace vlx {
 
 namespace {
 
-VLUnit2D* As2D(IVLUnknown* target) { return dynamic_cast<VLUnit2D*>(target); }
+// The unit table finds the unit behind the interface; only the step down to
+// the 2D unit is left to the type check, which is far cheaper than a cast
+// across from the interface.
+VLUnit2D* As2D(IVLUnknown* target)
+{
+    VLUnit* unit = VLUnit::Of(target);
+    return unit ? dynamic_cast<VLUnit2D*>(unit) : nullptr;
+}
 
 void PositionChanged(IVLUnknown* target)
 {

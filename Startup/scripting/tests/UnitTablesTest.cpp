@@ -70,6 +70,42 @@ TEST_F(UnitTablesTest, EnumsAnswerToTheirBaseNameAndSubNames)
     EXPECT_EQ(Eval(L, "type(u.Align)"), "function");
 }
 
+// A name is resolved once per class: each class keeps its own answer, and an
+// answer is given up once the class's attributes change.
+TEST_F(UnitTablesTest, NamesReachTheAttributesOfEachClassAsTheyStandNow)
+{
+    lua_State* L = NewScript();
+    ASSERT_EQ(Run(L, "VLLua.LoadLibrary('VLUnitFactory'); F = VLUnitFactory\n"
+                     "A = F.RegisterClass('Walker', 'Unit', '0000CD00')\n"
+                     "F.RegisterAttribute(A, 'Speed', 1, '0000CD01')\n"
+                     "F.RegisterAttribute(A, 'Size', 2, '0000CD02')\n"
+                     "B = F.RegisterClass('Crawler', 'Unit', '0000CE00')\n"
+                     "F.RegisterAttribute(B, 'Size', 2, '0000CE01')\n"
+                     "a, b = F.CreateUnit('Walker'), F.CreateUnit('Crawler')\n"
+                     "for i = 1, 3 do a.Speed, a.Size, b.Size, a.Flags_Visible, a.Flags_Update = 1.5, 2, 3, false, true end"),
+              "");
+    struct Case {
+        const char* expression;
+        const char* expected;
+    } reads[] = {
+        {"a.Speed", "1.5"},          {"a.Size", "2"},          {"b.Size", "3"},
+        {"a.Flags_Visible", "false"}, {"a.Flags_Update", "true"}, {"b.Flags_Visible", "true"},
+        {"type(b.Speed)", "function"}, // Crawler has no Speed, although Walker has
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Case& c : reads) EXPECT_EQ(Eval(L, c.expression), c.expected) << c.expression << " pass " << pass;
+    }
+
+    // Crawler learns a Speed: the name that reached nothing reaches it now.
+    ASSERT_EQ(Run(L, "F.RegisterAttribute(B, 'Speed', 2, '0000CE02')\n"
+                     "c = F.CreateUnit('Crawler'); c.Speed = 7"),
+              "");
+    EXPECT_EQ(Eval(L, "c.Speed"), "7");
+    EXPECT_EQ(Eval(L, "c.Size"), "0");
+    EXPECT_EQ(Eval(L, "a.Speed"), "1.5");
+    EXPECT_TRUE(s_reports.empty());
+}
+
 TEST_F(UnitTablesTest, RefusedWritesReportTheirExactTexts)
 {
     vlx::VLUnit* unit = MakeUnit("Hero");

@@ -1,0 +1,70 @@
+#include "VLLuaAttributeNames.h"
+#include "units/VLUnit.h"
+#include "units/VLUnitFactory.h"
+
+namespace vlx {
+
+namespace {
+
+// The registry key of the table of kept names.
+char kKeptNames = 0;
+
+} // namespace
+
+VLLuaAttributeNames::Resolved VLLuaAttributeNames::Find(lua_State* L, int keyPosition, VLUnit* unit, bool cached)
+{
+    Resolved resolved{-1, 0};
+    VLUnitFactory* factory = VLUnitFactory::Instance();
+    const char* name = lua_tostring(L, keyPosition);
+    if (!factory || !unit || !name) return resolved;
+    const int classIndex = unit->GetClassIndex();
+    if (!cached || classIndex < 0) {
+        factory->FindAttributeForScript(unit, name, &resolved.attribute, &resolved.element);
+        return resolved;
+    }
+    if (static_cast<std::size_t>(classIndex) >= classes_.size()) classes_.resize(classIndex + 1);
+    ClassNames& names = classes_[classIndex];
+    if (names.revision != factory->AttributeRevision()) {
+        names.names.clear();
+        names.revision = factory->AttributeRevision();
+    }
+    const auto found = names.names.find(name);
+    if (found != names.names.end()) return found->second;
+    factory->FindAttributeForScript(unit, name, &resolved.attribute, &resolved.element);
+    if (Keep(L, keyPosition)) names.names.emplace(name, resolved);
+    return resolved;
+}
+
+bool VLLuaAttributeNames::Keep(lua_State* L, int keyPosition)
+{
+    lua_pushlightuserdata(L, &kKeptNames);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushlightuserdata(L, &kKeptNames);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    lua_pushvalue(L, keyPosition);
+    lua_rawget(L, -2);
+    bool kept = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (!kept && kept_ < kMaxKept) {
+        lua_pushvalue(L, keyPosition);
+        lua_pushboolean(L, 1);
+        lua_rawset(L, -3);
+        ++kept_;
+        kept = true;
+    }
+    lua_pop(L, 1);
+    return kept;
+}
+
+void VLLuaAttributeNames::Clear()
+{
+    classes_.clear();
+    kept_ = 0;
+}
+
+} // namespace vlx

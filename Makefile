@@ -6,8 +6,9 @@
 BUILD ?= build
 DEMO_BUILD ?= build-demo
 JOBS ?= $(shell nproc)
+PAIRS ?= 5
 
-.PHONY: deps configure build test demo fuzz bench clean
+.PHONY: deps configure build test demo fuzz bench bench-peer clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -35,6 +36,13 @@ bench: deps
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF -DVELMORA_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
 	bash scripts/run-benchmarks.sh build-bench
+
+# The standard workloads against the peer engine (Debian's love, installed if
+# missing, a benchmark tool only): engine/peer ratios from interleaved runs.
+bench-peer: deps
+	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF -DVELMORA_BENCH=ON
+	cmake --build build-bench -j $(JOBS) --target sprite_bench VLD3D VLD3D_shaders
+	bash scripts/run-peer-benchmarks.sh build-bench $(PAIRS)
 
 clean:
 	rm -rf $(BUILD) $(DEMO_BUILD) build-fuzz build-bench

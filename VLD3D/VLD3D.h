@@ -335,6 +335,7 @@ private:
     d9::VertexBuffer* quadVertices_ = nullptr;
     std::size_t quadVertexCapacity_ = 0;
     d9::IndexBuffer* quadIndices_ = nullptr;
+    bool drawing2D_ = false;
     d9::Texture* stageTextures_[8] = {};
     std::thread::id deviceThread_;
 

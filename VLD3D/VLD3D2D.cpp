@@ -128,6 +128,10 @@ bool VLD3D::Upload2DVertices()
 
 void VLD3D::FlushQuads()
 {
+    // A run's pixel shader uploads its constants while the batch is drawn,
+    // and that upload asks for pending quads to be drawn first: they are being drawn.
+    if (drawing2D_) return;
+    drawing2D_ = true;
     if (!batch_.empty() && !Upload2DVertices()) LogError("Draw2D error", d9::E_OUTOFMEMORY);
     else if (!batch_.empty()) {
         device_->SetVertexDeclaration(StandardDeclaration(1));
@@ -158,6 +162,7 @@ void VLD3D::FlushQuads()
         if (run.texture) run.texture->Release();
     runs_.clear();
     batch_.clear();
+    drawing2D_ = false;
 }
 
 int VLD3D::Draw2D(const VLDraw2DParams* p)

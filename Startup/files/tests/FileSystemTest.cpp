@@ -337,9 +337,13 @@ TEST_F(FileSystemTest, AFullDiskFailsTheCallThatMeetsIt)
             failedWrites += result != 0;
         }
         EXPECT_EQ(writesAfterFailure, 0) << c.name;
-        if (c.seekBack) EXPECT_NE(file.Seek(h, 8, 0), 0) << c.name;
+        if (c.seekBack) {
+            EXPECT_NE(file.Seek(h, 8, 0), 0) << c.name;
+        }
         EXPECT_EQ(file.Close(h), VL_E_WRITE) << c.name;
-        if (c.data == &large) EXPECT_GT(failedWrites, 0) << c.name;
+        if (c.data == &large) {
+            EXPECT_GT(failedWrites, 0) << c.name;
+        }
     }
     // Below the limit everything succeeds.
     ShortFileSystem disk(2048);

@@ -189,7 +189,7 @@ TEST_F(TextureResourceTest, HitDataKeepsWhatItsModeAsksFor)
     // Alphas 0, 127, 128, 255 and others across three bytes of bits.
     TestImage image{5, 4, std::vector<u32>(20)};
     const u8 alphas[20] = {0, 127, 128, 255, 1, 200, 127, 128, 129, 0, 255, 64, 128, 127, 90, 180, 3, 128, 127, 255};
-    for (int i = 0; i < 20; ++i) image.pixels[i] = u32(alphas[i]) << 24 | 0x00102030u + u32(i);
+    for (int i = 0; i < 20; ++i) image.pixels[i] = u32(alphas[i]) << 24 | (0x00102030u + u32(i));
 
     struct Case {
         s32 mode;
@@ -221,11 +221,16 @@ TEST_F(TextureResourceTest, HitDataKeepsWhatItsModeAsksFor)
         s32 rowLength = -1;
         texture->GetHitData(&data, &rowLength);
         EXPECT_EQ(data == nullptr, c.bytes == 0);
-        if (data) EXPECT_EQ(rowLength, 5);
+        if (data) {
+            EXPECT_EQ(rowLength, 5);
+        }
         for (int i = 0; data && i < 20; ++i) {
-            if (c.keptMode == vlx::VL_HIT_DATA_BITS)
+            if (c.keptMode == vlx::VL_HIT_DATA_BITS) {
                 EXPECT_EQ((data[i / 8] >> (i % 8)) & 1, alphas[i] >= 128 ? 1 : 0) << "pixel " << i;
-            if (c.keptMode == vlx::VL_HIT_DATA_ALPHA) EXPECT_EQ(data[i], alphas[i]) << "pixel " << i;
+            }
+            if (c.keptMode == vlx::VL_HIT_DATA_ALPHA) {
+                EXPECT_EQ(data[i], alphas[i]) << "pixel " << i;
+            }
             if (c.keptMode == vlx::VL_HIT_DATA_PIXELS) {
                 u32 pixel;
                 std::memcpy(&pixel, data + i * 4, 4);

@@ -310,7 +310,7 @@ TEST_F(SceneManagerTest, EachCameraDrawsItsUnitsAndOneFramePresentsOnce)
     scene.AddCamera(&right);
     leftUnit->SetDrawable(false);
     rightUnit->SetDrawable(false);
-    vlx::VLUnit* everywhere = Drawn("everywhere");
+    Drawn("everywhere");
     vlx::VLUnit* onlyLeft = Drawn("onlyLeft");
     const std::string cameras = "Cameras";
     onlyLeft->SetAttributeByName(&cameras, std::to_string(leftUnit->GetIndex()).c_str());

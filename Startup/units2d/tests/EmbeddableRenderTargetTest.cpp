@@ -142,7 +142,9 @@ TEST_F(EmbeddableRenderTargetTest, UnitsDrawIntoATargetOnlyWhileItIsActiveAndAct
         graphic.SetRenderTarget(nullptr);
         sprite->Draw();
         EXPECT_EQ(graphic.GetRenderTarget() != nullptr, row.drawsIntoTarget);
-        if (row.drawsIntoTarget) EXPECT_EQ(graphic.GetRenderTarget(), target->ExternalTexture());
+        if (row.drawsIntoTarget) {
+            EXPECT_EQ(graphic.GetRenderTarget(), target->ExternalTexture());
+        }
     }
     // The next unit of no target draws on the back buffer again.
     vlx::VLUnitSprite* plain = MakeSprite("plain");

@@ -101,7 +101,9 @@ TEST_F(DecalUnitTest, PickFollowsTheScaledSquare)
     for (const Case& c : cases) {
         float distance = -1;
         EXPECT_EQ(PickAt(decal, camera, c.world, &distance), c.hit) << c.world.x << "," << c.world.z;
-        if (c.hit) EXPECT_NEAR(distance, vlx::VectorDistance(c.world, {0, 10, -4}), 0.05f);
+        if (c.hit) {
+            EXPECT_NEAR(distance, vlx::VectorDistance(c.world, {0, 10, -4}), 0.05f);
+        }
     }
     float distance = 0;
     EXPECT_FALSE(PickAt(decal, camera, {0, 0, 0}, nullptr)) << "no distance output, no hit";

@@ -97,7 +97,12 @@ bool VLD3D::Upload2DVertices()
                                                   d9::POOL_MANAGED, &quadIndices_)))
             return false;
         void* bits = nullptr;
-        if (d9::Failed(quadIndices_->Lock(0, 0, &bits, 0))) return false;
+        if (d9::Failed(quadIndices_->Lock(0, 0, &bits, 0))) {
+            // An unfilled list would reach past the vertices: none is kept.
+            quadIndices_->Release();
+            quadIndices_ = nullptr;
+            return false;
+        }
         u16* list = static_cast<u16*>(bits);
         for (std::size_t q = 0; q < kMaxQuads; ++q) {
             const u16 b = u16(q * 4);

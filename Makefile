@@ -11,10 +11,11 @@ JOBS ?= $(shell n=$$(nproc); m=$$(awk '/MemAvailable/ {print int($$2 / 1572864)}
           [ "$$m" -ge 1 ] 2>/dev/null || m=1; echo $$(( n < m ? n : m )))
 # CI builds with WERROR=ON: a compiler warning fails the build.
 WERROR ?= OFF
-# make run PROJECT=folder runs Startup on any project folder (see scripts/run-project.sh).
-PROJECT ?= samples/project
+# make run PROJECT=folder runs Startup on a project folder (see scripts/run-project.sh).
+PROJECT ?=
+PAIRS ?= 5
 
-.PHONY: deps configure build test demo run fuzz bench clean
+.PHONY: deps configure build test demo run fuzz bench bench-peer clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -34,6 +35,7 @@ demo: deps
 	bash scripts/run-demo.sh $(DEMO_BUILD)
 
 run: deps
+	@test -n "$(PROJECT)" || { echo "usage: make run PROJECT=path/to/project/folder"; exit 2; }
 	cmake -S . -B $(DEMO_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF
 	cmake --build $(DEMO_BUILD) -j $(JOBS) --target velmora_demo
 	bash scripts/run-project.sh $(PROJECT) $(DEMO_BUILD)
@@ -47,6 +49,13 @@ bench: deps
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF -DVELMORA_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
 	bash scripts/run-benchmarks.sh build-bench
+
+# The standard workloads against the peer engine (Debian's love, installed if
+# missing, a benchmark tool only): engine/peer ratios from interleaved runs.
+bench-peer: deps
+	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF -DVELMORA_BENCH=ON
+	cmake --build build-bench -j $(JOBS) --target sprite_bench VLD3D VLD3D_shaders
+	bash scripts/run-peer-benchmarks.sh build-bench $(PAIRS)
 
 clean:
 	rm -rf $(BUILD) $(DEMO_BUILD) build-fuzz build-bench

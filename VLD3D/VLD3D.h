@@ -49,6 +49,15 @@ struct VL2DStates {
     }
 };
 
+// A stretch of the frame's 2D quads drawn with one set of states and one
+// texture (held by a reference while it waits), from its first quad to the
+// next stretch's first.
+struct VL2DRun {
+    VL2DStates states;
+    d9::Texture* texture = nullptr;
+    std::size_t firstQuad = 0;
+};
+
 // One vertex of the 2D drawing (standard declaration 1), 24 bytes.
 struct VL2DVertex {
     float x, y, z;
@@ -165,9 +174,9 @@ public:
     const VLVideoCardInfo& VideoCard() const { return card_; }
     int IdentifyVideoCard(int adapter, VLVideoCardInfo* record);
     void UploadLight(unsigned slot, VLD3DLight* light);
-    // Draws the quads that Draw2D keeps waiting for a call that can join
-    // them; every other entry point that draws or changes device state calls
-    // it first. Only the thread that made the device draws: a texture filled
+    // Draws the quads that Draw2D keeps waiting, in the order of the calls,
+    // each run with its own states and texture; every other entry point that
+    // draws or changes device state calls it first. Only the thread that made the device draws: a texture filled
     // on another thread races with the frame anyway and leaves the batch be.
     void FlushPendingQuads();
     // Quads waiting in the batch (tests).
@@ -230,6 +239,9 @@ private:
     void ApplyViewport();
     void AddQuad(const VLPoint2D& dest, const VLRect2D& source, const s32* textureSize, u32 colour,
                  const float* scale, float angle, float depth);
+    void Queue2DRun(const VL2DStates& states);
+    bool Upload2DVertices();
+    void Release2DBuffers();
     void FlushQuads();
     void MapPoint(float x, float y, float* outX, float* outY) const;
     void DrawShadowPasses(VLIndexBuffer* ib, d9::VertexBuffer* vb, unsigned vertexCount, unsigned stride,
@@ -324,10 +336,15 @@ private:
     unsigned normalMapLights_ = 0;
     float lastSelection_[3] = {0, 0, 0};
 
-    // 2D drawing: the batch keeps its capacity, so a steady frame allocates nothing.
+    // 2D drawing: the batch and its runs keep their capacity, so a steady
+    // frame allocates nothing. The batch's vertices go to the device once, in
+    // one buffer that each run draws a range of.
     std::vector<VL2DVertex> batch_;
-    std::vector<u16> quadIndices_;
-    VL2DStates batchStates_;
+    std::vector<VL2DRun> runs_;
+    d9::VertexBuffer* quadVertices_ = nullptr;
+    std::size_t quadVertexCapacity_ = 0;
+    d9::IndexBuffer* quadIndices_ = nullptr;
+    bool drawing2D_ = false;
     d9::Texture* stageTextures_[8] = {};
     std::thread::id deviceThread_;
 

@@ -1,5 +1,7 @@
 // 2D drawing: quads, lines, rectangles, triangles and the shadow fill.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include "VLD3D.h"
 #include "VLD3DDeviceLock.h"
 #include "VLD3DPixelShader.h"
@@ -68,27 +70,104 @@ void VLD3D::FlushPendingQuads()
     if (!batch_.empty() && std::this_thread::get_id() == deviceThread_) FlushQuads();
 }
 
+void VLD3D::Queue2DRun(const VL2DStates& states)
+{
+    d9::Texture* texture = states.textured ? stageTextures_[0] : nullptr;
+    if (!runs_.empty() && runs_.back().states == states && runs_.back().texture == texture &&
+        runs_.back().firstQuad < batch_.size() / 4)
+        return;
+    if (!runs_.empty() && runs_.back().firstQuad == batch_.size() / 4) {
+        // The last run got no quad: this one takes its place.
+        if (runs_.back().texture) runs_.back().texture->Release();
+        runs_.pop_back();
+    }
+    if (texture) texture->AddRef();
+    VL2DRun run;
+    run.states = states;
+    run.texture = texture;
+    run.firstQuad = batch_.size() / 4;
+    runs_.push_back(run);
+}
+
+bool VLD3D::Upload2DVertices()
+{
+    if (!quadIndices_) {
+        // Every range draws from the front of one quad index list.
+        if (d9::Failed(device_->CreateIndexBuffer(unsigned(kMaxQuads * 12), d9::USAGE_WRITEONLY, d9::FMT_INDEX16,
+                                                  d9::POOL_MANAGED, &quadIndices_)))
+            return false;
+        void* bits = nullptr;
+        if (d9::Failed(quadIndices_->Lock(0, 0, &bits, 0))) {
+            // An unfilled list would reach past the vertices: none is kept.
+            quadIndices_->Release();
+            quadIndices_ = nullptr;
+            return false;
+        }
+        u16* list = static_cast<u16*>(bits);
+        for (std::size_t q = 0; q < kMaxQuads; ++q) {
+            const u16 b = u16(q * 4);
+            const u16 quad[6] = {b, u16(b + 1), u16(b + 2), b, u16(b + 2), u16(b + 3)};
+            std::copy(quad, quad + 6, list + q * 6);
+        }
+        quadIndices_->Unlock();
+    }
+    if (batch_.size() > quadVertexCapacity_) {
+        // The buffer grows to the largest frame seen and is kept.
+        std::size_t capacity = quadVertexCapacity_ ? quadVertexCapacity_ : 4096;
+        while (capacity < batch_.size()) capacity *= 2;
+        if (quadVertices_) quadVertices_->Release();
+        quadVertices_ = nullptr;
+        quadVertexCapacity_ = 0;
+        if (d9::Failed(device_->CreateVertexBuffer(unsigned(capacity * sizeof(VL2DVertex)),
+                                                   d9::USAGE_DYNAMIC | d9::USAGE_WRITEONLY, d9::POOL_DEFAULT,
+                                                   &quadVertices_)))
+            return false;
+        quadVertexCapacity_ = capacity;
+    }
+    void* bits = nullptr;
+    const unsigned bytes = unsigned(batch_.size() * sizeof(VL2DVertex));
+    if (d9::Failed(quadVertices_->Lock(0, bytes, &bits, d9::LOCK_DISCARD))) return false;
+    std::memcpy(bits, batch_.data(), bytes);
+    return !d9::Failed(quadVertices_->Unlock());
+}
+
 void VLD3D::FlushQuads()
 {
-    if (batch_.empty()) return;
-    device_->SetVertexDeclaration(StandardDeclaration(1));
-    // A batch beyond the reach of 16-bit indices is drawn in parts.
-    const std::size_t quads = batch_.size() / 4;
-    for (std::size_t first = 0; first < quads; first += kMaxQuads) {
-        const std::size_t n = quads - first < kMaxQuads ? quads - first : kMaxQuads;
-        // The quads' index list is the same for every batch: it grows once
-        // to the largest batch seen and is kept, so a steady frame allocates nothing.
-        for (std::size_t q = quadIndices_.size() / 6; q < n; ++q) {
-            const u16 b = u16(q * 4);
-            const u16 list[6] = {b, u16(b + 1), u16(b + 2), b, u16(b + 2), u16(b + 3)};
-            quadIndices_.insert(quadIndices_.end(), list, list + 6);
+    // A run's pixel shader uploads its constants while the batch is drawn,
+    // and that upload asks for pending quads to be drawn first: they are being drawn.
+    if (drawing2D_) return;
+    drawing2D_ = true;
+    if (!batch_.empty() && !Upload2DVertices()) LogError("Draw2D error", d9::E_OUTOFMEMORY);
+    else if (!batch_.empty()) {
+        device_->SetVertexDeclaration(StandardDeclaration(1));
+        device_->SetStreamSource(0, quadVertices_, 0, sizeof(VL2DVertex));
+        device_->SetIndices(quadIndices_);
+        d9::Texture* bound = stageTextures_[0];
+        const std::size_t quads = batch_.size() / 4;
+        for (std::size_t r = 0; r < runs_.size(); ++r) {
+            const VL2DRun& run = runs_[r];
+            const std::size_t end = r + 1 < runs_.size() ? runs_[r + 1].firstQuad : quads;
+            if (end == run.firstQuad) continue;
+            Apply2DStates(&run.states);
+            if (run.states.textured && run.texture != bound) {
+                device_->SetTexture(0, run.texture);
+                bound = run.texture;
+            }
+            // A run beyond the reach of 16-bit indices is drawn in parts.
+            for (std::size_t first = run.firstQuad; first < end; first += kMaxQuads) {
+                const std::size_t n = end - first < kMaxQuads ? end - first : kMaxQuads;
+                const d9::HRESULT hr = device_->DrawIndexedPrimitive(d9::PT_TRIANGLELIST, int(first * 4), 0,
+                                                                     unsigned(n * 4), 0, unsigned(n * 2));
+                if (d9::Failed(hr)) LogError("Draw2D error", hr);
+            }
         }
-        const d9::HRESULT hr = device_->DrawIndexedPrimitiveUP(d9::PT_TRIANGLELIST, 0, unsigned(n * 4),
-                                                               unsigned(n * 2), quadIndices_.data(), d9::FMT_INDEX16,
-                                                               batch_.data() + first * 4, sizeof(VL2DVertex));
-        if (d9::Failed(hr)) LogError("Draw2D error", hr);
+        if (bound != stageTextures_[0]) device_->SetTexture(0, stageTextures_[0]);
     }
+    for (VL2DRun& run : runs_)
+        if (run.texture) run.texture->Release();
+    runs_.clear();
     batch_.clear();
+    drawing2D_ = false;
 }
 
 int VLD3D::Draw2D(const VLDraw2DParams* p)
@@ -103,14 +182,10 @@ int VLD3D::Draw2D(const VLDraw2DParams* p)
     states.depthWrite = p->depthWrite != 0;
     states.alphaRef = p->alphaRef;
     states.pixelShader = AsShader(p->pixelShader);
-    // Consecutive calls with the same states and textures join one draw: the
-    // quads wait in the batch until a call differs or another entry point
-    // flushes them. The states are already applied for a joining call.
-    if (batch_.empty() || !(states == batchStates_)) {
-        FlushQuads();
-        Apply2DStates(&states);
-        batchStates_ = states;
-    }
+    // The frame's calls wait in the batch, each in a run of its states and
+    // texture, until another entry point draws or changes the device: then the
+    // runs are drawn in order from one upload of their vertices.
+    Queue2DRun(states);
     for (std::size_t i = 0; i < p->destinations.size(); ++i) {
         IVLResourceTexture* resource = stageObjects_[0];
         IVLTexture* texture = resource ? resource->GetTexture() : nullptr;
@@ -133,7 +208,10 @@ int VLD3D::Draw2D(const VLDraw2DParams* p)
         }
         const float depth = (p->depthTest || p->depthWrite) ? p->depth : -1.0f;
         AddQuad(p->destinations[i], source, size, p->colour, p->scale, p->angle, depth);
-        if (card_.family == VL_CARD_NVIDIA && i == 0) FlushQuads();
+        if (card_.family == VL_CARD_NVIDIA && i == 0) {
+            FlushQuads();
+            Queue2DRun(states);
+        }
     }
     // A pixel shader's constants belong to this call; a card of the NVIDIA
     // family draws each call as it comes, its first item alone.
@@ -149,7 +227,7 @@ int VLD3D::DrawRect2D(const int (*rect)[4], u32 colour, IVLPixelShader* shader)
     VL2DStates states;
     states.vertexAlpha = (colour >> 24) < 255;
     states.pixelShader = AsShader(shader);
-    Apply2DStates(&states);
+    Queue2DRun(states);
     const s32 unit[2] = {1, 1};
     const float scale[2] = {1, 1};
     const VLRect2D source{0, 0, (*rect)[2] - (*rect)[0], (*rect)[3] - (*rect)[1]};
@@ -166,7 +244,7 @@ int VLD3D::FillScreen(u32 colour)
     VL2DStates states;
     states.vertexAlpha = (colour >> 24) < 255;
     states.stencilTest = true;
-    Apply2DStates(&states);
+    Queue2DRun(states);
     const s32 unit[2] = {1, 1};
     const float scale[2] = {1, 1};
     const VLRect2D source{0, 0, requested_.bufferWidth, requested_.bufferHeight};

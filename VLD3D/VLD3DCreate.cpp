@@ -176,9 +176,20 @@ int VLD3D::CreateDevice()
     return 0;
 }
 
+void VLD3D::Release2DBuffers()
+{
+    ReleaseObject(quadVertices_);
+    ReleaseObject(quadIndices_);
+    quadVertexCapacity_ = 0;
+}
+
 int VLD3D::ReleaseDevice()
 {
+    for (VL2DRun& run : runs_)
+        if (run.texture) run.texture->Release();
+    runs_.clear();
     batch_.clear();
+    Release2DBuffers();
     std::fill(std::begin(stageTextures_), std::end(stageTextures_), nullptr);
     ReleaseObject(lock_);
     ReleaseObject(defaultDepth_);
@@ -204,6 +215,8 @@ int VLD3D::ReleaseDevice()
 int VLD3D::ResetDevice()
 {
     FlushPendingQuads();
+    // The dynamic 2D buffer lives in the default pool, which a reset gives up.
+    Release2DBuffers();
     d9::PresentParameters copy = pp_;
     ReleaseObject(defaultDepth_);
     host_->UnloadTextureResources();

@@ -109,8 +109,9 @@ int VLD3D::SetTexture(int stage, IVLResourceTexture* resource)
     stageObjects_[stage] = resource;
     VLD3DTexture* texture = resource ? static_cast<VLD3DTexture*>(resource->GetTexture()) : nullptr;
     d9::Texture* d3dTexture = texture ? texture->Texture() : nullptr;
-    // Another texture ends the batch; the same one again lets it go on.
-    if (d3dTexture != stageTextures_[stage]) FlushPendingQuads();
+    // The 2D batch keeps the texture of each of its runs; another texture on
+    // a later stage, which 2D drawing does not use, draws the batch first.
+    if (stage > 0 && d3dTexture != stageTextures_[stage]) FlushPendingQuads();
     stageTextures_[stage] = d3dTexture;
     device_->SetTexture(d9::DWORD(stage), d3dTexture);
     return 0;

@@ -5,8 +5,14 @@
 // each ended by glFinish. One line per run: frame time median and p95, mean
 // update, draw and present times, GL draw calls and heap allocations per frame.
 //
-// Without arguments it runs modes `one` and `two` for 10,000 and 1,000 units,
-// each in a child process of its own; `sprite_bench one|two N` runs one case.
+// Mode `text` draws N GUIText units of 40 characters of a bitmap font instead
+// (a 256x256 page of 16-pixel cells, each printable character a 9-column block).
+// Mode `startup` starts the host, draws one sprite, and leaves the process as
+// soon as the first frame is presented, for timing start-up from outside.
+//
+// Without arguments it runs modes `one` and `two` for 10,000 and 1,000 units
+// and `text` for 1,000, each in a child process of its own;
+// `sprite_bench one|two|text N` and `sprite_bench startup` run one case.
 // The whole host starts as Startup does, from a temporary folder holding the
 // config.ini, the device module and its shaders; the project named there does
 // not exist, so the core falls back to an empty project.
@@ -24,6 +30,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 #include "BenchTiming.h"
 #include "DrawCallCount.h"
@@ -34,6 +41,8 @@
 #include "core/StartupApplication.h"
 #include "core/VLAllocatorSetup.h"
 #include "core/VLCore.h"
+#include "gui/VLGUIFont.h"
+#include "gui/VLGUIText.h"
 #include "platform/os/OsMessage.h"
 #include "platform/os/OsPath.h"
 #include "tests/support/ImageFixtures.h"
@@ -81,6 +90,18 @@ vlxtest::TestImage Square(vlx::u32 colour)
     return image;
 }
 
+constexpr int kTextLength = 40;
+
+vlxtest::TestImage FontPage()
+{
+    vlxtest::TestImage page{256, 256, std::vector<vlx::u32>(256 * 256, 0x00FFFFFFu)};
+    for (int c = 33; c < 127; ++c)
+        for (int y = 2; y < 14; ++y)
+            for (int x = 3; x < 12; ++x)
+                page.pixels[std::size_t((c / 16) * 16 + y) * 256 + std::size_t((c % 16) * 16 + x)] = 0xFFFFFFFFu;
+    return page;
+}
+
 void WriteFolder(const fs::path& dir, const fs::path& bin)
 {
     WriteHostFolder(dir, bin, "Sprite bench", {"VLD3D.so"});
@@ -91,6 +112,9 @@ void WriteFolder(const fs::path& dir, const fs::path& bin)
     std::ofstream(dir / "red.tga", std::ios::binary).write(red.data(), std::streamsize(red.size()));
     std::ofstream(dir / "blue.tga", std::ios::binary).write(blue.data(), std::streamsize(blue.size()));
     std::ofstream(dir / "bench_sprite.lua") << kClassScript;
+    options.topDown = true;
+    const std::string font = vlxtest::MakeTga(FontPage(), options);
+    std::ofstream(dir / "font.tga", std::ios::binary).write(font.data(), std::streamsize(font.size()));
 }
 
 void SetText(vlx::VLUnitFactory* factory, vlx::VLUnit* unit, const char* attribute, int element,
@@ -159,19 +183,74 @@ vlx::VLUnit* CreateSprites(const fs::path& dir, int count, bool twoImages)
     return first;
 }
 
+vlx::VLUnit* ActiveUnit(vlx::VLUnitFactory* factory, const char* className)
+{
+    vlx::VLUnit* unit = nullptr;
+    if (factory->CreateUnitOfClass(factory->FindClassByName(className), &unit, 0, 0, 0) != 0 || !unit) return nullptr;
+    unit->SetParentActive(true);
+    unit->UpdateActive();
+    return unit;
+}
+
+// count texts of kTextLength characters in rows of ten; false when the units cannot be made.
+bool CreateTexts(const fs::path& dir, int count)
+{
+    vlx::VLUnitFactory* factory = vlx::VLUnitFactory::Instance();
+    auto* font = factory ? dynamic_cast<vlx::VLGUIFont*>(ActiveUnit(factory, "GUIFont")) : nullptr;
+    if (!font) return false;
+    const std::string path = vlos::ToEnginePath((dir / "font.tga").string());
+    font->SetImages(&path);
+    const std::string fontIndex = std::to_string(font->GetIndex());
+    const std::string fontName = "Font", textName = "Text";
+    for (int i = 0; i < count; ++i) {
+        auto* text = dynamic_cast<vlx::VLGUIText*>(ActiveUnit(factory, "GUIText"));
+        if (!text) return false;
+        text->SetAttributeByName(&fontName, fontIndex.c_str());
+        std::string line;
+        for (int k = 0; k < kTextLength; ++k) line += static_cast<char>(k % 8 == 7 ? ' ' : 'A' + (i + k) % 26);
+        text->SetAttributeByName(&textName, line.c_str());
+        const vlx::s32 position[2] = {(i % 10) * 80, (i / 10) * 6};
+        text->SetPosition(position);
+    }
+    return true;
+}
+
+enum class Mode { ONE, TWO, TEXT };
+
+const char* ModeName(Mode mode) { return mode == Mode::ONE ? "one" : mode == Mode::TWO ? "two" : "text"; }
+
+// Starts the host with one sprite and leaves at once after its first frame.
+int RunStartup(const fs::path& bin)
+{
+    HostSession host("sprite_bench", bin, [&](const fs::path& dir) { WriteFolder(dir, bin); });
+    vlx::VLCore* core = host.Start();
+    if (!core) return host.Fail("the host did not start (is another copy running?)");
+    if (!CreateSprites(host.Dir(), 1, false)) return host.Fail("could not create the sprite");
+    bool keepRunning = true;
+    RunHostFrame(core, &keepRunning, [](Clock::time_point) {});
+    std::error_code error;
+    fs::remove_all(host.Dir(), error);
+    std::fflush(stdout);
+    _exit(0);
+}
+
 struct FrameFigures {
     std::vector<double> frame, update, draw, present, finish;
 };
 
-int RunCase(const fs::path& bin, bool twoImages, int count)
+int RunCase(const fs::path& bin, Mode mode, int count)
 {
     HostSession host("sprite_bench", bin, [&](const fs::path& dir) { WriteFolder(dir, bin); });
     const auto fail = [&](const char* message) { return host.Fail(message); };
     vlx::VLCore* core = host.Start();
     if (!core) return fail("the host did not start (is another copy running?)");
-    vlx::VLUnit* first = CreateSprites(host.Dir(), count, twoImages);
-    if (!first) return fail("could not create the sprites");
-    const std::string startPosition = PositionText(first);
+    vlx::VLUnit* first = nullptr;
+    if (mode == Mode::TEXT) {
+        if (!CreateTexts(host.Dir(), count)) return fail("could not create the texts");
+    } else if (!(first = CreateSprites(host.Dir(), count, mode == Mode::TWO))) {
+        return fail("could not create the sprites");
+    }
+    const std::string startPosition = first ? PositionText(first) : std::string();
 
     FrameFigures figures;
     bool keepRunning = true;
@@ -198,13 +277,13 @@ int RunCase(const fs::path& bin, bool twoImages, int count)
     g_counting = false;
     const unsigned long long allocations = g_allocations, mainAllocations = g_mainAllocations;
     const unsigned long long drawCalls = g_drawCalls;
-    if (PositionText(first) == startPosition) return fail("the sprites did not move");
+    if (first && PositionText(first) == startPosition) return fail("the sprites did not move");
 
     const double ms = 1000.0;
     std::printf("sprite_bench mode=%s N=%d: frame median %.3f ms, p95 %.3f ms; mean update %.3f ms, draw %.3f ms, "
                 "present %.3f ms, glFinish %.3f ms; GL draw calls/frame %.1f; heap allocations/frame %.2f "
                 "(main thread %.2f: update %.2f, draw+present %.2f)\n",
-                twoImages ? "two" : "one", count, Percentile(figures.frame, 0.5) * ms,
+                ModeName(mode), count, Percentile(figures.frame, 0.5) * ms,
                 Percentile(figures.frame, 0.95) * ms, Mean(figures.update) * ms, Mean(figures.draw) * ms,
                 Mean(figures.present) * ms, Mean(figures.finish) * ms, double(drawCalls) / kFrames,
                 double(allocations) / kFrames, double(mainAllocations) / kFrames,
@@ -222,29 +301,32 @@ int main(int argc, char** argv)
     setenv("VELMORA_NO_DIALOGS", "1", 0);
     setenv("ALSOFT_DRIVERS", "null", 0);
     const fs::path bin = ProgramFolder();
+    const char* usage = "usage: sprite_bench [one|two|text N | startup]\n";
+    if (argc == 2 && std::string(argv[1]) == "startup") return RunStartup(bin);
     if (argc == 3) {
-        const std::string mode = argv[1];
+        const std::string name = argv[1];
         const int count = std::atoi(argv[2]);
-        if ((mode != "one" && mode != "two") || count <= 0) {
-            std::fprintf(stderr, "usage: sprite_bench [one|two N]\n");
+        const Mode mode = name == "two" ? Mode::TWO : name == "text" ? Mode::TEXT : Mode::ONE;
+        if ((name != "one" && name != "two" && name != "text") || count <= 0) {
+            std::fprintf(stderr, "%s", usage);
             return 2;
         }
-        return RunCase(bin, mode == "two", count);
+        return RunCase(bin, mode, count);
     }
     if (argc != 1) {
-        std::fprintf(stderr, "usage: sprite_bench [one|two N]\n");
+        std::fprintf(stderr, "%s", usage);
         return 2;
     }
     int failures = 0;
-    for (int count : {10000, 1000}) {
-        for (bool twoImages : {false, true}) {
-            std::fflush(stdout);
-            const pid_t child = fork();
-            if (child == 0) _exit(RunCase(bin, twoImages, count));
-            int status = 0;
-            if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-                ++failures;
-        }
+    const std::pair<Mode, int> cases[] = {
+        {Mode::ONE, 10000}, {Mode::TWO, 10000}, {Mode::ONE, 1000}, {Mode::TWO, 1000}, {Mode::TEXT, 1000}};
+    for (const auto& c : cases) {
+        std::fflush(stdout);
+        const pid_t child = fork();
+        if (child == 0) _exit(RunCase(bin, c.first, c.second));
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            ++failures;
     }
     return failures == 0 ? 0 : 1;
 }

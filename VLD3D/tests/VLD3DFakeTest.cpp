@@ -866,10 +866,9 @@ TEST_F(VLD3DFakeTest, LinesThroughWallsNeitherTestNorWriteDepth)
     device_->EndScene();
 }
 
-// Consecutive Draw2D calls of one texture and one set of states wait as one
-// batch; whatever else reaches the device draws that batch first, so the
-// frame keeps its order. A tint of the same alpha class or the same texture
-// bound again lets the batch go on.
+// Draw2D calls wait in the batch; whatever else reaches the device draws
+// the batch first, so the frame keeps its order. A tint of the same alpha
+// class or the same texture bound again lets the batch's run go on.
 TEST_F(VLD3DFakeTest, Draw2DJoinsCallsUntilAnythingElseReachesTheDevice)
 {
     ASSERT_EQ(device_->CreateDevice(), 0);
@@ -896,10 +895,8 @@ TEST_F(VLD3DFakeTest, Draw2DJoinsCallsUntilAnythingElseReachesTheDevice)
         {"end of the scene", [&] { device_->EndScene(); }, "EndScene"},
         {"present", [&] { device_->Present(); }, "Present"},
         {"clear", [&] { device_->Clear(); }, "Clear"},
-        {"another texture", [&] { device_->SetTexture(0, &second); }, "SetTexture"},
-        {"a translucent colour", [&] { draw(0x80FFFFFFu, 40); }, "SetRenderState"},
         {"a line", [&] { device_->DrawLine2D(&from, &to, 0xFFFFFFFFu); }, "DrawPrimitiveUP"},
-        {"a rectangle", [&] { device_->DrawRect2D(&rect, 0xFFFFFFFFu, nullptr); }, "DrawIndexedPrimitiveUP"},
+        {"a rectangle", [&] { device_->DrawRect2D(&rect, 0xFFFFFFFFu, nullptr); }, "DrawIndexedPrimitive "},
         {"a triangle", [&] { device_->DrawTriangle2D(&triangle, 0xFFFFFFFFu); }, "DrawIndexedPrimitiveUP"},
         {"a 3D draw", [&] { device_->DrawIndexedUser(indices, 3, vertices, 3, 36); }, "DrawIndexedPrimitiveUP"},
         {"a transform", [&] { device_->SetTransform(2, &identity); }, "SetVertexShaderConstantF"},
@@ -912,7 +909,7 @@ TEST_F(VLD3DFakeTest, Draw2DJoinsCallsUntilAnythingElseReachesTheDevice)
              textures[0]->Unlock();
          }, "CreateTexture"},
     };
-    const std::string twoQuads = "DrawIndexedPrimitiveUP " + std::to_string(d9::PT_TRIANGLELIST) + " 8 4 24";
+    const std::string twoQuads = "DrawIndexedPrimitive " + std::to_string(d9::PT_TRIANGLELIST) + " 0 8 0 4";
     for (const Case& c : cases) {
         ASSERT_EQ(device_->BeginScene(0), 0);
         device_->SetTexture(0, &first);
@@ -920,11 +917,11 @@ TEST_F(VLD3DFakeTest, Draw2DJoinsCallsUntilAnythingElseReachesTheDevice)
         draw(0xFFFFFFFFu, 0);
         device_->SetTexture(0, &first);
         draw(0xFF8040C0u, 20);
-        EXPECT_EQ(script_->Find("DrawIndexedPrimitiveUP", from), script_->calls.size()) << c.what;
+        EXPECT_EQ(script_->Find("DrawIndexedPrimitive", from), script_->calls.size()) << c.what;
         EXPECT_EQ(device_->PendingQuads(), 2u) << c.what;
         const std::size_t before = script_->calls.size();
         c.action();
-        const std::size_t batch = script_->Find("DrawIndexedPrimitiveUP", before);
+        const std::size_t batch = script_->Find("DrawIndexedPrimitive ", before);
         ASSERT_LT(batch, script_->calls.size()) << c.what << ": the batch was not drawn";
         EXPECT_EQ(script_->calls[batch], twoQuads) << c.what;
         EXPECT_GE(script_->Find(c.ownCall, before), batch) << c.what << ": the batch came after " << c.ownCall;
@@ -934,6 +931,64 @@ TEST_F(VLD3DFakeTest, Draw2DJoinsCallsUntilAnythingElseReachesTheDevice)
         device_->EndScene();
     }
     device_->SetTexture(0, nullptr);
+    for (IVLTexture* t : textures) t->Release();
+}
+
+// Calls that change texture or states between them keep waiting: the batch
+// is drawn from one upload, a range a run, in the calls' order, each range
+// after its own texture and states; the texture bound last is bound again
+// after the batch.
+TEST_F(VLD3DFakeTest, Draw2DRunsOfOtherTexturesOrStatesDrawRangesOfOneUpload)
+{
+    ASSERT_EQ(device_->CreateDevice(), 0);
+    IVLTexture* textures[2] = {MakeTexture(16, 16), MakeTexture(16, 16)};
+    ASSERT_TRUE(textures[0] && textures[1]);
+    vlxtest::TextureResourceStub first(textures[0]), second(textures[1]);
+    vlxtest::TextureResourceStub* resources[2] = {&first, &second};
+    ASSERT_EQ(device_->BeginScene(0), 0);
+    const std::size_t from = script_->calls.size();
+    // first, second, first (two quads), first translucent.
+    const struct {
+        int texture, quads;
+        u32 colour;
+    } calls[] = {{0, 1, 0xFFFFFFFFu}, {1, 1, 0xFFFFFFFFu}, {0, 2, 0xFFFFFFFFu}, {0, 1, 0x80FFFFFFu}};
+    for (const auto& call : calls) {
+        device_->SetTexture(0, resources[call.texture]);
+        VLDraw2DParams p;
+        for (int q = 0; q < call.quads; ++q) p.destinations.push_back(VLPoint2D{q * 16, 0});
+        p.colour = call.colour;
+        ASSERT_EQ(device_->Draw2D(&p), 0);
+    }
+    EXPECT_EQ(script_->Find("DrawIndexedPrimitive", from), script_->calls.size());
+    EXPECT_EQ(device_->PendingQuads(), 5u);
+    // Texture 0 is now stage 0's: the runs' textures are held while they wait.
+    device_->SetTexture(0, nullptr);
+    const std::size_t before = script_->calls.size();
+    device_->EndScene();
+    const std::string prefix = "DrawIndexedPrimitive " + std::to_string(d9::PT_TRIANGLELIST);
+    const char* ranges[] = {" 0 4 0 2", " 4 4 0 2", " 8 8 0 4", " 16 4 0 2"};
+    std::size_t at = before;
+    std::vector<std::size_t> draws;
+    for (const char* range : ranges) {
+        at = script_->Find(prefix, at);
+        ASSERT_LT(at, script_->calls.size()) << range;
+        EXPECT_EQ(script_->calls[at], prefix + range);
+        draws.push_back(at++);
+    }
+    EXPECT_EQ(script_->Find(prefix, at), script_->calls.size());
+    const std::size_t created = script_->Find("CreateVertexBuffer", before);
+    EXPECT_LT(created, draws[0]);
+    EXPECT_EQ(script_->Find("CreateVertexBuffer", created + 1), script_->calls.size());
+    // A texture change between the first three ranges, none before the fourth;
+    // the translucent one sends its blend states.
+    for (int r = 1; r < 3; ++r) {
+        const std::size_t bind = script_->Find("SetTexture 0", draws[r - 1]);
+        EXPECT_LT(bind, draws[r]) << "range " << r;
+    }
+    EXPECT_GT(script_->Find("SetTexture 0", draws[2]), draws[3]);
+    EXPECT_LT(script_->Find("SetRenderState", draws[2]), draws[3]);
+    EXPECT_LT(script_->Find("SetTexture 0", draws[3]), script_->calls.size()) << "stage 0 is not back to none";
+    EXPECT_EQ(device_->PendingQuads(), 0u);
     for (IVLTexture* t : textures) t->Release();
 }
 
@@ -952,13 +1007,13 @@ TEST_F(VLD3DFakeTest, NvidiaCardsDrawEachCallAtOnceFirstItemAlone)
     p.colour = 0xFFFFFFFFu;
     const std::size_t from = script_->calls.size();
     ASSERT_EQ(device_->Draw2D(&p), 0);
-    const std::string prefix = "DrawIndexedPrimitiveUP " + std::to_string(d9::PT_TRIANGLELIST);
+    const std::string prefix = "DrawIndexedPrimitive " + std::to_string(d9::PT_TRIANGLELIST);
     const std::size_t one = script_->Find(prefix, from);
     ASSERT_LT(one, script_->calls.size());
-    EXPECT_EQ(script_->calls[one], prefix + " 4 2 24");
+    EXPECT_EQ(script_->calls[one], prefix + " 0 4 0 2");
     const std::size_t four = script_->Find(prefix, one + 1);
     ASSERT_LT(four, script_->calls.size());
-    EXPECT_EQ(script_->calls[four], prefix + " 16 8 24");
+    EXPECT_EQ(script_->calls[four], prefix + " 0 16 0 8");
     EXPECT_EQ(device_->PendingQuads(), 0u);
     device_->SetTexture(0, nullptr);
     texture->Release();

@@ -31,12 +31,13 @@ public:
         return D3D_OK;
     }
 
-    HRESULT Lock(unsigned offset, unsigned size, void** out, DWORD) override
+    HRESULT Lock(unsigned offset, unsigned size, void** out, DWORD flags) override
     {
         if (!out || locked_ || offset > data_.size()) return D3DERR_INVALIDCALL;
         if (size == 0) size = unsigned(data_.size()) - offset;
         if (size > data_.size() - offset) return D3DERR_INVALIDCALL;
         locked_ = true;
+        discard_ = (flags & LOCK_DISCARD) != 0;
         lockOffset_ = offset;
         lockSize_ = size;
         *out = data_.data() + offset;
@@ -48,6 +49,9 @@ public:
         locked_ = false;
         if (name_) {
             this->Context()->Bindings().BindBuffer(target_, name_);
+            // A discarding lock gives the buffer new storage: draws of the old
+            // contents still queued keep theirs, and the write waits for none of them.
+            if (discard_) glBufferData(target_, GLsizeiptr(data_.size()), nullptr, GL_STREAM_DRAW);
             glBufferSubData(target_, GLintptr(lockOffset_), GLsizeiptr(lockSize_), data_.data() + lockOffset_);
         }
         return D3D_OK;
@@ -69,6 +73,7 @@ private:
     GLuint name_ = 0;
     std::vector<unsigned char> data_;
     bool locked_ = false;
+    bool discard_ = false;
     unsigned lockOffset_ = 0, lockSize_ = 0;
     std::uint64_t bytes_ = 0;
 };

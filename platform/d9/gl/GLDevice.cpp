@@ -1035,16 +1035,20 @@ HRESULT GLDevice::DrawIndexedPrimitive(PrimitiveType type, int baseVertex, unsig
     if ((std::size_t(startIndex) + indexCount) * 2 > indices_->Size()) return D3DERR_INVALIDCALL;
     if (!PrepareDraw()) return D3DERR_INVALIDCALL;
     GLContext* context = Context();
-    const std::size_t vertexBase = streamOffset_ + std::size_t(baseVertex) * streamStride_;
     GLuint vbo = stream_->Name();
-    std::size_t offset = vertexBase;
+    // A GL buffer's draws reach their vertices through the draw's base vertex,
+    // so that draws of ranges of one buffer keep its attribute pointers.
+    std::size_t offset = streamOffset_;
+    GLint drawBase = baseVertex;
     if (!vbo) {
         // Only the vertices the draw reaches stream: a kept buffer may be larger.
+        const std::size_t vertexBase = streamOffset_ + std::size_t(baseVertex) * streamStride_;
         const std::size_t reached = vertexBase + (std::size_t(minIndex) + numVertices) * streamStride_;
         const std::size_t size = numVertices ? std::min(reached, stream_->Size()) : stream_->Size();
         GLStreamRing& ring = context->VertexStream();
-        offset += ring.Write(&context->Bindings(), stream_->Data(), size, 16);
+        offset = vertexBase + ring.Write(&context->Bindings(), stream_->Data(), size, 16);
         vbo = ring.Name();
+        drawBase = 0;
     }
     BindVertexInput(vbo, offset, streamStride_);
     GLuint ibo = indices_->Name();
@@ -1055,8 +1059,9 @@ HRESULT GLDevice::DrawIndexedPrimitive(PrimitiveType type, int baseVertex, unsig
         ibo = ring.Name();
     }
     context->Bindings().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
-    glDrawRangeElements(Mode(type), minIndex, minIndex + (numVertices ? numVertices - 1 : 0), GLsizei(indexCount),
-                        GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(indexOffset));
+    glDrawRangeElementsBaseVertex(Mode(type), minIndex, minIndex + (numVertices ? numVertices - 1 : 0),
+                                  GLsizei(indexCount), GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(indexOffset),
+                                  drawBase);
     return D3D_OK;
 }
 

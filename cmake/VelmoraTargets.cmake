@@ -32,8 +32,6 @@ function(velmora_add_tests name)
     VELMORA_BIN_DIR="${VELMORA_OUT}" VELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     VELMORA_TESTMODULES_DIR="${CMAKE_BINARY_DIR}/testmodules")
   target_link_libraries(${name} PRIVATE velmora_test_support ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  # The test framework's headers are the largest part of every test source.
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   set(wd ${CMAKE_BINARY_DIR}/tests)

@@ -447,39 +447,15 @@ void VLSceneManager::ClearFrameLists()
     late_.clear();
 }
 
-// Depth first from a root with a stack of its own, each unit at most once a
-// frame: neither a deep hierarchy nor a loop among Children lists can exhaust
-// the call stack, and a unit listed by two parents is drawn once. The stack
-// holds indices, so a unit closed by another's submission is skipped.
-void VLSceneManager::CollectRoot(VLUnit* root, bool noCamera)
+// Each unit once a frame, however the Children lists loop or share units; the
+// walk carries the layer index a parent passes on to its children.
+void VLSceneManager::CollectRoot(const VLUnitTable& units, VLUnit* root, bool noCamera)
 {
-    VLUnitFactory* factory = VLUnitFactory::Instance();
-    std::vector<CollectEntry>& stack = collectStack_;
-    stack.assign(1, {root->GetIndexValue(), -1});
-    while (!stack.empty()) {
-        const CollectEntry entry = stack.back();
-        stack.pop_back();
-        VLUnit* unit = factory->GetUnitObject(entry.index);
-        if (!unit) continue;
-        if (IsCollected(entry.index)) continue;
-        const std::size_t slot = static_cast<std::size_t>(entry.index);
-        // Units made while submitting lie past the table size taken at the start.
-        if (slot >= collected_.size()) collected_.resize(slot + 1, false);
-        collected_[slot] = true;
-        const int layerIndex = CollectUnit(unit, entry.layerIndex, noCamera);
-        if (layerIndex == kNotWalked) continue;
-        const VLUnitRefArray* children = unit->GetChildren();
-        for (int i = children->Count() - 1; i >= 0; --i) {
-            const s32 child = children->refs[i]->GetTargetIndex();
-            if (child >= 0 && !IsCollected(child)) stack.push_back({child, layerIndex});
-        }
-    }
-}
-
-bool VLSceneManager::IsCollected(s32 index) const
-{
-    const std::size_t slot = static_cast<std::size_t>(index);
-    return slot < collected_.size() && collected_[slot];
+    using Step = VLUnitWalk<int>::Step;
+    collectWalk_.Walk(units, root, -1, [this, noCamera](VLUnit* unit, int layerIndex, int* childLayerIndex) {
+        *childLayerIndex = CollectUnit(unit, layerIndex, noCamera);
+        return *childLayerIndex == kNotWalked ? Step::Take : Step::Descend;
+    });
 }
 
 int VLSceneManager::CollectUnit(VLUnit* unit, int layerIndex, bool noCamera)
@@ -511,10 +487,10 @@ int VLSceneManager::Render()
     }
     ClearFrameLists();
     if (VLUnitFactory* factory = VLUnitFactory::Instance()) {
-        collected_.assign(static_cast<std::size_t>(factory->Units().Size()), false);
+        collectWalk_.Begin(static_cast<std::size_t>(factory->Units().Size()));
         const VLUnitTable& roots = factory->Roots();
         for (s32 slot = roots.Head(); slot != -1; slot = roots.NextOf(slot)) {
-            if (VLUnit* unit = roots.At(slot)) CollectRoot(unit, noCamera);
+            if (VLUnit* unit = roots.At(slot)) CollectRoot(factory->Units(), unit, noCamera);
         }
     }
     for (VLUnit* layer : layers_) {

@@ -12,6 +12,7 @@
 #include "vlx/VLLuaLibrary.h"
 #include "vlx/VLMath.h"
 #include "vlx/VLTypes.h"
+#include "units/VLUnitWalk.h"
 
 namespace vlx {
 
@@ -89,11 +90,6 @@ public:
     const std::vector<u32>* RenderLists() const { return lists_; }
 
 private:
-    // A unit waiting to be collected, with the layer index its parent passes on.
-    struct CollectEntry {
-        s32 index;
-        int layerIndex;
-    };
     static constexpr int kNotWalked = -2;
     // A timing of the render pass, read only while the core profiles.
     struct Timing {
@@ -106,8 +102,7 @@ private:
     // The unit under the point among the unit and, with children, its subtree.
     IVLUnit* HitTestTree(IVLUnit* unit, const int* point, float* best, IVLUnit* camera, bool children);
     void ClearFrameLists();
-    void CollectRoot(VLUnit* root, bool noCamera);
-    bool IsCollected(s32 index) const;
+    void CollectRoot(const VLUnitTable& units, VLUnit* root, bool noCamera);
     // Submits one unit; answers the layer index its children are collected
     // with, or kNotWalked when they are not collected.
     int CollectUnit(VLUnit* unit, int layerIndex, bool noCamera);
@@ -145,9 +140,7 @@ private:
     std::vector<IVLShadowRenderer*> shadowRenderers_;
     std::vector<u32> frameUnits_;
     std::vector<VLUnit*> layers_;
-    // The collection walk, kept between frames so that a steady frame allocates nothing.
-    std::vector<CollectEntry> collectStack_;
-    std::vector<bool> collected_;
+    VLUnitWalk<int> collectWalk_;
     std::vector<u32> drawn_;
     std::vector<float> autoClipSpheres_;
     std::vector<IVLUnit*> frameMeshes_;

@@ -1049,27 +1049,20 @@ int VLUnitFactory::Release(int stage)
 // Depth first from a root with a stack of its own, each unit at most once a
 // frame: neither a deep hierarchy nor a loop among Children lists can exhaust
 // the call stack or collect a unit twice.
+// A root's active subtree; the flag the walk carries says whether a unit is
+// the root itself, which is taken whatever its state.
 void VLUnitFactory::Collect(VLUnit* root)
 {
-    std::vector<VLUnit*>& stack = collectStack_;
-    std::vector<bool>& visited = collectVisited_;
-    stack.assign(1, root);
-    while (!stack.empty()) {
-        VLUnit* unit = stack.back();
-        stack.pop_back();
-        const s32 index = unit->GetIndexValue();
-        if (visited[index]) continue;
-        visited[index] = true;
+    using Step = VLUnitWalk<bool>::Step;
+    collectWalk_.Walk(units_, root, true, [this](VLUnit* unit, bool isRoot, bool* childIsRoot) {
+        if (!isRoot && !unit->IsActive()) return Step::Skip;
         if (unit->WantsUpdate()) {
             const s32 list = std::min(std::max(unit->UpdateList(), 0), 2);
-            updateLists_[list].push_back({index, unit->HasPrePostUpdate(), unit->Generation()});
+            updateLists_[list].push_back({unit->GetIndexValue(), unit->HasPrePostUpdate(), unit->Generation()});
         }
-        const VLUnitRefArray& children = unit->Children();
-        for (int i = children.Count() - 1; i >= 0; --i) {
-            VLUnit* child = units_.At(children.At(i)->GetTargetIndex());
-            if (child && child->IsActive() && !visited[child->GetIndexValue()]) stack.push_back(child);
-        }
-    }
+        *childIsRoot = false;
+        return Step::Descend;
+    });
 }
 
 void VLUnitFactory::RunPass(std::vector<UpdateEntry>& list, int pass, float dt)
@@ -1096,7 +1089,7 @@ void VLUnitFactory::RunPass(std::vector<UpdateEntry>& list, int pass, float dt)
 int VLUnitFactory::Update(float dt)
 {
     for (auto& list : updateLists_) list.clear();
-    collectVisited_.assign(units_.Size(), false);
+    collectWalk_.Begin(static_cast<std::size_t>(units_.Size()));
     for (s32 slot = roots_.Head(); slot != -1; slot = roots_.NextOf(slot)) {
         if (VLUnit* unit = roots_.At(slot)) Collect(unit);
     }

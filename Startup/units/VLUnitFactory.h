@@ -9,6 +9,7 @@
 #include "SUnitClassEntry.h"
 #include "VLSlotIndex.h"
 #include "VLUnitTable.h"
+#include "VLUnitWalk.h"
 #include "files/VLUnitFileLink.h"
 #include "files/VLUnitRefLink.h"
 #include "vlx/IVLSerialize.h"
@@ -375,8 +376,7 @@ private:
 
     std::array<std::vector<UpdateEntry>, 3> updateLists_;
     // The walk of the update collection, kept between frames so that a steady frame allocates nothing.
-    std::vector<VLUnit*> collectStack_;
-    std::vector<bool> collectVisited_;
+    VLUnitWalk<bool> collectWalk_;
     std::vector<IVLUnitFactoryListener*> listeners_;
     bool imageTaking_ = false;
     bool skipUnchanged_ = false;

@@ -207,7 +207,10 @@ bool VLUnit3DMirror::Pick(const int* point, float* distance, IVLUnit* camera)
     if (!InvertMatrix(world, inverse)) return false;
     VLVector3 local;
     TransformPoint(inverse, onPlane, local);
-    return std::fabs(local.x) <= size_[0] / 2 && std::fabs(local.z) <= size_[1] / 2;
+    if (std::fabs(local.x) > size_[0] / 2 || std::fabs(local.z) > size_[1] / 2) return false;
+    // The scene's pick keeps the nearest hit: without a distance a mirror could never win.
+    if (distance) *distance = VectorDistance(from, onPlane);
+    return true;
 }
 
 } // namespace vlx

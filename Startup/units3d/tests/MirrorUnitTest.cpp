@@ -25,7 +25,8 @@ protected:
         factory->SetAttributeFromText(mirror->GetIndex(), Attr(mirror, "Transparent") + 1, 0,
                                       std::to_string(shader->GetIndex()), false);
     }
-    bool PickAt(vlx::VLUnit3DMirror* mirror, vlx::VLUnit* camera, const VLVector3& local)
+    // The distance written on a hit is the one from the pick ray's start to the hit point.
+    bool PickAt(vlx::VLUnit3DMirror* mirror, vlx::VLUnit* camera, const VLVector3& local, float* distanceOut = nullptr)
     {
         vlx::VLVector3 world;
         vlx::VLMatrix4 m;
@@ -35,7 +36,9 @@ protected:
         int screen[2];
         dynamic_cast<vlx::VLUnitCamera*>(camera)->ProjectToScreen(p, screen);
         float distance = -1;
-        return mirror->Pick(screen, &distance, camera);
+        const bool hit = mirror->Pick(screen, &distance, camera);
+        if (distanceOut) *distanceOut = distance;
+        return hit;
     }
 };
 
@@ -189,8 +192,32 @@ TEST_F(MirrorUnitTest, PicksInsideItsRectangle)
         VLVector3 local;
         bool hit;
     } cases[] = {{{0.9f, 0, 1.9f}, true}, {{-0.9f, 0, -1.9f}, true}, {{1.1f, 0, 0}, false}, {{0, 0, 2.2f}, false}};
-    for (const Case& c : cases)
-        EXPECT_EQ(PickAt(mirror, camera, c.local), c.hit) << c.local.x << "," << c.local.z;
+    for (const Case& c : cases) {
+        float distance = -1;
+        EXPECT_EQ(PickAt(mirror, camera, c.local, &distance), c.hit) << c.local.x << "," << c.local.z;
+        if (c.hit) {
+            EXPECT_GT(distance, 5.0f) << "the camera stands about 8.5 away";
+        }
+    }
+}
+
+// The scene keeps the nearest of the units hit, so a mirror's hit must carry a distance.
+TEST_F(MirrorUnitTest, TheScenePicksAMirrorUnderThePoint)
+{
+    vlx::VLUnit3DMirror* mirror = MakeMirror();
+    SetValues(mirror, "Size~X~Y", {"2", "2"});
+    vlx::VLUnit* camera = MakeCamera("C", {0, 8, -3}, {0, 0, 0});
+    ASSERT_EQ(scene.Render(), 0);
+    vlx::VLVector3 centre;
+    vlx::VLMatrix4 m;
+    mirror->GetWorldMatrix(&m);
+    vlx::TransformPoint(m, {0, 0, 0}, centre);
+    const float p[3] = {centre.x, centre.y, centre.z};
+    int screen[2];
+    dynamic_cast<vlx::VLUnitCamera*>(camera)->ProjectToScreen(p, screen);
+    vlx::IVLUnit* picked = nullptr;
+    EXPECT_EQ(scene.PickUnit(screen, &picked, nullptr), 0);
+    EXPECT_EQ(picked, mirror);
 }
 
 TEST_F(MirrorUnitTest, WithoutA3DModuleItNeitherDrawsNorPicks)

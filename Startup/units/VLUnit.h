@@ -24,6 +24,7 @@ class IVLUnitExternal;
 class DynamicArrayTable;
 class VLUnitRef;
 class VLUnitFactory;
+class VLUnit2D;
 struct VLPlane;
 
 class VLUnit : public virtual IVLUnit {
@@ -119,6 +120,9 @@ public:
     virtual int PostUpdate(float dt);
     // False when PreUpdate and PostUpdate have nothing to do for this unit.
     virtual bool HasPrePostUpdate() const { return unitExternal_ != nullptr; }
+    // The unit as a 2D unit, null for the others: far cheaper than a cast on
+    // the paths that run at every position change.
+    virtual VLUnit2D* As2D() { return nullptr; }
     // Hands the unit to its layer or to the scene manager's render list; keepGoing
     // tells the caller whether to collect the children.
     virtual int SubmitForRender(bool* keepGoing, int layerIndex);

@@ -58,6 +58,7 @@ public:
     bool Pick(const int* point, float* distance, IVLUnit* camera) override;
 
     // VLUnit
+    VLUnit2D* As2D() override { return this; }
     int OnParentChanged(IVLUnitRef** newParent, int mode) override;
     int OnChildrenChanged(VLUnitRefArray* newChildren, int mode) override;
     int Init() override;

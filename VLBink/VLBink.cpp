@@ -85,7 +85,15 @@ int VLBink::Play()
         if (open_) {
             Enter();
             movie_.Pause(false);
+            // The sound starts with the picture, from a ring written ahead. A
+            // movie that ran to its end has its sound read again once it
+            // decodes its first frame anew: what the ring holds is dropped.
+            if (movie_.SoundEnded())
+                voice_.Flush();
+            else
+                FeedVoice();
             Leave();
+            ending_ = false;
             voice_.Play();
         }
         state_ = kPlaying;
@@ -131,6 +139,7 @@ void VLBink::Seek(int frame)
     movie_.Goto(static_cast<unsigned>(frame < 0 ? 0 : frame));
     Leave();
     voice_.Flush();
+    ending_ = false;
 }
 
 int VLBink::OnResume()
@@ -170,6 +179,7 @@ void VLBink::Close()
     voice_.Close();
     movie_.Close();
     open_ = false;
+    ending_ = false;
     if (sprite_) sprite_->ReleaseExternalTexture();
     decoding_ = false;
     frameReady_ = false;
@@ -245,8 +255,12 @@ void VLBink::RequestFrame(bool wait, bool allowThread)
         frame_ = 0;
         if (!loop_) {
             state_ = kStopped;
+            // The sound plays on to its end.
+            ending_ = voice_.IsOpen();
             return;
         }
+        // The next lap's sound starts with its first picture.
+        voice_.Flush();
     }
     if (allowThread && lock_ && worker_) {
         decoding_ = true;
@@ -277,9 +291,21 @@ int VLBink::PreUpdate()
         started_ = true;
         Enter();
         const bool ready = !decoding_ && !frameReady_ && !movie_.Wait();
-        FeedVoice();
+        // Never between a frame's request and its decoding, which may take
+        // the movie back to its start: the sound would be read from before it.
+        if (!decoding_ && !ready) FeedVoice();
         Leave();
-        if (ready) RequestFrame(false, true);
+        if (ready) {
+            RequestFrame(false, true);
+            if (!decoding_) FeedVoiceLocked();
+        }
+    } else if (ending_) {
+        FeedVoiceLocked();
+        if (!voice_.IsSounding()) {
+            voice_.Pause();
+            voice_.Flush();
+            ending_ = false;
+        }
     }
     if (state_ != previousState_) {
         IVLUnit* target = unit_;
@@ -309,6 +335,7 @@ int VLBink::PostUpdate(float)
     if (frameReady_ || restored) {
         Enter();
         CopyToTexture(restored);
+        if (state_ == kPlaying) FeedVoice();
         Leave();
         frameReady_ = false;
     }
@@ -328,13 +355,25 @@ void VLBink::CopyToTexture(bool whole)
     sprite_->UnlockTexture();
 }
 
-// Moves what the movie has decoded into the free part of the voice's ring.
+// Keeps the voice's ring written ahead: the movie reads its sound on ahead
+// of the picture for it. Once the sound has run out the ring takes silence,
+// so that its last part is played and nothing old after it.
 void VLBink::FeedVoice()
 {
     const std::size_t room = voice_.Room();
     if (room == 0) return;
-    sound_.resize(room * 2);
-    voice_.Write(sound_.data(), movie_.ReadSound(sound_.data(), room));
+    movie_.FillSound(room);
+    sound_.resize(room * vlmedia::MediaAudioDecoder::kChannels);
+    const std::size_t frames = movie_.ReadSound(sound_.data(), room);
+    voice_.Write(sound_.data(), frames);
+    if (frames < room && movie_.SoundEnded()) voice_.WriteSilence(room - frames);
+}
+
+void VLBink::FeedVoiceLocked()
+{
+    Enter();
+    FeedVoice();
+    Leave();
 }
 
 void VLBink::ApplyVolume()
@@ -374,7 +413,9 @@ void VLBink::OnFrameChanged(IVLUnknown* target)
     self->movie_.Goto(self->frame_);
     self->Leave();
     self->voice_.Flush();
+    self->ending_ = false;
     self->RequestFrame(true, true);
+    if (self->state_ == kPlaying && !self->decoding_) self->FeedVoiceLocked();
 }
 
 } // namespace vlx

@@ -95,7 +95,9 @@ private:
     void Decode();
     void CopyToTexture(bool whole);
     void ApplyVolume();
+    // Both under the lock, the second taking it.
     void FeedVoice();
+    void FeedVoiceLocked();
     void Enter();
     void Leave();
 
@@ -110,6 +112,7 @@ private:
     u32 width_ = 0;
     u32 height_ = 0;
     bool started_ = false;
+    bool ending_ = false; // stopped at the movie's end, its sound still playing
     std::atomic<bool> frameReady_{false};
     std::atomic<bool> decoding_{false};
     int state_ = kStopped;

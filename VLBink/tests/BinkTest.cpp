@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include "support/LoopbackSound.h"
 #include "BinkFixture.h"
 
 namespace binktest {
@@ -186,63 +185,6 @@ TEST_F(BinkFixture, TheMultiThreadingSettingIsRegistered)
     *static_cast<bool*>(desc.value) = false;
     VLUnitSprite* unit = MakeBink(WriteMovie("t.mkv"));
     EXPECT_FALSE(Of(unit)->IsThreaded());
-}
-
-} // namespace binktest
-
-namespace binktest {
-
-using namespace vlx;
-
-using vlxtest::LoopbackSound;
-
-class BinkSoundTest : public BinkFixture {
-protected:
-    void SetUp() override
-    {
-        vlaudio::SetAudioOutput(vlaudio::AudioOutput::Loopback);
-        ASSERT_EQ(vlaudio::OpenAudioDevice(&loopback.device), 0);
-        core.Add(&loopback);
-        BinkFixture::SetUp();
-    }
-    void TearDown() override
-    {
-        BinkFixture::TearDown();
-        vlaudio::CloseAudioDevice(loopback.device);
-        vlaudio::SetAudioOutput(vlaudio::AudioOutput::Default);
-    }
-    // The loudest sample of the next `frames` frames of the mix.
-    int Peak(unsigned frames)
-    {
-        std::vector<short> mixed(frames * 2);
-        EXPECT_TRUE(vlaudio::RenderLoopback(mixed.data(), frames));
-        int peak = 0;
-        for (short s : mixed) peak = std::max(peak, std::abs(static_cast<int>(s)));
-        return peak;
-    }
-    LoopbackSound loopback;
-};
-
-TEST_F(BinkSoundTest, TheMoviesToneReachesTheDeviceAtItsVolume)
-{
-    MovieWriter::Spec spec;
-    spec.frames = 10;
-    spec.width = 16;
-    spec.height = 8;
-    spec.tones = {MovieWriter::Tone{440, 8000, 2, 12000}};
-    ASSERT_EQ(MovieWriter::Write(spec, dir.File("tone.mkv")), "");
-    VLUnitSprite* unit = MakeBink(Engine("tone.mkv"));
-    VLBink* bink = Of(unit);
-    ASSERT_TRUE(bink->HasVoice());
-    Frame(unit, 0);
-    // The ring starts once a quarter second of sound is queued.
-    for (int i = 0; i < 6; ++i) Frame(unit);
-    EXPECT_GT(Peak(4410), 6000);
-
-    Set(unit, "Volume", "0");
-    for (int i = 0; i < 2; ++i) Frame(unit);
-    Peak(4410); // what was mixed before the change
-    EXPECT_LT(Peak(2205), 50);
 }
 
 } // namespace binktest

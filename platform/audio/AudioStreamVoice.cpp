@@ -56,27 +56,47 @@ std::size_t AudioStreamVoice::Room()
     if (playing_ && buffer_->GetCurrentPosition(&play, &write) == 0) {
         const u32 consumed = (play + size_ - lastPlay_) % size_;
         pending_ = consumed < pending_ ? pending_ - consumed : 0;
+        audible_ = consumed < audible_ ? audible_ - consumed : 0;
         lastPlay_ = play;
     }
     return size_ - kFrameBytes > pending_ ? (size_ - kFrameBytes - pending_) / kFrameBytes : 0;
 }
 
-void AudioStreamVoice::Write(const std::int16_t* samples, std::size_t frames)
+template <typename Fill>
+bool AudioStreamVoice::Put(std::size_t frames, Fill fill)
 {
-    if (!buffer_ || frames == 0) return;
+    if (!buffer_ || frames == 0) return false;
     const u32 count = static_cast<u32>(frames * kFrameBytes);
-    const u8* bytes = reinterpret_cast<const u8*>(samples);
     void* first = nullptr;
     void* second = nullptr;
     u32 firstBytes = 0;
     u32 secondBytes = 0;
-    if (buffer_->Lock(writeAt_, count, &first, &firstBytes, &second, &secondBytes, 0) != 0) return;
-    if (first) std::memcpy(first, bytes, firstBytes);
-    if (second) std::memcpy(second, bytes + firstBytes, secondBytes);
+    if (buffer_->Lock(writeAt_, count, &first, &firstBytes, &second, &secondBytes, 0) != 0) return false;
+    if (first) fill(static_cast<u8*>(first), 0, firstBytes);
+    if (second) fill(static_cast<u8*>(second), firstBytes, secondBytes);
     buffer_->Unlock(first, firstBytes, second, secondBytes);
     writeAt_ = (writeAt_ + count) % size_;
     pending_ += count;
     if (wanted_ && !playing_ && pending_ >= size_ / 2) Start();
+    return true;
+}
+
+void AudioStreamVoice::Write(const std::int16_t* samples, std::size_t frames)
+{
+    const u8* bytes = reinterpret_cast<const u8*>(samples);
+    if (Put(frames, [bytes](u8* to, u32 from, u32 count) { std::memcpy(to, bytes + from, count); }))
+        audible_ = pending_;
+}
+
+void AudioStreamVoice::WriteSilence(std::size_t frames)
+{
+    Put(frames, [](u8* to, u32, u32 count) { std::memset(to, 0, count); });
+}
+
+bool AudioStreamVoice::IsSounding()
+{
+    Room(); // counts what played
+    return audible_ > 0;
 }
 
 void AudioStreamVoice::Start()
@@ -108,6 +128,7 @@ void AudioStreamVoice::Flush()
     buffer_->SetCurrentPosition(0);
     writeAt_ = 0;
     pending_ = 0;
+    audible_ = 0;
     lastPlay_ = 0;
 }
 

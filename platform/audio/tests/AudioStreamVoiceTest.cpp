@@ -1,5 +1,6 @@
 // A movie's voice through the loopback device: it starts once half its ring
-// is written, and counts what it played, up to a pause, as room for more.
+// is written, counts what it played, up to a pause, as room for more, and
+// plays the silence written after the last sound, not its old sound again.
 #include <gtest/gtest.h>
 #include <vector>
 #include "platform/audio/AudioOutput.h"
@@ -68,6 +69,30 @@ TEST_F(AudioStreamVoiceTest, StartsOnceHalfWrittenAndCountsWhatPlayedUpToAPause)
     voice_.Play();
     EXPECT_EQ(voice_.Room(), free);
     EXPECT_TRUE(Heard(kRate / 10));
+}
+
+TEST_F(AudioStreamVoiceTest, SilenceAfterTheLastSoundIsPlayedAndIsNoSound)
+{
+    voice_.Play();
+    const std::size_t ring = voice_.Room();
+    WriteLoud(kRate / 5);
+    voice_.WriteSilence(ring - kRate / 5); // fills the ring: it starts
+    EXPECT_EQ(voice_.Room(), 0u);
+    EXPECT_TRUE(voice_.IsSounding());
+    EXPECT_TRUE(Heard(kRate / 5));
+    Heard(kSettle);
+    EXPECT_FALSE(voice_.IsSounding());
+    // Laps of the ring later, kept written with silence: nothing old again.
+    for (int i = 0; i < 20; ++i) {
+        voice_.WriteSilence(voice_.Room());
+        EXPECT_FALSE(Heard(kRate / 10)) << i;
+    }
+    // Sound written anew after the silence is heard in its turn.
+    WriteLoud(voice_.Room());
+    EXPECT_TRUE(voice_.IsSounding());
+    bool heard = false;
+    for (int i = 0; i < 10 && !heard; ++i) heard = Heard(kRate / 10);
+    EXPECT_TRUE(heard);
 }
 
 } // namespace

@@ -175,6 +175,30 @@ TEST(MediaMovie, SoundIsTheToneAsSixteenBitStereo)
     }
 }
 
+// Read on ahead of the pictures, as a movie unit keeps its voice written,
+// the sound comes whole, its last block included, and then tells its end.
+TEST(MediaMovie, SoundReadAheadComesWholeAndEnds)
+{
+    for (const TestMovie* test : {&Movies().solid, &Movies().lossy}) {
+        SCOPED_TRACE(test->path);
+        auto movie = OpenMovie(*test);
+        const MovieWriter::Tone& tone = test->spec.tones[0];
+        const long total = static_cast<long>(tone.sampleRate) * test->spec.frames / test->spec.framesPerSecond;
+        std::vector<std::int16_t> sound;
+        std::int16_t chunk[2 * 256];
+        do {
+            movie->DoFrame();
+            movie->FillSound(static_cast<std::size_t>(tone.sampleRate / 4));
+            while (std::size_t got = movie->ReadSound(chunk, 256)) sound.insert(sound.end(), chunk, chunk + 2 * got);
+        } while (!movie->NextFrame());
+        EXPECT_TRUE(movie->SoundEnded());
+        ASSERT_EQ(static_cast<long>(sound.size() / 2), total);
+        for (long i = 0; i < total; ++i) ASSERT_EQ(sound[2 * i], MovieWriter::ToneSample(tone, 0, i)) << i;
+        movie->Goto(0);
+        EXPECT_FALSE(movie->SoundEnded()) << "read again from the start";
+    }
+}
+
 TEST(MediaMovie, NoSoundWhenNoneIsAskedOrTheTrackIsMissing)
 {
     for (int track : {-1, 1}) {

@@ -2,7 +2,9 @@
 // The module object of one "Bink" unit: a movie played into the unit's own
 // texture. Frames are decoded on a worker of their own when the machine and
 // the MultiThreading setting allow, else on the main thread; the copy into
-// the texture is always the main thread's.
+// the texture is always the main thread's. The sound goes to a voice on the
+// sound module's device, read ahead of the pictures so that it starts with
+// them, and is followed by silence once it has run out.
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -95,7 +97,7 @@ private:
     void Decode();
     void CopyToTexture(bool whole);
     void ApplyVolume();
-    // Both under the lock, the second taking it.
+    // FeedVoice wants the lock held; FeedVoiceLocked takes it.
     void FeedVoice();
     void FeedVoiceLocked();
     void Enter();

@@ -1,7 +1,8 @@
 -- The particle workload of sprite_bench for the peer engine: `love particles N`.
 -- N live particles from 20 particle systems in a row across the middle of the
 -- window, 24 pixels apart, each emitting N/20 a second for a life of one
--- second from its point: a 16x16 white dot with soft edges drawn 12 pixels
+-- second from its point: a 16x16 white dot with soft edges (no mipmaps, the
+-- peer's default for an image) drawn 12 pixels
 -- wide, falling at 48 px/s^2 and fading out over its last third of a second,
 -- alpha-blended. Its start speed runs from 0 to 36.7 px/s in any direction,
 -- the mean speed of the engine's up to 24 px/s on each axis. Fixed step of

@@ -2,13 +2,13 @@
 -- N live particles from 20 particle systems in a row across the middle of the
 -- window, 24 pixels apart, each emitting N/20 a second for a life of one
 -- second from its point: a 16x16 white dot with soft edges (no mipmaps, the
--- peer's default for an image) drawn 12 pixels
--- wide, falling at 48 px/s^2 and fading out over its last third of a second,
--- alpha-blended. Its start speed runs from 0 to 36.7 px/s in any direction,
--- the mean speed of the engine's up to 24 px/s on each axis. Fixed step of
--- 16 ms. 63 frames (one lifetime) fill the steady state, then 30 warm-up
--- frames and 300 timed frames, each ended by glFinish. Prints the frame time
--- median and p95 and the live particles.
+-- peer's default for an image) drawn 12 pixels wide, falling at 48 px/s^2 and
+-- fading out over its last third of a second, alpha-blended. Its start speed
+-- runs from 0 to 36.7 px/s in any direction, the mean speed of the engine's
+-- up to 24 px/s on each axis. Fixed step of 16 ms. 63 frames (one lifetime)
+-- fill the steady state, then 30 warm-up frames and 300 timed frames, each
+-- ended by glFinish. Prints the frame time median and p95 and the live
+-- particles.
 local ffi = require("ffi")
 ffi.cdef("void* SDL_GL_GetProcAddress(const char* name);")
 local glFinish = ffi.cast("void (*)(void)", ffi.C.SDL_GL_GetProcAddress("glFinish"))

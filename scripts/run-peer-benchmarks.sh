@@ -4,14 +4,14 @@
 # benchmark tool only), in interleaved pairs, and prints each workload's
 # engine/peer ratio: the median and the range over the pairs.
 #   run-peer-benchmarks.sh [BUILD [PAIRS [WORKLOADS]]]
-# defaults: build-bench, 5, "sprites turns text startup" (any of those four).
+# defaults: build-bench, 5, "sprites turns text particles startup" (any of those).
 # Frame workloads compare frame time medians (glFinish each frame); start-up
 # compares the wall time from launch to the first presented frame and the
 # peak resident memory.
 set -euo pipefail
 BUILD="${1:-build-bench}"
 PAIRS="${2:-5}"
-WORKLOADS="${3:-sprites turns text startup}"
+WORKLOADS="${3:-sprites turns text particles startup}"
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 ENGINE="$(cd "$BUILD" && pwd)/bin/sprite_bench"
 PEER="$ROOT/bench/peer"
@@ -76,6 +76,7 @@ for w in $WORKLOADS; do
     sprites) frame_workload "1,000 sprites, one image" "one 1000" "sprites one 1000" ;;
     turns) frame_workload "10,000 sprites, two images taking turns" "two 10000" "sprites two 10000" ;;
     text) frame_workload "1,000 texts of 40 characters" "text 1000" "text 1000" ;;
+    particles) frame_workload "10,000 live particles from 20 emitters" "particles 10000" "particles 10000" ;;
     startup) startup_workload ;;
     *) echo "unknown workload $w" >&2; exit 2 ;;
   esac

@@ -181,6 +181,9 @@ public:
     void FlushPendingQuads();
     // Quads waiting in the batch (tests).
     std::size_t PendingQuads() const { return batch_.size() / 4; }
+    // The 2D vertex ring's size and where its next batch goes, in vertices (tests).
+    std::size_t QuadRingCapacity() const { return quadVertexCapacity_; }
+    std::size_t QuadRingUsed() const { return quadVertexUsed_; }
 
     // Settings, in the order of registration.
     struct Settings {
@@ -240,7 +243,9 @@ private:
     void AddQuad(const VLPoint2D& dest, const VLRect2D& source, const s32* textureSize, u32 colour,
                  const float* scale, float angle, float depth);
     void Queue2DRun(const VL2DStates& states);
-    bool Upload2DVertices();
+    // Writes the batch behind the last one in the 2D vertex ring; false when
+    // the ring cannot be made or written.
+    bool Upload2DVertices(std::size_t* firstVertex);
     void Release2DBuffers();
     void FlushQuads();
     void MapPoint(float x, float y, float* outX, float* outY) const;
@@ -338,11 +343,13 @@ private:
 
     // 2D drawing: the batch and its runs keep their capacity, so a steady
     // frame allocates nothing. The batch's vertices go to the device once, in
-    // one buffer that each run draws a range of.
+    // a ring of vertices that each run draws a range of; quadVertexUsed_ is
+    // where the next batch goes.
     std::vector<VL2DVertex> batch_;
     std::vector<VL2DRun> runs_;
     d9::VertexBuffer* quadVertices_ = nullptr;
     std::size_t quadVertexCapacity_ = 0;
+    std::size_t quadVertexUsed_ = 0;
     d9::IndexBuffer* quadIndices_ = nullptr;
     bool drawing2D_ = false;
     d9::Texture* stageTextures_[8] = {};

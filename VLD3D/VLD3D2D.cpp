@@ -14,6 +14,11 @@ namespace {
 
 // 16-bit indices: four vertices a quad.
 constexpr std::size_t kMaxQuads = 16384;
+// The 2D vertex ring holds at least this many batches of the largest size
+// seen, and never less than a full index list's vertices: it starts again
+// from its front, with fresh storage, at most once in as many flushes.
+constexpr std::size_t kRingBatches = 4;
+constexpr std::size_t kMinRingVertices = kMaxQuads * 4;
 
 VLD3DPixelShader* AsShader(IVLPixelShader* shader) { return static_cast<VLD3DPixelShader*>(shader); }
 
@@ -89,7 +94,7 @@ void VLD3D::Queue2DRun(const VL2DStates& states)
     runs_.push_back(run);
 }
 
-bool VLD3D::Upload2DVertices()
+bool VLD3D::Upload2DVertices(std::size_t* firstVertex)
 {
     if (!quadIndices_) {
         // Every range draws from the front of one quad index list.
@@ -111,24 +116,38 @@ bool VLD3D::Upload2DVertices()
         }
         quadIndices_->Unlock();
     }
-    if (batch_.size() > quadVertexCapacity_) {
-        // The buffer grows to the largest frame seen and is kept.
-        std::size_t capacity = quadVertexCapacity_ ? quadVertexCapacity_ : 4096;
-        while (capacity < batch_.size()) capacity *= 2;
+    // The vertices go after the last batch's, with a lock that waits for no
+    // queued draw; a batch that no longer fits starts the ring again with a
+    // discarding lock, which gives the buffer fresh storage.
+    const std::size_t count = batch_.size();
+    if (count > quadVertexCapacity_ / kRingBatches) {
+        // The ring grows to hold several of the largest batch seen and is kept.
+        std::size_t capacity = quadVertexCapacity_ ? quadVertexCapacity_ : kMinRingVertices;
+        while (capacity / kRingBatches < count) capacity *= 2;
         if (quadVertices_) quadVertices_->Release();
         quadVertices_ = nullptr;
         quadVertexCapacity_ = 0;
+        quadVertexUsed_ = 0;
         if (d9::Failed(device_->CreateVertexBuffer(unsigned(capacity * sizeof(VL2DVertex)),
                                                    d9::USAGE_DYNAMIC | d9::USAGE_WRITEONLY, d9::POOL_DEFAULT,
                                                    &quadVertices_)))
             return false;
         quadVertexCapacity_ = capacity;
     }
+    d9::DWORD flags = d9::LOCK_NOOVERWRITE;
+    if (quadVertexUsed_ == 0 || quadVertexUsed_ + count > quadVertexCapacity_) {
+        flags = d9::LOCK_DISCARD;
+        quadVertexUsed_ = 0;
+    }
     void* bits = nullptr;
-    const unsigned bytes = unsigned(batch_.size() * sizeof(VL2DVertex));
-    if (d9::Failed(quadVertices_->Lock(0, bytes, &bits, d9::LOCK_DISCARD))) return false;
+    const unsigned bytes = unsigned(count * sizeof(VL2DVertex));
+    if (d9::Failed(quadVertices_->Lock(unsigned(quadVertexUsed_ * sizeof(VL2DVertex)), bytes, &bits, flags)))
+        return false;
     std::memcpy(bits, batch_.data(), bytes);
-    return !d9::Failed(quadVertices_->Unlock());
+    if (d9::Failed(quadVertices_->Unlock())) return false;
+    *firstVertex = quadVertexUsed_;
+    quadVertexUsed_ += count;
+    return true;
 }
 
 void VLD3D::FlushQuads()
@@ -137,7 +156,8 @@ void VLD3D::FlushQuads()
     // and that upload asks for pending quads to be drawn first: they are being drawn.
     if (drawing2D_) return;
     drawing2D_ = true;
-    if (!batch_.empty() && !Upload2DVertices()) LogError("Draw2D error", d9::E_OUTOFMEMORY);
+    std::size_t firstVertex = 0;
+    if (!batch_.empty() && !Upload2DVertices(&firstVertex)) LogError("Draw2D error", d9::E_OUTOFMEMORY);
     else if (!batch_.empty()) {
         device_->SetVertexDeclaration(StandardDeclaration(1));
         device_->SetStreamSource(0, quadVertices_, 0, sizeof(VL2DVertex));
@@ -156,7 +176,8 @@ void VLD3D::FlushQuads()
             // A run beyond the reach of 16-bit indices is drawn in parts.
             for (std::size_t first = run.firstQuad; first < end; first += kMaxQuads) {
                 const std::size_t n = end - first < kMaxQuads ? end - first : kMaxQuads;
-                const d9::HRESULT hr = device_->DrawIndexedPrimitive(d9::PT_TRIANGLELIST, int(first * 4), 0,
+                const d9::HRESULT hr = device_->DrawIndexedPrimitive(d9::PT_TRIANGLELIST,
+                                                                     int(firstVertex + first * 4), 0,
                                                                      unsigned(n * 4), 0, unsigned(n * 2));
                 if (d9::Failed(hr)) LogError("Draw2D error", hr);
             }

@@ -181,6 +181,7 @@ void VLD3D::Release2DBuffers()
     ReleaseObject(quadVertices_);
     ReleaseObject(quadIndices_);
     quadVertexCapacity_ = 0;
+    quadVertexUsed_ = 0;
 }
 
 int VLD3D::ReleaseDevice()

@@ -909,7 +909,6 @@ TEST_F(VLD3DFakeTest, Draw2DJoinsCallsUntilAnythingElseReachesTheDevice)
              textures[0]->Unlock();
          }, "CreateTexture"},
     };
-    const std::string twoQuads = "DrawIndexedPrimitive " + std::to_string(d9::PT_TRIANGLELIST) + " 0 8 0 4";
     for (const Case& c : cases) {
         ASSERT_EQ(device_->BeginScene(0), 0);
         device_->SetTexture(0, &first);
@@ -919,6 +918,9 @@ TEST_F(VLD3DFakeTest, Draw2DJoinsCallsUntilAnythingElseReachesTheDevice)
         draw(0xFF8040C0u, 20);
         EXPECT_EQ(script_->Find("DrawIndexedPrimitive", from), script_->calls.size()) << c.what;
         EXPECT_EQ(device_->PendingQuads(), 2u) << c.what;
+        // The two quads go behind the last batch in the 2D vertex ring.
+        const std::string twoQuads = "DrawIndexedPrimitive " + std::to_string(d9::PT_TRIANGLELIST) + " " +
+                                     std::to_string(device_->QuadRingUsed()) + " 8 0 4";
         const std::size_t before = script_->calls.size();
         c.action();
         const std::size_t batch = script_->Find("DrawIndexedPrimitive ", before);
@@ -1013,7 +1015,7 @@ TEST_F(VLD3DFakeTest, NvidiaCardsDrawEachCallAtOnceFirstItemAlone)
     EXPECT_EQ(script_->calls[one], prefix + " 0 4 0 2");
     const std::size_t four = script_->Find(prefix, one + 1);
     ASSERT_LT(four, script_->calls.size());
-    EXPECT_EQ(script_->calls[four], prefix + " 0 16 0 8");
+    EXPECT_EQ(script_->calls[four], prefix + " 4 16 0 8") << "the second batch follows the first in the ring";
     EXPECT_EQ(device_->PendingQuads(), 0u);
     device_->SetTexture(0, nullptr);
     texture->Release();

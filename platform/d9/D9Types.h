@@ -199,7 +199,9 @@ enum QueryType : DWORD { QUERYTYPE_EVENT = 8 };
 enum IssueFlags : DWORD { ISSUE_END = 1 };
 enum GetDataFlags : DWORD { GETDATA_FLUSH = 1 };
 
-enum LockFlags : DWORD { LOCK_READONLY = 0x10, LOCK_DISCARD = 0x2000 };
+// A no-overwrite lock promises that the range written is read by no draw
+// still queued, so that the write need not wait for any.
+enum LockFlags : DWORD { LOCK_READONLY = 0x10, LOCK_NOOVERWRITE = 0x1000, LOCK_DISCARD = 0x2000 };
 
 enum LightType : DWORD { LIGHT_POINT = 1 };
 

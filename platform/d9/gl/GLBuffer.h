@@ -6,6 +6,7 @@
 #include "../D9IndexBuffer.h"
 #include "../D9VertexBuffer.h"
 #include "GLRefCounted.h"
+#include "GLStreamRing.h"
 
 namespace d9 {
 
@@ -38,6 +39,7 @@ public:
         if (size > data_.size() - offset) return D3DERR_INVALIDCALL;
         locked_ = true;
         discard_ = (flags & LOCK_DISCARD) != 0;
+        noOverwrite_ = !discard_ && (flags & LOCK_NOOVERWRITE) != 0;
         lockOffset_ = offset;
         lockSize_ = size;
         *out = data_.data() + offset;
@@ -52,7 +54,11 @@ public:
             // A discarding lock gives the buffer new storage: draws of the old
             // contents still queued keep theirs, and the write waits for none of them.
             if (discard_) glBufferData(target_, GLsizeiptr(data_.size()), nullptr, GL_STREAM_DRAW);
-            glBufferSubData(target_, GLintptr(lockOffset_), GLsizeiptr(lockSize_), data_.data() + lockOffset_);
+            // A range that no queued draw reads is written without waiting for them.
+            if (noOverwrite_)
+                GLStreamRing::WriteUnsynchronised(target_, lockOffset_, data_.data() + lockOffset_, lockSize_);
+            else
+                glBufferSubData(target_, GLintptr(lockOffset_), GLsizeiptr(lockSize_), data_.data() + lockOffset_);
         }
         return D3D_OK;
     }
@@ -74,6 +80,7 @@ private:
     std::vector<unsigned char> data_;
     bool locked_ = false;
     bool discard_ = false;
+    bool noOverwrite_ = false;
     unsigned lockOffset_ = 0, lockSize_ = 0;
     std::uint64_t bytes_ = 0;
 };

@@ -31,16 +31,21 @@ std::size_t GLStreamRing::Write(GLBindings* bindings, const void* data, std::siz
         allocated_ = true;
         offset = 0;
     }
-    void* at = glMapBufferRange(target_, GLintptr(offset), GLsizeiptr(size),
+    WriteUnsynchronised(target_, offset, data, size);
+    used_ = offset + size;
+    return offset;
+}
+
+void GLStreamRing::WriteUnsynchronised(GLenum target, std::size_t offset, const void* data, std::size_t size)
+{
+    void* at = glMapBufferRange(target, GLintptr(offset), GLsizeiptr(size),
                                 GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
     if (at) {
         std::memcpy(at, data, size);
-        glUnmapBuffer(target_);
+        glUnmapBuffer(target);
     } else {
-        glBufferSubData(target_, GLintptr(offset), GLsizeiptr(size), data);
+        glBufferSubData(target, GLintptr(offset), GLsizeiptr(size), data);
     }
-    used_ = offset + size;
-    return offset;
 }
 
 } // namespace d9

@@ -21,6 +21,9 @@ public:
     std::size_t Write(GLBindings* bindings, const void* data, std::size_t size, std::size_t align);
     GLuint Name() const { return name_; }
     std::size_t Capacity() const { return capacity_; }
+    // Copies size bytes to offset of the buffer bound to target without
+    // waiting for the draws queued on it: none of them may read that range.
+    static void WriteUnsynchronised(GLenum target, std::size_t offset, const void* data, std::size_t size);
 
 private:
     GLenum target_ = GL_ARRAY_BUFFER;

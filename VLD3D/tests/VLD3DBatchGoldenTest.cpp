@@ -84,6 +84,33 @@ protected:
         return longest;
     }
 
+    // Fills the 2D vertex ring with quads off the screen, in batches too
+    // small to grow it, until room quads are left behind its last batch.
+    void FillRingLeaving(std::size_t room)
+    {
+        vlxtest::TextureResourceStub resource(textures_[0]);
+        device_->SetTexture(0, &resource);
+        for (;;) {
+            const std::size_t left = (device_->QuadRingCapacity() - device_->QuadRingUsed()) / 4;
+            if (left <= room) break;
+            DrawOffScreen(std::min<std::size_t>(left - room, 1024));
+        }
+        device_->SetTexture(0, nullptr);
+    }
+    void DrawOffScreen(std::size_t quads)
+    {
+        VLDraw2DParams p;
+        p.destinations.assign(quads, VLPoint2D{-64, -64});
+        p.colour = 0xFFFFFFFFu;
+        EXPECT_EQ(device_->Draw2D(&p), 0);
+        device_->FlushPendingQuads();
+    }
+    static void ExpectGolden(const std::vector<u32>& pixels)
+    {
+        vlxtest::GoldenImage::Expect(pixels, kSize, std::string(VELMORA_SOURCE_DIR) + "/VLD3D/tests/golden/",
+                                     "batched_sprites");
+    }
+
     vlxtest::FakeCore core_;
     vlxtest::OffscreenGLDevice gl_;
     VLD3D* device_ = nullptr;
@@ -99,8 +126,49 @@ TEST_F(VLD3DBatchGoldenTest, BatchedSpritesMatchTheCallsDrawnOneByOne)
     std::size_t differing = 0;
     for (std::size_t i = 0; i < alone.size(); ++i) differing += alone[i] != batched[i];
     EXPECT_EQ(differing, 0u) << "pixels where the batch differs from the calls drawn one by one";
-    vlxtest::GoldenImage::Expect(batched, kSize, std::string(VELMORA_SOURCE_DIR) + "/VLD3D/tests/golden/",
-                                 "batched_sprites");
+    ExpectGolden(batched);
+}
+
+// The batches go behind each other in one vertex ring, which starts again
+// from its front when a batch no longer fits: the scene draws the same
+// wherever the ring stands.
+TEST_F(VLD3DBatchGoldenTest, TheSceneDrawsTheSameWhereverTheVertexRingStands)
+{
+    DrawScene(false);
+    ASSERT_GT(device_->QuadRingCapacity(), 0u);
+    constexpr std::size_t kAnyRoom = ~std::size_t(0);
+    const struct {
+        const char* what;
+        std::size_t room;      // quads left behind the last batch before the scene; kAnyRoom: as it stands
+        std::size_t growQuads; // one batch this large first, to grow the ring
+        bool alone;
+        int frames;
+    } cases[] = {
+        {"three frames in a row", kAnyRoom, 0, false, 3},
+        {"a frame's batch past the ring's end", 10, 0, false, 1},
+        {"calls drawn one by one past the ring's end mid-frame", 60, 0, true, 1},
+        {"after the ring grew", kAnyRoom, device_->QuadRingCapacity() / 4 + 1, false, 2},
+    };
+    for (const auto& c : cases) {
+        if (c.room != kAnyRoom) FillRingLeaving(c.room);
+        const std::size_t capacity = device_->QuadRingCapacity();
+        if (c.growQuads) {
+            vlxtest::TextureResourceStub resource(textures_[0]);
+            device_->SetTexture(0, &resource);
+            DrawOffScreen(c.growQuads);
+            device_->SetTexture(0, nullptr);
+            EXPECT_GT(device_->QuadRingCapacity(), capacity) << c.what;
+        }
+        const std::size_t before = device_->QuadRingUsed();
+        for (int frame = 0; frame < c.frames; ++frame) {
+            DrawScene(c.alone);
+            SCOPED_TRACE(std::string(c.what) + ", frame " + std::to_string(frame + 1));
+            ExpectGolden(gl_.Capture());
+        }
+        if (c.room != kAnyRoom) {
+            EXPECT_LT(device_->QuadRingUsed(), before) << c.what << ": the ring did not start again";
+        }
+    }
 }
 
 } // namespace

@@ -62,6 +62,7 @@ public:
     int OnChildrenChanged(VLUnitRefArray* newChildren, int mode) override;
     int Init() override;
     int Load() override;
+    VLUnit2D* As2D() override { return this; }
     using VLUnit::HitTest;
     // Collision test against another unit: with test false always true;
     // otherwise the overlap of the two unscaled rectangles.

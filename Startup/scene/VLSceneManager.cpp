@@ -13,7 +13,6 @@
 #include "units/VLUnit.h"
 #include "units/VLUnitFactory.h"
 #include "units/VLUnitLookahead.h"
-#include "vlx/VLPrefetch.h"
 #include "vlx/IVLCustomDrawObject.h"
 #include "vlx/IVLLua.h"
 #include "vlx/IVLGraphicDevice2D.h"
@@ -33,13 +32,7 @@ constexpr u32 kCapabilityMirrors = 0x8;
 // How many units ahead of the one at hand a walk asks for memory.
 constexpr int kCollectLookahead = 8;
 constexpr std::size_t kDrawLookahead = 4;
-constexpr std::size_t kDrawPrefetchBytes = 1024;
 
-// The memory a unit's draw reads first, asked for some units ahead.
-void PrefetchForDraw(const VLUnit* unit)
-{
-    if (unit) PrefetchBytes(unit, kDrawPrefetchBytes);
-}
 
 template <typename T>
 void RemoveFirst(std::vector<T>& list, T value)
@@ -572,9 +565,18 @@ void VLSceneManager::RenderCamera(VLSceneCamera* camera, bool noCamera, bool* pr
     VLUnitFactory* factory = VLUnitFactory::Instance();
     for (int list = 0; list < VL_RENDER_LIST_COUNT; ++list) {
         // A draw may add to the lists: they are read by index, never held.
+        // A unit's memory is asked for two lookaheads ahead, what it refers
+        // to one lookahead ahead, once the unit itself has arrived.
         for (std::size_t i = 0; i < lists_[list].size(); ++i) {
-            if (factory && i + kDrawLookahead < lists_[list].size())
-                PrefetchForDraw(factory->GetUnitObject(static_cast<s32>(lists_[list][i + kDrawLookahead])));
+            const std::size_t size = lists_[list].size();
+            if (factory && i + 2 * kDrawLookahead < size) {
+                if (const VLUnit* next = factory->GetUnitObject(static_cast<s32>(lists_[list][i + 2 * kDrawLookahead])))
+                    next->PrefetchForDraw();
+            }
+            if (factory && i + kDrawLookahead < size) {
+                if (const VLUnit* next = factory->GetUnitObject(static_cast<s32>(lists_[list][i + kDrawLookahead])))
+                    next->PrefetchDrawRefs();
+            }
             DrawListEntry(lists_[list][i], camera, noCamera, &sequence);
         }
         if (list == 2) DrawEditorHelper(camera);

@@ -512,6 +512,15 @@ void VLUnit::PrefetchCollectRefs() const
     __builtin_prefetch(static_cast<const IVLUnit*>(this));
 }
 
+// What a subclass adds lies after the unit's own fields; the unit's fields
+// past the hot ones (names, scripts, files) are not read by a draw.
+void VLUnit::PrefetchForDraw() const
+{
+    constexpr std::size_t kDrawBytes = 1024;
+    PrefetchBytes(this, kCollectBytes);
+    PrefetchBytes(reinterpret_cast<const char*>(this) + sizeof(VLUnit), kDrawBytes - sizeof(VLUnit));
+}
+
 void VLUnit::PrefetchOwnRefs() const
 {
     PrefetchBytes(parentRef_, sizeof(VLUnitRef));

@@ -188,6 +188,11 @@ public:
     // scene manager is handed.
     void PrefetchForCollect() const { PrefetchBytes(this, kCollectBytes); }
     void PrefetchCollectRefs() const;
+    // Ahead of a unit's draw: its own memory that drawing reads (the unit's
+    // hot fields and what its class adds to the unit), then, once that has
+    // arrived, what the unit's class refers to while drawing.
+    void PrefetchForDraw() const;
+    virtual void PrefetchDrawRefs() const {}
     // What linking a reference to the unit reads: its UID and its linkers,
     // reached through its virtual table.
     void PrefetchLinks() const

@@ -33,7 +33,6 @@ constexpr u32 kCapabilityMirrors = 0x8;
 constexpr int kCollectLookahead = 8;
 constexpr std::size_t kDrawLookahead = 4;
 
-
 template <typename T>
 void RemoveFirst(std::vector<T>& list, T value)
 {

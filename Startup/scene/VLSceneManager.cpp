@@ -12,13 +12,13 @@
 #include "resources/VLResources.h"
 #include "units/VLUnit.h"
 #include "units/VLUnitFactory.h"
+#include "units/VLUnitLookahead.h"
 #include "vlx/IVLCustomDrawObject.h"
 #include "vlx/IVLLua.h"
 #include "vlx/IVLGraphicDevice2D.h"
 #include "vlx/IVLGraphicDevice3D.h"
 #include "vlx/IVLRenderOverride.h"
 #include "vlx/IVLShadowRenderer.h"
-#include "vlx/IVLUnitLayer.h"
 #include "vlx/IVLUnitRef.h"
 #include "vlx/IVLUnitSystemizer.h"
 #include "vlx/IVLZStencilBuffer.h"
@@ -29,6 +29,9 @@ namespace {
 
 constexpr u32 kCapabilityStencilShadows = 0x1;
 constexpr u32 kCapabilityMirrors = 0x8;
+// How many units ahead of the one at hand a walk asks for memory.
+constexpr int kCollectLookahead = 8;
+constexpr std::size_t kDrawLookahead = 4;
 
 template <typename T>
 void RemoveFirst(std::vector<T>& list, T value)
@@ -460,9 +463,7 @@ void VLSceneManager::CollectRoot(const VLUnitTable& units, VLUnit* root, bool no
 
 int VLSceneManager::CollectUnit(VLUnit* unit, int layerIndex, bool noCamera)
 {
-    void* layer = nullptr;
-    static const u64 layerId = IVLUnitLayer::IID;
-    if (unit->QueryInterface(&layerId, &layer) == 0 && layer) {
+    if (unit->LayerFace()) {
         layers_.push_back(unit);
         return kNotWalked;
     }
@@ -486,10 +487,17 @@ int VLSceneManager::Render()
         cameraMissingReported_ = false;
     }
     ClearFrameLists();
+    VLUnit::SetRenderScene(HostQuery<IVLSceneManager>());
     if (VLUnitFactory* factory = VLUnitFactory::Instance()) {
         collectWalk_.Begin(static_cast<std::size_t>(factory->Units().Size()));
         const VLUnitTable& roots = factory->Roots();
+        // A root's memory, then its Layer reference, is asked for some roots
+        // ahead: most of a root's collection is waiting for them.
+        VLUnitLookahead unitAhead(roots, roots.Head(), 2 * kCollectLookahead);
+        VLUnitLookahead refAhead(roots, roots.Head(), kCollectLookahead);
         for (s32 slot = roots.Head(); slot != -1; slot = roots.NextOf(slot)) {
+            if (const VLUnit* next = unitAhead.Step()) next->PrefetchForCollect();
+            if (const VLUnit* next = refAhead.Step()) next->PrefetchCollectRefs();
             if (VLUnit* unit = roots.At(slot)) CollectRoot(factory->Units(), unit, noCamera);
         }
     }
@@ -497,6 +505,7 @@ int VLSceneManager::Render()
         bool keepGoing = true;
         layer->SubmitForRender(&keepGoing, -1);
     }
+    VLUnit::SetRenderScene(nullptr);
     lists_[2].push_back(VL_PASS_LATE);
     lists_[2].push_back(VL_PASS_MIRRORS);
     lists_[2].push_back(VL_PASS_SHADOWS);
@@ -552,8 +561,23 @@ void VLSceneManager::RenderCamera(VLSceneCamera* camera, bool noCamera, bool* pr
     for (IVLCustomDrawObject* object : before_) object->Draw();
     drawn_.clear();
     s32 sequence = 0;
+    VLUnitFactory* factory = VLUnitFactory::Instance();
     for (int list = 0; list < VL_RENDER_LIST_COUNT; ++list) {
-        for (std::size_t i = 0; i < lists_[list].size(); ++i) DrawListEntry(lists_[list][i], camera, noCamera, &sequence);
+        // A draw may add to the lists: they are read by index, never held.
+        // A unit's memory is asked for two lookaheads ahead, what it refers
+        // to one lookahead ahead, once the unit itself has arrived.
+        for (std::size_t i = 0; i < lists_[list].size(); ++i) {
+            const std::size_t size = lists_[list].size();
+            if (factory && i + 2 * kDrawLookahead < size) {
+                if (const VLUnit* next = factory->GetUnitObject(static_cast<s32>(lists_[list][i + 2 * kDrawLookahead])))
+                    next->PrefetchForDraw();
+            }
+            if (factory && i + kDrawLookahead < size) {
+                if (const VLUnit* next = factory->GetUnitObject(static_cast<s32>(lists_[list][i + kDrawLookahead])))
+                    next->PrefetchDrawRefs();
+            }
+            DrawListEntry(lists_[list][i], camera, noCamera, &sequence);
+        }
         if (list == 2) DrawEditorHelper(camera);
     }
     for (IVLCustomDrawObject* object : after_) object->Draw();

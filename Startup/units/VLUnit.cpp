@@ -442,6 +442,7 @@ int VLUnit::Init()
     renderList_ = 2;
     drawIndex_ = -1;
     qiGuard_ = reenablePending_ = inEnableReplay_ = disabling_ = updateHooked_ = false;
+    layerFaceKnown_ = false;
     updateList_ = 1;
     wantsOnUpdate_ = true;
     const SUnitClassEntry* cls = factory->GetClass(classIndex_);
@@ -501,6 +502,23 @@ int VLUnit::UpdateActive()
     if (now == active_) return 0;
     active_ = now;
     return ApplyActiveState();
+}
+
+const std::size_t VLUnit::kCollectBytes = static_cast<std::size_t>(VL_UNIT_OFFSET(cameras_)) + sizeof(VLUnitRefArray);
+
+void VLUnit::PrefetchCollectRefs() const
+{
+    PrefetchBytes(layerRef_, sizeof(VLUnitRef));
+    __builtin_prefetch(static_cast<const IVLUnit*>(this));
+}
+
+// What a subclass adds lies after the unit's own fields; the unit's fields
+// past the hot ones (names, scripts, files) are not read by a draw.
+void VLUnit::PrefetchForDraw() const
+{
+    constexpr std::size_t kDrawBytes = 1024;
+    PrefetchBytes(this, kCollectBytes);
+    PrefetchBytes(reinterpret_cast<const char*>(this) + sizeof(VLUnit), kDrawBytes - sizeof(VLUnit));
 }
 
 void VLUnit::PrefetchOwnRefs() const
@@ -644,6 +662,7 @@ int VLUnit::Close()
         external_->Release();
         external_ = nullptr;
     }
+    layerFaceKnown_ = false;
     unitExternal_ = nullptr;
     ReleaseRef(&layerRef_);
     ReleaseRef(&parentRef_);
@@ -757,17 +776,30 @@ bool VLUnit::ShouldRender(bool* visible)
 
 int VLUnit::LayerIndex() const { return layerRef_ ? layerRef_->GetTargetIndex() : -1; }
 
+// A closed unit answers no interface of its class any more: it is asked each time.
+IVLUnitLayer* VLUnit::LayerFace()
+{
+    if (closed_) return QueryInterfaceT<IVLUnitLayer>(this);
+    if (!layerFaceKnown_) {
+        layerFace_ = QueryInterfaceT<IVLUnitLayer>(this);
+        layerFaceKnown_ = true;
+    }
+    return layerFace_;
+}
+
+IVLSceneManager* VLUnit::RenderScene() { return s_renderScene ? s_renderScene : HostQuery<IVLSceneManager>(); }
+
 int VLUnit::SubmitForRender(bool* keepGoing, int layerIndex)
 {
     if (!ShouldRender(keepGoing)) return 0;
     if (const int own = LayerIndex(); own != -1) layerIndex = own;
     VLUnitFactory* factory = Factory();
     VLUnit* layerUnit = layerIndex != -1 && factory ? factory->GetUnitObject(layerIndex) : nullptr;
-    if (IVLUnitLayer* layer = layerUnit ? QueryInterfaceT<IVLUnitLayer>(layerUnit) : nullptr) {
+    if (IVLUnitLayer* layer = layerUnit ? layerUnit->LayerFace() : nullptr) {
         layer->AddUnit(this);
         return 0;
     }
-    if (IVLSceneManager* scene = HostQuery<IVLSceneManager>()) scene->AddUnitToLayer(this);
+    if (IVLSceneManager* scene = RenderScene()) scene->AddUnitToLayer(this);
     return 0;
 }
 

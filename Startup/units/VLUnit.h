@@ -18,6 +18,8 @@ struct lua_State;
 namespace vlx {
 
 class IVLExternal;
+class IVLSceneManager;
+class IVLUnitLayer;
 class VLByteReader;
 class VLByteWriter;
 class IVLUnitExternal;
@@ -120,12 +122,12 @@ public:
     virtual int PostUpdate(float dt);
     // False when PreUpdate and PostUpdate have nothing to do for this unit.
     virtual bool HasPrePostUpdate() const { return unitExternal_ != nullptr; }
-    // The unit as a 2D unit, null for the others: far cheaper than a cast on
-    // the paths that run at every position change.
-    virtual VLUnit2D* As2D() { return nullptr; }
     // Hands the unit to its layer or to the scene manager's render list; keepGoing
     // tells the caller whether to collect the children.
     virtual int SubmitForRender(bool* keepGoing, int layerIndex);
+    // The unit as a 2D unit; null for any other unit. Cheaper than asking the
+    // type system, which compares class names all along the unit's bases.
+    virtual VLUnit2D* As2D() { return nullptr; }
     virtual int DrawMirrored(const VLPlane*, int) { return 0; }
     virtual int DrawLate() { return 0; }
     virtual bool HitTest(const int*, bool) { return false; }
@@ -140,7 +142,11 @@ public:
     void GenerateUid();
     void SetUid(u64 uid) { uid_ = uid; }
     u64 Uid() const { return uid_; }
-    void AttachExternal(IVLExternal* external) { external_ = external; }
+    void AttachExternal(IVLExternal* external)
+    {
+        external_ = external;
+        layerFaceKnown_ = false;
+    }
     void CreateDynamicValues();
     void* DynamicValue(s32 slot) const
     {
@@ -177,6 +183,16 @@ public:
         __builtin_prefetch(&parentRef_);
     }
     void PrefetchOwnRefs() const;
+    // Ahead of the render collection: first the unit's own memory that it
+    // reads, then, once that has arrived, its Layer reference and the face the
+    // scene manager is handed.
+    void PrefetchForCollect() const { PrefetchBytes(this, kCollectBytes); }
+    void PrefetchCollectRefs() const;
+    // Ahead of a unit's draw: its own memory that drawing reads (the unit's
+    // hot fields and what its class adds to the unit), then, once that has
+    // arrived, what the unit's class refers to while drawing.
+    void PrefetchForDraw() const;
+    virtual void PrefetchDrawRefs() const {}
     // What linking a reference to the unit reads: its UID and its linkers,
     // reached through its virtual table.
     void PrefetchLinks() const
@@ -239,12 +255,22 @@ public:
     bool ShouldRender(bool* visible);
     // The index of the unit's Layer unit, -1 when it has none.
     int LayerIndex() const;
+    // The unit's IVLUnitLayer face, null when it is no layer. Asked once and
+    // kept while the unit stays open with the same external object.
+    IVLUnitLayer* LayerFace();
+    // The scene manager the units of a frame's collection hand themselves to:
+    // the scene manager sets it for the collection, so that it is looked up
+    // once a frame rather than once a unit; outside a collection, the host's.
+    static IVLSceneManager* RenderScene();
+    static void SetRenderScene(IVLSceneManager* scene) { s_renderScene = scene; }
     const VLUnitRefArray& Cameras() const { return cameras_; }
     void AfterDraw();
     void NotifyHostChanged();
 
     // The script events, by name.
     static const char* const kScriptEvents[6];
+    // The bytes at the start of a unit that hold what collection and drawing read.
+    static const std::size_t kCollectBytes;
 
 protected:
     VLUnitFactory* Factory() const;
@@ -282,6 +308,16 @@ private:
     IVLUnitExternal* unitExternal_ = nullptr;
     lua_State* scriptState_ = nullptr;
     VLUnitRefArray children_;
+    // What the frame's render collection and drawing read of every unit follows.
+    IVLUnitRef* layerRef_ = nullptr;
+    s32 drawIndex_ = -1;
+    s32 renderList_ = 2;
+    bool drawable_ = false;
+    // Whether layerFace_ holds the answer of LayerFace; forgotten when the
+    // external object changes.
+    bool layerFaceKnown_ = false;
+    IVLUnitLayer* layerFace_ = nullptr;
+    VLUnitRefArray cameras_;
     s32 classSerial_ = 0;
     s32 classIndex_ = -1;
     std::string name_;
@@ -295,22 +331,19 @@ private:
     std::unique_ptr<VLUnitEditor> editor_;
     VLLinkerSet linkers_;
     u64 uid_ = 0;
-    IVLUnitRef* layerRef_ = nullptr;
     std::vector<bool> changedAttributes_;
-    s32 drawIndex_ = -1;
     s32 ownerIndex_ = -1;
-    s32 renderList_ = 2;
     bool qiGuard_ = false;
     bool inEnableReplay_ = false;
     bool disabling_ = false;
     bool reenablePending_ = false;
-    bool drawable_ = false;
     bool updateHooked_ = false;
-    VLUnitRefArray cameras_;
     s32 rootSlot_ = -1;
     std::string editorFolder_;
     std::string className_;
     DynamicArrayTable* arrayAttributes_ = nullptr;
+
+    static inline IVLSceneManager* s_renderScene = nullptr;
 };
 
 } // namespace vlx

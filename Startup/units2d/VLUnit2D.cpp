@@ -18,14 +18,20 @@ namespace vlx {
 
 namespace {
 
-// The unit table finds the unit behind the interface, the unit says whether it is a 2D one.
+// The unit table finds the unit behind the interface, and the unit tells
+// whether it is a 2D unit: no type check walks the class's bases.
 VLUnit2D* As2D(IVLUnknown* target)
 {
     VLUnit* unit = VLUnit::Of(target);
     return unit ? unit->As2D() : nullptr;
 }
 
-VLUnit2D* Unit2DOf(VLUnit* unit) { return unit ? unit->As2D() : nullptr; }
+// The 2D unit at a unit index; null for none or for a unit of another kind.
+VLUnit2D* Unit2DAt(const VLUnitFactory* factory, s32 index)
+{
+    VLUnit* unit = factory ? factory->GetUnitObject(index) : nullptr;
+    return unit ? unit->As2D() : nullptr;
+}
 
 void PositionChanged(IVLUnknown* target)
 {
@@ -161,7 +167,7 @@ VLUnit2D* VLUnit2D::Parent2D() const
     IVLUnitRef* parent = ParentRef();
     VLUnitFactory* factory = VLUnitFactory::Instance();
     if (!parent || !factory) return nullptr;
-    VLUnit2D* unit = Unit2DOf(factory->GetUnitObject(parent->GetTargetIndex()));
+    VLUnit2D* unit = Unit2DAt(factory, parent->GetTargetIndex());
     return unit != this ? unit : nullptr;
 }
 
@@ -174,7 +180,7 @@ void VLUnit2D::ForEach2DChild(F f)
     std::vector<s32> children;
     for (IVLUnitRef* ref : GetChildren()->refs) children.push_back(ref->GetTargetIndex());
     for (s32 index : children) {
-        VLUnit2D* child = Unit2DOf(factory->GetUnitObject(index));
+        VLUnit2D* child = Unit2DAt(factory, index);
         if (child && child != this) f(child);
     }
 }
@@ -301,7 +307,7 @@ int VLUnit2D::OnChildrenChanged(VLUnitRefArray* newChildren, int mode)
     const int result = VLUnit::OnChildrenChanged(newChildren, mode);
     for (IVLUnitRef* ref : GetChildren()->refs) touched.insert(ref->GetTargetIndex());
     for (s32 index : touched) {
-        VLUnit2D* child = factory ? Unit2DOf(factory->GetUnitObject(index)) : nullptr;
+        VLUnit2D* child = Unit2DAt(factory, index);
         if (!child || child == this) continue;
         child->OnPositionChanged();
         child->UpdateAbsoluteRotation();

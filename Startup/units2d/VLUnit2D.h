@@ -58,11 +58,11 @@ public:
     bool Pick(const int* point, float* distance, IVLUnit* camera) override;
 
     // VLUnit
-    VLUnit2D* As2D() override { return this; }
     int OnParentChanged(IVLUnitRef** newParent, int mode) override;
     int OnChildrenChanged(VLUnitRefArray* newChildren, int mode) override;
     int Init() override;
     int Load() override;
+    VLUnit2D* As2D() override { return this; }
     using VLUnit::HitTest;
     // Collision test against another unit: with test false always true;
     // otherwise the overlap of the two unscaled rectangles.

@@ -4,6 +4,8 @@
 #include "core/HostCore.h"
 #include "units/InfoList.h"
 #include "units/VLUnitFactory.h"
+#include "units/VLUnitRef.h"
+#include "vlx/VLPrefetch.h"
 #include "vlx/IVLGraphicDevice2D.h"
 #include "vlx/IVLPixelShader.h"
 #include "vlx/IVLSerialize.h"
@@ -102,6 +104,8 @@ int VLUnitDisplay2D::Draw()
     VLRenderTargetMaker::ChooseTarget(renderTarget_);
     return 0;
 }
+
+void VLUnitDisplay2D::PrefetchDrawRefs() const { PrefetchBytes(renderTarget_, sizeof(VLUnitRef)); }
 
 int VLUnitDisplay2D::Init()
 {

@@ -29,6 +29,8 @@ public:
 
     // IVLUnit: the base draw, then the render target is chosen; draws nothing itself.
     int Draw() override;
+    // VLUnit: the render-target reference read by every draw.
+    void PrefetchDrawRefs() const override;
 
     // VLUnit
     int Init() override;

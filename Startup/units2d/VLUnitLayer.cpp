@@ -38,7 +38,7 @@ int VLUnitLayer::AddUnit(IVLUnit* unit)
 
 int VLUnitLayer::SubmitForRender(bool* keepGoing, int)
 {
-    IVLSceneManager* scene = HostQuery<IVLSceneManager>();
+    IVLSceneManager* scene = RenderScene();
     if (ShouldRender(keepGoing) && scene) {
         for (IVLUnit* member : members_) scene->AddUnitToLayer(member);
     }

@@ -6,11 +6,45 @@
 #include "units2d/VLUnitLayer.h"
 #include "units2d/VLUnitRect.h"
 #include "units2d/VLUnitTimer.h"
+#include "vlx/IVLExternal.h"
+#include "vlx/IVLUnitLayer.h"
+#include "vlx/SUnitClassInfos.h"
 
 namespace {
 
 using namespace vlxtest;
 using vlx::s32;
+
+// A module object that makes its unit a layer of the module's own: the
+// members handed to it are counted, never drawn.
+class ModuleLayer final : public vlx::IVLExternal, public vlx::IVLUnitLayer {
+public:
+    static inline int added = 0;
+    static vlx::IVLExternal* Create() { return new ModuleLayer(); }
+    int QueryInterface(const vlx::u64* id, void** out) override
+    {
+        if (vlx::AnswerInterface<vlx::IVLUnitLayer>(id, out, this)) return 0;
+        *out = nullptr;
+        return 2;
+    }
+    int AddRef() override { return ++count_; }
+    int Release() override
+    {
+        if (--count_ > 0) return count_;
+        delete this;
+        return 0;
+    }
+    int Attach(vlx::IVLUnknown*) override { return 0; }
+    int Detach() override { return 0; }
+    int AddUnit(vlx::IVLUnit*) override
+    {
+        ++added;
+        return 0;
+    }
+
+private:
+    int count_ = 1;
+};
 
 class LayerTimerTest : public Scene2DFixture {
 protected:
@@ -67,6 +101,59 @@ TEST_F(LayerTimerTest, LayersHandTheirMembersOverAfterTheOtherUnitsInTheOrderMet
     first->SetEnabled(false);
     EXPECT_EQ(DrawnXs(), (std::vector<int>{1, 5, 2, 8, 4}));
     EXPECT_TRUE(first->Members().empty());
+}
+
+// What a frame's collection learns of a unit, whether it is a layer and which
+// layer it belongs to, follows every change made between two frames.
+TEST_F(LayerTimerTest, LayerChangesBetweenFramesShowInTheNextFrame)
+{
+    vlx::SUnitClassInfos infos;
+    infos.name = "ModuleLayer";
+    infos.uid = 0xC0DE;
+    infos.parentIndex = ClassOf("Unit");
+    infos.createExternal = &ModuleLayer::Create;
+    int moduleLayerClass = -1;
+    ASSERT_EQ(factory->RegisterClass(&infos, &moduleLayerClass), 0);
+
+    enum Change { JOIN, LEAVE, CLOSE_LAYER, HIDE_LAYER };
+    const struct {
+        const char* what;
+        bool moduleLayer;
+        bool startsInLayer;
+        Change change;
+        std::vector<int> first, second;
+        int handedToModule;
+    } rows[] = {
+        {"the member joins the layer", false, false, JOIN, {1, 2}, {2, 1}, 0},
+        {"the member leaves the layer", false, true, LEAVE, {2, 1}, {1, 2}, 0},
+        {"the layer closes", false, true, CLOSE_LAYER, {2, 1}, {1, 2}, 0},
+        {"the layer turns invisible", false, true, HIDE_LAYER, {2, 1}, {2}, 0},
+        {"a module's layer takes the member", true, false, JOIN, {1, 2}, {2}, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ModuleLayer::added = 0;
+        vlx::VLUnit* layer =
+            row.moduleLayer ? MakeUnit(moduleLayerClass, "L") : MakeOf<vlx::VLUnitLayer>("Layer", "L");
+        const std::string layerIndex = std::to_string(layer->GetIndex());
+        vlx::VLUnitRect* member = Rect("m", 1);
+        if (row.startsInLayer) Set(member, "Layer", layerIndex);
+        vlx::VLUnitRect* other = Rect("o", 2);
+        EXPECT_EQ(DrawnXs(), row.first);
+        switch (row.change) {
+        case JOIN: Set(member, "Layer", layerIndex); break;
+        case LEAVE: Set(member, "Layer", "-1"); break;
+        case CLOSE_LAYER: CloseLikeScript(layer); break;
+        case HIDE_LAYER: layer->SetFlags(layer->GetFlags() & ~vlx::UNIT_VISIBLE); break;
+        }
+        factory->Update(0.0f);
+        EXPECT_EQ(DrawnXs(), row.second);
+        EXPECT_EQ(ModuleLayer::added, row.handedToModule);
+        member->Release();
+        other->Release();
+        if (row.change != CLOSE_LAYER) layer->Release();
+        factory->Update(0.0f);
+    }
 }
 
 TEST_F(LayerTimerTest, TimeOutsFollowTheTable)

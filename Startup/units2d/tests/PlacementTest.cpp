@@ -107,6 +107,37 @@ TEST_F(PlacementTest, ChangesReachTheWholeSubtreeAtOnce)
     EXPECT_FLOAT_EQ(c->AbsoluteRotation(), 0.5f);
 }
 
+// Only a 2D parent places a 2D unit; a parent of another kind leaves it
+// placed on its own, and a parent changed between two moves places it anew.
+TEST_F(PlacementTest, OnlyA2DParentPlacesItsChild)
+{
+    const struct {
+        const char* what;
+        bool plainParent;
+        const char* expected;
+    } rows[] = {{"2D parent", false, "105,207"}, {"plain unit as parent", true, "5,7"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        vlx::VLUnit* parent = row.plainParent ? MakeUnit(unitClass, "P") : Make(unit2DClass, "P");
+        if (!row.plainParent) {
+            const s32 position[2] = {100, 200};
+            static_cast<VLUnit2D*>(parent)->SetPosition(position);
+        }
+        VLUnit2D* child = Make(unit2DClass, "C");
+        const s32 position[2] = {5, 7};
+        child->SetPosition(position);
+        EXPECT_EQ(Pos(child), "5,7");
+        SetParent(child, parent);
+        child->SetPosition(position);
+        EXPECT_EQ(Pos(child), row.expected);
+        SetChildren(parent, "");
+        child->SetPosition(position);
+        EXPECT_EQ(Pos(child), "5,7");
+        child->Release();
+        parent->Release();
+    }
+}
+
 TEST_F(PlacementTest, TheOffsetReachesChildrenMadeBeforeTheirParents)
 {
     VLUnit2D* child = Make(unit2DClass, "C");

@@ -54,7 +54,7 @@ bench: deps
 # missing, a benchmark tool only): engine/peer ratios from interleaved runs.
 bench-peer: deps
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF -DVELMORA_BENCH=ON
-	cmake --build build-bench -j $(JOBS) --target sprite_bench VLD3D VLD3D_shaders
+	cmake --build build-bench -j $(JOBS) --target sprite_bench
 	bash scripts/run-peer-benchmarks.sh build-bench $(PAIRS)
 
 clean:

@@ -246,6 +246,10 @@ private:
     // Writes the batch behind the last one in the 2D vertex ring; false when
     // the ring cannot be made or written.
     bool Upload2DVertices(std::size_t* firstVertex);
+    // Draws each queued run as its range of the batch written at firstVertex.
+    void Draw2DRuns(std::size_t firstVertex);
+    // Forgets the queued quads and runs, and the runs' textures.
+    void Clear2DQueue();
     void Release2DBuffers();
     void FlushQuads();
     void MapPoint(float x, float y, float* outX, float* outY) const;

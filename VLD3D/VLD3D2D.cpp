@@ -156,39 +156,51 @@ void VLD3D::FlushQuads()
     // and that upload asks for pending quads to be drawn first: they are being drawn.
     if (drawing2D_) return;
     drawing2D_ = true;
-    std::size_t firstVertex = 0;
-    if (!batch_.empty() && !Upload2DVertices(&firstVertex)) LogError("Draw2D error", d9::E_OUTOFMEMORY);
-    else if (!batch_.empty()) {
-        device_->SetVertexDeclaration(StandardDeclaration(1));
-        device_->SetStreamSource(0, quadVertices_, 0, sizeof(VL2DVertex));
-        device_->SetIndices(quadIndices_);
-        d9::Texture* bound = stageTextures_[0];
-        const std::size_t quads = batch_.size() / 4;
-        for (std::size_t r = 0; r < runs_.size(); ++r) {
-            const VL2DRun& run = runs_[r];
-            const std::size_t end = r + 1 < runs_.size() ? runs_[r + 1].firstQuad : quads;
-            if (end == run.firstQuad) continue;
-            Apply2DStates(&run.states);
-            if (run.states.textured && run.texture != bound) {
-                device_->SetTexture(0, run.texture);
-                bound = run.texture;
-            }
-            // A run beyond the reach of 16-bit indices is drawn in parts.
-            for (std::size_t first = run.firstQuad; first < end; first += kMaxQuads) {
-                const std::size_t n = end - first < kMaxQuads ? end - first : kMaxQuads;
-                const d9::HRESULT hr = device_->DrawIndexedPrimitive(d9::PT_TRIANGLELIST,
-                                                                     int(firstVertex + first * 4), 0,
-                                                                     unsigned(n * 4), 0, unsigned(n * 2));
-                if (d9::Failed(hr)) LogError("Draw2D error", hr);
-            }
+    if (!batch_.empty()) {
+        std::size_t firstVertex = 0;
+        if (Upload2DVertices(&firstVertex)) {
+            Draw2DRuns(firstVertex);
+        } else {
+            LogError("Draw2D error", d9::E_OUTOFMEMORY);
         }
-        if (bound != stageTextures_[0]) device_->SetTexture(0, stageTextures_[0]);
     }
+    Clear2DQueue();
+    drawing2D_ = false;
+}
+
+void VLD3D::Draw2DRuns(std::size_t firstVertex)
+{
+    device_->SetVertexDeclaration(StandardDeclaration(1));
+    device_->SetStreamSource(0, quadVertices_, 0, sizeof(VL2DVertex));
+    device_->SetIndices(quadIndices_);
+    d9::Texture* bound = stageTextures_[0];
+    const std::size_t quads = batch_.size() / 4;
+    for (std::size_t r = 0; r < runs_.size(); ++r) {
+        const VL2DRun& run = runs_[r];
+        const std::size_t end = r + 1 < runs_.size() ? runs_[r + 1].firstQuad : quads;
+        if (end == run.firstQuad) continue;
+        Apply2DStates(&run.states);
+        if (run.states.textured && run.texture != bound) {
+            device_->SetTexture(0, run.texture);
+            bound = run.texture;
+        }
+        // A run beyond the reach of 16-bit indices is drawn in parts.
+        for (std::size_t first = run.firstQuad; first < end; first += kMaxQuads) {
+            const std::size_t n = end - first < kMaxQuads ? end - first : kMaxQuads;
+            const d9::HRESULT hr = device_->DrawIndexedPrimitive(d9::PT_TRIANGLELIST, int(firstVertex + first * 4), 0,
+                                                                 unsigned(n * 4), 0, unsigned(n * 2));
+            if (d9::Failed(hr)) LogError("Draw2D error", hr);
+        }
+    }
+    if (bound != stageTextures_[0]) device_->SetTexture(0, stageTextures_[0]);
+}
+
+void VLD3D::Clear2DQueue()
+{
     for (VL2DRun& run : runs_)
         if (run.texture) run.texture->Release();
     runs_.clear();
     batch_.clear();
-    drawing2D_ = false;
 }
 
 int VLD3D::Draw2D(const VLDraw2DParams* p)

@@ -186,10 +186,7 @@ void VLD3D::Release2DBuffers()
 
 int VLD3D::ReleaseDevice()
 {
-    for (VL2DRun& run : runs_)
-        if (run.texture) run.texture->Release();
-    runs_.clear();
-    batch_.clear();
+    Clear2DQueue();
     Release2DBuffers();
     std::fill(std::begin(stageTextures_), std::end(stageTextures_), nullptr);
     ReleaseObject(lock_);

@@ -112,18 +112,17 @@ bool WriteGreeting(const fs::path& path)
     return WriteBytes(path, bytes);
 }
 
-// The stars and the spinner's script are shipped in a pack: they go to
-// packed/, which `make demo` turns into paks\sample.vlk.
+// The bitmap font, the frame-rate caption's font and the greeting text.
 bool WriteFonts(const fs::path& images)
 {
-    Pixels page;
     std::error_code error;
     fs::create_directories(images.parent_path() / "text", error);
-    return !error && FontPage(&page) && WriteImage(images / "font.tga", 256, 256, page) &&
-           WriteCaptionFont(images.parent_path() / "StartupFont.bmp", page) &&
+    return !error && WriteFontFiles(images / "font.tga", images.parent_path() / "StartupFont.bmp") &&
            WriteGreeting(images.parent_path() / "text" / "greeting.txt");
 }
 
+// The stars and the spinner's script are shipped in a pack: they go to
+// packed/, which `make demo` turns into paks\sample.vlk.
 bool WriteImages(const fs::path& images, const fs::path& packedImages)
 {
     std::error_code error;

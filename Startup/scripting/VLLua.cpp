@@ -300,7 +300,6 @@ int VLLua::LoadScriptNested(const std::string& path, lua_State** out, IVLUnit* o
     const int status = ProtectedCallWithOwnModules(L, 0, 0);
     callFrames_.pop_back();
     if (status != 0) {
-        EchoScriptError(lua_tostring(L, -1));
         if (!quiet && IsReportingEnabled()) ReportError(nullptr, lua_tostring(L, -1));
         // A state whose main chunk failed is of no use to anyone.
         ReleaseSharedCode(sharedCode);
@@ -329,7 +328,6 @@ int VLLua::RunConstantsScript(const std::string& path)
     }
     constantsState_ = L;
     if (ProtectedCall(L, 0, 0) != 0) {
-        EchoScriptError(lua_tostring(L, -1));
         if (IsReportingEnabled()) ReportError(nullptr, lua_tostring(L, -1));
         lua_pop(L, 1);
     }
@@ -379,6 +377,8 @@ int VLLua::ProtectedCall(lua_State* L, int argumentCount, int resultCount)
     lua_State* previous = VLLuaQuitHook::Enter(L);
     const int status = lua_pcall(L, argumentCount, resultCount, 0);
     VLLuaQuitHook::Leave(L, previous);
+    // Every error a script raises while it runs is written out, whatever the caller does with it.
+    if (status != 0) EchoScriptError(lua_tostring(L, -1));
     return status;
 }
 
@@ -412,7 +412,6 @@ int VLLua::CallGlobalFunction(lua_State* L, const char* name, int argCount)
     }
     for (int i = 1; i <= argCount; ++i) lua_pushvalue(L, i);
     if (ProtectedCall(L, argCount, 0) != 0) {
-        EchoScriptError(lua_tostring(L, -1));
         if (IsReportingEnabled()) {
             const char* text = lua_tostring(L, -1);
             ReportError(L, ExpandShortSource(text ? text : "").c_str());
@@ -577,7 +576,6 @@ int VLLua::CallUnitFunctionOnce(ScriptCall* call)
         const bool valid = !unit || (factory && factory->GetUnit(unitIndex) == unit);
         call->active = !unit || (valid && unit->IsParentEnabled());
         if (status != 0) {
-            EchoScriptError(lua_tostring(L, -1));
             if (IsReportingEnabled()) {
                 const char* text = lua_tostring(L, -1);
                 ReportError(L, ExpandShortSource(text ? text : "").c_str());

@@ -19,11 +19,8 @@ std::string VLLuaErrorEcho::Place(const std::string& text, std::size_t* placeEnd
     return text;
 }
 
-// The script's file as this machine names it.
-std::string VLLuaErrorEcho::Readable(const std::string& text)
+std::string VLLuaErrorEcho::Readable(const std::string& text, std::size_t placeEnd)
 {
-    std::size_t placeEnd = 0;
-    Place(text, &placeEnd);
     if (placeEnd == 0) return text;
     const std::size_t lineStart = text.rfind(':', placeEnd - 1);
     const std::string file = text.substr(0, lineStart);
@@ -45,7 +42,7 @@ void VLLuaErrorEcho::Add(const std::string& text)
         ++unlisted_;
         return;
     }
-    seen_.push_back({place, Readable(text), 1});
+    seen_.push_back({place, Readable(text, placeEnd), 1});
     std::fprintf(out_, "Script error: %s\n", seen_.back().line.c_str());
     std::fflush(out_);
 }

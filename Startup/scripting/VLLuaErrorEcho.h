@@ -28,7 +28,8 @@ private:
     static constexpr std::size_t kMaxPlaces = 100;
 
     static std::string Place(const std::string& text, std::size_t* placeEnd);
-    static std::string Readable(const std::string& text);
+    // The text with its file named as this machine names it; placeEnd as Place gives it.
+    static std::string Readable(const std::string& text, std::size_t placeEnd);
 
     std::FILE* out_;
     std::vector<Seen> seen_;

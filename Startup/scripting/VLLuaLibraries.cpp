@@ -323,8 +323,9 @@ int VLLua::ExecuteFile(lua_State* L, const char* path, int pathKind)
         return 4;
     }
     const std::string chunk = "@" + absolute;
-    if (luaL_loadbuffer(L, text.data(), text.size(), chunk.c_str()) != 0 || ProtectedCallWithOwnModules(L, 0, 0) != 0) {
-        EchoScriptError(lua_tostring(L, -1));
+    const bool loaded = luaL_loadbuffer(L, text.data(), text.size(), chunk.c_str()) == 0;
+    if (!loaded) EchoScriptError(lua_tostring(L, -1));
+    if (!loaded || ProtectedCallWithOwnModules(L, 0, 0) != 0) {
         if (IsReportingEnabled()) {
             const char* message = lua_tostring(L, -1);
             ReportError(L, message ? message : "");

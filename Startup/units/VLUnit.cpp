@@ -662,7 +662,6 @@ int VLUnit::Close()
         external_->Release();
         external_ = nullptr;
     }
-    layerFaceKnown_ = false;
     unitExternal_ = nullptr;
     ReleaseRef(&layerRef_);
     ReleaseRef(&parentRef_);

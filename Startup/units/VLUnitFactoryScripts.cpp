@@ -144,7 +144,7 @@ int VLUnitFactory::PushAttributeElement(lua_State* L, VLUnit* unit, int attribut
     void* target = nullptr;
     if (!PlainElement(entry, value, element, &target)) {
         VLLocalManipulator m(unit->GetIndex(), entry);
-        if (m) target = entry->type == ATTRIBUTE_FLAGS ? value : m->GetElement(value, element);
+        if (m) target = m->GetElement(value, element);
     }
     if (!target) {
         lua->PushNil(L);

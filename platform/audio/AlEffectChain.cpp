@@ -3,6 +3,7 @@
 #include <AL/efx.h>
 #include <algorithm>
 #include <cmath>
+#include "AlSamples.h"
 
 namespace vlaudio {
 
@@ -32,8 +33,6 @@ int Phase(float index) { return static_cast<int>(Clamp(index, 0.0f, 4.0f)) * 90 
 // defaults among them) reach it. Keeping 1/hf - 1/mid at 6 or less holds the
 // gain near 2e-4.
 float SafeHfRatio(float decay) { return 1.0f / (1.0f + 6.0f * decay); }
-
-float At(const float* values, u32 count, u32 i) { return i < count ? values[i] : 0.0f; }
 
 // Both sources of a voice feed its slots: the effects hear one mixed-down
 // input, to which each side gives half, so that they hear the voice once.
@@ -123,46 +122,46 @@ void AlEffectChain::Configure(Effect& effect, const float* v, u32 n)
     float sendGain = 1.0f;
     switch (effect.type) {
     case 0: { // echo: wet/dry, feedback, left delay, right delay, pan delay (no equivalent)
-        const float left = At(v, n, 2);
-        const float right = At(v, n, 3);
+        const float left = ParameterAt(v, n, 2);
+        const float right = ParameterAt(v, n, 3);
         alEffectf(e, AL_ECHO_DELAY, Clamp(std::min(left, right) / 1000.0f, 0.0f, 0.207f));
         alEffectf(e, AL_ECHO_LRDELAY, Clamp(std::fabs(right - left) / 1000.0f, 0.0f, 0.404f));
-        alEffectf(e, AL_ECHO_FEEDBACK, Clamp(At(v, n, 1) / 100.0f, 0.0f, 1.0f));
+        alEffectf(e, AL_ECHO_FEEDBACK, Clamp(ParameterAt(v, n, 1) / 100.0f, 0.0f, 1.0f));
         alEffectf(e, AL_ECHO_DAMPING, 0.0f);
         alEffectf(e, AL_ECHO_SPREAD, left <= right ? 1.0f : -1.0f);
-        slotGain = Clamp(At(v, n, 0) / 100.0f, 0.0f, 1.0f);
+        slotGain = Clamp(ParameterAt(v, n, 0) / 100.0f, 0.0f, 1.0f);
         effect.dry = 1.0f - slotGain;
         break;
     }
     case 1: { // reverb: input gain, reverb mix, reverb time, high-frequency ratio
-        const float decay = Clamp(At(v, n, 2) / 1000.0f, 0.1f, 20.0f);
+        const float decay = Clamp(ParameterAt(v, n, 2) / 1000.0f, 0.1f, 20.0f);
         alEffectf(e, AL_REVERB_DECAY_TIME, decay);
-        alEffectf(e, AL_REVERB_DECAY_HFRATIO, std::max(Clamp(At(v, n, 3), 0.1f, 2.0f), SafeHfRatio(decay)));
-        slotGain = Clamp(Decibels(At(v, n, 1)), 0.0f, 1.0f);
-        sendGain = Clamp(Decibels(At(v, n, 0)), 0.0f, 1.0f);
+        alEffectf(e, AL_REVERB_DECAY_HFRATIO, std::max(Clamp(ParameterAt(v, n, 3), 0.1f, 2.0f), SafeHfRatio(decay)));
+        slotGain = Clamp(Decibels(ParameterAt(v, n, 1)), 0.0f, 1.0f);
+        sendGain = Clamp(Decibels(ParameterAt(v, n, 0)), 0.0f, 1.0f);
         effect.dry = sendGain;
         break;
     }
     case 2: // chorus and flanger: wet/dry, depth, feedback, frequency, waveform, delay, phase
     case 5: {
         const bool chorus = effect.type == 2;
-        alEffecti(e, chorus ? AL_CHORUS_WAVEFORM : AL_FLANGER_WAVEFORM, At(v, n, 4) >= 0.5f ? 0 : 1);
-        alEffecti(e, chorus ? AL_CHORUS_PHASE : AL_FLANGER_PHASE, Phase(At(v, n, 6)));
-        alEffectf(e, chorus ? AL_CHORUS_RATE : AL_FLANGER_RATE, Clamp(At(v, n, 3), 0.0f, 10.0f));
-        alEffectf(e, chorus ? AL_CHORUS_DEPTH : AL_FLANGER_DEPTH, Clamp(At(v, n, 1) / 100.0f, 0.0f, 1.0f));
-        alEffectf(e, chorus ? AL_CHORUS_FEEDBACK : AL_FLANGER_FEEDBACK, Clamp(At(v, n, 2) / 100.0f, -1.0f, 1.0f));
+        alEffecti(e, chorus ? AL_CHORUS_WAVEFORM : AL_FLANGER_WAVEFORM, ParameterAt(v, n, 4) >= 0.5f ? 0 : 1);
+        alEffecti(e, chorus ? AL_CHORUS_PHASE : AL_FLANGER_PHASE, Phase(ParameterAt(v, n, 6)));
+        alEffectf(e, chorus ? AL_CHORUS_RATE : AL_FLANGER_RATE, Clamp(ParameterAt(v, n, 3), 0.0f, 10.0f));
+        alEffectf(e, chorus ? AL_CHORUS_DEPTH : AL_FLANGER_DEPTH, Clamp(ParameterAt(v, n, 1) / 100.0f, 0.0f, 1.0f));
+        alEffectf(e, chorus ? AL_CHORUS_FEEDBACK : AL_FLANGER_FEEDBACK, Clamp(ParameterAt(v, n, 2) / 100.0f, -1.0f, 1.0f));
         alEffectf(e, chorus ? AL_CHORUS_DELAY : AL_FLANGER_DELAY,
-                  Clamp(At(v, n, 5) / 1000.0f, 0.0f, chorus ? 0.016f : 0.004f));
-        slotGain = Clamp(At(v, n, 0) / 100.0f, 0.0f, 1.0f);
+                  Clamp(ParameterAt(v, n, 5) / 1000.0f, 0.0f, chorus ? 0.016f : 0.004f));
+        slotGain = Clamp(ParameterAt(v, n, 0) / 100.0f, 0.0f, 1.0f);
         effect.dry = 1.0f - slotGain;
         break;
     }
     default: // distortion: gain, edge, post-EQ centre, post-EQ bandwidth, pre-lowpass cutoff
-        alEffectf(e, AL_DISTORTION_GAIN, Clamp(Decibels(At(v, n, 0)), 0.01f, 1.0f));
-        alEffectf(e, AL_DISTORTION_EDGE, Clamp(At(v, n, 1) / 100.0f, 0.0f, 1.0f));
-        alEffectf(e, AL_DISTORTION_EQCENTER, Clamp(At(v, n, 2), 80.0f, 24000.0f));
-        alEffectf(e, AL_DISTORTION_EQBANDWIDTH, Clamp(At(v, n, 3), 80.0f, 24000.0f));
-        alEffectf(e, AL_DISTORTION_LOWPASS_CUTOFF, Clamp(At(v, n, 4), 80.0f, 24000.0f));
+        alEffectf(e, AL_DISTORTION_GAIN, Clamp(Decibels(ParameterAt(v, n, 0)), 0.01f, 1.0f));
+        alEffectf(e, AL_DISTORTION_EDGE, Clamp(ParameterAt(v, n, 1) / 100.0f, 0.0f, 1.0f));
+        alEffectf(e, AL_DISTORTION_EQCENTER, Clamp(ParameterAt(v, n, 2), 80.0f, 24000.0f));
+        alEffectf(e, AL_DISTORTION_EQBANDWIDTH, Clamp(ParameterAt(v, n, 3), 80.0f, 24000.0f));
+        alEffectf(e, AL_DISTORTION_LOWPASS_CUTOFF, Clamp(ParameterAt(v, n, 4), 80.0f, 24000.0f));
         effect.dry = 0.0f;
         break;
     }

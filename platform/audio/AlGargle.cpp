@@ -1,6 +1,6 @@
 #include "AlGargle.h"
 #include <cmath>
-#include <cstring>
+#include "AlSamples.h"
 
 namespace vlaudio {
 
@@ -23,15 +23,7 @@ void AlGargle::Apply(u8* frames, u32 count, u32 channels, u32 bitsPerSample, u64
         const double gain = square_ ? (phase < 0.5 ? 1.0 : 0.0) : std::fabs(2.0 * phase - 1.0);
         for (u32 c = 0; c < channels; ++c) {
             const u32 index = f * channels + c;
-            if (bitsPerSample == 8) {
-                const double centred = static_cast<double>(frames[index]) - 128.0;
-                frames[index] = static_cast<u8>(std::lround(128.0 + centred * gain));
-            } else {
-                s16 v;
-                std::memcpy(&v, frames + index * 2, 2);
-                v = static_cast<s16>(std::lround(v * gain));
-                std::memcpy(frames + index * 2, &v, 2);
-            }
+            WriteSample(frames, index, bitsPerSample, ReadSample(frames, index, bitsPerSample) * gain);
         }
     }
 }

@@ -10,7 +10,6 @@
 #include "VLD3D.h"
 #include "VLD3DHost.h"
 #include "VLD3DInterface.h"
-#include "vlx/IVLTexture.h"
 #include "tests/support/TempDir.h"
 #include "vlx/IVLTexture.h"
 

@@ -141,11 +141,9 @@ bool WriteAreas(const fs::path& path)
 // page for the program's frame-rate caption.
 bool WriteFonts(const fs::path& project)
 {
-    Pixels page;
     std::error_code error;
     fs::create_directories(project / "images", error);
-    return !error && FontPage(&page) && WriteImage(project / "images" / "font.tga", 256, 256, page) &&
-           WriteCaptionFont(project / "StartupFont.bmp", page);
+    return !error && WriteFontFiles(project / "images" / "font.tga", project / "StartupFont.bmp");
 }
 
 // A line at the bottom of the screen that says what can be clicked.

@@ -210,4 +210,10 @@ bool WriteCaptionFont(const std::filesystem::path& path, const Pixels& page)
     return WriteBytes(path, bytes);
 }
 
+bool WriteFontFiles(const std::filesystem::path& tga, const std::filesystem::path& bmp)
+{
+    Pixels page;
+    return FontPage(&page) && WriteImage(tga, 256, 256, page) && WriteCaptionFont(bmp, page);
+}
+
 } // namespace vlsample

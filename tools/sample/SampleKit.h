@@ -77,5 +77,7 @@ bool LinkModule(const std::filesystem::path& work, const char* file);
 bool FontPage(Pixels* page);
 // The same page as the 32-bit BMP the program's frame-rate caption draws with.
 bool WriteCaptionFont(const std::filesystem::path& path, const Pixels& page);
+// The page as a TGA for the project's fonts and as the caption's BMP.
+bool WriteFontFiles(const std::filesystem::path& tga, const std::filesystem::path& bmp);
 
 } // namespace vlsample

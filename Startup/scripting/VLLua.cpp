@@ -1,6 +1,7 @@
 #include "VLLua.h"
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include "core/HostCore.h"
 #include "ScriptDebugger.h"
 #include "VLLuaFileLoader.h"
@@ -377,8 +378,10 @@ int VLLua::ProtectedCall(lua_State* L, int argumentCount, int resultCount)
     lua_State* previous = VLLuaQuitHook::Enter(L);
     const int status = lua_pcall(L, argumentCount, resultCount, 0);
     VLLuaQuitHook::Leave(L, previous);
-    // Every error a script raises while it runs is written out, whatever the caller does with it.
-    if (status != 0) EchoScriptError(lua_tostring(L, -1));
+    // Every error a script raises while it runs is written out, whatever the caller does with it;
+    // a script stopped because the program is quitting made no error of its own.
+    const char* error = status != 0 ? lua_tostring(L, -1) : nullptr;
+    if (status != 0 && !(error && std::strstr(error, VLLuaQuitHook::kMessage))) EchoScriptError(error);
     return status;
 }
 

@@ -103,11 +103,15 @@ TEST_F(HostileScriptTest, ATerminationSignalStopsAScriptThatNeverEnds)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         kill(getpid(), SIGTERM);
     });
+    testing::internal::CaptureStderr();
     unit->Update(0.1f);
     terminator.join();
+    const std::string err = testing::internal::GetCapturedStderr();
     vlos::SetTerminationHandler(nullptr);
     EXPECT_TRUE(vlx::VLQuitRequest::IsPending());
     EXPECT_TRUE(Reported(vlx::VLLuaQuitHook::kMessage));
+    // The log keeps the stop; standard error shows script errors only, and this is none.
+    EXPECT_EQ(err.find("Script error"), std::string::npos) << err;
     EXPECT_EQ(lua_gethook(unit->ScriptState()), nullptr);
     EXPECT_EQ(lua->GetCallDepth(), 0);
 }

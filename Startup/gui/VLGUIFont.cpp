@@ -146,10 +146,9 @@ int VLGUIFont::DrawText(const std::string& text, const int* position, const VLGU
     if (Layout(text, position, settings) != 0 || layout_.destinations.empty()) return 0;
     IVLResourceTexture* page = FrameTexture(static_cast<u32>(settings.page));
     if (!page) return 0;
-    // The font's own record (rotation, depth and alpha reference of its first
-    // pass) with the text's glyphs; where the font unit itself lies does not
-    // matter, so its culling does not either.
-    BuildDrawItem(0);
+    // The font's own rotation and the depth and alpha reference of its first
+    // pass, with the text's glyphs; where the font unit itself lies does not matter.
+    ApplyDrawPass(0);
     draw_.angle = AbsoluteRotation();
     draw_.colour = settings.colour;
     draw_.scale[0] = settings.scaleX;

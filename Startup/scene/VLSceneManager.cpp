@@ -562,20 +562,17 @@ void VLSceneManager::RenderCamera(VLSceneCamera* camera, bool noCamera, bool* pr
     drawn_.clear();
     s32 sequence = 0;
     VLUnitFactory* factory = VLUnitFactory::Instance();
+    const auto unitAt = [&](int list, std::size_t at) -> const VLUnit* {
+        return factory && at < lists_[list].size() ? factory->GetUnitObject(static_cast<s32>(lists_[list][at]))
+                                                   : nullptr;
+    };
     for (int list = 0; list < VL_RENDER_LIST_COUNT; ++list) {
         // A draw may add to the lists: they are read by index, never held.
         // A unit's memory is asked for two lookaheads ahead, what it refers
         // to one lookahead ahead, once the unit itself has arrived.
         for (std::size_t i = 0; i < lists_[list].size(); ++i) {
-            const std::size_t size = lists_[list].size();
-            if (factory && i + 2 * kDrawLookahead < size) {
-                if (const VLUnit* next = factory->GetUnitObject(static_cast<s32>(lists_[list][i + 2 * kDrawLookahead])))
-                    next->PrefetchForDraw();
-            }
-            if (factory && i + kDrawLookahead < size) {
-                if (const VLUnit* next = factory->GetUnitObject(static_cast<s32>(lists_[list][i + kDrawLookahead])))
-                    next->PrefetchDrawRefs();
-            }
+            if (const VLUnit* next = unitAt(list, i + 2 * kDrawLookahead)) next->PrefetchForDraw();
+            if (const VLUnit* next = unitAt(list, i + kDrawLookahead)) next->PrefetchDrawRefs();
             DrawListEntry(lists_[list][i], camera, noCamera, &sequence);
         }
         if (list == 2) DrawEditorHelper(camera);

@@ -378,6 +378,12 @@ bool VLUnitSprite::BuildDrawItem(u32 pass)
         draw_.textureAlpha = !noAlpha_ && (!frame || frame->HasAlpha()) ? 1 : 0;
         draw_.pixelShader = PixelShader();
     }
+    ApplyDrawPass(pass);
+    return FillPlacement(&draw_);
+}
+
+void VLUnitSprite::ApplyDrawPass(u32 pass)
+{
     if (pass < drawPasses_.size()) {
         const VLSpriteDrawPass& p = drawPasses_[pass];
         draw_.depthTest = p.depthTest;
@@ -389,7 +395,6 @@ bool VLUnitSprite::BuildDrawItem(u32 pass)
         draw_.depth = 0;
         draw_.alphaRef = 0;
     }
-    return FillPlacement(&draw_);
 }
 
 int VLUnitSprite::Draw()

@@ -91,6 +91,8 @@ protected:
     void ReleaseFrames();
     // The colour, blending, shader and pass settings of draw i, then the placement; false when culled.
     bool BuildDrawItem(u32 pass);
+    // The depth and alpha-reference settings of one draw pass into the draw record.
+    void ApplyDrawPass(u32 pass);
 
     std::string images_;
     std::vector<IVLResourceTexture*> frames_;

@@ -437,6 +437,8 @@ int VLUnitCamera::ProjectToScreen(const float* point, int* screen)
 int VLUnitCamera::Init()
 {
     VLUnit3D::Init();
+    // Cameras move before every other unit, which then see them where they are this frame.
+    SetUpdateList(0);
     device_ = HostQuery<IVLGraphicDevice3D>();
     cameraActive_ = orthogonal_ = viewportExclusive_ = autoClip_ = false;
     projectionDirty_ = viewDirty_ = viewportDirty_ = false;

@@ -276,4 +276,14 @@ TEST_F(CameraTest, ActiveCamerasAreListedWithTheSceneManager)
     EXPECT_EQ(scene.GetCurrentCamera(), static_cast<vlx::IVLUnitCamera*>(drawing));
 }
 
+TEST_F(CameraTest, CamerasUpdateBeforeUnitsMadeBeforeThem)
+{
+    Make<vlx::VLUnit>(factory->FindClassByName("Node2D"), "Node");
+    Standard("Camera");
+    scripts.missing.clear();
+    scripts.calls.clear();
+    factory->Update(0.1f);
+    EXPECT_EQ(scripts.Of("OnUpdate"), (std::vector<std::string>{"Camera", "Node"}));
+}
+
 } // namespace

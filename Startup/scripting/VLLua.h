@@ -128,6 +128,7 @@ public:
     VLUnit* CheckLiveUnit(lua_State* L, int unitIndex, u64 generation) override;
     const char* CallerScriptFile(lua_State* L) override { return GetScriptFile(L); }
     int CallerScriptLine(lua_State* L) override { return GetScriptLine(L); }
+    int CheckMinArgs(lua_State* L, int n) override;
 
     // IVLLua
     int RegisterLibrary(const char* name, VLLuaLibrary* library) override;
@@ -229,7 +230,6 @@ public:
     // ---- errors
     bool IsReportingEnabled();
     int WriteErrorText(const std::string& text);
-    int CheckMinArgs(lua_State* L, int n);
     std::string ExpandShortSource(const std::string& text);
     static const char* GetScriptFile(lua_State* L);
     static int GetScriptLine(lua_State* L);

@@ -9,6 +9,7 @@
 #include "VLUnitFactory.h"
 #include "VLUnitRef.h"
 #include "VLUnitScriptMethods.h"
+#include "VLUnitWatch.h"
 #include "vlx/IVLUnitRef.h"
 #include "core/HostCore.h"
 #include "core/VLCore.h"
@@ -393,11 +394,15 @@ int VLUnit::OnScriptChanged()
     VLUnitFactory* factory = Factory();
     VLScriptEvents* events = factory ? factory->ScriptEvents() : nullptr;
     if (events && !IsHidden()) {
+        const VLUnitWatch watch(this);
         RaiseEvent(kScriptEvents[1]);
+        if (!watch.IsOpen()) return 0;
         events->CloseUnitScript(this);
         if (active_) {
             events->LoadUnitScript(this);
+            if (!watch.IsOpen()) return 0;
             if (!inEnableReplay_) RaiseEvent(kScriptEvents[0]);
+            if (!watch.IsOpen()) return 0;
         }
     }
     wantsOnUpdate_ = true;
@@ -547,6 +552,9 @@ int VLUnit::ApplyActiveState()
         factory->enabledWhileDisabling = true;
         return 0;
     }
+    // Each script event and change callback on the way may close the unit
+    // (a script that disables a unit that closes on its deactivation).
+    const VLUnitWatch watch(this);
     const std::vector<s32> children = ChildIndexes();
     if (!children.empty() && factory->EnterChildren(this)) {
         for (std::size_t i = 0; i < children.size(); ++i) {
@@ -556,25 +564,32 @@ int VLUnit::ApplyActiveState()
             if (!child || child == this) continue;
             child->SetParentActive(active_);
             child->UpdateActive();
+            if (!watch.IsOpen()) break;
         }
         factory->LeaveChildren();
+        if (!watch.IsOpen()) return 0;
     }
     if (active_) {
         factory->ChangeActiveCount(1);
         inEnableReplay_ = true;
         factory->ReplayAttributeCallbacks(this, false);
+        if (!watch.IsOpen()) return 0;
         inEnableReplay_ = false;
         if (unitExternal_) unitExternal_->OnEnabledChanged(true);
         RaiseEvent(kScriptEvents[0]);
+        if (!watch.IsOpen()) return 0;
         RaiseEvent(kScriptEvents[2]);
+        if (!watch.IsOpen()) return 0;
     } else {
         factory->ChangeActiveCount(-1);
         disabling_ = true;
         RaiseEvent(kScriptEvents[3]);
+        if (!watch.IsOpen()) return 0;
         disabling_ = false;
         if (unitExternal_) unitExternal_->OnEnabledChanged(false);
         drawIndex_ = -1;
         factory->ReplayAttributeCallbacks(this, true);
+        if (!watch.IsOpen()) return 0;
         if ((flags_ & UNIT_CLOSE_ON_DISABLE) && !reenablePending_) {
             const std::string name = name_;
             factory->enabledWhileDisabling = false;

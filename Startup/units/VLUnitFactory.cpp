@@ -119,12 +119,16 @@ int VLUnitFactory::FindClassByName(const char* name)
     return -1;
 }
 
-void VLUnitFactory::RegisterUid(u64 uid, lua_State*)
+// A script that registers a UID already in use hears of it at its own line.
+void VLUnitFactory::RegisterUid(u64 uid, lua_State* state)
 {
     IVLCore* core = HostCore();
     if (!core || !core->IsEditorMode()) return;
     if (std::find(uidList_.begin(), uidList_.end(), uid) != uidList_.end()) {
-        Log("0x" + HexId(uid) + " : UID already defined", VL_LOG_ERROR);
+        const std::string text = "0x" + HexId(uid) + " : UID already defined";
+        IVLLua* lua = state ? ScriptBinding() : nullptr;
+        if (lua) lua->ReportError(state, text.c_str());
+        else Log(text, VL_LOG_ERROR);
     }
     uidList_.push_back(uid);
 }

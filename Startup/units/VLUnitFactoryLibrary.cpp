@@ -37,6 +37,13 @@ u64 HexId(const char* text)
     return value;
 }
 
+// Too few arguments are reported with the name of the running function.
+bool HasMinArgs(lua_State* L, int n)
+{
+    VLUnitScriptBinding* binding = VLUnitScriptBinding::Instance();
+    return binding && binding->CheckMinArgs(L, n) == 0;
+}
+
 } // namespace
 
 const LuaFunctionDef VLUnitFactoryLibrary::kFunctions[] = {
@@ -224,7 +231,7 @@ int VLUnitFactoryLibrary::CreateUnit(VLLuaLibrary* library, lua_State* L)
 int VLUnitFactoryLibrary::CreatePermanentUnit(VLLuaLibrary* library, lua_State* L)
 {
     IVLLua* lua = VLUnitFactory::ScriptBinding();
-    if (!lua || lua->CheckArgCount(L, 2, true) != 0) return 0;
+    if (!lua || !HasMinArgs(L, 2)) return 0;
     const int classIndex = ClassFromArgument(lua, L);
     if (classIndex < 0) return 0;
     const int vlx = VlxIndexFromArgument(lua, L, 2);
@@ -236,7 +243,7 @@ int VLUnitFactoryLibrary::CreatePermanentUnit(VLLuaLibrary* library, lua_State* 
 int VLUnitFactoryLibrary::CloseUnit(VLLuaLibrary* library, lua_State* L)
 {
     IVLLua* lua = VLUnitFactory::ScriptBinding();
-    if (!lua || lua->CheckArgCount(L, 1, true) != 0) return 0;
+    if (!lua || !HasMinArgs(L, 1)) return 0;
     VLUnitFactory* factory = Factory(library);
     const int index = lua->GetUnitIndex(L, 1);
     VLUnit* unit = factory->GetUnitObject(index);
@@ -257,7 +264,7 @@ int VLUnitFactoryLibrary::CloseUnit(VLLuaLibrary* library, lua_State* L)
 int VLUnitFactoryLibrary::GetClass(VLLuaLibrary* library, lua_State* L)
 {
     IVLLua* lua = VLUnitFactory::ScriptBinding();
-    if (!lua || lua->CheckArgCount(L, 1, true) != 0) return 0;
+    if (!lua || !HasMinArgs(L, 1)) return 0;
     const char* name = lua->ToString(L, 1);
     lua->PushInteger(L, name ? Factory(library)->FindClassByName(name) : -1);
     return 1;

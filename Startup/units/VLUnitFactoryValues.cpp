@@ -7,6 +7,7 @@
 #include "VLUnit.h"
 #include "VLUnitFactory.h"
 #include "VLUnitTablePosition.h"
+#include "VLUnitWatch.h"
 #include "core/HostCore.h"
 #include "vlx/IVLExternal.h"
 #include "vlx/IVLLua.h"
@@ -406,6 +407,7 @@ int VLUnitFactory::WriteAttributeElement(lua_State* L, VLUnit* unit, int attribu
         return 0;
     }
     VLMemoryOwnerScope owner(unit->GetIndex());
+    const VLUnitWatch watch(unit);
     void* value = nullptr;
     void* target = nullptr;
     // A plain value without a value callback is written where it lies.
@@ -419,7 +421,9 @@ int VLUnitFactory::WriteAttributeElement(lua_State* L, VLUnit* unit, int attribu
             if (at) VLAttributeLuaValue::Read(lua, L, entry, at, element);
         });
     }
-    unit->NotifyHostChanged();
+    // The change may have closed the unit (Enabled or Parent of a unit that
+    // closes on its deactivation).
+    if (watch.IsOpen()) unit->NotifyHostChanged();
     return 0;
 }
 

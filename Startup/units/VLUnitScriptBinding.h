@@ -40,6 +40,9 @@ public:
     // The script file and line of the running Lua function's caller.
     virtual const char* CallerScriptFile(lua_State* L) = 0;
     virtual int CallerScriptLine(lua_State* L) = 0;
+    // 0 when at least n values are on the stack; otherwise reports that the
+    // running library function expects at least n arguments, and 1.
+    virtual int CheckMinArgs(lua_State* L, int n) = 0;
 
 protected:
     ~VLUnitScriptBinding() = default;

@@ -134,4 +134,88 @@ TEST_F(UnitFactoryLibraryTest, EnumerationsFollowClassesAndSurviveClosedUnits)
     EXPECT_EQ(Eval(L, "F.GetNextUnit(io.stdout).IsNull()"), "true");
 }
 
+TEST_F(UnitFactoryLibraryTest, TooFewArgumentsAreReportedWithTheFunctionsName)
+{
+    lua_State* L = Script();
+    struct Case {
+        const char* call;
+        const char* message;
+    } const cases[] = {
+        {"F.GetClass()", "The function GetClass expects at least 1 arguments."},
+        {"F.CloseUnit()", "The function CloseUnit expects at least 1 arguments."},
+        {"F.CreatePermanentUnit('Unit')", "The function CreatePermanentUnit expects at least 2 arguments."},
+    };
+    const int units = factory->Units().Count();
+    for (const Case& c : cases) {
+        s_reports.clear();
+        EXPECT_EQ(Eval(L, std::string("select('#', ") + c.call + ")"), "0") << c.call;
+        EXPECT_EQ(s_reports, (std::vector<std::string>{EngineDir() + "test.lua:1:" + c.message})) << c.call;
+    }
+    EXPECT_EQ(factory->Units().Count(), units);
+}
+
+TEST_F(UnitFactoryLibraryTest, ScriptReusingAUidHearsOfItAtItsLine)
+{
+    core_->SetEditorMode(true);
+    lua_State* L = Script();
+    ASSERT_EQ(Run(L, "a = F.RegisterClass('A', 'Unit', 'A1')\n"
+                     "b = F.RegisterClass('B', 'Unit', 'B1')\n"
+                     "F.RegisterAttribute(a, 'Speed', 1, '0000BB01')\n"
+                     "F.RegisterAttribute(b, 'Speed', 1, '0000bb01')"),
+              "");
+    const std::string report = EngineDir() + "test.lua:4:0x000000000000bb01 : UID already defined";
+    EXPECT_EQ(s_reports, (std::vector<std::string>{report}));
+    EXPECT_NE(dir_.Read("loglua.txt").find(report + "\r\n"), std::string::npos);
+    EXPECT_EQ(dir_.Read("log.txt").find("UID already defined"), std::string::npos);
+    // The attribute is registered all the same.
+    EXPECT_NE(factory->FindAttribute(factory->FindClassByName("B"), "Speed"), -1);
+}
+
+// Writes after which the unit written, or one it lists, closes on its own
+// deactivation: nothing touches a closed unit, and the script goes on.
+TEST_F(UnitFactoryLibraryTest, WritesThatCloseAUnitLeaveNothingBehind)
+{
+    struct Case {
+        const char* name;
+        const char* script; // of the unit, in Quitter.lua
+        const char* code;   // u is the unit that may close
+        bool closes;
+    } const cases[] = {
+        {"disabled", "", "u.Enabled = false", true},
+        {"moved under a disabled unit", "", "p = F.CreateUnit('Unit') p.Enabled = false u.Parent = p", true},
+        {"listed by a disabled unit", "", "p = F.CreateUnit('Unit') p.Enabled = false p.Children[0] = u", true},
+        {"disables itself when its script starts", "function OnInit() self.Enabled = false end",
+         "u.Script = 'Quitter.lua'", true},
+        {"disables itself in OnEnable", "function OnEnable() self.Enabled = false end",
+         "u.Flags_CloseOnDisable = false u.Enabled = false u.Script = 'Quitter.lua' "
+         "u.Flags_CloseOnDisable = true u.Enabled = true",
+         true},
+        {"enables itself again in OnDisable", "function OnDisable() self.Enabled = true end",
+         "u.Script = 'Quitter.lua' u.Enabled = false", false},
+        {"closes itself in OnDisable",
+         "VLLua.LoadLibrary('VLUnitFactory') function OnDisable() VLUnitFactory.CloseUnit(self) end",
+         "u.Flags_CloseOnDisable = false u.Script = 'Quitter.lua' u.Enabled = false", true},
+        {"disabled by its child's OnEnable", "function OnEnable() self.Parent.Enabled = false end",
+         "u.Flags_CloseOnDisable = false u.Enabled = false c = F.CreateUnit('Unit') c.Script = 'Quitter.lua' "
+         "c.Parent = u u.Flags_CloseOnDisable = true u.Enabled = true",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile("Quitter.lua", c.script);
+        lua_State* L = Script();
+        ASSERT_EQ(Run(L, "u = F.CreateUnit('Unit') u.Flags_CloseOnDisable = true index = u.Index"), "");
+        const int index = std::stoi(Eval(L, "index"));
+        s_reports.clear();
+        EXPECT_EQ(Run(L, std::string(c.code) + " after = true"), "");
+        EXPECT_EQ(Eval(L, "after"), "true");
+        EXPECT_EQ(factory->IsUnitIndexValid(index), !c.closes);
+        if (!c.closes) {
+            EXPECT_TRUE(factory->GetUnitObject(index)->IsActive());
+        }
+        EXPECT_TRUE(s_reports.empty()) << s_reports[0];
+        factory->CloseRunTimeUnits();
+    }
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <set>
+#include <utility>
 #include "DynamicArrayTable.h"
 #include "VLAttributeManipulator.h"
 #include "VLAttributeRow.h"
@@ -943,12 +944,13 @@ int VLUnit::OnChildrenChanged(VLUnitRefArray* newChildren, int)
         }
         if (IVLUnitRef* copy = element->Clone()) fresh.Add(copy);
     }
-    std::vector<VLUnit*> former;
+    // A former child may close while the new ones switch (their scripts run).
+    std::vector<std::pair<VLUnit*, VLUnitWatch>> former;
     for (IVLUnitRef* ref : children_.refs) {
         VLUnit* child = factory->GetUnitObject(ref->GetTargetIndex());
         if (child && !kept.count(child->GetIndex())) {
             child->ParentRef()->SetTargetIndex(-1);
-            former.push_back(child);
+            former.emplace_back(child, VLUnitWatch(child));
         }
     }
     children_.Clear();
@@ -961,8 +963,8 @@ int VLUnit::OnChildrenChanged(VLUnitRefArray* newChildren, int)
             child->UpdateActive();
         }
     }
-    for (VLUnit* child : former) {
-        if (factory->GetUnitObject(child->GetIndex()) != child) continue;
+    for (const auto& [child, watch] : former) {
+        if (!watch.IsOpen()) continue;
         child->SetParentActive(true);
         child->UpdateActive();
     }

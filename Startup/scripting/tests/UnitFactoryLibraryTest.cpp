@@ -195,6 +195,12 @@ TEST_F(UnitFactoryLibraryTest, WritesThatCloseAUnitLeaveNothingBehind)
         {"closes itself in OnDisable",
          "VLLua.LoadLibrary('VLUnitFactory') function OnDisable() VLUnitFactory.CloseUnit(self) end",
          "u.Flags_CloseOnDisable = false u.Script = 'Quitter.lua' u.Enabled = false", true},
+        {"dropped from a list while the unit taking its place closes it",
+         "VLLua.LoadLibrary('VLUnitFactory') "
+         "function OnDisable() VLUnitFactory.CloseUnit(VLUnitFactory.GetUnit('Dropped')) end",
+         "u.Flags_CloseOnDisable = false u.Name = 'Dropped' p = F.CreateUnit('Unit') u.Parent = p p.Enabled = false "
+         "a = F.CreateUnit('Unit') a.Script = 'Quitter.lua' p.Children[0] = a",
+         true},
         {"disabled by its child's OnEnable", "function OnEnable() self.Parent.Enabled = false end",
          "u.Flags_CloseOnDisable = false u.Enabled = false c = F.CreateUnit('Unit') c.Script = 'Quitter.lua' "
          "c.Parent = u u.Flags_CloseOnDisable = true u.Enabled = true",

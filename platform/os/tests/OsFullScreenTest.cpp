@@ -120,6 +120,11 @@ struct ModeCase {
     bool fullScreen;
 };
 
+void PrintTo(const ModeCase& mode, std::ostream* out)
+{
+    *out << mode.name;
+}
+
 class OsFullScreenTest : public testing::TestWithParam<ModeCase> {
 protected:
     void SetUp() override

@@ -6,7 +6,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
-  libsdl2-dev libepoxy-dev libopenal-dev
+  libsdl2-dev libx11-dev libepoxy-dev libopenal-dev
   liblua5.1-0-dev lua-expat lua-socket libtinyxml-dev
   libfreetype-dev zlib1g-dev libvorbis-dev libogg-dev libjpeg-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg

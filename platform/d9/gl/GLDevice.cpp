@@ -7,6 +7,7 @@
 #include "GLQuery.h"
 #include "GLShaderSource.h"
 #include "../StandInCaps.h"
+#include "platform/os/OsFullScreen.h"
 #include "vlx/VLMath.h"
 
 namespace d9 {
@@ -203,29 +204,6 @@ GLDevice::~GLDevice()
     for (const auto& variant : ffPixelShaders_) Context()->ForgetShader(variant.second);
 }
 
-void GLDevice::GoFullScreen(void* sdlWindow, int width, int height)
-{
-    SDL_Window* window = static_cast<SDL_Window*>(sdlWindow);
-    const int display = SDL_GetWindowDisplayIndex(window);
-    SDL_DisplayMode wanted = {};
-    SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &wanted);
-    wanted.w = width;
-    wanted.h = height;
-    wanted.refresh_rate = 0;
-    SDL_DisplayMode mode = {};
-    const bool listed = SDL_GetClosestDisplayMode(display < 0 ? 0 : display, &wanted, &mode) && mode.w == width &&
-                        mode.h == height;
-    if (listed) {
-        SDL_SetWindowSize(window, width, height);
-        SDL_SetWindowDisplayMode(window, &mode);
-        if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) == 0) return;
-    }
-    // The display cannot switch to the back buffer's size (a virtual or
-    // fixed-mode display): the window covers the display as it is, and
-    // Present stretches the back buffer over it.
-    SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
-}
-
 bool GLDevice::ApplyPresentParameters(const PresentParameters& pp)
 {
     if (pp.backBufferWidth == 0 || pp.backBufferHeight == 0) return false;
@@ -254,13 +232,10 @@ bool GLDevice::ApplyPresentParameters(const PresentParameters& pp)
     }
     SDL_Window* window = static_cast<SDL_Window*>(Context()->Window());
     if (!Context()->OwnsWindow()) {
-        if (!pp.windowed) {
-            GoFullScreen(window, int(pp.backBufferWidth), int(pp.backBufferHeight));
-        } else if (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) {
-            // Back from full screen: the window takes the back buffer's size again.
-            SDL_SetWindowFullscreen(window, 0);
-            SDL_SetWindowSize(window, int(pp.backBufferWidth), int(pp.backBufferHeight));
-        }
+        if (!pp.windowed)
+            vlos::OsFullScreen::Enter(window, int(pp.backBufferWidth), int(pp.backBufferHeight));
+        else
+            vlos::OsFullScreen::Leave(window, int(pp.backBufferWidth), int(pp.backBufferHeight));
     }
     SDL_GL_SetSwapInterval(pp.presentationInterval == PRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
     pp_ = pp;

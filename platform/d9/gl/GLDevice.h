@@ -100,7 +100,6 @@ private:
     };
 
     bool ApplyPresentParameters(const PresentParameters& pp);
-    static void GoFullScreen(void* sdlWindow, int width, int height);
     void SetDefaultState();
     bool BindDrawFramebuffer();
     void ApplyRenderStates();

@@ -109,7 +109,11 @@ TEST_F(GLFullScreenTest, FullScreenCoversTheDisplayAndWindowedComesBack)
     const bool switched = w == 800 && h == 600;
     // Either the display took the back buffer's mode, or the window covers the display as it is.
     EXPECT_TRUE(switched || (w == displayWidth_ && h == displayHeight_)) << w << "x" << h;
-    EXPECT_TRUE(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN);
+    // Made full screen by the window manager, or placed over the display where there is none.
+    int x = -1, y = -1;
+    SDL_GetWindowPosition(window_, &x, &y);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
     EXPECT_EQ(device_->TestCooperativeLevel(), D3D_OK);
     unsigned char rgb[3];
     PresentColour(0xFF20C040u, rgb);

@@ -124,7 +124,8 @@ TEST_F(SoundPlaybackTest, StreamedSoundPlaysItsFileAndEnds)
 // stream is silence, not a full negative swing.
 TEST_F(SoundPlaybackTest, AnEightBitStreamEndsInSilence)
 {
-    const unsigned frames = kRate * 2;
+    // It ends between two refill passes, so the ring's tail is heard before the stop.
+    const unsigned frames = kRate * 21 / 10;
     IVLSound* streamed = Load("C:\\eight.wav", WavOf(std::string(frames, '\xA0'), 1, 8), true);
     ASSERT_NE(streamed, nullptr);
     ASSERT_TRUE(HasWorker(streamed));

@@ -122,4 +122,15 @@ TEST_F(SorterTest, RegisteredWithTheSceneAndSortsEveryList)
     for (auto& list : lists) EXPECT_EQ(list, (std::vector<u32>{far, near}));
 }
 
+// The scene manager lives on after the module's last stage: it keeps no
+// pointer to the sorter that stage deletes.
+TEST_F(SorterTest, TheLastReleaseTakesTheSorterOffTheScene)
+{
+    const IVLUnitSystemizer* sorter = KdUnitSorter::Instance();
+    ASSERT_NE(sorter, nullptr);
+    module->Release(3);
+    EXPECT_EQ(KdUnitSorter::Instance(), nullptr);
+    EXPECT_EQ(scene.RemoveUnitSystemizer(const_cast<IVLUnitSystemizer*>(sorter)), 1);
+}
+
 } // namespace keldrintest

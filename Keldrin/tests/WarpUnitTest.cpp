@@ -274,20 +274,29 @@ TEST_F(WarpUnitTest, AlphaInAnyLetterCaseReachesTheMovies)
     }
 }
 
+// The shown picture is the one the frame map gives the current frame, which
+// need not be the picture listed at the frame's own number.
 TEST_F(WarpUnitTest, SpritesLoadTheShownFrameOrAllFrames)
 {
     AddPack("s.zsq", R"(<Item><ImageList faceindex="4"><Frame Path="f0.tga" nbframe="0"/>
                           <Frame Path="f1.tga" nbframe="1"/><Frame Path="f2.tga" nbframe="2"/></ImageList></Item>)",
             {{"f0.tga", Picture(0xFFFF0000)}, {"f1.tga", Picture(0xFF00FF00)}, {"f2.tga", Picture(0xFF0000FF)}});
+    AddPack("r.zsq", R"(<Item><ImageList faceindex="4"><Frame Path="f2.tga" nbframe="2"/>
+                          <Frame Path="f0.tga" nbframe="0"/></ImageList></Item>)",
+            {{"f0.tga", Picture(0xFFFF0000)}, {"f2.tga", Picture(0xFF0000FF)}});
     const struct {
+        const char* pack;
         const char* loadAll;
         std::vector<bool> loaded;
-    } cases[] = {{"false", {true, false, false}}, {"true", {true, true, true}}};
+    } cases[] = {{"s.zsq", "false", {true, false, false}},
+                 {"s.zsq", "true", {true, true, true}},
+                 {"r.zsq", "false", {false, true}}};
+    int made = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.loadAll);
-        VLUnit3D* unit = MakeWarp("WarpSprite", std::string("Sprite") + c.loadAll);
+        SCOPED_TRACE(std::string(c.pack) + " " + c.loadAll);
+        VLUnit3D* unit = MakeWarp("WarpSprite", "Sprite" + std::to_string(made++));
         Set(unit, "LoadAllFrames", c.loadAll);
-        Set(unit, PakAttribute("WarpSprite"), "s.zsq");
+        Set(unit, PakAttribute("WarpSprite"), c.pack);
         ASSERT_EQ(Warp(unit)->Records().size(), 1u);
         std::vector<bool> loaded;
         for (IVLResourceTexture* texture : Warp(unit)->Records()[0].textures) loaded.push_back(texture != nullptr);

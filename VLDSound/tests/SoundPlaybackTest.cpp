@@ -120,6 +120,38 @@ TEST_F(SoundPlaybackTest, StreamedSoundPlaysItsFileAndEnds)
     EXPECT_GE(threads.Passes(), 3u * 5u);
 }
 
+// 8-bit PCM is centred on 128: what the ring holds past the end of an 8-bit
+// stream is silence, not a full negative swing.
+TEST_F(SoundPlaybackTest, AnEightBitStreamEndsInSilence)
+{
+    // It ends between two refill passes, so the ring's tail is heard before the stop.
+    const unsigned frames = kRate * 21 / 10;
+    IVLSound* streamed = Load("C:\\eight.wav", WavOf(std::string(frames, '\xA0'), 1, 8), true);
+    ASSERT_NE(streamed, nullptr);
+    ASSERT_TRUE(HasWorker(streamed));
+    streamed->Play(false);
+    const std::vector<int16_t> out = Mix(frames + kRate / 2);
+    EXPECT_GT(Peak(out, 0, kSettle, frames / 2), 4000);
+    EXPECT_LE(Peak(out, 0, frames + kSettle, out.size() / 2), 2);
+    EXPECT_FALSE(streamed->IsPlaying());
+}
+
+// A stream started while its worker sleeps, the sound stopped, is refilled
+// before its 0.37 s ring runs out: the whole second plays as the file holds it.
+TEST_F(SoundPlaybackTest, AStreamStartedWhileItsWorkerSleepsPlaysWhole)
+{
+    const unsigned frames = kRate * 2;
+    const std::string pcm = Ramp16(frames, 2);
+    IVLSound* streamed = Load("C:\\late.wav", WavOf(pcm, 2), true);
+    ASSERT_TRUE(HasWorker(streamed));
+    Mix(kRate / 20);
+    streamed->Play(false);
+    const std::vector<int16_t> out = Mix(kRate);
+    const unsigned lag = MixerLag(out);
+    ASSERT_LT(lag, kSettle);
+    for (unsigned i = 0; i < (kRate - kSettle) * 2; ++i) ASSERT_NEAR(out[lag * 2 + i], SampleAt(pcm, i), 2) << i;
+}
+
 TEST_F(SoundPlaybackTest, StreamedAndStaticSoundsSoundAlike)
 {
     const unsigned frames = kRate * 2;

@@ -140,6 +140,10 @@ TEST_F(PakFileSystemTest, PackHandlesSeekReadAndEndAsTheTableSays)
     EXPECT_TRUE(file->IsEndOfFile(h));
     EXPECT_EQ(file->Read(h, &buffer[0], 50, &got), 0);
     EXPECT_EQ(got, 0u);
+    // Sought past the end, the entry still ends: a reader looping until the
+    // end of file stops there.
+    file->Seek(h, 150, 0);
+    EXPECT_TRUE(file->IsEndOfFile(h));
     u32 written = 7;
     EXPECT_EQ(file->Write(h, "x", 1, &written), 1);
     EXPECT_EQ(written, 0u);

@@ -1,6 +1,7 @@
 // The bitmap font, text and button units on the recording device: glyph
 // tables from the page's alpha, what reaches the device when a text is
 // drawn, AutoDimension and alignment, and the button's frames and events.
+#include <cstring>
 #include <lua.hpp>
 #include "GuiFixture.h"
 #include "gui/VLGUIButton.h"
@@ -72,6 +73,26 @@ TEST_F(GuiFontTest, GlyphTablesComeFromTheCellsAlpha)
     EXPECT_EQ(font->PageCount(), 2u);
     EXPECT_EQ(font->GetPageCellSize(1, cell), 0);
     EXPECT_EQ(font->GetPageCellSize(2, cell), 1);
+}
+
+// A page whose width is no multiple of 16 has cells of the integer part of a
+// sixteenth: its rows are still read along the image's own row length.
+TEST_F(GuiFontTest, APageWiderThanItsSixteenCellsIsScannedAlongItsOwnRows)
+{
+    const TestImage cells = FontPage(16, {{'A', 3, 9, 2, 12}, {'O', 14, 15, 0, 15}});
+    const int width = cells.width + 8;
+    TestImage page{width, cells.height, std::vector<u32>(std::size_t(width) * cells.height, 0x00FFFFFFu)};
+    for (int y = 0; y < cells.height; ++y)
+        for (int x = 0; x < cells.width; ++x) page.pixels[std::size_t(y) * width + x] = cells.At(x, y);
+    VLGUIFont* font = MakeFont(page);
+    int cell[2] = {0, 0};
+    ASSERT_EQ(font->GetPageCellSize(0, cell), 0);
+    ASSERT_EQ(cell[0], 16);
+    EXPECT_EQ(font->Glyph(0, 'A').left, 3);
+    EXPECT_EQ(font->Glyph(0, 'A').right, 9);
+    // 'O' sits in the last column of cells.
+    EXPECT_EQ(font->Glyph(0, 'O').left, 14);
+    EXPECT_EQ(font->Glyph(0, 'O').advance, 2);
 }
 
 TEST_F(GuiFontTest, AFontWithoutPagesMeasuresAndDrawsNothing)
@@ -214,6 +235,23 @@ TEST_F(GuiTextTest, WithoutAFontTheUnitIsEmptyAndDrawsNothing)
     Set(text, "Font", std::to_string(sprite->GetIndex()));
     EXPECT_EQ(text->FontObject(), nullptr);
     EXPECT_EQ(text->Draw(), 1);
+}
+
+// A text that lays out no glyph has no box: it measures 0 x 0, and a
+// right-aligned one keeps its right edge.
+TEST_F(GuiTextTest, ATextWithoutGlyphsMeasuresNothing)
+{
+    VLGUIFont* font = MakeFont(StandardPage());
+    for (const char* empty : {"", "\n", "  "}) {
+        SCOPED_TRACE(empty);
+        VLGUIText* text = MakeText(font, "AA", "T" + std::to_string(std::strlen(empty)));
+        text->SetPosition(At(100, 0));
+        Set(text, "Alignment~Left~Center~Right", "2");
+        Set(text, "Text", empty);
+        EXPECT_EQ(text->GetDimension()[0], 0);
+        EXPECT_EQ(text->GetDimension()[1], 0);
+        EXPECT_EQ(text->GetPosition()[0], 100 + 16);
+    }
 }
 
 TEST_F(GuiTextTest, DrawsAtItsPositionAndColourChangesNeedNoLayout)

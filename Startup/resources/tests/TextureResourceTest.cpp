@@ -15,6 +15,8 @@
 #include "tests/support/MemoryFileSystem.h"
 #include "tests/support/RecordingGraphicDevice.h"
 #include "tests/support/RecordingLog.h"
+#include "vlx/IVLDxtDecompressor.h"
+#include "vlx/IVLGraphicDevice3D.h"
 #include "vlx/IVLImageReader.h"
 
 namespace {
@@ -350,6 +352,69 @@ TEST_F(TextureResourceTest, CompressedImagesGoToTheDeviceAsTheyAre)
             texture->Release();
         }
     }
+}
+
+// Pixel i of a w x h image becomes (first byte << 24 | i); a failure when asked to.
+class CountingDecompressor : public vlx::IVLDxtDecompressor {
+public:
+    int QueryInterface(const vlx::u64* id, void** out) override
+    {
+        if (vlx::AnswerInterface<vlx::IVLDxtDecompressor>(id, out, this)) return 0;
+        *out = nullptr;
+        return 2;
+    }
+    int Decompress(const void* source, u32* dest, const s32* size, s32 format) override
+    {
+        formats.push_back(format);
+        if (fail) return 1;
+        const u32 first = *static_cast<const u8*>(source);
+        for (s32 i = 0; i < size[0] * size[1]; ++i) dest[i] = first << 24 | u32(i);
+        return 0;
+    }
+    std::vector<s32> formats;
+    bool fail = false;
+};
+
+// A device that cannot sample DXT gets the decompressor's 32-bit pixels, which
+// also give hit data; a device that can gets the blocks as they are.
+TEST_F(TextureResourceTest, CompressedImagesAreDecompressedForDevicesWithoutDxt)
+{
+    CountingDecompressor decompressor;
+    core.Add(&decompressor);
+    scripted.info.format = vlx::VL_TEXTURE_DXT5;
+    scripted.info.width = 5;
+    scripted.info.height = 4;
+    scripted.info.byteSize = 32;
+    scripted.info.hasAlpha = true;
+    scripted.data.assign(32, 0x90);
+    producer.GetSettings().hitDataMode = vlx::VL_HIT_DATA_ALPHA;
+    producer.GetSettings().alphaThreshold = 0x80;
+    for (int caps : {0, int(vlx::VL_CAPS_DXT)}) {
+        SCOPED_TRACE(caps);
+        device.caps = caps;
+        decompressor.formats.clear();
+        IVLResource* out = nullptr;
+        ASSERT_EQ(Produce("c.img", &out), 0);
+        auto* texture = dynamic_cast<IVLResourceTexture*>(out);
+        RecordingTexture* stored = RecordingGraphicDevice::Of(texture);
+        if (caps == 0) {
+            EXPECT_EQ(decompressor.formats, std::vector<s32>{vlx::VL_TEXTURE_DXT5});
+            EXPECT_EQ(stored->desc.format, vlx::VL_TEXTURE_ARGB);
+            EXPECT_EQ(stored->Pixel(4, 3), 0x90000000u | 19);
+            EXPECT_EQ(texture->GetHitDataMode(), vlx::VL_HIT_DATA_ALPHA);
+        } else {
+            EXPECT_TRUE(decompressor.formats.empty());
+            EXPECT_EQ(stored->desc.format, vlx::VL_TEXTURE_DXT5);
+            EXPECT_EQ(texture->GetHitDataMode(), vlx::VL_HIT_DATA_NONE);
+        }
+        texture->Release();
+    }
+    // A decompressor that fails makes no texture.
+    device.caps = 0;
+    decompressor.fail = true;
+    IVLResource* out = nullptr;
+    EXPECT_EQ(Produce("c.img", &out), 1);
+    EXPECT_EQ(out, nullptr);
 }
 
 TEST_F(TextureResourceTest, ClearZeroesEveryRowOfTheImage)

@@ -6,6 +6,7 @@
 #include "units2d/VLUnitFader.h"
 #include "units2d/VLUnitMouseCursor.h"
 #include "units2d/VLUnitRect.h"
+#include "units2d/VLUnitRenderTarget.h"
 
 namespace {
 
@@ -52,6 +53,29 @@ TEST_F(RectFaderCursorTest, ARectIsInvisibleAtFirstAndDrawsItsUnscaledRectangle)
     // A rect whose drawn colour has no alpha is not drawn at all.
     rect->SetColor(0x00FFFFFFu);
     EXPECT_EQ(Frame(), std::vector<std::string>{});
+}
+
+// A sprite drawn into a render target leaves that target current; the rect
+// after it still lands on the screen.
+TEST_F(RectFaderCursorTest, ARectDrawsOnTheScreenWhateverTargetTheUnitBeforeLeft)
+{
+    auto* target = MakeOf<vlx::VLUnitRenderTarget>("RenderTarget", "target");
+    const s32 size[2] = {16, 16};
+    target->SetDimension(size);
+    Set(target, "Active", "true");
+    target->SetEnabled(true);
+    vlx::VLUnitSprite* sprite = MakeSprite("sprite");
+    const std::string image = WriteImage("s.tga", Filled(4, 4, 0xFFFFFFFFu));
+    sprite->SetImages(&image);
+    Set(sprite, "RenderTarget", std::to_string(target->GetIndex()));
+    auto* rect = MakeOf<vlx::VLUnitRect>("Rect", "rect");
+
+    sprite->Draw();
+    ASSERT_NE(graphic.GetRenderTarget(), nullptr);
+    device.calls.clear();
+    rect->Draw();
+    EXPECT_EQ(graphic.GetRenderTarget(), nullptr);
+    EXPECT_EQ(device.calls, (std::vector<std::string>{"SetRenderTarget null", "DrawRect2D 0,0,80,60"}));
 }
 
 TEST_F(RectFaderCursorTest, AFaderIsAFullScreenDisabledRectThatIsNeverPicked)

@@ -116,6 +116,12 @@ TEST_F(MeshAnimationTest, RequestsEndTheRunningAnimationWithTheirReasons)
     mesh->StopChannel(0, nullptr);
     const VLAnimationParams tooFar = Params(2);
     EXPECT_EQ(mesh->SetAnimation(0, &tooFar), 1);
+    // Channels end where the mesh object's slots end: a script's huge channel
+    // number makes no channels on the way.
+    for (int channel : {-1, 64, 1 << 30}) {
+        EXPECT_EQ(mesh->SetAnimation(channel, &bend), 1) << channel;
+    }
+    EXPECT_EQ(mesh->GetChannelAnimation(64), -1);
     mesh->SetAnimation(0, &bend);
     other->SetEnabled(false);
     mesh->StopChannel(0, nullptr);

@@ -49,7 +49,9 @@ int VL3DUnitSorter::Systemize(std::vector<u32>* lists)
     return 0;
 }
 
-// Without an eye the 3D units keep the order they were met in.
+// Without an eye the 3D units keep the order they were met in. The passes go
+// ahead of the 2D units in every list, also one without 3D units: the shadow
+// pass darkens all that was drawn before it.
 void VL3DUnitSorter::SortList(std::vector<u32>& list, const float* eye)
 {
     depthOnly_.clear();
@@ -78,7 +80,6 @@ void VL3DUnitSorter::SortList(std::vector<u32>& list, const float* eye)
             entries_.push_back({entry, squared});
         }
     }
-    if (depthOnly_.empty() && entries_.empty()) return;
     if (eye) {
         std::sort(entries_.begin(), entries_.end(),
                   [](const SortEntry& a, const SortEntry& b) { return a.squaredDistance < b.squaredDistance; });

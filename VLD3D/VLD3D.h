@@ -1,6 +1,7 @@
 #pragma once
 // The graphic device object: the one Direct3D 9 device of the engine,
 // offered through IVLGraphicDevice, IVLGraphicDevice2D and IVLGraphicDevice3D.
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <set>
@@ -149,8 +150,12 @@ public:
     int SetFog(u32 colour, float start, float end) override;
     int SelectLights(const VLFloat3* position) override;
 
-    // IVLTextureLimits: the smaller of the adapter's largest width and height.
-    int GetMaxTextureSide() override { return maxTextureSize_; }
+    // The largest width and height CreateTexture makes, whatever more the card could.
+    static constexpr int kMaxTextureSide = 2048;
+
+    // IVLTextureLimits: the side CreateTexture accepts once a card was taken
+    // (every card taken reaches it).
+    int GetMaxTextureSide() override { return std::min(maxTextureSize_, kMaxTextureSide); }
 
     // Module stages (Part of the module object's Init and Release).
     int RegisterSettings();

@@ -1,4 +1,5 @@
 #include "VLD3DTexture.h"
+#include <cstring>
 #include "VLD3D.h"
 #include "VLD3DDeviceLock.h"
 
@@ -50,6 +51,10 @@ int VLD3DTexture::Lock(const VLRect* rect, void** bits, int* pitch)
             staging_ = device->CreateDeviceTexture(desc.width, desc.height, 0, desc.format, d9::POOL_SYSTEMMEM, false,
                                                    nullptr);
             hr = staging_ ? staging_->LockRect(0, &locked, rect ? &r : nullptr, 0) : d9::E_OUTOFMEMORY;
+            // What is drawn into a target lives only on the card: the copy starts from it, so
+            // that reading the target works and the unlock writes the drawing back unchanged.
+            if (!d9::Failed(hr) && (desc.usage & d9::USAGE_RENDERTARGET))
+                hr = ReadTarget(device->D3DDevice(), desc, rect ? &r : nullptr, locked);
             if (!d9::Failed(hr)) texture_->AddDirtyRect(rect ? &r : nullptr);
         }
     }
@@ -62,6 +67,30 @@ int VLD3DTexture::Lock(const VLRect* rect, void** bits, int* pitch)
     *bits = locked.bits;
     *pitch = locked.pitch;
     return 0;
+}
+
+d9::HRESULT VLD3DTexture::ReadTarget(d9::Device* device, const d9::SurfaceDesc& desc, const d9::Rect* rect,
+                                     const d9::LockedRect& into)
+{
+    d9::Surface* target = nullptr;
+    d9::Surface* copy = nullptr;
+    d9::HRESULT hr = texture_->GetSurfaceLevel(0, &target);
+    if (!d9::Failed(hr))
+        hr = device->CreateOffscreenPlainSurface(desc.width, desc.height, desc.format, d9::POOL_SYSTEMMEM, &copy);
+    if (!d9::Failed(hr)) hr = device->GetRenderTargetData(target, copy);
+    d9::LockedRect read;
+    if (!d9::Failed(hr)) hr = copy->LockRect(&read, rect, d9::LOCK_READONLY);
+    if (!d9::Failed(hr)) {
+        const std::size_t rowBytes = std::size_t(rect ? rect->right - rect->left : long(desc.width)) * 4;
+        const long rows = rect ? rect->bottom - rect->top : long(desc.height);
+        for (long y = 0; y < rows; ++y)
+            std::memcpy(static_cast<u8*>(into.bits) + std::size_t(y) * std::size_t(into.pitch),
+                        static_cast<const u8*>(read.bits) + std::size_t(y) * std::size_t(read.pitch), rowBytes);
+        copy->UnlockRect();
+    }
+    if (copy) copy->Release();
+    if (target) target->Release();
+    return hr;
 }
 
 int VLD3DTexture::Unlock()

@@ -1,5 +1,6 @@
 #pragma once
 #include "VLD3DCounted.h"
+#include "platform/d9/D9Device.h"
 #include "platform/d9/D9Texture.h"
 #include "vlx/IVLTexture.h"
 
@@ -23,6 +24,10 @@ public:
 
 private:
     ~VLD3DTexture() override;
+
+    // Copies the target's pixels in rect (null: all) into the locked staging copy.
+    d9::HRESULT ReadTarget(d9::Device* device, const d9::SurfaceDesc& desc, const d9::Rect* rect,
+                           const d9::LockedRect& into);
 
     s32 size_[2];
     d9::Texture* texture_ = nullptr;

@@ -12,6 +12,8 @@ namespace {
 
 constexpr int kHandleLength = 40;
 constexpr int kHandleSquare = 10;
+// Opaque, in the colours of the 3D gizmo's x and y: with alpha 0 the 2D
+// device's alpha test would drop every pixel and leave the handles unseen.
 constexpr u32 kHandleX = 0xFF0000FFu;
 constexpr u32 kHandleY = 0xFF00FF00u;
 

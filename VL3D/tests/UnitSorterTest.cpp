@@ -137,7 +137,8 @@ TEST_F(UnitSorterTest, OrderTables)
         const char* what;
         std::vector<u32> in, out;
     } cases[] = {
-        {"2D units and markers stay as they are", {s1, m3, s2, m2, m1}, {s1, m3, s2, m2, m1}},
+        {"without 3D units the passes still come before the 2D units", {s1, m3, s2, m2, m1}, {m3, m2, m1, s1, s2}},
+        {"2D units alone stay as they are", {s2, s1}, {s2, s1}},
         {"a marker between 3D units goes behind them", {a, m1, b}, {b, a, m1}},
         {"farthest first", {a, c, b}, {c, b, a}},
         {"depth-only meshes first, in reverse", {d1, a, d2}, {d2, d1, a}},

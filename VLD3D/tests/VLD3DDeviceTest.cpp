@@ -66,9 +66,28 @@ TEST_F(VLD3DDeviceTest, ModuleAnswersTheThreeFacesOfOneDevice)
     EXPECT_EQ(module_->QueryInterface(&other, &out), 2);
     EXPECT_EQ(out, nullptr);
     EXPECT_EQ(device_->QueryInterface(&ids[0], &out), 2);
-    // The texture limits come from the same device, at least the side it demands.
     EXPECT_EQ(QueryMaxTextureSide(module_), device_->GetMaxTextureSide());
-    EXPECT_GE(QueryMaxTextureSide(module_), 2048);
+}
+
+TEST_F(VLD3DDeviceTest, MakesTexturesOfTheAnnouncedSideAndRefusesOnePixelMore)
+{
+    const int side = QueryMaxTextureSide(module_);
+    ASSERT_GT(side, 0);
+    struct Case {
+        int width, height;
+        bool made;
+    };
+    const Case cases[] = {{side, side, true}, {side + 1, 16, false}, {16, side + 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        VLTextureDesc desc{};
+        desc.width = c.width;
+        desc.height = c.height;
+        IVLTexture* texture = nullptr;
+        EXPECT_EQ(device_->CreateTexture(&desc, &texture), c.made ? 0 : 1);
+        EXPECT_EQ(texture != nullptr, c.made);
+        if (texture) texture->Release();
+    }
 }
 
 TEST_F(VLD3DDeviceTest, CreatesTheDefaultModeAndReportsItsCapabilities)

@@ -145,13 +145,13 @@ protected:
     RecordingHost* host_ = nullptr;
 };
 
-TEST_F(VLD3DFakeTest, TellsTheLargestTextureSideOfTheAdapter)
+TEST_F(VLD3DFakeTest, TellsTheTextureSideItMakesNotTheLargerOneOfTheAdapter)
 {
     EXPECT_EQ(device_->GetMaxTextureSide(), 0); // no device yet
     script_->caps.maxTextureWidth = 8192;
     script_->caps.maxTextureHeight = 4096;
     ASSERT_EQ(device_->CreateDevice(), 0);
-    EXPECT_EQ(device_->GetMaxTextureSide(), 4096);
+    EXPECT_EQ(device_->GetMaxTextureSide(), 2048);
 }
 
 TEST_F(VLD3DFakeTest, CreationRefusalsNameTheirCause)

@@ -56,6 +56,36 @@ TEST_F(RenderTargetBlenderGLTest, UnitsDrawnIntoATargetShowWhereTheTargetIsDrawn
     EXPECT_EQ(direct[std::size_t(8 + 2) * kSize + 32 + 4], kRed);
 }
 
+// Saving a render-target unit writes what was drawn into its surface, and the
+// surface shows it still on the next frame.
+TEST_F(RenderTargetBlenderGLTest, SaveWritesTheTargetsPixelsAndLeavesThemShown)
+{
+    auto* target = Unit<vlx::VLUnitRenderTarget>("RenderTarget", "target", 32, 8, 16, 16);
+    Set(target, "ClearAtCreation", "true");
+    const s32 none[2] = {0, 0}, size[2] = {16, 16};
+    target->SetDimension(none);
+    target->SetDimension(size);
+    Set(target, "Active", "true");
+    vlx::VLUnitSprite* inner = Sprite("inner", Quadrants(8), 24, 4, 2);
+    Set(inner, "RenderTarget", std::to_string(target->GetIndex()));
+    Frame({inner, target});
+    const auto drawn = [](int x, int y) {
+        const int sx = x - 4, sy = y - 2;
+        if (sx < 0 || sy < 0 || sx >= 8 || sy >= 8) return 0xFF000000u;
+        return sy < 4 ? (sx < 4 ? kRed : kGreen) : (sx < 4 ? kBlue : kYellow);
+    };
+
+    ASSERT_EQ(target->SaveImage(Engine("target.tga")), 0);
+    const std::vector<u32> colours = SavedColours(dir.Read("target.tga"));
+    ASSERT_EQ(colours.size(), 16u * 16u);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) EXPECT_EQ(colours[std::size_t(y) * 16 + x], drawn(x, y) & 0xFFFFFFu);
+
+    Set(target, "Active", "false");
+    const std::vector<u32> next = Frame({target});
+    EXPECT_EQ(Mismatches(next, 32, 8, 16, 16, 0, drawn), 0);
+}
+
 TEST_F(RenderTargetBlenderGLTest, TheBlenderMixesItsSpritesThroughItsShader)
 {
     dir.Write("mix.vlps", "//!vlshader 1 ps\n"

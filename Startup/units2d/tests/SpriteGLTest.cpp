@@ -77,16 +77,6 @@ TEST_F(SpriteGLTest, TwoDimensionalScaleAndSnapshotsMatchTheFrame)
               0);
 }
 
-// The 24-bit colour of each pixel of a TGA file as the sprite writes it (top row first).
-std::vector<u32> SavedColours(const std::string& bytes)
-{
-    std::vector<u32> colours;
-    for (std::size_t at = 18; at + 3 <= bytes.size(); at += 3)
-        colours.push_back(u32(vlx::u8(bytes[at])) | u32(vlx::u8(bytes[at + 1])) << 8 |
-                          u32(vlx::u8(bytes[at + 2])) << 16);
-    return colours;
-}
-
 // Saving a sprite shown from an image file writes the image's pixels, and the
 // sprite shows them still, whether it lies on the screen or beyond it.
 TEST_F(SpriteGLTest, SaveWritesTheFramesPixelsAndLeavesThemShown)

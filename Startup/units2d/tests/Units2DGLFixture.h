@@ -3,6 +3,8 @@
 // backend: one frame drawn from a list of units over black and read back
 // from the back buffer, with helpers to compare blocks of it.
 #include <memory>
+#include <string>
+#include <vector>
 #include "resources/VLResources.h"
 #include "scene/VLGraphic.h"
 #include "tests/support/OffscreenGLDevice.h"
@@ -85,6 +87,15 @@ protected:
         for (int shift = 0; shift < 24; shift += 8)
             out |= (((texel >> shift) & 0xFF) * ((colour >> shift) & 0xFF) + 127) / 255 << shift;
         return out;
+    }
+    // The 24-bit colour of each pixel of a TGA file as a sprite saves it (top row first).
+    static std::vector<vlx::u32> SavedColours(const std::string& bytes)
+    {
+        std::vector<vlx::u32> colours;
+        for (std::size_t at = 18; at + 3 <= bytes.size(); at += 3)
+            colours.push_back(vlx::u32(vlx::u8(bytes[at])) | vlx::u32(vlx::u8(bytes[at + 1])) << 8 |
+                              vlx::u32(vlx::u8(bytes[at + 2])) << 16);
+        return colours;
     }
     // Counts the pixels of the block at (x, y) that differ from the expectation by more than the tolerance.
     template <class F>

@@ -68,24 +68,30 @@ TEST_F(MeshSceneGLTest, BendingCubeCastsAStencilShadowOnTheFloor)
     EXPECT_GT(darker, 20);
 }
 
-// A 2D unit in the 3D units' render list covers the shadowed floor: with the
-// 3D module's sorter, as the program runs, the shadow pass darkens the 3D
-// scene before the 2D units come, never them.
+// A 2D unit in render list 2 covers the shadowed floor: with the 3D module's
+// sorter, as the program runs, the shadow pass darkens the 3D scene before the
+// 2D units of its list come, never them, whether the 3D units share their
+// list or are drawn in an earlier one.
 TEST_F(MeshSceneGLTest, TwoDUnitsOverTheShadowedFloorAreNotDarkened)
 {
     core.Add(factory);
     const RegisteredSorter sorter;
-    CastShadow();
+    vlx::VLUnitMesh* cube = CastShadow();
     vlx::VLUnit* cover = Make<vlx::VLUnit>(factory->FindClassByName("Rect"), "Cover");
     ASSERT_NE(cover, nullptr);
     ASSERT_EQ(cover->GetRenderList(), 2);
     cover->SetFlags(cover->GetFlags() | vlx::UNIT_VISIBLE);
     SetValues(cover, "Dimension~Width~Height", {std::to_string(kSize), std::to_string(kSize)});
     Set(cover, "Color", "FF808080");
-    const std::vector<u32> frame = Draw();
-    long darkened = 0;
-    for (u32 p : frame) darkened += p != 0xFF808080u;
-    EXPECT_EQ(darkened, 0);
+    for (int list3D : {2, 1}) {
+        SCOPED_TRACE("3D units in render list " + std::to_string(list3D));
+        cube->SetRenderList(list3D);
+        floor_->SetRenderList(list3D);
+        const std::vector<u32> frame = Draw();
+        long darkened = 0;
+        for (u32 p : frame) darkened += p != 0xFF808080u;
+        EXPECT_EQ(darkened, 0);
+    }
 }
 
 TEST_F(MeshSceneGLTest, ShaderUnitMaterialDressesTheMesh)

@@ -116,9 +116,12 @@ void KeldrinInterface::RegisterClasses(IVLUnitFactory* factory)
         probe->Release();
         warpClasses.push_back(bink);
         if (IVLLua* lua = QueryInterfaceT<IVLLua>(core_)) {
-            lua->RegisterClassFunction(bink, "Play", &KeldrinInterface::PlayMethod);
-            lua->RegisterClassFunction(bink, "Pause", &KeldrinInterface::PauseMethod);
-            lua->RegisterClassFunction(bink, "Stop", &KeldrinInterface::StopMethod);
+            lua->RegisterClassFunction(bink, "Play", &KeldrinInterface::PlayMethod,
+                                       "(): plays the movies of the unit's warp records");
+            lua->RegisterClassFunction(bink, "Pause", &KeldrinInterface::PauseMethod,
+                                       "(): pauses the movies of the unit's warp records");
+            lua->RegisterClassFunction(bink, "Stop", &KeldrinInterface::StopMethod,
+                                       "(): stops the movies of the unit's warp records");
         }
     }
 

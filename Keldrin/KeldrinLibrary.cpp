@@ -26,8 +26,11 @@ int ScriptUpdateCursorState(VLLuaLibrary* library, lua_State* L)
 }
 
 const LuaFunctionDef kFunctions[] = {
-    {"GetSpeakingParameter", ScriptGetSpeakingParameter},
-    {"UpdateCursorState", ScriptUpdateCursorState},
+    {"GetSpeakingParameter", ScriptGetSpeakingParameter,
+     "(sound) -> number: the loudness, 0 to 1, of what the Sound unit is playing now, for lip "
+     "sync (8-bit sound reads about 0.5 in silence)"},
+    {"UpdateCursorState", ScriptUpdateCursorState,
+     "(): every warp area raises OnMouseOn for its shapes under the mouse"},
     {nullptr, nullptr},
 };
 

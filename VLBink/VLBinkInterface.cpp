@@ -90,10 +90,14 @@ void VLBinkInterface::RegisterClass()
     probe->Release();
 
     if (IVLLua* lua = QueryInterfaceT<IVLLua>(core_)) {
-        lua->RegisterClassFunction(classIndex, "Play", &VLBinkInterface::PlayMethod);
-        lua->RegisterClassFunction(classIndex, "Pause", &VLBinkInterface::PauseMethod);
-        lua->RegisterClassFunction(classIndex, "Stop", &VLBinkInterface::StopMethod);
-        lua->RegisterClassFunction(classIndex, "Seek", &VLBinkInterface::SeekMethod);
+        lua->RegisterClassFunction(classIndex, "Play", &VLBinkInterface::PlayMethod,
+                                   "(): plays the movie with its sound; after Pause it resumes");
+        lua->RegisterClassFunction(classIndex, "Pause", &VLBinkInterface::PauseMethod,
+                                   "(): pauses the movie where it is");
+        lua->RegisterClassFunction(classIndex, "Stop", &VLBinkInterface::StopMethod,
+                                   "(): stops the movie and rewinds it to its first frame");
+        lua->RegisterClassFunction(classIndex, "Seek", &VLBinkInterface::SeekMethod,
+                                   "(frame): moves the movie to that 0-based frame (0 for a negative one)");
     }
 }
 

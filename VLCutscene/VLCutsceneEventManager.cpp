@@ -41,9 +41,14 @@ int ScriptGetCurrentCutscene(VLLuaLibrary* library, lua_State* L)
 }
 
 const LuaFunctionDef kFunctions[] = {
-    {"RegisterEvent", ScriptRegisterEvent},
-    {"RegisterParameter", ScriptRegisterParameter},
-    {"GetCurrentCutscene", ScriptGetCurrentCutscene},
+    {"RegisterEvent", ScriptRegisterEvent,
+     "(name [, colour]) -> number: declares a kind of LuaEvent for cutscene tracks, shown in "
+     "that colour; the result names it in RegisterParameter"},
+    {"RegisterParameter", ScriptRegisterParameter,
+     "(event, name, type [, default]): adds a parameter to the LuaEvent kind; type: 0 "
+     "integer, 1 number, 2 text, 3 unit, 4 colour, 5 unit list, 6 integer X, Y, 7 number X, Y, Z, 8 path"},
+    {"GetCurrentCutscene", ScriptGetCurrentCutscene,
+     "() -> unit: the cutscene unit whose event is running; the null unit outside one"},
     {nullptr, nullptr},
 };
 

@@ -126,11 +126,19 @@ void VLCutsceneTimelineMethods::Register(int classIndex)
 {
     IVLLua* lua = CutsceneLua();
     if (!lua) return;
-    lua->RegisterClassFunction(classIndex, "Play", &Play);
-    lua->RegisterClassFunction(classIndex, "Pause", &Pause);
-    lua->RegisterClassFunction(classIndex, "GetEventParam", &GetEventParam);
-    lua->RegisterClassFunction(classIndex, "SetEventParam", &SetEventParam);
-    lua->RegisterClassFunction(classIndex, "GetEventClass", &GetEventClass);
+    lua->RegisterClassFunction(classIndex, "Play", &Play,
+                               "(): plays the cutscene from where it is");
+    lua->RegisterClassFunction(classIndex, "Pause", &Pause,
+                               "(): pauses the cutscene");
+    lua->RegisterClassFunction(classIndex, "GetEventParam", &GetEventParam,
+                               "(track, event, param) or (param) -> value: the parameter of that name of an event; "
+                               "track and event are 0-based numbers or names; the one-argument form, inside a "
+                               "LuaEvent's function, reads that event's parameter; a unit list gives nil");
+    lua->RegisterClassFunction(classIndex, "SetEventParam", &SetEventParam,
+                               "(track, event, param, value): sets the event's parameter (a number, text or unit after "
+                               "its type; a unit list cannot be set)");
+    lua->RegisterClassFunction(classIndex, "GetEventClass", &GetEventClass,
+                               "(track, event) -> text: the kind of the event");
 }
 
 int VLCutsceneTimelineMethods::Play(lua_State*, IVLUnit* unit, int* resultCount)

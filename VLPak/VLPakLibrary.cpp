@@ -28,7 +28,9 @@ bool SameTextIgnoringCase(const std::string& a, const std::string& b)
 int ScriptLoadInCache(VLLuaLibrary* library, lua_State* L) { return static_cast<VLPakInterface*>(library)->LoadInCache(L); }
 
 const LuaFunctionDef kFunctions[] = {
-    {"LoadInCache", ScriptLoadInCache},
+    {"LoadInCache", ScriptLoadInCache,
+     "(name): reads the mounted pack paks\\name once so that later loads from it are fast; "
+     "an error when no such pack is mounted"},
     {nullptr, nullptr},
 };
 

@@ -90,9 +90,11 @@ void VLVSPRInterface::RegisterClass()
     probe->Release();
 
     if (IVLLua* lua = QueryInterfaceT<IVLLua>(core_)) {
-        lua->RegisterClassFunction(classIndex, "Play", &VLVSPRInterface::PlayMethod);
-        lua->RegisterClassFunction(classIndex, "Pause", &VLVSPRInterface::PauseMethod);
-        lua->RegisterClassFunction(classIndex, "Stop", &VLVSPRInterface::StopMethod);
+        lua->RegisterClassFunction(classIndex, "Play", &VLVSPRInterface::PlayMethod,
+                                   "(): plays the video sprite; after Pause it resumes");
+        lua->RegisterClassFunction(classIndex, "Pause", &VLVSPRInterface::PauseMethod, "(): holds the frame shown");
+        lua->RegisterClassFunction(classIndex, "Stop", &VLVSPRInterface::StopMethod,
+                                   "(): stops and shows the first frame (OnVideoSpriteEnd when it was playing)");
     }
 }
 

@@ -80,9 +80,12 @@ void VLVideoInterface::RegisterClass()
     probe->Release();
 
     if (IVLLua* lua = QueryInterfaceT<IVLLua>(core_)) {
-        lua->RegisterClassFunction(classIndex, "Play", &VLVideoInterface::PlayMethod);
-        lua->RegisterClassFunction(classIndex, "Pause", &VLVideoInterface::PauseMethod);
-        lua->RegisterClassFunction(classIndex, "Stop", &VLVideoInterface::StopMethod);
+        lua->RegisterClassFunction(classIndex, "Play", &VLVideoInterface::PlayMethod,
+                                   "(): plays the movie; after Pause it resumes");
+        lua->RegisterClassFunction(classIndex, "Pause", &VLVideoInterface::PauseMethod,
+                                   "(): pauses the movie where it is");
+        lua->RegisterClassFunction(classIndex, "Stop", &VLVideoInterface::StopMethod,
+                                   "(): stops the movie and rewinds it (OnVideoEnd follows)");
     }
 }
 

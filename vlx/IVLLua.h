@@ -43,8 +43,20 @@ public:
     virtual int RegisterLibrary(const char* name, VLLuaLibrary* library) = 0;
     // 4 when no library bears the name.
     virtual int UnregisterLibrary(const char* name) = 0;
-    virtual int RegisterClassFunction(int classIndex, const char* name, ClassFunction function) = 0;
-    virtual int RegisterClassProperty(int classIndex, const char* name, ClassProperty function) = 0;
+    // usage tells how a script calls the method or uses the property: its
+    // arguments and results, for the reference.
+    virtual int RegisterClassFunction(int classIndex, const char* name, ClassFunction function,
+                                      const char* usage) = 0;
+    virtual int RegisterClassProperty(int classIndex, const char* name, ClassProperty function,
+                                      const char* usage) = 0;
+    int RegisterClassFunction(int classIndex, const char* name, ClassFunction function)
+    {
+        return RegisterClassFunction(classIndex, name, function, nullptr);
+    }
+    int RegisterClassProperty(int classIndex, const char* name, ClassProperty function)
+    {
+        return RegisterClassProperty(classIndex, name, function, nullptr);
+    }
     // 4 when the global is not a function, 1 when it raised an error.
     virtual int CallGlobalFunction(lua_State* L, const char* name, int argCount) = 0;
     virtual int CallUnitFunction(ScriptCall* call) = 0;

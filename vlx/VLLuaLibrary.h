@@ -12,6 +12,8 @@ typedef int (*LuaLibraryFunction)(VLLuaLibrary* library, lua_State* L);
 struct LuaFunctionDef {
     const char* name; // null ends the table
     LuaLibraryFunction function;
+    // How a script calls it: its arguments and results, for the reference.
+    const char* usage = nullptr;
 };
 
 struct SLuaClassConstant {

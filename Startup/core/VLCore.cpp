@@ -60,12 +60,20 @@ int ScriptEditorMode(VLLuaLibrary* library, lua_State* L)
 }
 
 const LuaFunctionDef kFunctions[] = {
-    {"Exit", ScriptExit},
-    {"ExecuteFile", ScriptExecuteFile},
-    {"BeginLoad", ScriptBeginLoad},
-    {"EndLoad", ScriptEndLoad},
-    {"GetVersion", ScriptGetVersion},
-    {"EditorMode", ScriptEditorMode},
+    {"Exit", ScriptExit,
+     "(): quits the program at the end of the frame (in the editor: stops playing)"},
+    {"ExecuteFile", ScriptExecuteFile,
+     "(command [, directory]): starts the program of the command line (program and "
+     "arguments, no shell), in that directory when one is given; does not wait"},
+    {"BeginLoad", ScriptBeginLoad,
+     "(): does nothing; kept to pair with EndLoad"},
+    {"EndLoad", ScriptEndLoad,
+     "(): after VLUnitFactory.LoadVLX calls from a script, does the work that follows a load "
+     "(layers, activation); nothing while the main project loads"},
+    {"GetVersion", ScriptGetVersion,
+     "() -> number: the engine's script version, 90139"},
+    {"EditorMode", ScriptEditorMode,
+     "() -> boolean: true when the project runs in the editor"},
     {nullptr, nullptr},
 };
 

@@ -46,7 +46,9 @@ int ScriptLog(VLLuaLibrary* library, lua_State* L)
 }
 
 const LuaFunctionDef kFunctions[] = {
-    {"Log", ScriptLog},
+    {"Log", ScriptLog,
+     "(value [, window]): writes the value (text, number, true/false, nil, unit...) to the log; "
+     "window (0 to 3, 1 when none) is the editor's log window"},
     {nullptr, nullptr},
 };
 

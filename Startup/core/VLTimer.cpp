@@ -38,8 +38,10 @@ int ScriptGetLocalTime(VLLuaLibrary* library, lua_State* L)
 }
 
 const LuaFunctionDef kFunctions[] = {
-    {"GetTime", ScriptGetTime},
-    {"GetLocalTime", ScriptGetLocalTime},
+    {"GetTime", ScriptGetTime,
+     "() -> number: seconds since the engine started, with fractions"},
+    {"GetLocalTime", ScriptGetLocalTime,
+     "() -> {year, month, day, hour, minute, second, millisecond}: the local date and time"},
     {nullptr, nullptr},
 };
 

@@ -273,19 +273,40 @@ int LoadInCache(VLLuaLibrary*, lua_State* L)
 }
 
 const LuaFunctionDef kFunctions[] = {
-    {"AdjustPath", AdjustPath},
-    {"GetVLXPath", GetVLXPath},
-    {"GetVLXIndex", GetVLXIndex},
-    {"CreateDirectory", CreateDirectory},
-    {"FindFiles", FindFiles},
-    {"GetFileAttributes", GetFileAttributes},
-    {"GetSpecialDirectory", GetSpecialDirectory},
-    {"ExtractFileName", ExtractFileName},
-    {"DeleteFile", DeleteFile},
-    {"DeleteDirectory", DeleteDirectory},
-    {"GetDriveType", GetDriveType},
-    {"GetDriveLabel", GetDriveLabel},
-    {"LoadInCache", LoadInCache},
+    {"AdjustPath", AdjustPath,
+     "(paths, fromUnit, toUnit) -> text: the |-separated paths, relative to fromUnit's vlx "
+     "file, made relative to toUnit's (a unit or name; anything else: the project folder)"},
+    {"GetVLXPath", GetVLXPath,
+     "(vlx) -> text: the folder, with its closing backslash, of a loaded vlx file given by "
+     "its 0-based index or its file name"},
+    {"GetVLXIndex", GetVLXIndex,
+     "(path) -> number: the 0-based index of the loaded vlx file of that path (or name "
+     "without extension); -1 for none"},
+    {"CreateDirectory", CreateDirectory,
+     "(path [, recursive]) -> boolean: makes the folder (and the missing ones above it when "
+     "recursive is true); true on success"},
+    {"FindFiles", FindFiles,
+     "(pattern [, sort]) -> {name, ...}: the names of the files and folders matching a "
+     "path pattern with * and ?; sort is a SORT_FIND_FILES_* constant (folders first)"},
+    {"GetFileAttributes", GetFileAttributes,
+     "(path) -> number: a sum of FILE_ATTRIBUTE_* constants; FILE_ATTRIBUTE_ERROR when the "
+     "path does not exist"},
+    {"GetSpecialDirectory", GetSpecialDirectory,
+     "(which) -> text: the folder a constant such as MYDOCUMENTS_DIRECTORY names; empty when "
+     "unknown"},
+    {"ExtractFileName", ExtractFileName,
+     "(path) -> text: the file name without its folder and extension"},
+    {"DeleteFile", DeleteFile,
+     "(path) -> boolean: deletes the file; true on success"},
+    {"DeleteDirectory", DeleteDirectory,
+     "(path) -> boolean: deletes the empty folder; true on success"},
+    {"GetDriveType", GetDriveType,
+     "(path) -> text: \"hdd\" or \"cdrom\" for the drive holding the path, empty when unknown"},
+    {"GetDriveLabel", GetDriveLabel,
+     "(path) -> text: the label of the drive holding the path, empty when unknown"},
+    {"LoadInCache", LoadInCache,
+     "(path): reads the file once so that a later load is fast; an error when it cannot "
+     "be opened"},
     {nullptr, nullptr},
 };
 

@@ -79,8 +79,12 @@ int VLGUIText::DeclareClass(VLUnitFactory* factory)
     };
     RegisterAttributeRows(factory, classIndex, rows, sizeof rows / sizeof rows[0]);
     if (VLUnitScriptBinding* lua = VLUnitScriptBinding::Instance()) {
-        lua->RegisterClassFunction(classIndex, "GetTextSize", &VLGUIText::GetTextSize);
-        lua->RegisterClassFunction(classIndex, "GetTextNbLines", &VLGUIText::GetTextNbLines);
+        lua->RegisterClassFunction(classIndex, "GetTextSize", &VLGUIText::GetTextSize,
+                                   "([text]) -> {width, height}: the size in pixels of the text, or of the unit's own "
+                                   "Text, laid out with the unit's font and settings; 0, 0 without a font");
+        lua->RegisterClassFunction(classIndex, "GetTextNbLines", &VLGUIText::GetTextNbLines,
+                                   "([text]) -> number: how many lines the text, or the unit's own Text, takes with "
+                                   "the unit's settings; nothing without a font");
     }
     return classIndex;
 }

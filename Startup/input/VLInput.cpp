@@ -112,11 +112,18 @@ int ScriptSetMousePosition(VLLuaLibrary* library, lua_State* L)
 }
 
 const LuaFunctionDef kFunctions[] = {
-    {"RegisterListener", ScriptRegisterListener},
-    {"UnregisterListener", ScriptUnregisterListener},
-    {"SetListenerPriority", ScriptSetListenerPriority},
-    {"KeycodeToChar", ScriptKeycodeToChar},
-    {"SetMousePosition", ScriptSetMousePosition},
+    {"RegisterListener", ScriptRegisterListener,
+     "(mask): mask is a sum of EVENT_* constants (EVENT_KEY_DOWN + EVENT_KEY_UP); the calling "
+     "unit's script then receives the matching events (OnKeyDown...); a second call adds to the mask"},
+    {"UnregisterListener", ScriptUnregisterListener,
+     "(): the calling unit's script stops receiving input events"},
+    {"SetListenerPriority", ScriptSetListenerPriority,
+     "(priority): a LISTENER_*_PRIORITY constant; listeners of a higher priority receive "
+     "each event first; the calling unit must have called RegisterListener"},
+    {"KeycodeToChar", ScriptKeycodeToChar,
+     "(code) -> text: the character of a key code as OnKeyDown gives it; empty for none"},
+    {"SetMousePosition", ScriptSetMousePosition,
+     "(x, y): moves the mouse pointer to that point of the scene viewport"},
     {nullptr, nullptr},
 };
 

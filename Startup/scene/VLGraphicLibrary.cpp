@@ -170,16 +170,28 @@ int ScriptIsFeatureAvailable(VLLuaLibrary* library, lua_State* L)
 }
 
 const LuaFunctionDef kFunctions[] = {
-    {"SetScreenMode", ScriptSetScreenMode},
-    {"GetScreenMode", ScriptGetScreenMode},
-    {"GetAvailableScreenModes", ScriptGetAvailableScreenModes},
-    {"GetDefaultViewport", ScriptGetDefaultViewport},
-    {"SetDefaultViewport", ScriptSetDefaultViewport},
-    {"ResetViewport", ScriptResetViewport},
-    {"GetVideoMemoryStatistics", ScriptGetVideoMemoryStatistics},
-    {"GetOffset2D", ScriptGetOffset2D},
-    {"SetScale2D", ScriptSetScale2D},
-    {"IsFeatureAvailable", ScriptIsFeatureAvailable},
+    {"SetScreenMode", ScriptSetScreenMode,
+     "({width, height, antialiasing, vsync}): changes the screen mode; fields left out keep "
+     "their value"},
+    {"GetScreenMode", ScriptGetScreenMode,
+     "() -> {width, height, antialiasing, vsync}: the screen mode"},
+    {"GetAvailableScreenModes", ScriptGetAvailableScreenModes,
+     "() -> {\"640x480\", ...}: the device's modes as width x height texts"},
+    {"GetDefaultViewport", ScriptGetDefaultViewport,
+     "() -> left, top, right, bottom: where a frame is drawn without a camera viewport"},
+    {"SetDefaultViewport", ScriptSetDefaultViewport,
+     "(left, top, right, bottom): sets that viewport; it stops following the screen size"},
+    {"ResetViewport", ScriptResetViewport,
+     "(): the default viewport is the whole screen again and follows its size"},
+    {"GetVideoMemoryStatistics", ScriptGetVideoMemoryStatistics,
+     "() -> {total, available, agp_total, agp_available}: video memory in megabytes"},
+    {"GetOffset2D", ScriptGetOffset2D,
+     "() -> {x, y}: the 2D offset with its sign reversed"},
+    {"SetScale2D", ScriptSetScale2D,
+     "(x, y): scales the whole 2D scene by these factors (1, 1 for none)"},
+    {"IsFeatureAvailable", ScriptIsFeatureAvailable,
+     "(name) -> boolean: whether the device has VolumetricShadow, Mirror, NormalMap, "
+     "PixelShader or VertexShader; another name is an error"},
     {nullptr, nullptr},
 };
 const SLuaClassConstant kNoConstants[] = {{nullptr, 0, nullptr}};

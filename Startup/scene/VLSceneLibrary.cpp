@@ -62,8 +62,12 @@ int ScriptConvert2DTo3D(VLLuaLibrary* library, lua_State* L)
 }
 
 const LuaFunctionDef kFunctions[] = {
-    {"Convert3DTo2D", ScriptConvert3DTo2D},
-    {"Convert2DTo3D", ScriptConvert2DTo3D},
+    {"Convert3DTo2D", ScriptConvert3DTo2D,
+     "(x, y, z) -> {x, y}: the screen point of a 3D point seen by the active camera; "
+     "-10000, -10000 without one"},
+    {"Convert2DTo3D", ScriptConvert2DTo3D,
+     "(x, y [, mesh]) -> hit, {x, y, z}: the first point of a mesh (of that Mesh unit only, "
+     "when given) under the screen point; false and 0, 0, 0 when there is none"},
     {nullptr, nullptr},
 };
 const SLuaClassConstant kNoConstants[] = {{nullptr, 0, nullptr}};

@@ -170,24 +170,24 @@ int VLLua::ClearLibraryFunctions()
     return 0;
 }
 
-int VLLua::RegisterClassFunction(int classIndex, const char* name, ClassFunction function)
+int VLLua::RegisterClassFunction(int classIndex, const char* name, ClassFunction function, const char* usage)
 {
     if (classIndex < 0 || !name) return 3;
     if (classMethods_.size() < static_cast<size_t>(classIndex) + 1) classMethods_.resize(classIndex + 1);
     // Classes declare themselves again at every project load.
     for (const ClassFunctionEntry& entry : classMethods_[classIndex])
         if (entry.name == name && entry.method == function) return 0;
-    classMethods_[classIndex].push_back({name, function, nullptr});
+    classMethods_[classIndex].push_back({name, function, nullptr, usage});
     return 0;
 }
 
-int VLLua::RegisterClassProperty(int classIndex, const char* name, ClassProperty function)
+int VLLua::RegisterClassProperty(int classIndex, const char* name, ClassProperty function, const char* usage)
 {
     if (classIndex < 0 || !name) return 3;
     if (classProperties_.size() < static_cast<size_t>(classIndex) + 1) classProperties_.resize(classIndex + 1);
     for (const ClassFunctionEntry& entry : classProperties_[classIndex])
         if (entry.name == name && entry.property == function) return 0;
-    classProperties_[classIndex].push_back({name, nullptr, function});
+    classProperties_[classIndex].push_back({name, nullptr, function, usage});
     return 0;
 }
 

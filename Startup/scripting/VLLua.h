@@ -47,6 +47,7 @@ public:
         std::string name;
         ClassFunction method;
         ClassProperty property;
+        const char* usage; // null when the registration gave none
     };
 
     struct ActiveScriptCall {
@@ -133,8 +134,10 @@ public:
     // IVLLua
     int RegisterLibrary(const char* name, VLLuaLibrary* library) override;
     int UnregisterLibrary(const char* name) override;
-    int RegisterClassFunction(int classIndex, const char* name, ClassFunction function) override;
-    int RegisterClassProperty(int classIndex, const char* name, ClassProperty function) override;
+    using IVLLua::RegisterClassFunction;
+    using IVLLua::RegisterClassProperty;
+    int RegisterClassFunction(int classIndex, const char* name, ClassFunction function, const char* usage) override;
+    int RegisterClassProperty(int classIndex, const char* name, ClassProperty function, const char* usage) override;
     int CallGlobalFunction(lua_State* L, const char* name, int argCount) override;
     int CallUnitFunction(ScriptCall* call) override;
     LuaCallFrame* GetCurrentUnit() override;

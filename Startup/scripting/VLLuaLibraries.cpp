@@ -153,14 +153,24 @@ int ScriptGetCallstack(VLLuaLibrary* library, lua_State* L)
 }
 
 const LuaFunctionDef kFunctions[] = {
-    {"LoadLibrary", ScriptLoadLibrary},
-    {"Include", ScriptInclude},
-    {"CallClassFunction", ScriptCallClassFunction},
-    {"LoadClassConstants", ScriptLoadClassConstants},
-    {"IsFunctionExists", ScriptIsFunctionExists},
-    {"ScriptFile", ScriptScriptFile},
-    {"ScriptLine", ScriptScriptLine},
-    {"GetCallstack", ScriptGetCallstack},
+    {"LoadLibrary", ScriptLoadLibrary,
+     "(name): opens an engine library (VLInput, VLUnitFactory...) or a standard Lua library "
+     "(string, math, table...) as a global table, with its constants"},
+    {"Include", ScriptInclude,
+     "(path): runs a .lua file, its path relative to the ScriptDirectory"},
+    {"CallClassFunction", ScriptCallClassFunction,
+     "(...) -> ...: from a function of a unit's script, calls the function of the same "
+     "name in its class's script with these arguments and returns its results"},
+    {"LoadClassConstants", ScriptLoadClassConstants,
+     "(className): makes the script constants of that class and its parents globals"},
+    {"IsFunctionExists", ScriptIsFunctionExists,
+     "(name) -> boolean: true when the global of that name is a function"},
+    {"ScriptFile", ScriptScriptFile,
+     "() -> text: the file name of the calling script"},
+    {"ScriptLine", ScriptScriptLine,
+     "() -> number: the line of the calling script"},
+    {"GetCallstack", ScriptGetCallstack,
+     "() -> text: one line per running script function: file:line, function, unit and class"},
     {nullptr, nullptr},
 };
 

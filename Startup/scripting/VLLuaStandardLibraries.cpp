@@ -13,27 +13,34 @@ namespace {
 // The generator's largest draw, as Lua's math library divides by it.
 constexpr int kRandMax = 32767;
 
-struct StandardLibrary {
-    const char* name;
-    lua_CFunction open;
-};
-
 lua_CFunction g_openLxp = nullptr;
 lua_CFunction g_openSocketCore = nullptr;
 
 } // namespace
 
-lua_CFunction VLLuaStandardLibraries::Find(const char* name)
+const std::vector<VLLuaStandardLibraries::StandardLibrary>& VLLuaStandardLibraries::Table()
 {
-    static const StandardLibrary kLibraries[] = {
+    static const std::vector<StandardLibrary> kLibraries = {
         {"base", OpenBase},     {"table", luaopen_table},  {"io", luaopen_io},
         {"string", OpenString}, {"math", OpenMath},        {"debug", luaopen_debug},
-        {"os", luaopen_os},         {"lxp", OpenLxp},          {"socket.core", OpenSocketCore},
+        {"os", luaopen_os},     {"lxp", OpenLxp},          {"socket.core", OpenSocketCore},
     };
+    return kLibraries;
+}
+
+lua_CFunction VLLuaStandardLibraries::Find(const char* name)
+{
     if (!name) return nullptr;
-    for (const StandardLibrary& library : kLibraries)
+    for (const StandardLibrary& library : Table())
         if (std::strcmp(library.name, name) == 0) return library.open;
     return nullptr;
+}
+
+std::vector<std::string> VLLuaStandardLibraries::Names()
+{
+    std::vector<std::string> names;
+    for (const StandardLibrary& library : Table()) names.push_back(library.name);
+    return names;
 }
 
 int VLLuaStandardLibraries::OpenBase(lua_State* L)

@@ -2,6 +2,8 @@
 // The libraries that LoadLibrary and require open by name: Lua's own, the
 // XML parser "lxp" and the networking core "socket.core". Lua's math library
 // draws its random numbers from the engine's generator.
+#include <string>
+#include <vector>
 #include <lua.hpp>
 
 namespace vlx {
@@ -10,6 +12,8 @@ class VLLuaStandardLibraries {
 public:
     // The open function of the library of exactly that name; null for none.
     static lua_CFunction Find(const char* name);
+    // The names Find knows, in its search order.
+    static std::vector<std::string> Names();
 
     // The engine's math.random and math.randomseed, with Lua's arguments,
     // results and messages over a generator of 15 bits.
@@ -17,6 +21,11 @@ public:
     static int MathRandomSeed(lua_State* L);
 
 private:
+    struct StandardLibrary {
+        const char* name;
+        lua_CFunction open;
+    };
+    static const std::vector<StandardLibrary>& Table();
     static int OpenBase(lua_State* L);
     static int OpenString(lua_State* L);
     static int StringIndex(lua_State* L);

@@ -43,7 +43,9 @@ s32 VLLuaUtils::HexaToNumber(const char* text)
 int VLLuaUtils::GetFunctions(const LuaFunctionDef** out)
 {
     static const LuaFunctionDef kFunctions[] = {
-        {"HexaToNumber", ScriptHexaToNumber},
+        {"HexaToNumber", ScriptHexaToNumber,
+         "(text) -> number: the value of hexadecimal digits, read from the end back to the first "
+         "character that is not one (\"ff\" gives 255); 0 for no text"},
         {nullptr, nullptr},
     };
     *out = kFunctions;

@@ -34,7 +34,7 @@ const VLScriptEventInfo kEvents[] = {
      "a second right button-down within 300 ms; return true to consume it"},
     {"OnMouseMove", kListener, kMousePoint, "the mouse moves; return true to consume the move"},
     {"OnKeyDown", "a unit whose script listens to input (VLInput)", "code (the key's virtual-key code)",
-     "a key goes down"},
+     "a key goes down, and again at the system's key auto-repeat rate while it is held"},
     {"OnKeyUp", "a unit whose script listens to input (VLInput)", "code (the key's virtual-key code)",
      "a key goes up"},
     {"OnButtonDown", "a unit whose script listens to input (VLInput)", "joystick index, button (0-15)",

@@ -31,8 +31,10 @@ int ScriptSetGlobalVolume(VLLuaLibrary* library, lua_State* L)
 }
 
 const LuaFunctionDef kFunctions[] = {
-    {"GetGlobalVolume", ScriptGetGlobalVolume},
-    {"SetGlobalVolume", ScriptSetGlobalVolume},
+    {"GetGlobalVolume", ScriptGetGlobalVolume,
+     "() -> number: the volume of all sound, 0 to 1"},
+    {"SetGlobalVolume", ScriptSetGlobalVolume,
+     "(volume): sets the volume of all sound, kept within 0 to 1"},
     {nullptr, nullptr},
 };
 const SLuaClassConstant kNoConstants[] = {{nullptr, 0, nullptr}};

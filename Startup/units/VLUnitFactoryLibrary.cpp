@@ -47,21 +47,44 @@ bool HasMinArgs(lua_State* L, int n)
 } // namespace
 
 const LuaFunctionDef VLUnitFactoryLibrary::kFunctions[] = {
-    {"RegisterClass", RegisterClass},
-    {"RegisterAttribute", RegisterAttribute},
-    {"GetUnit", GetUnit},
-    {"GetFirstUnit", GetFirstUnit},
-    {"GetNextUnit", GetNextUnit},
-    {"CreateUnit", CreateUnit},
-    {"CloseUnit", CloseUnit},
-    {"GetClass", GetClass},
-    {"UnloadVLX", UnloadVLX},
-    {"CopyUnit", CopyUnit},
-    {"CreatePermanentUnit", CreatePermanentUnit},
-    {"GetUnitFromUID", GetUnitFromUID},
-    {"DoesUnitExist", DoesUnitExist},
-    {"Include", Include},
-    {"LoadVLX", LoadVLX},
+    {"RegisterClass", RegisterClass,
+     "(name, parent, uid) -> number: makes a class derived from the class named parent, its 64-bit "
+     "id in hexadecimal text; the result is the class's index plus 1, what RegisterAttribute takes"},
+    {"RegisterAttribute", RegisterAttribute,
+     "(class, name, type, uid): adds a dynamic attribute to a class made by RegisterClass (its "
+     "result); type is an attribute type code (see Unit classes), uid a hexadecimal id"},
+    {"GetUnit", GetUnit,
+     "(name [, class]) or (index) or (unit) -> unit: the unit of that name (of that class), "
+     "index or table; the null unit (unit.IsNull() true) when there is none"},
+    {"GetFirstUnit", GetFirstUnit,
+     "([class [, flags]]) -> unit, cursor: the first unit, of that class (a name or 0-based "
+     "index) when given, its subclasses too when flags is 1; pass cursor to GetNextUnit"},
+    {"GetNextUnit", GetNextUnit,
+     "(cursor) -> unit: the next unit of a GetFirstUnit walk; the null unit at the end"},
+    {"CreateUnit", CreateUnit,
+     "(class [, vlx [, folder]]) -> unit: a new unit of the class named, made at run time "
+     "(never saved), active at once; vlx is a loaded file's name or 0-based index"},
+    {"CloseUnit", CloseUnit,
+     "(unit): closes a unit made by CreateUnit or CopyUnit; other units are refused"},
+    {"GetClass", GetClass,
+     "(name) -> number: the 0-based index of the class of that name, -1 for none"},
+    {"UnloadVLX", UnloadVLX,
+     "(vlx): closes the units of the loaded vlx file of that path or name"},
+    {"CopyUnit", CopyUnit,
+     "(unit) -> unit: a run-time copy of the unit, made from its initial state"},
+    {"CreatePermanentUnit", CreatePermanentUnit,
+     "(class, vlx) -> unit: as CreateUnit, the unit belonging to that vlx file and saved "
+     "with it"},
+    {"GetUnitFromUID", GetUnitFromUID,
+     "(uid) -> unit: the unit whose Uid is that text (as unit.Uid gives it); the null unit "
+     "for none"},
+    {"DoesUnitExist", DoesUnitExist,
+     "(name [, class]) -> boolean: true when a unit of that name (and class name) exists"},
+    {"Include", Include,
+     "(path [, parent]): the vlx file is loaded at the end of the load under way (or of the "
+     "next one), its root units placed under the unit named parent"},
+    {"LoadVLX", LoadVLX,
+     "(path [, parent]): as Include, and the host is told that the units changed"},
     {nullptr, nullptr},
 };
 

@@ -31,14 +31,25 @@ void VLUnitScriptMethods::Register(int classIndex)
 {
     VLUnitScriptBinding* lua = VLUnitScriptBinding::Instance();
     if (!lua || classIndex < 0) return;
-    lua->RegisterClassFunction(classIndex, "UpdateInitialState", UpdateInitialState);
-    lua->RegisterClassFunction(classIndex, "IsNull", IsNull);
-    lua->RegisterClassFunction(classIndex, "ReorderChildrenIndex", ReorderChildrenIndex);
-    lua->RegisterClassFunction(classIndex, "ReorderChildrenUnit", ReorderChildrenUnit);
-    lua->RegisterClassFunction(classIndex, "IsPointInside", IsPointInside);
-    lua->RegisterClassProperty(classIndex, "ClassName", ClassName);
-    lua->RegisterClassProperty(classIndex, "Attributes", Attributes);
-    lua->RegisterClassProperty(classIndex, "VLXPath", VLXPath);
+    lua->RegisterClassFunction(classIndex, "UpdateInitialState", UpdateInitialState,
+                               "(): records the unit's present saved values as its initial state, the one a copy "
+                               "(VLUnitFactory.CopyUnit) starts from and the editor restores when play stops");
+    lua->RegisterClassFunction(classIndex, "IsNull", IsNull, "() -> false: nil instead when the unit has closed");
+    lua->RegisterClassFunction(classIndex, "ReorderChildrenIndex", ReorderChildrenIndex,
+                               "(positions [, toBack]): positions is a table of 1-based places in Children; those "
+                               "children move, in the table's order, to the front (to the back when toBack is true)");
+    lua->RegisterClassFunction(classIndex, "ReorderChildrenUnit", ReorderChildrenUnit,
+                               "(indexes [, toBack]): as ReorderChildrenIndex, the children named by a table of unit "
+                               "indexes (unit.Index)");
+    lua->RegisterClassFunction(classIndex, "IsPointInside", IsPointInside,
+                               "(x, y) -> boolean: true when the screen point lies on the unit as the mouse picks it");
+    lua->RegisterClassProperty(classIndex, "ClassName", ClassName, "the class's name, text; read-only");
+    lua->RegisterClassProperty(classIndex, "Attributes", Attributes,
+                               "a table of the unit's attributes: Attributes.Size is their number, Attributes[n] "
+                               "(1-based) has Name, Type (a TYPE_ATTRIBUTE_* constant) and Value, the only field a "
+                               "script can set");
+    lua->RegisterClassProperty(classIndex, "VLXPath", VLXPath,
+                               "the path of the vlx file the unit came from, empty for none; read-only");
     lua->RegisterClassConstants(classIndex, kConstants);
 }
 

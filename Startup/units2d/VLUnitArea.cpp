@@ -42,7 +42,8 @@ int VLUnitArea::DeclareClass(VLUnitFactory* factory)
     };
     RegisterAttributeRows(factory, classIndex, rows, sizeof rows / sizeof rows[0]);
     if (VLUnitScriptBinding* lua = VLUnitScriptBinding::Instance())
-        lua->RegisterClassFunction(classIndex, "GetCenter", &VLUnitArea::GetCenterMethod);
+        lua->RegisterClassFunction(classIndex, "GetCenter", &VLUnitArea::GetCenterMethod,
+                                   "() -> {x, y}: Position plus the sum of the outline's points (not their mean)");
     return classIndex;
 }
 

@@ -47,7 +47,9 @@ int VLUnitFader::DeclareClass(VLUnitFactory* factory)
     };
     RegisterAttributeRows(factory, classIndex, rows, sizeof rows / sizeof rows[0]);
     if (VLUnitScriptBinding* lua = VLUnitScriptBinding::Instance())
-        lua->RegisterClassFunction(classIndex, "Start", &VLUnitFader::StartMethod);
+        lua->RegisterClassFunction(classIndex, "Start", &VLUnitFader::StartMethod,
+                                   "([notify]): starts the fade (again once it has ended); a unit or unit name given "
+                                   "becomes the UnitNotify target of OnFaderEnd");
     return classIndex;
 }
 

@@ -18,10 +18,15 @@ void VLUnitSpriteScriptMethods::Register(int classIndex)
 {
     VLUnitScriptBinding* lua = VLUnitScriptBinding::Instance();
     if (!lua || classIndex < 0) return;
-    lua->RegisterClassFunction(classIndex, "SetFrame", SetFrame);
-    lua->RegisterClassFunction(classIndex, "GetFrame", GetFrame);
-    lua->RegisterClassFunction(classIndex, "TakeSnapshot", TakeSnapshot);
-    lua->RegisterClassFunction(classIndex, "Save", Save);
+    lua->RegisterClassFunction(classIndex, "SetFrame", SetFrame,
+                               "(frame): shows the frame of that 0-based number; an error when the sprite has fewer");
+    lua->RegisterClassFunction(classIndex, "GetFrame", GetFrame, "() -> number: the 0-based number of the frame shown");
+    lua->RegisterClassFunction(classIndex, "TakeSnapshot", TakeSnapshot,
+                               "([left [, right [, top [, bottom [, zoomX [, zoomY]]]]]]): the sprite's image becomes "
+                               "a copy of the screen, or of that part of it in 2D coordinates, zoomed when a zoom is "
+                               "given");
+    lua->RegisterClassFunction(classIndex, "Save", Save,
+                               "(path): writes the image the sprite shows to a TGA file (24 bits, no alpha)");
 }
 
 int VLUnitSpriteScriptMethods::SetFrame(lua_State* L, IVLUnit* unit, int*)

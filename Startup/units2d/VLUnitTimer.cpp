@@ -28,7 +28,8 @@ int VLUnitTimer::DeclareClass(VLUnitFactory* factory)
     };
     RegisterAttributeRows(factory, classIndex, rows, sizeof rows / sizeof rows[0]);
     if (VLUnitScriptBinding* lua = VLUnitScriptBinding::Instance())
-        lua->RegisterClassFunction(classIndex, "Start", &VLUnitTimer::StartMethod);
+        lua->RegisterClassFunction(classIndex, "Start", &VLUnitTimer::StartMethod,
+                                   "(): starts the timer from zero");
     return classIndex;
 }
 

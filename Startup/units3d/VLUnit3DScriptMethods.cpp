@@ -9,8 +9,10 @@ void VLUnit3DScriptMethods::Register(int classIndex)
 {
     VLUnitScriptBinding* lua = VLUnitScriptBinding::Instance();
     if (!lua || classIndex < 0) return;
-    lua->RegisterClassFunction(classIndex, "AttachToMesh", AttachToMesh);
-    lua->RegisterClassFunction(classIndex, "DetachFromMesh", DetachFromMesh);
+    lua->RegisterClassFunction(classIndex, "AttachToMesh", AttachToMesh,
+                               "(mesh, node): the unit follows that node of the Mesh unit (a unit or its name)");
+    lua->RegisterClassFunction(classIndex, "DetachFromMesh", DetachFromMesh,
+                               "(): the unit stops following its mesh node");
 }
 
 int VLUnit3DScriptMethods::AttachToMesh(lua_State* L, IVLUnit* unit, int*)

@@ -88,19 +88,39 @@ void VLUnitMeshScriptMethods::Register(int classIndex)
 {
     VLUnitScriptBinding* lua = VLUnitScriptBinding::Instance();
     if (!lua || classIndex < 0) return;
-    lua->RegisterClassFunction(classIndex, "GetMeshNodePosition", GetMeshNodePosition);
-    lua->RegisterClassFunction(classIndex, "GetMeshNodeRotation", GetMeshNodeRotation);
-    lua->RegisterClassFunction(classIndex, "SetAnimation", SetAnimation);
-    lua->RegisterClassFunction(classIndex, "GetAnimation", GetAnimation);
-    lua->RegisterClassFunction(classIndex, "GetAnimationName", GetAnimationName);
-    lua->RegisterClassFunction(classIndex, "AddAnimationEvent", AddAnimationEvent);
-    lua->RegisterClassFunction(classIndex, "RemoveAnimationEvent", RemoveAnimationEvent);
-    lua->RegisterClassFunction(classIndex, "RemoveAllAnimationEvents", RemoveAllAnimationEvents);
-    lua->RegisterClassFunction(classIndex, "ResetAnimationTransformation", ResetAnimationTransformation);
-    lua->RegisterClassFunction(classIndex, "ReplaceTexture", ReplaceTexture);
-    lua->RegisterClassFunction(classIndex, "SetBlendshapeWeight", SetBlendshapeWeight);
-    lua->RegisterClassFunction(classIndex, "GetAnimationInfos", GetAnimationInfos);
-    lua->RegisterClassFunction(classIndex, "GetNbAnimation", GetNbAnimation);
+    lua->RegisterClassFunction(classIndex, "GetMeshNodePosition", GetMeshNodePosition,
+                               "(node) -> {x, y, z}, found: the position of the mesh node of that name; 0, 0, 0 and "
+                               "false when the mesh has no such node");
+    lua->RegisterClassFunction(classIndex, "GetMeshNodeRotation", GetMeshNodeRotation,
+                               "(node) -> {x, y, z}, found: the rotation of the mesh node of that name, in Euler "
+                               "angles; 0, 0, 0 and false when the mesh has no such node");
+    lua->RegisterClassFunction(classIndex, "SetAnimation", SetAnimation,
+                               "(animation [, {loop, speed, transition, receiver, rmask, tmask, tapply}]): plays the "
+                               "animation (its 0-based index or name; \"\" stops); loop counts passes (0 endless), "
+                               "transition is the cross-fade in seconds, receiver the unit told OnEndAnimation");
+    lua->RegisterClassFunction(classIndex, "GetAnimation", GetAnimation,
+                               "() -> number: the 0-based index of the animation playing, -1 for none");
+    lua->RegisterClassFunction(classIndex, "GetAnimationName", GetAnimationName,
+                               "() -> text: the name of the animation playing, empty for none");
+    lua->RegisterClassFunction(classIndex, "AddAnimationEvent", AddAnimationEvent,
+                               "(animation, name, time [, receiver]): the receiver (the mesh when none is given) gets "
+                               "OnAnimationEvent with that name when the animation passes time seconds");
+    lua->RegisterClassFunction(classIndex, "RemoveAnimationEvent", RemoveAnimationEvent,
+                               "(animation, name): removes the animation's events of that name");
+    lua->RegisterClassFunction(classIndex, "RemoveAllAnimationEvents", RemoveAllAnimationEvents,
+                               "(animation): removes every event of the animation");
+    lua->RegisterClassFunction(classIndex, "ResetAnimationTransformation", ResetAnimationTransformation,
+                               "(): clears the root movement the playing animation has carried so far");
+    lua->RegisterClassFunction(classIndex, "ReplaceTexture", ReplaceTexture,
+                               "(texture, path): the mesh's texture of that file name is replaced by the image at path "
+                               "(relative to the unit's vlx file)");
+    lua->RegisterClassFunction(classIndex, "SetBlendshapeWeight", SetBlendshapeWeight,
+                               "(target, weight): sets the weight of the blendshape target of that name");
+    lua->RegisterClassFunction(classIndex, "GetAnimationInfos", GetAnimationInfos,
+                               "(animation) -> {name, index, duration, translation, rotation, scale}: the animation's "
+                               "record, duration in seconds and the last three {x, y, z}");
+    lua->RegisterClassFunction(classIndex, "GetNbAnimation", GetNbAnimation,
+                               "() -> number: how many animations the mesh has");
 }
 
 int VLUnitMeshScriptMethods::GetMeshNodePosition(lua_State* L, IVLUnit* unit, int* results)

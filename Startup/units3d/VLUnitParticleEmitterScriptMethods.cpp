@@ -8,7 +8,8 @@ void VLUnitParticleEmitterScriptMethods::Register(int classIndex)
 {
     VLUnitScriptBinding* lua = VLUnitScriptBinding::Instance();
     if (!lua || classIndex < 0) return;
-    lua->RegisterClassFunction(classIndex, "SetEmit", SetEmit);
+    lua->RegisterClassFunction(classIndex, "SetEmit", SetEmit,
+                               "(emit): true starts emitting particles, false stops (those in flight live on)");
 }
 
 int VLUnitParticleEmitterScriptMethods::SetEmit(lua_State* L, IVLUnit* unit, int*)

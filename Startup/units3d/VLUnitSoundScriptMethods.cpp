@@ -8,9 +8,11 @@ void VLUnitSoundScriptMethods::Register(int classIndex)
 {
     VLUnitScriptBinding* lua = VLUnitScriptBinding::Instance();
     if (!lua || classIndex < 0) return;
-    lua->RegisterClassFunction(classIndex, "Play", Play);
-    lua->RegisterClassFunction(classIndex, "Pause", Pause);
-    lua->RegisterClassFunction(classIndex, "Stop", Stop);
+    lua->RegisterClassFunction(classIndex, "Play", Play,
+                               "(): plays the sound (looping when Loop is set); after Pause it resumes");
+    lua->RegisterClassFunction(classIndex, "Pause", Pause, "(): pauses the sound where it is");
+    lua->RegisterClassFunction(classIndex, "Stop", Stop,
+                               "(): stops the sound; the next Play starts from the beginning");
 }
 
 // Without a sound device or a loaded sound the calls do nothing.

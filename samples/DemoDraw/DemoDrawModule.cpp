@@ -58,7 +58,8 @@ public:
 
     int GetFunctions(const vlx::LuaFunctionDef** out) override
     {
-        static const vlx::LuaFunctionDef functions[] = {{"SetBar", SetBar}, {nullptr, nullptr}};
+        static const vlx::LuaFunctionDef functions[] = {
+            {"SetBar", SetBar, "(fill): the bar's filled part, 0 to 1"}, {nullptr, nullptr}};
         *out = functions;
         return 0;
     }

@@ -15,8 +15,10 @@ public:
     }
     int RegisterLibrary(const char*, vlx::VLLuaLibrary*) override { return 0; }
     int UnregisterLibrary(const char*) override { return 4; }
-    int RegisterClassFunction(int, const char*, vlx::ClassFunction) override { return 0; }
-    int RegisterClassProperty(int, const char*, vlx::ClassProperty) override { return 0; }
+    using vlx::IVLLua::RegisterClassFunction;
+    using vlx::IVLLua::RegisterClassProperty;
+    int RegisterClassFunction(int, const char*, vlx::ClassFunction, const char*) override { return 0; }
+    int RegisterClassProperty(int, const char*, vlx::ClassProperty, const char*) override { return 0; }
     int CallGlobalFunction(lua_State*, const char*, int) override { return 4; }
     int CallUnitFunction(vlx::ScriptCall*) override { return 4; }
     vlx::LuaCallFrame* GetCurrentUnit() override { return &frame_; }

@@ -2,17 +2,21 @@
 // libraries and script events, in Markdown, from the engine's own registries.
 // It starts the engine as Startup does, in the current folder (config.ini,
 // the main project and modules/ with every module), and writes to the file
-// named by its argument. Exits with 1 when the engine does not start.
+// named by its argument. Exits with 1 when the engine does not start, and with 3,
+// naming them, when script functions or class methods were registered without
+// their usage text.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 #include "Startup/core/StartupApplication.h"
 #include "Startup/core/VLProperties.h"
 #include "Startup/scripting/VLLua.h"
+#include "Startup/scripting/VLLuaStandardLibraries.h"
 #include "Startup/scripting/VLScriptEventCatalog.h"
 #include "Startup/units/VLUnit.h"
 #include "Startup/units/VLUnitFactory.h"
@@ -50,6 +54,36 @@ std::string Cell(std::string text)
     return out;
 }
 
+// Script functions and class methods registered without a usage text.
+std::vector<std::string> g_missingUsage;
+
+// Constant names such as EVENT_KEY_DOWN or SORT_FIND_FILES_* set as code.
+std::string MarkConstants(const std::string& text)
+{
+    static const std::regex kConstant("\\b[A-Z][A-Z0-9]*_[A-Z0-9_*]*");
+    return std::regex_replace(text, kConstant, "`$&`");
+}
+
+// One list line: the call as a script writes it, then what it reads and gives.
+// A usage starts with its arguments in parentheses; a property's has none.
+// name is how a missing usage is reported: "Library.Function" or "Class.Method".
+std::string UsageLine(const std::string& call, const char* usage, const std::string& name)
+{
+    if (!usage || !*usage) {
+        g_missingUsage.push_back(name);
+        return "- `" + call + "`\n";
+    }
+    const std::string text = usage;
+    if (text[0] != '(') return "- `" + call + "` (property): " + MarkConstants(text) + "\n";
+    int depth = 0;
+    std::size_t close = 0;
+    for (; close < text.size(); ++close) {
+        if (text[close] == '(') ++depth;
+        if (text[close] == ')' && --depth == 0) break;
+    }
+    return "- `" + call + text.substr(0, close + 1) + "`" + MarkConstants(text.substr(close + 1)) + "\n";
+}
+
 std::string Flags(const SAttributeEntry& a)
 {
     std::string out;
@@ -83,6 +117,20 @@ std::string DefaultText(VLUnitFactory* factory, VLUnit* unit, int attribute, con
     return text;
 }
 
+void WriteClassMethods(std::ostream& out, VLLua* lua, int classIndex, const std::string& className)
+{
+    std::vector<std::pair<std::string, std::string>> lines;
+    for (const auto& m : lua->GetClassMethods(classIndex))
+        lines.emplace_back(m.name, UsageLine("unit." + m.name, m.usage, className + "." + m.name));
+    for (const auto& p : lua->GetClassProperties(classIndex))
+        lines.emplace_back(p.name, UsageLine("unit." + p.name, p.usage, className + "." + p.name));
+    if (lines.empty()) return;
+    std::sort(lines.begin(), lines.end());
+    out << "Script methods and properties:\n\n";
+    for (const auto& line : lines) out << line.second;
+    out << "\n";
+}
+
 void WriteClasses(std::ostream& out, VLUnitFactory* factory, VLLua* lua)
 {
     out << "## Unit classes\n\n"
@@ -91,7 +139,8 @@ void WriteClasses(std::ostream& out, VLUnitFactory* factory, VLLua* lua)
         << "in files and its name; an enum or flags attribute lists its names after `~`. Flags: saved (written\n"
         << "to project files), script (visible to scripts as `unit.Name`), read-only (scripts cannot write it),\n"
         << "module (kept by the module's object), dynamic (an array sized at run time). Default is the value a\n"
-        << "new unit holds.\n\n";
+        << "new unit holds. A script calls a unit's methods with a dot, not a colon: `unit.SetFrame(2)`;\n"
+        << "methods and properties of a class serve its subclasses too.\n\n";
     for (int c = 0; c < factory->GetClassCount(); ++c) {
         SUnitClassEntry* cls = factory->GetClass(c);
         if (!cls) continue;
@@ -115,15 +164,7 @@ void WriteClasses(std::ostream& out, VLUnitFactory* factory, VLLua* lua)
             }
             out << "\n";
         }
-        std::vector<std::string> methods;
-        for (const auto& m : lua->GetClassMethods(c)) methods.push_back("`" + m.name + "`");
-        for (const auto& p : lua->GetClassProperties(c)) methods.push_back("`" + p.name + "` (property)");
-        if (!methods.empty()) {
-            std::sort(methods.begin(), methods.end());
-            out << "Script methods: ";
-            for (std::size_t i = 0; i < methods.size(); ++i) out << (i ? ", " : "") << methods[i];
-            out << ".\n\n";
-        }
+        WriteClassMethods(out, lua, c, cls->name);
         const std::vector<SLuaClassConstant> constants = lua->GetClassConstants(c);
         if (!constants.empty()) {
             out << "Script constants: ";
@@ -152,24 +193,35 @@ void WriteProperties(std::ostream& out, VLProperties* properties)
     out << "\n";
 }
 
+void WriteLibraryFunctions(std::ostream& out, const std::string& library, const LuaFunctionDef* functions)
+{
+    std::vector<std::pair<std::string, std::string>> lines;
+    for (; functions && functions->name; ++functions) {
+        const std::string call = library + "." + functions->name;
+        lines.emplace_back(functions->name, UsageLine(call, functions->usage, call));
+    }
+    std::sort(lines.begin(), lines.end());
+    for (const auto& line : lines) out << line.second;
+    out << (lines.empty() ? "No functions.\n\n" : "\n");
+}
+
 void WriteLibraries(std::ostream& out, VLLua* lua)
 {
     out << "## Script libraries\n\n"
         << "Each library is a global table of functions once loaded with `VLLua.LoadLibrary(\"Name\")`\n"
-        << "(`VLLua` itself is always there). Constants are globals.\n\n";
+        << "(`VLLua` itself is always there). Constants are globals. Each function is shown as a script\n"
+        << "calls it, with its results after `->`. An argument of another type mostly reads as 0, an empty\n"
+        << "text or no unit, without an error: `VLInput.RegisterListener(self)` listens to no event. A wrong\n"
+        << "number of arguments is reported in `loglua.txt` when the project logs script errors (`LogOnDisk`\n"
+        << "of the Script section, or in the editor), and the function then gives nothing.\n\n";
     std::vector<VLLua::LuaLibraryEntry> libraries = lua->GetLibraries();
     std::sort(libraries.begin(), libraries.end(),
               [](const VLLua::LuaLibraryEntry& a, const VLLua::LuaLibraryEntry& b) { return a.name < b.name; });
     for (const VLLua::LuaLibraryEntry& library : libraries) {
         out << "### " << library.name << "\n\n";
         const LuaFunctionDef* functions = nullptr;
-        std::vector<std::string> names;
-        if (library.library && library.library->GetFunctions(&functions) == 0)
-            for (; functions && functions->name; ++functions) names.push_back(functions->name);
-        std::sort(names.begin(), names.end());
-        out << "Functions: ";
-        for (std::size_t i = 0; i < names.size(); ++i) out << (i ? ", " : "") << "`" << names[i] << "`";
-        out << (names.empty() ? "none.\n\n" : ".\n\n");
+        if (library.library) library.library->GetFunctions(&functions);
+        WriteLibraryFunctions(out, library.name, functions);
         const SLuaClassConstant* constants = nullptr;
         std::vector<std::string> constantNames;
         if (library.library && library.library->GetConstants(&constants) == 0)
@@ -180,6 +232,18 @@ void WriteLibraries(std::ostream& out, VLLua* lua)
             out << ".\n\n";
         }
     }
+}
+
+void WriteStandardLibraries(std::ostream& out)
+{
+    out << "## Standard Lua libraries\n\n"
+        << "A script starts with none of Lua's own libraries, not even the base one (`print`, `pairs`,\n"
+        << "`tostring`...): `string`, `math`, `table` and the others are nil until loaded, the same way as the\n"
+        << "engine's: `VLLua.LoadLibrary(\"base\")`, `VLLua.LoadLibrary(\"string\")`, or `require(\"string\")`.\n"
+        << "`LoadLibrary` takes these names, exactly as written: ";
+    const std::vector<std::string> names = VLLuaStandardLibraries::Names();
+    for (std::size_t i = 0; i < names.size(); ++i) out << (i ? ", " : "") << "`" << names[i] << "`";
+    out << ". `package` is always there.\n\n";
 }
 
 void WriteEvents(std::ostream& out)
@@ -213,12 +277,18 @@ int main(int argc, char** argv)
     std::ostringstream text;
     text << "# Velmora reference\n\n"
          << "Written by `vlref` (tools/vlref) from the engine's registries with every module loaded; do not edit\n"
-         << "by hand: `tools/vlref/check-docs.sh write build` writes it anew.\n\n";
+         << "by hand: `tools/vlref/check-docs.sh write build` writes it anew. The files a project is made\n"
+         << "of (bitmap fonts, unit references in `xvlx` files, images) are described in [formats](formats.md).\n\n";
     WriteClasses(text, vlx::VLUnitFactory::Instance(), vlx::VLLua::Instance());
     WriteProperties(text, vlx::VLProperties::Instance());
     WriteLibraries(text, vlx::VLLua::Instance());
+    WriteStandardLibraries(text);
     WriteEvents(text);
     vlx::ShutdownApplication();
+    if (!g_missingUsage.empty()) {
+        for (const std::string& name : g_missingUsage) std::cerr << "vlref: no usage text for " << name << "\n";
+        return 3;
+    }
     std::ofstream file(argv[1], std::ios::binary);
     file << text.str();
     return file ? 0 : 1;

@@ -4,10 +4,11 @@
 # usage: check-docs.sh project BUILD   the first project runs: its script logs its line
 #        check-docs.sh reference BUILD docs/reference.md is what vlref writes now
 #        check-docs.sh write BUILD     writes docs/reference.md anew
+#        check-docs.sh usage BUILD     every script function and class method has its usage text
 # BUILD is the build folder, relative to the source tree or absolute.
 set -uo pipefail
-MODE="${1:?usage: check-docs.sh project|reference|write BUILD}"
-BUILD="${2:?usage: check-docs.sh project|reference|write BUILD}"
+MODE="${1:?usage: check-docs.sh project|reference|write|usage BUILD}"
+BUILD="${2:?usage: check-docs.sh project|reference|write|usage BUILD}"
 ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
 case "$BUILD" in /*) ;; *) BUILD="$ROOT/$BUILD" ;; esac
 BIN="$BUILD/bin"
@@ -64,6 +65,7 @@ fi
 
 "$BIN/vlref" "$DIR/reference.md" 2>"$DIR/stderr.txt" || { cat log.txt "$DIR/stderr.txt" 2>/dev/null; exit 1; }
 case "$MODE" in
+  usage) echo "every script function and class method has its usage text" ;;
   write) cp "$DIR/reference.md" "$REFERENCE" && echo "wrote $REFERENCE" ;;
   reference)
     if ! diff -u "$REFERENCE" "$DIR/reference.md" >"$DIR/diff.txt"; then

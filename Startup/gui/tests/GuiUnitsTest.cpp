@@ -95,6 +95,21 @@ TEST_F(GuiFontTest, APageWiderThanItsSixteenCellsIsScannedAlongItsOwnRows)
     EXPECT_EQ(font->Glyph(0, 'O').advance, 2);
 }
 
+// The way to give the space a width: two nearly transparent pixels in its
+// cell (row 2, column 0), in the first column and the last one it should take.
+TEST_F(GuiFontTest, FaintPixelsGiveTheSpaceAWidth)
+{
+    TestImage page = StandardPage();
+    for (int x : {0, 5}) page.pixels[std::size_t(2 * 16 + 8) * page.width + x] = 0x01000000u;
+    VLGUIFont* font = MakeFont(page);
+    EXPECT_EQ(font->Glyph(0, ' ').advance, 6);
+    vlx::VLGUITextSettings s;
+    s.charSpacing = 2;
+    int box[4];
+    ASSERT_EQ(font->GetTextExtent("A A", s, box), 0);
+    EXPECT_EQ(box[2], 7 + 2 + 6 + 2 + 7);
+}
+
 TEST_F(GuiFontTest, AFontWithoutPagesMeasuresAndDrawsNothing)
 {
     VLGUIFont* font = Make<VLGUIFont>(fontClass, "empty");

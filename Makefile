@@ -34,9 +34,12 @@ demo: deps
 	cmake --build $(DEMO_BUILD) -j $(JOBS) --target velmora_demo
 	bash scripts/run-demo.sh $(DEMO_BUILD)
 
-run: deps
+# The package check and the configuration run only for a build folder not
+# configured yet; after that the build itself notices changed CMake files.
+run:
 	@test -n "$(PROJECT)" || { echo "usage: make run PROJECT=path/to/project/folder"; exit 2; }
-	cmake -S . -B $(DEMO_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF
+	@test -f $(DEMO_BUILD)/build.ninja || { bash scripts/install-deps.sh && \
+	  cmake -S . -B $(DEMO_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF; }
 	cmake --build $(DEMO_BUILD) -j $(JOBS) --target velmora_demo
 	bash scripts/run-project.sh $(PROJECT) $(DEMO_BUILD)
 

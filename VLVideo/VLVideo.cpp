@@ -5,6 +5,7 @@
 #include "platform/os/OsPath.h"
 #include "vlx/IVLDSound.h"
 #include "vlx/IVLLog.h"
+#include "vlx/IVLQuitState.h"
 #include "vlx/IVLSerialize.h"
 #include "vlx/IVLUnit.h"
 #include "vlx/IVLUnitFactory.h"
@@ -17,6 +18,12 @@ namespace {
 
 // The media layer's code for a file that does not open.
 constexpr int kNoSuchFile = -2;
+
+bool ProgramQuitting()
+{
+    IVLQuitState* quit = QueryInterfaceT<IVLQuitState>(VLVideoInterface::Instance()->Core());
+    return quit && quit->IsQuitPending();
+}
 
 } // namespace
 
@@ -109,6 +116,8 @@ int VLVideo::BuildGraph()
     const int result =
         source ? graph_->RenderFile(std::move(source), renderer_.get(), module->Clock(), sound_.get()) : kNoSuchFile;
     if (result != 0) {
+        // A read the program's quit ended is no fault of the movie.
+        if (ProgramQuitting()) return 1;
         if (unit_) unit_->RaiseError(0);
         if (IVLLog* log = QueryInterfaceT<IVLLog>(module->Core()))
             log->Write(("DirectShow error : " + vlmedia::DescribeMediaError(result)).c_str(), VL_LOG_ERROR, 0);

@@ -40,16 +40,25 @@ export VELMORA_NO_DIALOGS=1
 export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}"
 unset SDL_VIDEODRIVER
 tmp="$(mktemp -d)"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -br -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
 XVFB=$!
 trap 'kill $XVFB 2>/dev/null; rm -rf "$tmp"' EXIT
 for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(cat "$tmp/display")"
 
 grab() { ffmpeg -loglevel error -y -f x11grab -video_size 1024x768 -i "$DISPLAY" -frames:v 1 "$@"; }
-# How many of a 64x48 grey thumbnail's pixels are not black: the Xvfb screen is
-# black until the program's first frame shows.
-lit_pixels() { grab -vf scale=64:48,format=gray -f rawvideo - 2>/dev/null | tr -d '\000' | wc -c; }
+# A 64x48 grey thumbnail of the screen, one byte a pixel.
+thumbnail() { grab -vf scale=64:48,format=gray -f rawvideo - 2>/dev/null; }
+# How many thumbnail pixels differ clearly (by more than 8 of 255) from the
+# empty screen taken before the program started. The screen's root is black
+# (-br), like a window not drawn yet, so only a drawn frame changes it; an
+# empty screen is not all zeros all the same.
+changed_pixels() {
+  thumbnail >"$tmp/now.raw"
+  bash "$ROOT/scripts/changed-pixels.sh" "$tmp/empty.raw" "$tmp/now.raw"
+}
+thumbnail >"$tmp/empty.raw"
+[ -s "$tmp/empty.raw" ] || { echo "Could not take a screenshot of the Xvfb screen (ffmpeg x11grab)" >&2; exit 1; }
 
 "$BIN/Startup" &
 APP=$!
@@ -58,7 +67,7 @@ APP=$!
 start=$SECONDS
 drawn=0
 while [ $((SECONDS - start)) -lt "${DEMO_TIMEOUT:-60}" ] && kill -0 $APP 2>/dev/null; do
-  if [ "$(lit_pixels)" -gt 100 ]; then drawn=1; break; fi
+  if [ "$(changed_pixels)" -gt 100 ]; then drawn=1; break; fi
   sleep 0.5
 done
 if [ "$drawn" = 1 ]; then
@@ -73,4 +82,6 @@ wait $APP
 status=$?
 echo "Startup exited with status $status; screenshot: $BUILD/demo.png"
 [ -f log.txt ] && { echo "--- log.txt"; cat log.txt; }
+# A screenshot without a drawn frame is no demo.
+[ "$status" -eq 0 ] && [ "$drawn" = 0 ] && status=1
 exit $status

@@ -62,6 +62,11 @@ cd "$DIR"
 "$BIN/Startup"
 status=$?
 if [ "$status" -ne 0 ]; then
-  echo "Startup exited with status $status; see $DIR/log.txt" >&2
+  # A start that failed says why above; log.txt is there only when the project writes it.
+  if [ -f "$DIR/log.txt" ]; then
+    echo "Startup exited with status $status; see the messages above and $DIR/log.txt" >&2
+  else
+    echo "Startup exited with status $status; see the messages above" >&2
+  fi
 fi
 exit $status

@@ -19,6 +19,7 @@
 #include "platform/os/OsLocale.h"
 #include "platform/os/OsMessage.h"
 #include "platform/os/OsMessageBox.h"
+#include "platform/os/OsPath.h"
 #include "platform/os/OsProcess.h"
 #include "platform/os/OsProfile.h"
 #include "platform/os/OsTermination.h"
@@ -80,15 +81,18 @@ const char kTextureWarningEnglish[] =
 const char kTextureWarningFrench[] =
     "La configuration ne supporte pas la compression de texture,\nce qui peut entraîner une baisse des performances";
 
-// A start-up that fails leaves the reasons logged so far in log.txt, even
-// though no project turned the disk log on.
-bool Fail(int code)
+// Why a start failed goes to standard error, ahead of the box text: the
+// lines logged while starting, then the reason found here. log.txt stays as
+// the project's LogOnDisk setting has it.
+bool Fail(int code, const std::string& reason = std::string())
 {
     g_state.startupError = code;
     if (VLLog* log = VLLog::Instance()) {
-        log->WriteHeldLines();
+        for (const std::string& line : log->TakeHeldLines()) std::fprintf(stderr, "%s\n", line.c_str());
         log->HoldLines(false);
     }
+    if (!reason.empty()) std::fprintf(stderr, "%s\n", reason.c_str());
+    std::fflush(stderr);
     vlos::MessageBox(nullptr, StartupErrorText(code, IsFrenchUser()), "", vlos::OS_MB_ICONERROR);
     return false;
 }
@@ -162,15 +166,25 @@ void ApplyScreenMode()
                             mode->height + (outer.Height() - client.Height()));
 }
 
-void LogMissingProjectName()
+std::string MissingProjectNameReason()
 {
-    IVLLog* log = HostQuery<IVLLog>();
-    if (!log) return;
     IVLFile* file = HostQuery<IVLFile>();
-    if (file && !file->Exists("config.ini"))
-        log->Error(("Unable to load " + ConfigPath() + " : the file is missing").c_str(), 1);
-    else
-        log->Error("config.ini names no main vlx file: VLX of [STARTUP] is empty", 1);
+    if (file && !file->Exists("config.ini")) return "Unable to load " + ConfigPath() + " : the file is missing";
+    return "config.ini names no main vlx file: VLX of [STARTUP] is empty";
+}
+
+// The module file that gives the device a failed load lacked (codes 3 and 5),
+// and where the loader looked for it.
+std::string MissingModuleReason(int code)
+{
+    const char* device = code == 3 ? "graphic device" : code == 5 ? "sound device" : nullptr;
+    if (!device) return std::string();
+    const std::string module = code == 3 ? "VLD3D.so" : "VLDSound.so";
+    const std::string folder = vlos::ResolvePath("modules");
+    IVLFile* file = HostQuery<IVLFile>();
+    const bool present = file && file->Exists("modules\\" + module);
+    return std::string("No ") + device + ": the module " + module + (present ? " did not load from " : " is not in ") +
+           folder + "/";
 }
 
 void CheckCompressedTextures()
@@ -298,14 +312,12 @@ bool InitApplication()
     g_state.window->SetTitle(ReadConfigString("APPLICATION_NAME", "STARTUP"));
 
     const std::string path = ReadConfigString("VLX", "STARTUP");
-    if (path.empty()) {
-        LogMissingProjectName();
-        return Fail(1);
-    }
+    if (path.empty()) return Fail(1, MissingProjectNameReason());
     std::snprintf(g_state.projectPath, sizeof g_state.projectPath, "%s", path.c_str());
     if (g_state.core->LoadProject(path, 0) != 0) {
-        return Fail(ChooseLoadErrorCode(g_state.core->GetStartupErrors(), HostQuery<IVLGraphicDevice>() != nullptr,
-                                        HostQuery<IVLSoundDevice>() != nullptr));
+        const int code = ChooseLoadErrorCode(g_state.core->GetStartupErrors(), HostQuery<IVLGraphicDevice>() != nullptr,
+                                             HostQuery<IVLSoundDevice>() != nullptr);
+        return Fail(code, MissingModuleReason(code));
     }
 
     ApplyScreenMode();

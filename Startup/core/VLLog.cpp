@@ -66,6 +66,11 @@ void WriteBlock(IVLFile* file, VLFileHandle handle, const std::string& block)
     }
 }
 
+std::string LineText(const char* text, int level)
+{
+    return std::string(VLLog::LevelName(level)) + " : " + text;
+}
+
 } // namespace
 
 int VLLog::QueryInterface(const u64* id, void** out)
@@ -136,6 +141,15 @@ void VLLog::WriteHeldLines()
     }
 }
 
+std::vector<std::string> VLLog::TakeHeldLines()
+{
+    std::lock_guard<std::recursive_mutex> guard(diskLock_);
+    std::vector<std::string> lines;
+    for (const std::pair<int, std::string>& line : held_) lines.push_back(LineText(line.second.c_str(), line.first));
+    held_.clear();
+    return lines;
+}
+
 void VLLog::WriteToDisk(const char* text, int level)
 {
     std::lock_guard<std::recursive_mutex> guard(diskLock_);
@@ -157,10 +171,7 @@ void VLLog::WriteLine(const char* text, int level)
     restart_ = false;
     file_->Seek(handle, 0, 2);
 
-    std::string line = LevelName(level);
-    line += " : ";
-    line += text;
-    WriteBlock(file_, handle, line);
+    WriteBlock(file_, handle, LineText(text, level));
     WriteBlock(file_, handle, "\r\n");
     file_->Close(handle);
 }

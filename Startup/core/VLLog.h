@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 #include "vlx/IVLFile.h"
 #include "vlx/IVLLog.h"
 #include "vlx/IVLModule.h"
@@ -49,15 +50,17 @@ public:
     // properties apply, and a start-up that fails never gets there. While
     // holding, the lines that do not reach the disk are kept (the last
     // kHeldLineCount): they go to log.txt ahead of the next line that does,
-    // or when WriteHeldLines is called. Turning holding off forgets them.
+    // or to the caller of TakeHeldLines. Turning holding off forgets them.
     void HoldLines(bool hold);
-    // Writes the kept lines to log.txt whether the disk log is on or not.
-    void WriteHeldLines();
+    // The kept lines as log.txt would show them (without CR LF), oldest
+    // first; they are forgotten. log.txt is not touched.
+    std::vector<std::string> TakeHeldLines();
 
     static constexpr std::size_t kHeldLineCount = 64;
 
 private:
     void WriteToDisk(const char* text, int level);
+    void WriteHeldLines();
     void WriteLine(const char* text, int level);
 
     VLLogCallback callback_ = nullptr;

@@ -1,10 +1,12 @@
 #include "VLResources.h"
+#include <cstdio>
 #include "core/HostCore.h"
 #include "VLBMPReader.h"
 #include "VLJPEGReader.h"
 #include "core/VLPropertyRow.h"
 #include "VLTGAReader.h"
 #include "core/VLTimer.h"
+#include "platform/os/OsPath.h"
 #include "vlx/IVLFile.h"
 #include "vlx/IVLLog.h"
 #include "vlx/IVLPathReader.h"
@@ -202,6 +204,12 @@ int VLResources::Load(const std::string& path, IVLResourceProducer* producer, IV
 int VLResources::ReportFailure(const std::string& path, const char* reason)
 {
     WriteLog("Unable to load " + path + " : " + reason, VL_LOG_ERROR);
+    // Standard error names the file as it lies on this machine, so that
+    // whoever started the program finds it without the log.
+    const bool missing = file_ && !file_->Exists(path);
+    std::fprintf(stderr, "Unable to load %s : %s\n", vlos::ResolvePath(path).c_str(),
+                 missing ? "the file is missing" : reason);
+    std::fflush(stderr);
     return 1;
 }
 

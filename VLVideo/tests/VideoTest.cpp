@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 #include "VideoFixture.h"
+#include "core/VLQuitRequest.h"
+#include "core/VLQuitState.h"
+#include "platform/media/MediaDemuxer.h"
 
 namespace videotest {
 
@@ -98,6 +101,24 @@ TEST_F(VideoFixture, FilesThatFailRaiseOnErrorAndLog)
     EXPECT_TRUE(Events("OnVideoStart").empty());
     EXPECT_TRUE(Events("OnVideoEnd").empty());
     EXPECT_EQ(interface->Playing(), 0);
+}
+
+// Once the program quits, every movie read ends: a graph that could not be
+// built then raises no OnError and logs no error.
+TEST_F(VideoFixture, AGraphTheQuitCutShortIsNoError)
+{
+    // The core asks it until the fixture's units are gone.
+    static VLQuitState quit;
+    core.Add(&quit);
+    vlmedia::MediaDemuxer::SetProgramQuitFlag(quit.GetQuitFlag());
+    const std::string movie = WriteMovie("q.mkv");
+    VLQuitRequest::Raise();
+    VLUnitSprite* unit = MakeVideo(movie, "Quit");
+    VLQuitRequest::Clear();
+    vlmedia::MediaDemuxer::SetProgramQuitFlag(nullptr);
+    EXPECT_FALSE(Of(unit)->IsBuilt());
+    EXPECT_TRUE(Events("OnError").empty());
+    for (const auto& line : log.lines) EXPECT_EQ(line.first.find("DirectShow error"), std::string::npos) << line.first;
 }
 
 } // namespace videotest

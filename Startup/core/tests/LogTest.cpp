@@ -107,8 +107,9 @@ TEST_F(LogTest, WithDiskAndEditorOffOnlyTheCallbackHearsLines)
 }
 
 // While the program starts, lines the disk did not take are kept (the last
-// ones only): the disk gets them ahead of its next line, or when asked.
-TEST_F(LogTest, HeldLinesReachTheDiskInOrderBeforeTheNextLineOrWhenAsked)
+// ones only): the disk gets them ahead of its next line; a start-up that fails
+// takes them without touching log.txt.
+TEST_F(LogTest, HeldLinesReachTheDiskInOrderBeforeTheNextLineOrTheCaller)
 {
     log->HoldLines(true);
     log->Write("before the property", 1, 0);
@@ -119,17 +120,17 @@ TEST_F(LogTest, HeldLinesReachTheDiskInOrderBeforeTheNextLineOrWhenAsked)
 
     *static_cast<bool*>(properties.registered.back().value) = false;
     for (size_t i = 0; i < VLLog::kHeldLineCount + 3; ++i) log->Write(("line " + std::to_string(i)).c_str(), 2, 0);
-    log->WriteHeldLines();
-    const std::string text = files.Text(kLogPath);
-    EXPECT_EQ(text.find("ERR  : line 2\r\n"), std::string::npos);
-    EXPECT_NE(text.find("INFO : after it\r\nERR  : line 3\r\n"), std::string::npos);
-    EXPECT_NE(text.find("ERR  : line " + std::to_string(VLLog::kHeldLineCount + 2) + "\r\n"), std::string::npos);
+    const std::vector<std::string> taken = log->TakeHeldLines();
+    ASSERT_EQ(taken.size(), VLLog::kHeldLineCount);
+    EXPECT_EQ(taken.front(), "ERR  : line 3");
+    EXPECT_EQ(taken.back(), "ERR  : line " + std::to_string(VLLog::kHeldLineCount + 2));
+    EXPECT_TRUE(log->TakeHeldLines().empty());
+    EXPECT_EQ(files.Text(kLogPath), "WARN : before the property\r\nINFO : after it\r\n");
 
     // Not holding, nothing is kept.
     log->HoldLines(false);
     log->Write("dropped", 2, 0);
-    log->WriteHeldLines();
-    EXPECT_EQ(files.Text(kLogPath), text);
+    EXPECT_TRUE(log->TakeHeldLines().empty());
 }
 
 TEST_F(LogTest, EditorModeWritesWithoutTheProperty)

@@ -67,6 +67,8 @@ TEST_F(StartupRunTest, OpensRunsFramesAndExitsCleanlyWhenClosed)
     // The media module's decoders bring system libraries that keep blocks for
     // the process and leave with the module: no leak of theirs is reported.
     fs::copy_file(fs::path(VELMORA_BIN_DIR) / "modules/VLVideo.so", fs::path(dir_.Path()) / "modules/VLVideo.so");
+    // The sample's movie plays, so that the stop meets a movie the program reads.
+    fs::copy(fs::path(VELMORA_SOURCE_DIR) / "samples/project/movies", fs::path(dir_.Path()) / "movies");
     dir_.Write("config.ini", "[STARTUP]\r\nVLX=main.vlx\r\nFPS_CAP=100\r\n[General]\r\nLogOnDisk=1\r\n");
     // The sample's scripted unit gets a script that reports its first frame.
     dir_.Write("script/pulse.lua", "VLLua.LoadLibrary('VLLog')\n"
@@ -90,6 +92,8 @@ TEST_F(StartupRunTest, OpensRunsFramesAndExitsCleanlyWhenClosed)
     kill(pid, SIGTERM);
     EXPECT_EQ(WaitForExit(pid), 0) << dir_.Read("stderr.txt");
     EXPECT_EQ(dir_.Read("stderr.txt").find("error"), std::string::npos) << dir_.Read("stderr.txt");
+    // A normal stop is no error of the movie it cut short.
+    EXPECT_EQ(dir_.Read("log.txt").find("DirectShow error"), std::string::npos) << dir_.Read("log.txt");
     EXPECT_EQ(dir_.Read("stderr.txt").find("LeakSanitizer"), std::string::npos) << dir_.Read("stderr.txt");
 }
 
@@ -132,62 +136,52 @@ TEST_F(StartupRunTest, ATerminationSignalEndsAProgramHeldByAnEndlessScript)
     EXPECT_EQ(dir_.Read("stderr.txt").find("LeakSanitizer"), std::string::npos) << dir_.Read("stderr.txt");
 }
 
-// A failed start-up shows its error and exits with the error's code, leaking nothing.
-TEST_F(StartupRunTest, FailedStartupExitsWithTheErrorCode)
-{
-    struct Case {
-        const char* config;
-        const char* module;
-        int code;
-    } cases[] = {
-        {"[STARTUP]\r\nAPPLICATION_NAME=x\r\n", nullptr, 1},
-        {"[STARTUP]\r\nVLX=missing.vlx\r\n", "device", 1},
-        {"[STARTUP]\r\nVLX=missing.vlx\r\n", "baddevice", 2},
-        {"[STARTUP]\r\nVLX=missing.vlx\r\n", nullptr, 3},
-    };
-    for (const Case& c : cases) {
-        fs::remove_all(fs::path(dir_.Path()) / "modules");
-        if (c.module) InstallModule(c.module);
-        dir_.Write("config.ini", c.config);
-        const pid_t pid = Spawn();
-        ASSERT_GT(pid, 0);
-        EXPECT_EQ(WaitForExit(pid), c.code) << c.config << dir_.Read("stderr.txt");
-        EXPECT_EQ(dir_.Read("stderr.txt").find("LeakSanitizer"), std::string::npos) << dir_.Read("stderr.txt");
-    }
-}
-
-// A project that cannot start leaves its reason in log.txt, though no
-// project turned the disk log on; the error box keeps its text.
-TEST_F(StartupRunTest, AProjectThatCannotStartLeavesItsReasonInTheLog)
+// A start that fails exits with the code of the error it shows and says why
+// on standard error, leaking nothing; log.txt is left alone, as no project
+// turned the disk log on.
+TEST_F(StartupRunTest, AFailedStartSaysWhyOnStandardErrorAndWritesNoLog)
 {
     std::ifstream in(std::string(VELMORA_SOURCE_DIR) + "/samples/project/main.xvlx", std::ios::binary);
     const std::string sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_GT(sample.size(), 1000u);
+    const std::string cannotLoad = "Unable to load main vlx file (check config.ini)";
     struct Case {
         const char* what;
         const char* config;
+        const char* module;
         std::string project;
-        const char* reason;
+        int code;
+        std::string reason;
     } cases[] = {
-        {"no config.ini", nullptr, "", "/config.ini : the file is missing"},
-        {"no VLX in config.ini", "[STARTUP]\r\nAPPLICATION_NAME=x\r\n", "", "config.ini names no main vlx file"},
-        {"a missing project", "[STARTUP]\r\nVLX=missing.vlx\r\n", "", "Unable to load missing.vlx"},
-        {"a cut project", "[STARTUP]\r\nVLX=main.xvlx\r\n", sample.substr(0, sample.size() / 2),
+        {"no config.ini", nullptr, "device", "", 1, dir_.Path() + "/config.ini : the file is missing"},
+        {"no VLX in config.ini", "[STARTUP]\r\nAPPLICATION_NAME=x\r\n", "device", "", 1,
+         "config.ini names no main vlx file: VLX of [STARTUP] is empty"},
+        {"a missing project", "[STARTUP]\r\nVLX=missing.vlx\r\n", "device", "", 1, "Unable to load missing.vlx"},
+        {"a cut project", "[STARTUP]\r\nVLX=main.xvlx\r\n", "device", sample.substr(0, sample.size() / 2), 1,
          "main.xvlx: "},
+        {"a device that fails", "[STARTUP]\r\nVLX=missing.vlx\r\n", "baddevice", "", 2,
+         "There was a problem during the graphic initialization."},
+        {"no modules folder", "[STARTUP]\r\nVLX=missing.vlx\r\n", nullptr, "", 3,
+         "No graphic device: the module VLD3D.so is not in " + dir_.Path() + "/modules/"},
     };
-    InstallModule("device");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        fs::remove_all(fs::path(dir_.Path()) / "modules");
         fs::remove(fs::path(dir_.Path()) / "config.ini");
         fs::remove(fs::path(dir_.Path()) / "log.txt");
+        if (c.module) InstallModule(c.module);
         if (c.config) dir_.Write("config.ini", c.config);
         dir_.Write("main.xvlx", c.project);
         const pid_t pid = Spawn();
         ASSERT_GT(pid, 0);
-        EXPECT_EQ(WaitForExit(pid), 1) << dir_.Read("stderr.txt");
-        EXPECT_NE(dir_.Read("stderr.txt").find("Unable to load main vlx file (check config.ini)"), std::string::npos);
-        const std::string log = dir_.Read("log.txt");
-        EXPECT_NE(log.find(c.reason), std::string::npos) << log;
+        EXPECT_EQ(WaitForExit(pid), c.code) << dir_.Read("stderr.txt");
+        const std::string err = dir_.Read("stderr.txt");
+        EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+        if (c.code == 1) {
+            EXPECT_NE(err.find(cannotLoad), std::string::npos) << err;
+        }
+        EXPECT_FALSE(fs::exists(fs::path(dir_.Path()) / "log.txt")) << dir_.Read("log.txt");
+        EXPECT_EQ(err.find("LeakSanitizer"), std::string::npos) << err;
     }
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -8,6 +9,8 @@
 #include "tests/support/MemoryFileSystem.h"
 #include "tests/support/RecordingLog.h"
 #include "tests/support/RecordingProperties.h"
+#include "tests/support/TempDir.h"
+#include "platform/os/OsPath.h"
 #include "resources/VLResources.h"
 #include "resources/VLSlotTable.h"
 #include "vlx/IVLImageReader.h"
@@ -333,6 +336,30 @@ TEST_F(ResourcesTest, FailedLoadsAreLoggedAndNotifiersStayPaired)
     EXPECT_NE(Get("fine.tga", &notifier, &result), nullptr);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(notifier.calls, "BEBEBE");
+}
+
+// Whoever started the program learns of a failed load without the log: standard
+// error names the file by its path on this machine.
+TEST_F(ResourcesTest, FailedLoadsNameTheNativeFileOnStandardError)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir.File("Images"));
+    const std::string folder = vlos::ToEnginePath(dir.Path()) + "\\Images\\";
+    files.files[vlx::VLResources::KeyOf(folder + "broken.tga")] = "";
+    producer.fail = true;
+    struct Case {
+        const char* name;
+        std::string err;
+    } cases[] = {
+        {"Hero.tga", "Unable to load " + dir.Path() + "/Images/hero.tga : the file is missing\n"},
+        {"Broken.tga", "Unable to load " + dir.Path() + "/Images/broken.tga : There was an error reading resource\n"},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Get(folder + c.name), nullptr);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
+        EXPECT_EQ(log.lines.back().text.rfind("Unable to load C:\\", 0), 0u) << log.lines.back().text;
+    }
 }
 
 TEST_F(ResourcesTest, ReadersByPathComeBeforeReadersByExtension)

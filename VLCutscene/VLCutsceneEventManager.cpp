@@ -118,15 +118,15 @@ IVLCutsceneEvent* VLCutsceneEventManager::CreateEvent(int classIndex, IVLUnit* t
     }
     auto* event = new VLCutsceneEventLuaEventCustom();
     event->Attach(timelineUnit);
-    const int luaIndex = classIndex - kBuiltInCount;
-    if (classIndex >= kBuiltInCount && luaIndex < LuaClassCount()) event->SetClass(luaIndex);
+    if (classIndex >= kBuiltInCount && classIndex - kBuiltInCount < LuaClassCount())
+        event->SetClass(classIndex - kBuiltInCount);
     return event;
 }
 
 const std::string* VLCutsceneEventManager::ClassName(int index) const
 {
     if (IsBuiltIn(index)) return &builtInNames_[index];
-    const VLCutsceneLuaClass* luaClass = LuaClass(index - kBuiltInCount);
+    const VLCutsceneLuaClass* luaClass = index >= kBuiltInCount ? LuaClass(index - kBuiltInCount) : nullptr;
     return luaClass ? &luaClass->name : nullptr;
 }
 

@@ -1,18 +1,33 @@
 #!/usr/bin/env bash
-# Runs each fuzz target for a while on a copy of its seed corpus.
-set -euo pipefail
+# Runs each fuzz target for a while on a copy of its seed corpus. A crash or
+# any sanitizer report stops that target and keeps its input as a crash-,
+# leak-, timeout- or oom- file under $BUILD/artifacts/<target>/; the other
+# targets still run, and the script then fails naming the kept inputs.
+set -uo pipefail
 BUILD="${1:-build-fuzz}"
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 SECONDS_EACH="${FUZZ_SECONDS:-60}"
 # libFuzzer would cap its inputs at the largest seed; whole projects with deep
 # hierarchies or large class tables run to hundreds of kilobytes.
 MAX_LEN="${FUZZ_MAX_LEN:-1048576}"
+export ASAN_OPTIONS="detect_leaks=0:halt_on_error=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+failed=()
 for target in "$BUILD"/fuzz/Fuzz*; do
   name="$(basename "$target")"
   corpus_name="$(echo "${name#Fuzz}" | sed 's/\([a-z0-9]\)\([A-Z]\)/\1-\2/g' | tr 'A-Z' 'a-z')"
   work="$BUILD/corpus/$name"
-  mkdir -p "$work"
+  artifacts="$BUILD/artifacts/$name"
+  mkdir -p "$work" "$artifacts"
   [ -d "$ROOT/fuzz/corpus/$corpus_name" ] && cp -n "$ROOT/fuzz/corpus/$corpus_name"/* "$work"/ 2>/dev/null || true
   echo "== $name ($SECONDS_EACH s)"
-  ASAN_OPTIONS=detect_leaks=0 "$target" -max_total_time="$SECONDS_EACH" -max_len="$MAX_LEN" -rss_limit_mb=4096 "$work"
+  if ! "$target" -max_total_time="$SECONDS_EACH" -max_len="$MAX_LEN" -rss_limit_mb=4096 \
+      -artifact_prefix="$artifacts/" "$work"; then
+    failed+=("$name")
+  fi
 done
+if [ "${#failed[@]}" -gt 0 ]; then
+  echo "fuzzing found faults in: ${failed[*]}" >&2
+  for name in "${failed[@]}"; do ls "$BUILD/artifacts/$name"/* >&2 2>/dev/null || true; done
+  exit 1
+fi

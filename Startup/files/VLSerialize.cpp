@@ -211,6 +211,18 @@ void VLSerialize::ReportDamage(const std::string& what)
     Log("Damaged vlx file " + state_.currentPath + ": " + what, VL_LOG_ERROR);
 }
 
+void VLSerialize::ReportUnknownName(VLXmlElement* element, const std::string& name, const std::string& what)
+{
+    // A file of endless made-up names does not flood the log.
+    if (unknownNamesReported_.size() >= kMaxUnknownNames) return;
+    if (!unknownNamesReported_.insert(state_.currentPath + '\n' + name).second) return;
+    const int line = element ? NodeOf(element)->Row() : 0;
+    const std::string place = ", line " + std::to_string(line) + ")";
+    Log(what + " (" + state_.currentPath + place, VL_LOG_WARN);
+    std::fprintf(stderr, "%s (%s%s\n", what.c_str(), vlos::ResolvePath(state_.currentPath).c_str(), place.c_str());
+    std::fflush(stderr);
+}
+
 // ---------------------------------------------------------------- paths
 
 int VLSerialize::DirectoryIndexOf(int unitIndex)
@@ -440,7 +452,10 @@ void VLSerialize::RecordEntry(int index, VLXFileEntry entry)
 
 int VLSerialize::Open(const std::string& path, int index)
 {
-    if (index == 0) state_.isXML = IsXmlPath(path);
+    if (index == 0) {
+        state_.isXML = IsXmlPath(path);
+        unknownNamesReported_.clear();
+    }
     std::string abs;
     GetAbsolutePath(-1, path, &abs);
     RemoveStaleTempFile(abs);

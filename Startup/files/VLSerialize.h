@@ -9,6 +9,7 @@
 // target only once everything was written and flushed.
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 #include "vlx/IVLFile.h"
@@ -115,6 +116,11 @@ public:
     // One log line per file read for damage found in it: a count or a size
     // that reaches beyond its chunk or the file.
     void ReportDamage(const std::string& what);
+    // A name in the XML file being read that its reader does not know: `what`
+    // is logged with the file and the element's line, and written to standard
+    // error, once per name and file until the next project load (the first
+    // hundred names of a load).
+    void ReportUnknownName(VLXmlElement* element, const std::string& name, const std::string& what);
     u32 GetFileVersion() const { return state_.fileVersion; }
     // The size in bytes of the file being read (binary or XML); 0 when none.
     u32 GetReadSize() const { return state_.readSize; }
@@ -224,6 +230,8 @@ private:
     u32 pendingStart_ = 0;     // where pending_ starts in the file
     bool pendingStartKnown_ = false;
     bool corruptReported_ = false;
+    static constexpr std::size_t kMaxUnknownNames = 100;
+    std::set<std::string> unknownNamesReported_; // the file's path and the name
     IVLFile* file_ = nullptr;
     std::vector<VLXFileEntry> files_;
     std::map<std::string, VLFileTime, CaseBlindLess> fileTimes_;

@@ -264,6 +264,7 @@ private:
         bool stored = true;        // the record holds a value for it
         std::string baseName; // XML: the element name the unit records use
         s32 match = -1;       // attribute index in the matched class
+        VLXmlElement* element = nullptr; // XML: its element in the class table
     };
     struct FileClass {
         u64 uid = 0;
@@ -275,6 +276,9 @@ private:
         u8 shareLua = 1;
         std::vector<FileAttribute> attributes;
         bool damaged = false; // its units are skipped
+        // XML: the attributes a unit element's child may name, by the name
+        // the table gives and by the matched attribute's own, in list order.
+        std::unordered_map<std::string, std::vector<std::size_t>> byName;
     };
     struct UpdateEntry {
         s32 index;
@@ -336,6 +340,13 @@ private:
     void RedrawTakenUid(VLUnit* unit);
     int LoadRecordBinary(VLUnit* unit, FileClass& fileClass, u32 version);
     int LoadRecordXml(VLUnit* unit, FileClass& fileClass);
+    // XML: the attribute names of every matched file class, checked against
+    // the class's own names, into each class's byName.
+    void IndexXmlAttributeNames();
+    // The first attribute of that name at or after `next`, else the first of
+    // that name; the attribute count when none has it.
+    static std::size_t FindXmlAttribute(const FileClass& fileClass, const std::string& name, std::size_t next);
+    void ReadXmlValue(VLUnit* unit, SUnitClassEntry* cls, const FileAttribute& attribute, VLXmlElement* element);
     void Reindex(const std::vector<s32>& list, std::size_t firstPending);
     // For each reference, the slot of the first unit in chain order that
     // bears its target UID; -1 where no unit does.

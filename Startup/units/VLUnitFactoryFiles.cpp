@@ -441,12 +441,14 @@ int VLUnitFactory::LoadUnitsXml(std::vector<s32>* renumbering)
             FileAttribute attribute;
             attribute.uid = s->GetAttributeId(a, "UID");
             s->GetElementName(&attribute.baseName, a);
+            attribute.element = a;
             fc.attributes.push_back(attribute);
         }
         fc.nbAttrs = static_cast<u32>(fc.attributes.size());
         fileClasses_.push_back(std::move(fc));
     }
     MatchClasses();
+    IndexXmlAttributeNames();
     VLXmlElement* u = s->NextSiblingElement(table);
     for (s32 i = 0; i < nbUnits && u; ++i, u = s->NextSiblingElement(u)) {
         const s32 cl = s->GetAttributeInt(u, "cl");
@@ -550,26 +552,76 @@ int VLUnitFactory::LoadRecordBinary(VLUnit* unit, FileClass& fc, u32 version)
     return 0;
 }
 
-// Elements carry the attribute's base name: an attribute the unit record has
-// no element for is passed over.
+// A class table entry whose UID names an attribute of the class under another
+// base name is reported; unit elements of either name read the attribute.
+void VLUnitFactory::IndexXmlAttributeNames()
+{
+    VLSerialize* s = VLSerialize::Instance();
+    for (FileClass& fc : fileClasses_) {
+        if (fc.match < 0) continue;
+        const SUnitClassEntry& cls = classes_[fc.match];
+        for (std::size_t k = 0; k < fc.attributes.size(); ++k) {
+            const FileAttribute& a = fc.attributes[k];
+            fc.byName[a.baseName].push_back(k);
+            if (a.match < 0) continue;
+            const std::string own = BaseAttributeName(cls.attributes[a.match].name);
+            if (own == a.baseName) continue;
+            fc.byName[own].push_back(k);
+            s->ReportUnknownName(a.element, a.baseName,
+                                 "Unknown attribute name " + a.baseName + " in the table of class " + fc.name +
+                                     ", its UID " + HexId(a.uid) + " reads it as " + own);
+        }
+    }
+}
+
+std::size_t VLUnitFactory::FindXmlAttribute(const FileClass& fc, const std::string& name, std::size_t next)
+{
+    const auto it = fc.byName.find(name);
+    if (it == fc.byName.end()) return fc.attributes.size();
+    for (const std::size_t k : it->second)
+        if (k >= next) return k;
+    return it->second.front();
+}
+
+void VLUnitFactory::ReadXmlValue(VLUnit* unit, SUnitClassEntry* cls, const FileAttribute& a, VLXmlElement* element)
+{
+    SAttributeEntry* entry = a.match >= 0 ? &cls->attributes[a.match] : nullptr;
+    void* value = nullptr;
+    if (entry && (entry->saved || entry->readWhenUnsaved) && entry->readXml &&
+        GetValuePointer(entry, unit, &value) == 0 && value) {
+        entry->readXml(element, value, entry->valueSize);
+    }
+}
+
+// Each element is read as the next listed attribute of its name. An element of
+// no listed name is reported and passed over, and the ones after it are still
+// read; only after the last known element may it be the unit's module object's
+// own data, read by that object.
 int VLUnitFactory::LoadRecordXml(VLUnit* unit, FileClass& fc)
 {
     VLSerialize* s = VLSerialize::Instance();
     SUnitClassEntry* cls = GetClass(unit->GetClassIndex());
-    VLXmlElement* cursor = s->GetCurrentElement();
+    std::vector<std::pair<VLXmlElement*, std::string>> unknown;
+    auto reportUnknown = [&] {
+        for (const auto& [element, name] : unknown)
+            s->ReportUnknownName(element, name, "Unknown element " + name + " in a unit of class " + fc.name +
+                                                    ", passed over");
+        unknown.clear();
+    };
     std::string name;
-    for (const FileAttribute& a : fc.attributes) {
-        if (!cursor) break;
-        s->GetElementName(&name, cursor);
-        if (name != a.baseName) continue;
-        SAttributeEntry* entry = a.match >= 0 ? &cls->attributes[a.match] : nullptr;
-        void* value = nullptr;
-        if (entry && (entry->saved || entry->readWhenUnsaved) && entry->readXml &&
-            GetValuePointer(entry, unit, &value) == 0 && value) {
-            entry->readXml(cursor, value, entry->valueSize);
+    std::size_t next = 0;
+    for (VLXmlElement* e = s->GetCurrentElement(); e; e = s->NextSiblingElement(e)) {
+        s->GetElementName(&name, e);
+        const std::size_t k = FindXmlAttribute(fc, name, next);
+        if (k == fc.attributes.size()) {
+            unknown.emplace_back(e, name);
+            continue;
         }
-        cursor = s->NextSiblingElement(cursor);
+        reportUnknown();
+        ReadXmlValue(unit, cls, fc.attributes[k], e);
+        next = k + 1;
     }
+    if (!unit->UnitExternal()) reportUnknown();
     return 0;
 }
 

@@ -1,5 +1,6 @@
 // Timelines saved with a project and read back, in both forms; every older
 // record version; damaged "CUTS" data.
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include "CutsceneFixture.h"
@@ -340,6 +341,40 @@ TEST_F(TimelineStorageTest, DamagedDataIsRefusedWithItsReason)
     vlx::VLCutscene* timeline = MakeTimeline("Whole");
     EXPECT_EQ(timeline->LoadFrom(&whole), 0);
     EXPECT_EQ(Get(timeline->GetEvent(0, 0), "TargetY").integer, 2);
+}
+
+// A stored class index that names no class, the lowest int among them, reads
+// the record as a script-defined event's, which finds its class by name.
+TEST_F(TimelineStorageTest, ClassIndicesOfNoClassReadAsScriptEvents)
+{
+    LoadProject("none.vlx");
+    RegisterShake();
+    vlx::VLCutscene* timeline = MakeTimeline("T");
+    SetText(Add(timeline, 0, vlx::VLCutsceneEventManager::kBuiltInCount, 1.0f, 2.0f), "Word", "kept");
+    const std::string saved = Describe(timeline);
+    ASSERT_EQ(SaveProject("p.vlx"), 0);
+    ASSERT_EQ(SaveProject("p.xvlx"), 0);
+    const std::string binary = dir.Read("p.vlx");
+    const std::string xml = dir.Read("p.xvlx");
+    const std::size_t classAt = binary.find(Le32(1) + Le32(0xFFFFFFFF), binary.find("CUTS"));
+    const std::size_t typeAt = xml.find("Type=\"11\"");
+    ASSERT_NE(classAt, std::string::npos);
+    ASSERT_NE(typeAt, std::string::npos) << xml;
+    for (const vlx::s32 classIndex : {1000, -1, -2, INT_MIN}) {
+        std::string patched = binary;
+        patched.replace(classAt + 4, 4, Le32(static_cast<vlx::u32>(classIndex)));
+        dir.Write("c.vlx", patched);
+        patched = xml;
+        patched.replace(typeAt, 9, "Type=\"" + std::to_string(classIndex) + "\"");
+        dir.Write("c.xvlx", patched);
+        for (const char* name : {"c.vlx", "c.xvlx"}) {
+            log.lines.clear();
+            vlx::VLCutscene* loaded = LoadProject(name);
+            ASSERT_NE(loaded, nullptr) << name << " " << classIndex;
+            EXPECT_EQ(Describe(loaded), saved) << name << " " << classIndex;
+            EXPECT_TRUE(log.lines.empty()) << name << " " << classIndex << ": " << log.lines.front().first;
+        }
+    }
 }
 
 // A Timeline's record is the last of its unit's data but for the unit's

@@ -2,10 +2,13 @@
 //   vlpak <out.vlk> <folder> [--scramble]
 // Paths are stored relative to the folder with '\' separators, in their
 // letter case, sorted; --scramble scrambles the data with the engine's key.
+// Two files whose paths differ only in ASCII letter case or in '\' against
+// '/' are refused: the engine could read only one of them.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 #include "PakWriter.h"
@@ -35,6 +38,29 @@ bool EnginePath(const fs::path& relative, std::string* out)
     }
     *out = path;
     return true;
+}
+
+// The engine reads pack paths without regard to ASCII letter case.
+std::string EngineKey(std::string path)
+{
+    for (char& c : path)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return path;
+}
+
+// Two files the engine would read under one name: only one of them could
+// ever be read from the pack. Files sorted by engine path.
+bool ReportClash(const std::vector<std::pair<std::string, fs::path>>& files)
+{
+    std::map<std::string, const fs::path*> seen;
+    for (const auto& [path, native] : files) {
+        const auto [it, added] = seen.emplace(EngineKey(path), &native);
+        if (added) continue;
+        std::fprintf(stderr, "vlpak: %s and %s have one name in the engine, %s\n", it->second->c_str(),
+                     native.c_str(), path.c_str());
+        return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -80,6 +106,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::sort(files.begin(), files.end());
+    if (ReportClash(files)) return 1;
 
     // Sizes first: the data is read only while the pack is written.
     vlxtools::PakWriter writer;

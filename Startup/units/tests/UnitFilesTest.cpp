@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -451,6 +452,39 @@ TEST_F(UnitFilesTest, OldVersionFileIsRead)
     EXPECT_TRUE(factory->IsUidTaken(unit->Uid()));
 }
 
+// Binary records step over an attribute the class no longer has by the size
+// the file gives it, and read the ones after it.
+TEST_F(UnitFilesTest, AnUnknownAttributeInABinaryRecordIsSteppedOver)
+{
+    const std::string name = "Survivor";
+    const struct {
+        const char* what;
+        u32 version;
+        std::string descriptors;
+        std::string unknownValue;
+    } cases[] = {
+        {"0x10001: each value counts its bytes", 0x10001, Le64(0x1234) + Le64(VLUnit::kNameUid), Le32(3) + "xyz"},
+        {"0x20001: each type packs to a known size", 0x20001,
+         Le64(0x1234) + Le32(vlx::ATTRIBUTE_S32) + Le32(2) + Le64(VLUnit::kNameUid) + Le32(vlx::ATTRIBUTE_STRING) +
+             Le32(1),
+         Le32(7) + Le32(8)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool old = c.version < 0x20000;
+        const std::string classRecord = Le64(VLUnit::kClassUid) + Le32(2) + (old ? "" : Le32(0xFFFFFFFF) + Le32(0)) +
+                                        Le32(0) /* script */ + (old ? "" : std::string(1, '\1')) + c.descriptors;
+        const std::string obsoleteBlock = old ? "" : Le32(0);
+        const std::string units = Le32(1) + Le32(0) + Le32(1) + Le32(0) + classRecord + obsoleteBlock + Le32(0);
+        const std::string nameValue = Le32(static_cast<u32>(name.size())) + name;
+        const std::string values = c.unknownValue + nameValue;
+        const std::string record = old ? values : Le32(static_cast<u32>(values.size())) + values;
+        dir.Write("lost.vlx", LongHeader() + Chunk(1, c.version, units) + Chunk(2, old ? 0x10001 : 0x20001, record));
+        ASSERT_EQ(Load("lost.vlx"), 0);
+        EXPECT_NE(Named(name), nullptr);
+    }
+}
+
 // Files of version 0x20000 record no element count: a value was packed with
 // the count its class has, and the values after it follow in step.
 TEST_F(UnitFilesTest, Version20000RecordsAreReadWithTheClassCounts)
@@ -648,6 +682,59 @@ TEST_F(UnitFilesTest, DamagedUnitsElementsLoadWhatTheyCan)
         dir.Write("bad.xvlx", text);
         Load("bad.xvlx");
         EXPECT_EQ(factory->Units().Count(), c.units) << c.what;
+    }
+}
+
+// Hand-edited XML: a name the reader does not know is reported once per file,
+// with the file and line, in the log and on standard error, and every
+// attribute after it is still read.
+TEST_F(UnitFilesTest, UnknownNamesInXmlAreReportedAndTheRestRead)
+{
+    MakeProject();
+    ASSERT_EQ(Save("good.xvlx"), 0);
+    const std::string good = dir.Read("good.xvlx");
+    ASSERT_EQ(Load("good.xvlx"), 0);
+    const auto images = Images();
+    const std::string path = Engine("edited.xvlx");
+    const struct {
+        const char* what;
+        const char* from; // every occurrence
+        const char* to;
+        const char* report; // the first edit's line follows it
+        const char* lost;   // the attribute of "Full" left at its default
+    } cases[] = {
+        {"a misspelt name in the class table", "<F UID=", "<Fz UID=",
+         "Unknown attribute name Fz in the table of class AllTypes, its UID 000000000000b102 reads it as F", ""},
+        {"a misspelt element of a unit", "<F v0=", "<Fq v0=", "Unknown element Fq in a unit of class AllTypes, passed over",
+         "F"},
+        {"a stray element before every unit's first", "<Name v=", "<Stray /><Name v=",
+         "Unknown element Stray in a unit of class Unit, passed over", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = good;
+        const std::size_t first = text.find(c.from);
+        ASSERT_NE(first, std::string::npos);
+        for (std::size_t at = first; at != std::string::npos; at = text.find(c.from, at + std::strlen(c.to)))
+            text.replace(at, std::strlen(c.from), c.to);
+        dir.Write("edited.xvlx", text);
+        const std::string line = std::to_string(1 + std::count(good.begin(), good.begin() + first, '\n'));
+        log.lines.clear();
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(Load("edited.xvlx"), 0);
+        const std::string errors = testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(log.Count("Unknown "), 1);
+        EXPECT_EQ(log.Count(std::string(c.report) + " (" + path + ", line " + line + ")"), 1);
+        EXPECT_EQ(errors, std::string(c.report) + " (" + dir.File("edited.xvlx") + ", line " + line + ")\n");
+        auto loaded = Images();
+        ASSERT_EQ(loaded.size(), images.size());
+        if (*c.lost) {
+            EXPECT_EQ(Text(Named("Full"), c.lost), "0");
+            Set(Named("Full"), c.lost, "2.5");
+            factory->TakeUnitImage(Named("Full"), true, &loaded["Full"]);
+        }
+        EXPECT_EQ(loaded, images);
     }
 }
 

@@ -56,6 +56,36 @@ TEST(PackFolderTest, RefusalsExitWithAMessageAndWriteNothing)
     }
 }
 
+// The engine reads pack paths case-blind with '\\' as separator: two files it
+// cannot tell apart are refused, naming both; letters outside ASCII keep
+// their case apart.
+TEST(PackFolderTest, FilesOfOneEngineNameAreRefused)
+{
+    const struct {
+        const char* first;
+        const char* second;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"a\\b.txt", "a/b.txt", 1,
+         "vlpak: content/a/b.txt and content/a\\b.txt have one name in the engine, a\\b.txt\n"},
+        {"A.txt", "a.txt", 1, "vlpak: content/A.txt and content/a.txt have one name in the engine, a.txt\n"},
+        {"Sub/x.txt", "sub/X.txt", 1,
+         "vlpak: content/Sub/x.txt and content/sub/X.txt have one name in the engine, sub\\X.txt\n"},
+        {"\xc3\xa9.txt", "\xc3\x89.txt", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " beside " + c.second);
+        vlxtest::TempDir dir;
+        dir.Write(std::string("content/") + c.first, "first");
+        dir.Write(std::string("content/") + c.second, "second");
+        const Outcome run = Vlpak(dir, "out.vlk content");
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.errors, c.message);
+        EXPECT_EQ(fs::exists(dir.File("out.vlk")), c.status == 0);
+    }
+}
+
 TEST(PackFolderTest, AFullDiskLeavesTheOldPackAsItWas)
 {
     vlxtest::TempDir dir;

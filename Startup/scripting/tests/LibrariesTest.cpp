@@ -128,7 +128,8 @@ TEST_F(LibrariesTest, FileManagerListsSortsAndReports)
 }
 
 // Patterns far longer than any name, and a listing asked for while the
-// program quits: the one finds what it can match, the other stops.
+// program quits: the one finds what it can match up to the longest path the
+// system takes and nothing past it, the other stops.
 TEST_F(LibrariesTest, FileManagerListingsOfLongPatternsAndWhileQuitting)
 {
     dir_.Write("data/abc.txt", "1");
@@ -140,10 +141,11 @@ TEST_F(LibrariesTest, FileManagerListingsOfLongPatternsAndWhileQuitting)
         const char* pattern;
         const char* found;
     } cases[] = {
-        {"'data\\\\a' .. ('*'):rep(200000) .. '.txt'", "abc.txt"},
-        {"'data\\\\' .. ('?'):rep(200000)", ""},
-        {"'data\\\\' .. ('*?'):rep(100000)", ""},
-        {"'data\\\\' .. ('*'):rep(100000) .. '?.txt'", "abc.txt,b.txt"},
+        {"'data\\\\a' .. ('*'):rep(30000) .. '.txt'", "abc.txt"},
+        {"'data\\\\' .. ('?'):rep(30000)", ""},
+        {"'data\\\\' .. ('*?'):rep(15000)", ""},
+        {"'data\\\\' .. ('*'):rep(30000) .. '?.txt'", "abc.txt,b.txt"},
+        {"'data\\\\' .. ('*'):rep(200000)", ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Eval(L, std::string("table.concat(VLFileManager.FindFiles(") + c.pattern + ", 1), ',')"), c.found)

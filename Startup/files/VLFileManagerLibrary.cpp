@@ -14,6 +14,9 @@ namespace vlx {
 namespace {
 
 constexpr u32 kAttributeError = 1024;
+// The longest path the system's file functions take: a longer pattern names
+// no file, and making it absolute alone would take time in its length.
+constexpr std::size_t kMaxPatternLength = 32767;
 
 std::string Lower(std::string text)
 {
@@ -176,7 +179,8 @@ int FindFiles(VLLuaLibrary*, lua_State* L)
     if (sort < 0 || sort > 4) sort = 0;
     std::vector<VLFindEntry> entries;
     VLFindEntry entry;
-    VLSearchHandle search = c.file->FindFirst(Absolute(TextArg(c.lua, L, 1)), &entry);
+    const std::string pattern = TextArg(c.lua, L, 1);
+    VLSearchHandle search = pattern.size() > kMaxPatternLength ? nullptr : c.file->FindFirst(Absolute(pattern), &entry);
     if (search) {
         do entries.push_back(entry);
         while (c.file->FindNext(search, &entry) == 0);

@@ -201,8 +201,17 @@ int VLLua::RegisterClassConstants(int classIndex, const SLuaClassConstant* const
 
 // ---------------------------------------------------------------- states
 
-void* VLLua::LuaAlloc(void*, void* ptr, size_t, size_t newSize)
+bool VLLua::MayGrowScriptBlock(size_t oldSize, size_t newSize)
 {
+    if (newSize <= oldSize) return true;
+    if (newSize > kMaxScriptBlock) return false;
+    return newSize <= kMaxQuittingBlock || !VLQuitRequest::IsPending();
+}
+
+// Lua hands the old size of a block it resizes, and 0 (or a type tag) for a new one.
+void* VLLua::LuaAlloc(void*, void* ptr, size_t oldSize, size_t newSize)
+{
+    if (!MayGrowScriptBlock(ptr ? oldSize : 0, newSize)) return nullptr;
     const VLAllocator& allocator = InstalledAllocator();
     if (allocator.Realloc) {
         void* block = allocator.Realloc(ptr, newSize);
@@ -257,10 +266,9 @@ int VLLua::LoadScript(const std::string& path, lua_State** out, IVLUnit* ownerUn
 bool VLLua::EnterNesting(const char* name)
 {
     if (nesting_ >= kMaxScriptNesting) {
-        if (IsReportingEnabled())
-            ReportError(nullptr, ("Script calls nested too deeply (more than " + std::to_string(kMaxScriptNesting) +
-                                  ") : " + (name ? name : ""))
-                                     .c_str());
+        ReportError(nullptr, ("Script calls nested too deeply (more than " + std::to_string(kMaxScriptNesting) +
+                              ") : " + (name ? name : ""))
+                                 .c_str());
         return false;
     }
     ++nesting_;
@@ -287,7 +295,7 @@ int VLLua::LoadScriptNested(const std::string& path, lua_State** out, IVLUnit* o
     const std::string* sharedCode = nullptr;
     if (LoadMainChunk(L, chunk, text, &sharedCode) != 0) {
         EchoScriptError(lua_tostring(L, -1));
-        if (!quiet && IsReportingEnabled()) ReportError(nullptr, lua_tostring(L, -1));
+        if (!quiet) LogRaisedError(nullptr, lua_tostring(L, -1));
         ReleaseScriptThread(L);
         return kScriptLoadError;
     }
@@ -301,7 +309,7 @@ int VLLua::LoadScriptNested(const std::string& path, lua_State** out, IVLUnit* o
     const int status = ProtectedCallWithOwnModules(L, 0, 0);
     callFrames_.pop_back();
     if (status != 0) {
-        if (!quiet && IsReportingEnabled()) ReportError(nullptr, lua_tostring(L, -1));
+        if (!quiet) LogRaisedError(nullptr, lua_tostring(L, -1));
         // A state whose main chunk failed is of no use to anyone.
         ReleaseSharedCode(sharedCode);
         ReleaseScriptThread(L);
@@ -329,7 +337,7 @@ int VLLua::RunConstantsScript(const std::string& path)
     }
     constantsState_ = L;
     if (ProtectedCall(L, 0, 0) != 0) {
-        if (IsReportingEnabled()) ReportError(nullptr, lua_tostring(L, -1));
+        LogRaisedError(nullptr, lua_tostring(L, -1));
         lua_pop(L, 1);
     }
     return 0;
@@ -415,10 +423,8 @@ int VLLua::CallGlobalFunction(lua_State* L, const char* name, int argCount)
     }
     for (int i = 1; i <= argCount; ++i) lua_pushvalue(L, i);
     if (ProtectedCall(L, argCount, 0) != 0) {
-        if (IsReportingEnabled()) {
-            const char* text = lua_tostring(L, -1);
-            ReportError(L, ExpandShortSource(text ? text : "").c_str());
-        }
+        const char* text = lua_tostring(L, -1);
+        LogRaisedError(L, ExpandShortSource(text ? text : "").c_str());
         lua_pop(L, 1);
         return 1;
     }
@@ -484,7 +490,7 @@ int VLLua::ScriptFunctionClosure(lua_State* L)
     const char* name = lua_tostring(L, lua_upvalueindex(2));
     VLUnit* unit = lua->LiveUnit(unitIndex, static_cast<u64>(lua_tonumber(L, lua_upvalueindex(3))));
     if (!unit || !name) {
-        if (lua->IsReportingEnabled()) lua->ReportError(L, "Unit no longer exists");
+        lua->ReportError(L, "Unit no longer exists");
         return 0;
     }
     const bool reachable = unit->IsActive() || unit->IsDisabling();
@@ -493,8 +499,8 @@ int VLLua::ScriptFunctionClosure(lua_State* L)
     if (reachable) factory->GetUnitScriptState(unit, &target, &shared);
     const std::string label = *unit->GetName() + " : " + name;
     if (!target) {
-        if (lua->IsReportingEnabled())
-            lua->ReportError(L, ((reachable ? "Target unit has no script - " : "Target unit is disabled - ") + label).c_str());
+        lua->ReportError(L,
+                         ((reachable ? "Target unit has no script - " : "Target unit is disabled - ") + label).c_str());
         return 0;
     }
     const int n = lua_gettop(L);
@@ -523,7 +529,7 @@ int VLLua::ScriptFunctionClosure(lua_State* L)
         lua->PopCopyFrame();
         if (status == 0) return results;
     }
-    if (status == 4 && lua->IsReportingEnabled()) lua->ReportError(L, ("Unknown function in unit " + label).c_str());
+    if (status == 4) lua->ReportError(L, ("Unknown function in unit " + label).c_str());
     return 0;
 }
 
@@ -579,10 +585,8 @@ int VLLua::CallUnitFunctionOnce(ScriptCall* call)
         const bool valid = !unit || (factory && factory->GetUnit(unitIndex) == unit);
         call->active = !unit || (valid && unit->IsParentEnabled());
         if (status != 0) {
-            if (IsReportingEnabled()) {
-                const char* text = lua_tostring(L, -1);
-                ReportError(L, ExpandShortSource(text ? text : "").c_str());
-            }
+            const char* text = lua_tostring(L, -1);
+            LogRaisedError(L, ExpandShortSource(text ? text : "").c_str());
             lua_pop(L, 1);
             if (ScriptDebugger* debugger = ScriptDebugger::Instance()) debugger->ResetAfterError();
             result = kScriptCallError;

@@ -96,6 +96,13 @@ public:
     // calls between units). Every script runs in a thread of its own, so Lua's
     // own limit never sees a chain of events that makes scripted units without end.
     static constexpr int kMaxScriptNesting = 100;
+    // The largest block a script's memory may grow to; past it the script
+    // gets "not enough memory" rather than the machine's memory.
+    static constexpr size_t kMaxScriptBlock = size_t{1} << 30;
+    // Once the program is asked to quit, no script block grows past this: a
+    // library function that builds a large text in one instruction, out of
+    // the quit hook's reach, stops with a memory error at its next growth.
+    static constexpr size_t kMaxQuittingBlock = size_t{64} << 10;
 
     static constexpr u64 kScriptDirectoryId = 0x0051584A7596BEA0ull;
     static constexpr u64 kStartupScriptId = 0x005933CD930F18E8ull;
@@ -231,7 +238,6 @@ public:
     std::vector<SLuaClassConstant> GetClassConstants(int classIndex) const;
 
     // ---- errors
-    bool IsReportingEnabled();
     int WriteErrorText(const std::string& text);
     std::string ExpandShortSource(const std::string& text);
     static const char* GetScriptFile(lua_State* L);
@@ -282,6 +288,8 @@ public:
 
     static u64 ParseHexId(const char* text);
     static void* LuaAlloc(void* ud, void* ptr, size_t oldSize, size_t newSize);
+    // Whether a script block may grow from oldSize to newSize; shrinking always may.
+    static bool MayGrowScriptBlock(size_t oldSize, size_t newSize);
     IVLFile* FileSystem();
 
 private:
@@ -333,8 +341,12 @@ private:
     int ResolveUnitKey(lua_State* L, IVLUnit* unit, const char* key);
     int WriteUnitKey(lua_State* L, IVLUnit* unit, const char* key);
     int ReportNullUnit(lua_State* L, const char* key);
-    // A compile or run error of a script to standard error, whatever the reporting.
+    // A script error to standard error, whatever the project's script log settings.
     void EchoScriptError(const char* text);
+    // place is "file:line".
+    int ReportAtPlace(const std::string& place, const std::string& message);
+    int LogRaisedError(lua_State* L, const char* text);
+    static std::string CallerPlace(lua_State* L);
 
     static int UnitIndex(lua_State* L);
     static int UnitNewIndex(lua_State* L);

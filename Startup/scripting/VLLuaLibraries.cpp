@@ -35,7 +35,7 @@ int ScriptLoadLibrary(VLLuaLibrary* library, lua_State* L)
     VLLua* lua = static_cast<VLLua*>(library);
     const char* name = luaL_checkstring(L, 1);
     if (lua_CFunction open = VLLuaStandardLibraries::Find(name)) return lua->OpenWithOwnModules(L, open, name);
-    if (lua->OpenEngineLibraryByName(L, name) == 4 && lua->IsReportingEnabled())
+    if (lua->OpenEngineLibraryByName(L, name) == 4)
         lua->ReportError(L, (std::string(name) + " : unknown library").c_str());
     return 0;
 }
@@ -47,7 +47,7 @@ int ScriptInclude(VLLuaLibrary* library, lua_State* L)
     if (!(path.size() > 2 && path[1] == ':')) path = lua->GetScriptDirectory() + path;
     if (ExtensionIsLua(path)) {
         lua->ExecuteFile(L, path.c_str(), -1);
-    } else if (lua->IsReportingEnabled()) {
+    } else {
         lua->ReportError(L, (path + " is not a lua file.").c_str());
     }
     return 0;
@@ -94,8 +94,7 @@ int ScriptLoadClassConstants(VLLuaLibrary* library, lua_State* L)
     IVLUnitFactory* factory = HostQuery<IVLUnitFactory>();
     const int classIndex = factory ? factory->FindClassByName(lua_tostring(L, 1)) : -1;
     if (classIndex < 0) {
-        if (lua->IsReportingEnabled())
-            lua->ReportError(L, (std::string(lua_tostring(L, 1)) + " : unknown class").c_str());
+        lua->ReportError(L, (std::string(lua_tostring(L, 1)) + " : unknown class").c_str());
         return 0;
     }
     lua->LoadClassConstants(L, classIndex);
@@ -329,17 +328,15 @@ int VLLua::ExecuteFile(lua_State* L, const char* path, int pathKind)
     std::string text;
     int openError = 0;
     if (!ReadScriptFile(absolute, &text, &openError)) {
-        if (IsReportingEnabled()) ReportError(L, ("Unable to open " + absolute).c_str());
+        ReportError(L, ("Unable to open " + absolute).c_str());
         return 4;
     }
     const std::string chunk = "@" + absolute;
     const bool loaded = luaL_loadbuffer(L, text.data(), text.size(), chunk.c_str()) == 0;
     if (!loaded) EchoScriptError(lua_tostring(L, -1));
     if (!loaded || ProtectedCallWithOwnModules(L, 0, 0) != 0) {
-        if (IsReportingEnabled()) {
-            const char* message = lua_tostring(L, -1);
-            ReportError(L, message ? message : "");
-        }
+        const char* message = lua_tostring(L, -1);
+        LogRaisedError(L, message ? message : "");
         lua_pop(L, 1);
         return 1;
     }

@@ -35,27 +35,41 @@ lua_Debug CallerInfo(lua_State* L)
 
 } // namespace
 
-bool VLLua::IsReportingEnabled()
-{
-    if (scriptHook_ || logOnDisk_) return true;
-    IVLCore* core = HostCore();
-    return core && core->IsEditorMode();
-}
-
+// The log writes "file:line:message"; standard error shows the place as Lua
+// shows it in its own errors, "file:line: message".
 int VLLua::ReportError(lua_State* L, const char* message)
 {
-    std::string text;
-    if (L) {
-        const lua_Debug ar = CallerInfo(L);
-        text = std::string(ar.source && ar.source[0] ? ar.source + 1 : "") + ":" + std::to_string(ar.currentline) + ":";
+    const std::string text = message ? message : "";
+    if (!L) {
+        EchoScriptError(text.c_str());
+        return WriteErrorText(text);
     }
-    text += message ? message : "";
-    return WriteErrorText(text);
+    return ReportAtPlace(CallerPlace(L), text);
 }
 
 int VLLua::ReportScriptError(const char* file, int line, const char* text)
 {
-    return WriteErrorText(std::string(file ? file : "") + ":" + std::to_string(line) + ":" + (text ? text : ""));
+    return ReportAtPlace(std::string(file ? file : "") + ":" + std::to_string(line), text ? text : "");
+}
+
+int VLLua::ReportAtPlace(const std::string& place, const std::string& message)
+{
+    EchoScriptError((place + ": " + message).c_str());
+    return WriteErrorText(place + ":" + message);
+}
+
+// An error Lua raised was shown on standard error as it was raised; the log
+// and the script hook are still to receive it.
+int VLLua::LogRaisedError(lua_State* L, const char* text)
+{
+    const std::string message = text ? text : "";
+    return WriteErrorText(L ? CallerPlace(L) + ":" + message : message);
+}
+
+std::string VLLua::CallerPlace(lua_State* L)
+{
+    const lua_Debug ar = CallerInfo(L);
+    return std::string(ar.source && ar.source[0] ? ar.source + 1 : "") + ":" + std::to_string(ar.currentline);
 }
 
 int VLLua::WriteErrorText(const std::string& text)
@@ -92,7 +106,6 @@ void VLLua::EchoScriptError(const char* text)
 
 int VLLua::ArgError(lua_State* L, int argNumber)
 {
-    if (!IsReportingEnabled()) return 1;
     std::string text;
     if (currentFunctionName_) text = std::string(currentFunctionName_) + " : ";
     text += "Bad or missing argument (Arg #" + std::to_string(argNumber) + ")";

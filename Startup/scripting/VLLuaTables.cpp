@@ -150,7 +150,7 @@ VLUnit* VLLua::LiveUnit(int unitIndex, u64 generation)
 VLUnit* VLLua::CheckLiveUnit(lua_State* L, int unitIndex, u64 generation)
 {
     VLUnit* unit = LiveUnit(unitIndex, generation);
-    if (!unit && IsReportingEnabled()) ReportError(L, "Unit doesn't exist anymore");
+    if (!unit) ReportError(L, "Unit doesn't exist anymore");
     return unit;
 }
 
@@ -346,7 +346,7 @@ int VLLua::CheckUnitExists(lua_State* L, int unitIndex)
 {
     IVLUnitFactory* factory = HostQuery<IVLUnitFactory>();
     if (factory && factory->IsUnitIndexValid(unitIndex) && factory->GetUnit(unitIndex)) return 0;
-    if (IsReportingEnabled()) ReportError(L, "Unit doesn't exist anymore");
+    ReportError(L, "Unit doesn't exist anymore");
     return 1;
 }
 
@@ -374,7 +374,7 @@ int VLLua::FindUnitByName(lua_State* L, const std::string& text)
     const char* classFilter = colon == std::string::npos ? nullptr : className.c_str();
     IVLUnit* unit = nullptr;
     if (factory && factory->FindUnit(name.c_str(), classFilter, &unit) == 0 && unit) return unit->GetIndex();
-    if (IsReportingEnabled()) ReportError(L, (text + " : unknown unit").c_str());
+    ReportError(L, (text + " : unknown unit").c_str());
     return -1;
 }
 
@@ -416,7 +416,7 @@ VLUnitRefArray* VLLua::FindUnitArray(lua_State* L, VLUnit** unitOut, int* attrib
     if (!cls || attribute < 0 || attribute >= static_cast<int>(cls->attributes.size()) ||
         cls->attributes[attribute].type != ATTRIBUTE_ARRAY_UNIT ||
         factory->GetValuePointer(&cls->attributes[attribute], unit, &value) != 0 || !value) {
-        if (IsReportingEnabled()) ReportError(L, "Attribute doesn't exist anymore");
+        ReportError(L, "Attribute doesn't exist anymore");
         return nullptr;
     }
     *unitOut = unit;
@@ -430,7 +430,7 @@ bool VLLua::ReadElementNumber(lua_State* L, int position, int* out)
     char* end = nullptr;
     const long value = text ? std::strtol(text, &end, 10) : 0;
     if (value < 0 || value > 0x7FFFFFFF) {
-        if (IsReportingEnabled()) ReportError(L, (std::string(text ? text : "") + " is an invalid element number").c_str());
+        ReportError(L, (std::string(text ? text : "") + " is an invalid element number").c_str());
         return false;
     }
     *out = static_cast<int>(value);
@@ -559,12 +559,12 @@ DynamicArrayAttribute* VLLua::FindDynamicElement(lua_State* L, VLUnit** unit, si
     DynamicArrayAttribute* entry = table ? table->At(static_cast<int>(lua_tonumber(L, lua_upvalueindex(2)))) : nullptr;
     const char* name = lua_tostring(L, lua_upvalueindex(4));
     if (!entry || !name || entry->name != name) {
-        if (IsReportingEnabled()) ReportError(L, "Attribute doesn't exist anymore");
+        ReportError(L, "Attribute doesn't exist anymore");
         return nullptr;
     }
     const double i = lua_isnumber(L, 2) ? lua_tonumber(L, 2) : -1.0;
     if (!(i >= 0.0 && i < static_cast<double>(entry->elements.size()))) {
-        if (IsReportingEnabled()) ReportError(L, (std::to_string(ToInteger(L, 2)) + "is an invalid index").c_str());
+        ReportError(L, (std::to_string(ToInteger(L, 2)) + "is an invalid index").c_str());
         return nullptr;
     }
     *element = static_cast<size_t>(i);
@@ -733,8 +733,7 @@ int VLLua::StructureIndex(lua_State* L)
     if (index < 0) {
         if (lua) {
             if (lua->scriptHook_) lua->scriptHook_((std::string(key ? key : "") + " : unknown attribute").c_str());
-            if (lua->IsReportingEnabled())
-                lua->ReportError(L, (std::string(key ? key : "") + " is not a member of structure").c_str());
+            lua->ReportError(L, (std::string(key ? key : "") + " is not a member of structure").c_str());
         }
         return 0;
     }
@@ -758,8 +757,7 @@ int VLLua::StructureNewIndex(lua_State* L)
     if (index < 0 || !lua) {
         if (lua) {
             if (lua->scriptHook_) lua->scriptHook_((std::string(key ? key : "") + " : unknown attribute").c_str());
-            if (lua->IsReportingEnabled())
-                lua->ReportError(L, (std::string(key ? key : "") + " is not a member of structure").c_str());
+            lua->ReportError(L, (std::string(key ? key : "") + " is not a member of structure").c_str());
         }
         return 0;
     }

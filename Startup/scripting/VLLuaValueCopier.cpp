@@ -22,7 +22,7 @@ VLLuaValueCopier::~VLLuaValueCopier()
 
 void VLLuaValueCopier::Report(const std::string& text)
 {
-    if (lua_ && lua_->IsReportingEnabled()) lua_->ReportError(from_, text.c_str());
+    if (lua_) lua_->ReportError(from_, text.c_str());
 }
 
 int VLLuaValueCopier::Copy(int position, int depth, int target)

@@ -12,6 +12,7 @@
 #include "VLUnitRef.h"
 #include "VLUnitTablePosition.h"
 #include "core/HostCore.h"
+#include "core/VLQuitRequest.h"
 #include "files/VLSerialize.h"
 #include "files/VLValueEncoding.h"
 #include "vlx/IVLExternal.h"
@@ -574,7 +575,7 @@ void VLUnitFactory::RemoveUnit(VLUnit* unit)
     if (unit->IsRunTime()) --runTimeCount_;
     const std::vector<IVLUnitFactoryListener*> listeners = listeners_;
     for (IVLUnitFactoryListener* listener : listeners) listener->OnUnitClosed(unit);
-    NameMapRemove(*unit->GetName(), index);
+    if (!releasingAll_) NameMapRemove(*unit->GetName(), index);
     IVLCore* core = HostCore();
     if (selected_ == unit) {
         selected_ = nullptr;
@@ -587,7 +588,7 @@ void VLUnitFactory::RemoveUnit(VLUnit* unit)
         unit->SetRootSlot(-1);
     }
     if (index == uidUnlistedSlot_) uidUnlistedSlot_ = -1;
-    uidIndex_.Erase(unit->Uid(), index);
+    if (!releasingAll_) uidIndex_.Erase(unit->Uid(), index);
     SetClosedByScript(index, false);
     units_.Remove(index);
     if (core) core->NotifyHost(VL_HOST_UNIT_REMOVED, index, 0);
@@ -686,7 +687,9 @@ void VLUnitFactory::EnableRoots()
 {
     enablingRoots_ = true;
     VLUnitLookahead ahead(roots_, roots_.Head(), kEnableLookahead);
-    for (VLUnitTablePosition p(&roots_); !p.IsEnd(); p.Next()) {
+    // Starting a great many units takes a while: a program asked to quit
+    // leaves the rest inactive.
+    for (VLUnitTablePosition p(&roots_); !p.IsEnd() && !VLQuitRequest::IsPending(); p.Next()) {
         if (const VLUnit* next = ahead.Step()) next->PrefetchState();
         VLUnit* unit = roots_.At(p.Current());
         if (!unit) continue;
@@ -931,12 +934,17 @@ void VLUnitFactory::AppendPending(void* array, u64 uid)
 
 // ---------------------------------------------------------------- stages and update
 
+// Taking the units out of the indexes one by one costs, for many units under
+// one name, a walk over all the others' entries each: the indexes are emptied
+// with the rest of the tables after the release.
 void VLUnitFactory::ReleaseAllUnits()
 {
+    releasingAll_ = true;
     for (VLUnitTablePosition p(&units_); !p.IsEnd(); p.Next()) {
         VLUnit* unit = units_.At(p.Current());
         if (!(unit->GetFlags() & UNIT_SURVIVES_UNLOAD)) unit->Release();
     }
+    releasingAll_ = false;
 }
 
 void VLUnitFactory::ResetTables()

@@ -246,6 +246,8 @@ public:
     // loaded into the running project.
     int LoadUnits(bool additional, int fileIndex);
     int AfterLoad(bool additional);
+    // True, logged, when a quit request stops the load before the given unit record.
+    bool StopsForQuit(u32 unitNumber);
     int LoadUnitRecord(VLUnit* unit, u32 version);
     int SaveUnitRecord(VLUnit* unit);
     // A reference read while loading waits here (holding a count) for the load's end.
@@ -377,6 +379,9 @@ private:
     // under the read one: -1 when none waits. A unit whose record brought no
     // UID keeps the drawn one, checked against the others only then.
     s32 uidUnlistedSlot_ = -1;
+    // While every unit is released, the units stay in the two indexes, which
+    // ResetTables empties at once; a lookup checks the slot's unit anyway.
+    bool releasingAll_ = false;
     VLUnit* selected_ = nullptr;
     VLUnit* selectedSub_ = nullptr;
     int runTimeCount_ = 0;

@@ -10,6 +10,7 @@
 #include "VLUnitRef.h"
 #include "VLUnitTablePosition.h"
 #include "core/HostCore.h"
+#include "core/VLQuitRequest.h"
 #include "files/VLSerialize.h"
 #include "vlx/IVLLog.h"
 #include "vlx/VLByteWriter.h"
@@ -380,6 +381,7 @@ int VLUnitFactory::LoadUnitsBinary(bool additional, std::vector<s32>* renumberin
     if (result != 0) return result;
     MatchClasses();
     for (u32 i = 0; i < nbUnits; ++i) {
+        if (StopsForQuit(i)) break;
         const u32 c = unitClasses[i];
         if (c >= fileClasses_.size()) {
             Log("Units: unit " + std::to_string(i) + " names class " + std::to_string(c) + ", not in the file",
@@ -451,6 +453,7 @@ int VLUnitFactory::LoadUnitsXml(std::vector<s32>* renumbering)
     IndexXmlAttributeNames();
     VLXmlElement* u = s->NextSiblingElement(table);
     for (s32 i = 0; i < nbUnits && u; ++i, u = s->NextSiblingElement(u)) {
+        if (StopsForQuit(static_cast<u32>(i))) break;
         const s32 cl = s->GetAttributeInt(u, "cl");
         if (cl < 0 || cl >= static_cast<s32>(fileClasses_.size()) || fileClasses_[cl].match < 0) {
             renumbering->push_back(-1);
@@ -461,6 +464,16 @@ int VLUnitFactory::LoadUnitsXml(std::vector<s32>* renumbering)
     }
     s->SetCurrentElement(units);
     return 0;
+}
+
+// A project of a great many units takes a while: a program asked to quit
+// stops reading them, and what was read stays a whole project of fewer units.
+bool VLUnitFactory::StopsForQuit(u32 unitNumber)
+{
+    if (!VLQuitRequest::IsPending()) return false;
+    Log("Units: the program is quitting; the units from record " + std::to_string(unitNumber) + " on are not read",
+        VL_LOG_WARN);
+    return true;
 }
 
 int VLUnitFactory::LoadUnitRecord(VLUnit* unit, u32 version)
@@ -798,7 +811,7 @@ int VLUnitFactory::AfterLoad(bool additional)
         VLUnitTablePosition p(&units_);
         VLUnitLookahead unitAhead(units_, start, kImageLookahead);
         VLUnitLookahead refAhead(units_, start, kImageLookahead / 2);
-        for (p.MoveTo(start); !p.IsEnd(); p.Next()) {
+        for (p.MoveTo(start); !p.IsEnd() && !VLQuitRequest::IsPending(); p.Next()) {
             if (const VLUnit* next = unitAhead.Step()) next->PrefetchState();
             if (const VLUnit* next = refAhead.Step()) next->PrefetchOwnRefs();
             VLUnit* unit = units_.At(p.Current());
@@ -806,6 +819,9 @@ int VLUnitFactory::AfterLoad(bool additional)
             unit->Reset();
         }
     }
+    // A program asked to quit starts none of what it read: the units stay
+    // loaded and inactive until the unload releases them.
+    if (VLQuitRequest::IsPending()) return 0;
     if (!additional) CreateAllClassSharedStates();
     ParentIncludes(included);
     EnableRoots();

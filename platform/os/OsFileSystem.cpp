@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <thread>
+#include "OsWildcard.h"
 
 extern char** environ;
 
@@ -67,53 +68,6 @@ bool StatEntry(const std::string& path, struct stat* st)
 char FoldAscii(char c)
 {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// The characters of a UTF-8 text, each as its bytes: a lead byte and the
-// continuation bytes after it.
-std::vector<std::string> SplitCharacters(const std::string& text)
-{
-    std::vector<std::string> out;
-    for (char c : text) {
-        const bool continuation = (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-        if (continuation && !out.empty()) {
-            out.back() += c;
-        } else {
-            out.emplace_back(1, c);
-        }
-    }
-    return out;
-}
-
-bool SameCharacter(const std::string& a, const std::string& b)
-{
-    if (a.size() == 1 && b.size() == 1) return FoldAscii(a[0]) == FoldAscii(b[0]);
-    return a == b;
-}
-
-// Wildcard matching with one backtracking point: the last '*' seen.
-bool MatchCharacters(const std::vector<std::string>& name, const std::vector<std::string>& pattern)
-{
-    std::size_t n = 0;
-    std::size_t p = 0;
-    std::size_t starPattern = std::string::npos;
-    std::size_t starName = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && pattern[p] == "*") {
-            starPattern = p++;
-            starName = n;
-        } else if (p < pattern.size() && (pattern[p] == "?" || SameCharacter(pattern[p], name[n]))) {
-            ++p;
-            ++n;
-        } else if (starPattern != std::string::npos) {
-            p = starPattern + 1;
-            n = ++starName;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == "*") ++p;
-    return p == pattern.size();
 }
 
 std::string JoinPath(const std::string& directory, const std::string& name)
@@ -235,25 +189,22 @@ bool RemoveEmptyDirectory(const std::string& path)
 
 bool MatchPattern(const std::string& name, const std::string& pattern)
 {
-    const std::vector<std::string> nameChars = SplitCharacters(name);
-    const std::vector<std::string> patternChars = SplitCharacters(pattern);
-    if (MatchCharacters(nameChars, patternChars)) return true;
-    const std::size_t n = patternChars.size();
-    if (n >= 2 && patternChars[n - 2] == "." && patternChars[n - 1] == "*") {
-        return MatchCharacters(nameChars, std::vector<std::string>(patternChars.begin(), patternChars.end() - 2));
-    }
-    return false;
+    return OsWildcard(pattern).Matches(name);
 }
 
-std::vector<OsFindMatch> FindMatches(const std::string& directory, const std::string& pattern)
+std::vector<OsFindMatch> FindMatches(const std::string& directory, const std::string& pattern,
+                                     const std::atomic<bool>* stop)
 {
     std::vector<OsFindMatch> matches;
     if (directory.empty() || pattern.empty()) return matches;
     DIR* dir = opendir(directory.c_str());
     if (!dir) return matches;
+    // Split once for the whole directory: a long pattern costs its length once.
+    const OsWildcard wildcard(pattern);
     while (const struct dirent* entry = readdir(dir)) {
+        if (stop && stop->load()) break;
         const std::string name = entry->d_name;
-        if (!MatchPattern(name, pattern)) continue;
+        if (!wildcard.Matches(name)) continue;
         struct stat st {};
         if (!StatEntry(JoinPath(directory, name), &st)) continue;
         matches.push_back({name, ToFileStatus(st)});

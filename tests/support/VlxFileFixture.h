@@ -3,6 +3,7 @@
 // that records its lines, for the tests of vlx files and value encodings.
 #include <gtest/gtest.h>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,6 +39,8 @@ inline std::string LongHeader(vlx::u64 kind = vlx::kOwnershipValue)
 class RecordingLog : public vlx::IVLLog {
 public:
     std::vector<std::pair<std::string, int>> lines;
+    // Called with each line as it is written.
+    std::function<void(const std::string&)> onLine;
 
     int QueryInterface(const vlx::u64* id, void** out) override
     {
@@ -48,6 +51,7 @@ public:
     int Write(const char* text, int level, int) override
     {
         lines.emplace_back(text, level);
+        if (onLine) onLine(lines.back().first);
         return 0;
     }
     int Error(const char* text, int code) override { return Write(text, 2, code); }

@@ -73,7 +73,7 @@ protected:
     {
         UnitScriptFixture::SetUp();
         lua->SetScriptHook(nullptr);
-        ASSERT_FALSE(lua->IsReportingEnabled());
+        ASSERT_FALSE(lua->GetLogOnDisk());
     }
     std::string NativeDir() const { return dir_.Path() + "/"; }
 };
@@ -103,6 +103,27 @@ TEST_F(ErrorEchoTest, QuietLoadsAndExecutedFilesShowTheirErrorsToo)
     EXPECT_EQ(Count(err, "Script error: "), 2u) << err;
     EXPECT_EQ(Count(err, "Script error: " + NativeDir() + "startup.lua:1: unexpected symbol"), 1u) << err;
     EXPECT_EQ(Count(err, "Script error: " + NativeDir() + "included.lua:2: attempt to index local 't'"), 1u) << err;
+}
+
+// What the engine finds wrong in a script's doing (a misspelt attribute, a
+// library that does not exist) shows as Lua's own errors do; the script log
+// keeps its form.
+TEST_F(ErrorEchoTest, ErrorsTheEngineFindsShowTheirPlaceToo)
+{
+    lua->SetLogOnDisk(true);
+    testing::internal::CaptureStderr();
+    vlx::VLUnit* unit = MakeUnit("Typo", "VLLua.LoadLibrary('base')\n"
+                                         "self.Positon_X = 5\n"
+                                         "VLLua.LoadLibrary('Nowhere')\n");
+    lua->ReportError(nullptr, "no place");
+    const std::string err = testing::internal::GetCapturedStderr();
+    lua->SetLogOnDisk(false);
+    EXPECT_NE(unit->ScriptState(), nullptr);
+    EXPECT_EQ(err, "Script error: " + NativeDir() + "Typo.lua:2: Positon_X : Unknown attribute\n"
+                   "Script error: " + NativeDir() + "Typo.lua:3: Nowhere : unknown library\n"
+                   "Script error: no place\n");
+    EXPECT_EQ(dir_.Read("loglua.txt"), EngineDir() + "Typo.lua:2:Positon_X : Unknown attribute\r\n" + EngineDir() +
+                                           "Typo.lua:3:Nowhere : unknown library\r\nno place\r\n");
 }
 
 // An event raised every frame (a mouse move, a timer) that fails each time.

@@ -88,6 +88,39 @@ TEST_F(HostileScriptTest, EventsThatMakeScriptedUnitsWithoutEndStopAtTheNestingL
     EXPECT_EQ(Eval(caller->ScriptState(), "sum"), "5");
 }
 
+// A script asking for more than the machine has gets Lua's memory error, and
+// the block it had stays whole; shrinking never fails, as Lua counts on.
+TEST(ScriptMemory, BlocksPastTheBoundAreRefusedAndShrinkingNeverIs)
+{
+    const size_t past = vlx::VLLua::kMaxScriptBlock + 1;
+    EXPECT_EQ(vlx::VLLua::LuaAlloc(nullptr, nullptr, 0, past), nullptr);
+    auto* block = static_cast<char*>(vlx::VLLua::LuaAlloc(nullptr, nullptr, 0, 64));
+    ASSERT_NE(block, nullptr);
+    block[63] = 'z';
+    EXPECT_EQ(vlx::VLLua::LuaAlloc(nullptr, block, 64, past), nullptr);
+    EXPECT_EQ(block[63], 'z');
+    vlx::VLQuitRequest::Raise();
+    block = static_cast<char*>(vlx::VLLua::LuaAlloc(nullptr, block, 64, 16));
+    vlx::VLQuitRequest::Clear();
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(vlx::VLLua::LuaAlloc(nullptr, block, 16, 0), nullptr);
+}
+
+// string.rep builds its text inside one instruction, where the quit hook
+// cannot reach: once the program is asked to quit its growth is refused.
+TEST_F(HostileScriptTest, AQuitRequestRefusesLargeBlocksToAScriptMidInstruction)
+{
+    lua_State* L = NewScript();
+    ASSERT_EQ(Run(L, "VLLua.LoadLibrary('string')"), "");
+    const std::string build = "select(2, pcall(string.rep, 'ab', 2^20)):len()";
+    EXPECT_EQ(Eval(L, build), std::to_string(2 << 20));
+    vlx::VLQuitRequest::Raise();
+    EXPECT_EQ(Eval(L, "select(2, pcall(string.rep, 'ab', 2^20))"), "not enough memory");
+    EXPECT_EQ(Eval(L, "('ab'):rep(100):len()"), "200");
+    vlx::VLQuitRequest::Clear();
+    EXPECT_EQ(Eval(L, build), std::to_string(2 << 20));
+}
+
 // The loop catches the stop with pcall and carries on: it meets the stop
 // again at its next instruction, and once the call ends no hook is left.
 const char* const kEndlessLoop = "VLLua.LoadLibrary('base')\n"

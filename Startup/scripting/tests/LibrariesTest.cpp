@@ -4,6 +4,7 @@
 #include <vector>
 #include "LuaFixture.h"
 #include "core/VLLog.h"
+#include "core/VLQuitRequest.h"
 #include "core/VLRandomGenerator.h"
 #include "vlx/IVLLog.h"
 
@@ -124,6 +125,36 @@ TEST_F(LibrariesTest, FileManagerListsSortsAndReports)
     EXPECT_EQ(s_reports, (std::vector<std::string>{Prefix(1) + "Vlx index out of range",
                                                    Prefix(1) + "Unable to open " + EngineDir() + "missing.bin",
                                                    Prefix(1) + "AdjustPath: argument #1 is invalid."}));
+}
+
+// Patterns far longer than any name, and a listing asked for while the
+// program quits: the one finds what it can match up to the longest path the
+// system takes and nothing past it, the other stops.
+TEST_F(LibrariesTest, FileManagerListingsOfLongPatternsAndWhileQuitting)
+{
+    dir_.Write("data/abc.txt", "1");
+    dir_.Write("data/b.txt", "1");
+    vlx::VLSerialize::Instance()->GetVLXEntry(0)->path = EngineDir() + "Project.vlx";
+    lua_State* L = NewScript();
+    ASSERT_EQ(Run(L, "require('VLFileManager') require('table') require('string')"), "");
+    const struct {
+        const char* pattern;
+        const char* found;
+    } cases[] = {
+        {"'data\\\\a' .. ('*'):rep(30000) .. '.txt'", "abc.txt"},
+        {"'data\\\\' .. ('?'):rep(30000)", ""},
+        {"'data\\\\' .. ('*?'):rep(15000)", ""},
+        {"'data\\\\' .. ('*'):rep(30000) .. '?.txt'", "abc.txt,b.txt"},
+        {"'data\\\\' .. ('*'):rep(200000)", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Eval(L, std::string("table.concat(VLFileManager.FindFiles(") + c.pattern + ", 1), ',')"), c.found)
+            << c.pattern;
+    }
+    vlx::VLQuitRequest::Raise();
+    EXPECT_EQ(Eval(L, "#VLFileManager.FindFiles('data\\\\*')"), "0");
+    vlx::VLQuitRequest::Clear();
+    EXPECT_EQ(Eval(L, "#VLFileManager.FindFiles('data\\\\*')"), "4");
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 #include "GeneratedProjects.h"
 #include "UnitsFixture.h"
+#include "core/VLQuitRequest.h"
 
 namespace {
 
@@ -30,6 +31,11 @@ std::vector<UnitSpec> Chain(u32 depth)
 
 class HostileProjectsTest : public UnitsFixture {
 protected:
+    void TearDown() override
+    {
+        vlx::VLQuitRequest::Clear();
+        UnitsFixture::TearDown();
+    }
     int Load(const std::string& bytes)
     {
         factory->Release(2);
@@ -110,6 +116,63 @@ TEST_F(HostileProjectsTest, OneUnitWithManyChildrenLoads)
     EXPECT_TRUE(Active("c" + std::to_string(count)));
     EXPECT_EQ(Named("c" + std::to_string(count))->GetParent(), Named("parent")->GetIndex());
     EXPECT_EQ(factory->Roots().Count(), 1);
+}
+
+// A quit request that arrives while the units are read: the loader reads no
+// further record and starts none of the units it has, which stand as a whole
+// project until the unload.
+TEST_F(HostileProjectsTest, AQuitRequestStopsTheLoaderWithAWholeProject)
+{
+    std::vector<UnitSpec> units(10);
+    for (u32 i = 0; i < 10; ++i) units[i].name = "u" + std::to_string(i);
+    std::string bytes = UnitProject(units);
+    // Unit 5 names a class the file lacks: the loader logs it and goes on.
+    const std::size_t classOfUnit5 = LongHeader().size() + 16 + 16 + BaseClass().size() + 4 * 5;
+    bytes.replace(classOfUnit5, 4, Le32(7));
+    log.onLine = [](const std::string& line) {
+        if (line.rfind("Units: unit 5 names class 7", 0) == 0) vlx::VLQuitRequest::Raise();
+    };
+    ASSERT_EQ(Load(bytes), 0);
+    log.onLine = nullptr;
+    EXPECT_EQ(log.Count("Units: the program is quitting; the units from record 6 on are not read"), 1);
+    EXPECT_EQ(factory->Units().Count(), 5);
+    EXPECT_NE(Named("u4"), nullptr);
+    EXPECT_EQ(Named("u6"), nullptr);
+    EXPECT_EQ(factory->Roots().Count(), 5);
+    EXPECT_FALSE(Active("u0"));
+    EXPECT_TRUE(scripts.Of("OnInit").empty());
+    factory->Release(2);
+    EXPECT_EQ(factory->Units().Count(), 0);
+}
+
+// A quit request while the project's units start: the roots after the one
+// starting stay inactive.
+TEST_F(HostileProjectsTest, AQuitRequestStopsStartingTheRoots)
+{
+    scripts.onCall = [](vlx::VLUnit*, const std::string& event) {
+        if (event == "OnInit") vlx::VLQuitRequest::Raise();
+    };
+    ASSERT_EQ(Load(UnitProject({{"r0", {}}, {"r1", {}}, {"r2", {}}})), 0);
+    EXPECT_EQ(scripts.Of("OnInit"), std::vector<std::string>{"r0"});
+    EXPECT_TRUE(Active("r0"));
+    EXPECT_FALSE(Active("r1"));
+    EXPECT_FALSE(Active("r2"));
+}
+
+// Units that all bear one name, as a generator may write them: the first is
+// found, and the unload releases them all.
+TEST_F(HostileProjectsTest, ManyUnitsOfOneNameUnloadWhole)
+{
+    const u32 count = 25000;
+    std::vector<UnitSpec> units(count);
+    for (UnitSpec& unit : units) unit.name = "same";
+    ASSERT_EQ(Load(UnitProject(units)), 0);
+    ASSERT_NE(Named("same"), nullptr);
+    EXPECT_EQ(Named("same")->GetIndex(), factory->Units().Head());
+    factory->Release(2);
+    EXPECT_EQ(factory->Units().Count(), 0);
+    factory->Init(2);
+    EXPECT_EQ(Named("same"), nullptr);
 }
 
 // Class tables in which every class repeats its parent's attributes: a long

@@ -138,12 +138,17 @@ TEST_F(PathTest, InvalidatedListingsSeeNamesCreatedBehindTheirBack)
 TEST(PatternMatch, FollowsTheWildcardRulesOfFileSearches)
 {
     struct Case {
-        const char* name;
-        const char* pattern;
+        std::string name;
+        std::string pattern;
         bool matches;
     };
+    const std::string stars(100000, '*');
     const Case cases[] = {
         {"file.txt", "*.txt", true},
+        {"abc", "a" + stars + "c", true},
+        {"abc", stars + "???" + stars, true},
+        {"abc", stars + "????" + stars, false},
+        {"readme", "readme" + stars + ".*", true},
         {"FILE.TXT", "*.txt", true},
         {"file.txt", "f?le.*", true},
         {"file.txt", "*", true},
@@ -196,6 +201,8 @@ TEST_F(PathTest, SearchesListDotEntriesFirstThenNamesWithoutRegardToCase)
     EXPECT_TRUE(data[0].status.directory);
     EXPECT_TRUE(vlos::FindMatches(tmp.Path() + "/missing", "*").empty());
     EXPECT_TRUE(vlos::FindMatches(tmp.Path(), "").empty());
+    const std::atomic<bool> stop{true};
+    EXPECT_TRUE(vlos::FindMatches(tmp.Path(), "*", &stop).empty());
 }
 
 TEST_F(PathTest, OpenRefusesWhatIsNoRegularFile)

@@ -140,7 +140,13 @@ void WriteClasses(std::ostream& out, VLUnitFactory* factory, VLLua* lua)
         << "to project files), script (visible to scripts as `unit.Name`), read-only (scripts cannot write it),\n"
         << "module (kept by the module's object), dynamic (an array sized at run time). Default is the value a\n"
         << "new unit holds. A script calls a unit's methods with a dot, not a colon: `unit.SetFrame(2)`;\n"
-        << "methods and properties of a class serve its subclasses too.\n\n";
+        << "methods and properties of a class serve its subclasses too.\n\n"
+        << "A script reads and writes a unit's script attributes by name: `unit.Enabled`, and one element of\n"
+        << "an attribute of several values by the name after its `~`: `unit.Position_X`, `unit.Flags_Visible`.\n"
+        << "Writing a name the unit has no attribute or property of is an error (\"Unknown attribute\", on\n"
+        << "standard error). Reading a name the unit has no attribute, property or method of is no error: it\n"
+        << "gives a function that calls the function of that name in the unit's own script, so\n"
+        << "`other.Jump(3)` runs `Jump` in `other`'s script, and a misspelt name read shows only when called.\n\n";
     for (int c = 0; c < factory->GetClassCount(); ++c) {
         SUnitClassEntry* cls = factory->GetClass(c);
         if (!cls) continue;

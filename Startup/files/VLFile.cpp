@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "core/HostCore.h"
-#include "core/VLQuitRequest.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/os/OsPath.h"
 #include "platform/os/OsProcess.h"
@@ -80,8 +79,7 @@ std::vector<vlos::OsFindMatch> FindPattern(const std::string& pattern)
         directory = pattern.substr(0, 2);
         name = pattern.substr(2);
     }
-    // A directory of a great many entries takes a while: a program asked to quit stops listing it.
-    return vlos::FindMatches(vlos::ResolvePath(directory), vlos::AnsiToUtf8(name), VLQuitRequest::PendingFlag());
+    return vlos::FindMatches(vlos::ResolvePath(directory), vlos::AnsiToUtf8(name));
 }
 
 // The program of a command line: a path is resolved like every engine path;

@@ -4,6 +4,7 @@
 #include <tuple>
 #include <vector>
 #include "core/HostCore.h"
+#include "core/VLQuitRequest.h"
 #include "VLReadWholeFile.h"
 #include "VLSerialize.h"
 #include "vlx/IVLFile.h"
@@ -180,7 +181,9 @@ int FindFiles(VLLuaLibrary*, lua_State* L)
     std::vector<VLFindEntry> entries;
     VLFindEntry entry;
     const std::string pattern = TextArg(c.lua, L, 1);
-    VLSearchHandle search = pattern.size() > kMaxPatternLength ? nullptr : c.file->FindFirst(Absolute(pattern), &entry);
+    // A script's listing while the program quits finds nothing: its state is about to close.
+    const bool skip = pattern.size() > kMaxPatternLength || VLQuitRequest::IsPending();
+    VLSearchHandle search = skip ? nullptr : c.file->FindFirst(Absolute(pattern), &entry);
     if (search) {
         do entries.push_back(entry);
         while (c.file->FindNext(search, &entry) == 0);

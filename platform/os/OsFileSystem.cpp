@@ -192,8 +192,7 @@ bool MatchPattern(const std::string& name, const std::string& pattern)
     return OsWildcard(pattern).Matches(name);
 }
 
-std::vector<OsFindMatch> FindMatches(const std::string& directory, const std::string& pattern,
-                                     const std::atomic<bool>* stop)
+std::vector<OsFindMatch> FindMatches(const std::string& directory, const std::string& pattern)
 {
     std::vector<OsFindMatch> matches;
     if (directory.empty() || pattern.empty()) return matches;
@@ -202,7 +201,6 @@ std::vector<OsFindMatch> FindMatches(const std::string& directory, const std::st
     // Split once for the whole directory: a long pattern costs its length once.
     const OsWildcard wildcard(pattern);
     while (const struct dirent* entry = readdir(dir)) {
-        if (stop && stop->load()) break;
         const std::string name = entry->d_name;
         if (!wildcard.Matches(name)) continue;
         struct stat st {};

@@ -8,7 +8,6 @@
 // otherwise write through it.
 #include <cstdint>
 #include <cstdio>
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -68,10 +67,8 @@ bool RemoveEmptyDirectory(const std::string& path);
 bool MatchPattern(const std::string& name, const std::string& pattern);
 // The entries of one directory whose names match the pattern, "." and ".."
 // included when they match. They come "." first, then "..", then by name
-// without regard to case. Empty when the directory cannot be read. When stop
-// is given and becomes true, the walk ends and gives what it found so far.
-std::vector<OsFindMatch> FindMatches(const std::string& directory, const std::string& pattern,
-                                     const std::atomic<bool>* stop = nullptr);
+// without regard to case. Empty when the directory cannot be read.
+std::vector<OsFindMatch> FindMatches(const std::string& directory, const std::string& pattern);
 
 // The user's documents folder: $XDG_DOCUMENTS_DIR when set, else
 // $HOME/Documents; empty when neither can be had. No trailing slash.

@@ -201,8 +201,6 @@ TEST_F(PathTest, SearchesListDotEntriesFirstThenNamesWithoutRegardToCase)
     EXPECT_TRUE(data[0].status.directory);
     EXPECT_TRUE(vlos::FindMatches(tmp.Path() + "/missing", "*").empty());
     EXPECT_TRUE(vlos::FindMatches(tmp.Path(), "").empty());
-    const std::atomic<bool> stop{true};
-    EXPECT_TRUE(vlos::FindMatches(tmp.Path(), "*", &stop).empty());
 }
 
 TEST_F(PathTest, OpenRefusesWhatIsNoRegularFile)

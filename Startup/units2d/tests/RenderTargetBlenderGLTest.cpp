@@ -2,6 +2,8 @@
 // device on the offscreen OpenGL backend, compared pixel for pixel with what
 // they should show: the sprite drawn into the surface appears only where the
 // surface is shown, and the blender mixes the texture stages of its sprites.
+#include <utility>
+
 #include "Units2DGLFixture.h"
 #include "units2d/VLUnitPSBlender.h"
 #include "units2d/VLUnitRenderTarget.h"
@@ -14,6 +16,21 @@ using vlx::u32;
 
 class RenderTargetBlenderGLTest : public Units2DGLFixture {
 protected:
+    // An active 16x16 target at (32,8) and a sprite of four 4x4 quadrants drawn
+    // into it at (4,2).
+    std::pair<vlx::VLUnitRenderTarget*, vlx::VLUnitSprite*> ActiveTargetWithSprite()
+    {
+        auto* target = Unit<vlx::VLUnitRenderTarget>("RenderTarget", "target", 32, 8, 16, 16);
+        Set(target, "ClearAtCreation", "true");
+        const s32 none[2] = {0, 0}, size[2] = {16, 16};
+        target->SetDimension(none);
+        target->SetDimension(size);
+        Set(target, "Active", "true");
+        vlx::VLUnitSprite* inner = Sprite("inner", Quadrants(8), 24, 4, 2);
+        Set(inner, "RenderTarget", std::to_string(target->GetIndex()));
+        return {target, inner};
+    }
+
     template <class T>
     T* Unit(const char* className, const std::string& name, s32 x, s32 y, s32 w, s32 h)
     {
@@ -27,14 +44,7 @@ protected:
 
 TEST_F(RenderTargetBlenderGLTest, UnitsDrawnIntoATargetShowWhereTheTargetIsDrawn)
 {
-    auto* target = Unit<vlx::VLUnitRenderTarget>("RenderTarget", "target", 32, 8, 16, 16);
-    Set(target, "ClearAtCreation", "true");
-    const s32 none[2] = {0, 0}, size[2] = {16, 16};
-    target->SetDimension(none);
-    target->SetDimension(size);
-    Set(target, "Active", "true");
-    vlx::VLUnitSprite* inner = Sprite("inner", Quadrants(8), 24, 4, 2);
-    Set(inner, "RenderTarget", std::to_string(target->GetIndex()));
+    auto [target, inner] = ActiveTargetWithSprite();
 
     const std::vector<u32> frame = Frame({inner, target});
     // The sprite lands at its own position inside the surface, and nowhere on the screen itself.
@@ -60,14 +70,7 @@ TEST_F(RenderTargetBlenderGLTest, UnitsDrawnIntoATargetShowWhereTheTargetIsDrawn
 // surface shows it still on the next frame.
 TEST_F(RenderTargetBlenderGLTest, SaveWritesTheTargetsPixelsAndLeavesThemShown)
 {
-    auto* target = Unit<vlx::VLUnitRenderTarget>("RenderTarget", "target", 32, 8, 16, 16);
-    Set(target, "ClearAtCreation", "true");
-    const s32 none[2] = {0, 0}, size[2] = {16, 16};
-    target->SetDimension(none);
-    target->SetDimension(size);
-    Set(target, "Active", "true");
-    vlx::VLUnitSprite* inner = Sprite("inner", Quadrants(8), 24, 4, 2);
-    Set(inner, "RenderTarget", std::to_string(target->GetIndex()));
+    auto [target, inner] = ActiveTargetWithSprite();
     Frame({inner, target});
     const auto drawn = [](int x, int y) {
         const int sx = x - 4, sy = y - 2;

@@ -21,6 +21,15 @@ std::size_t CapacityFor(std::size_t count)
 
 } // namespace
 
+std::size_t VLSlotIndex::Find(u64 key) const
+{
+    if (entries_.empty()) return kNone;
+    for (std::size_t position = Home(key); entries_[position].used; position = Next(position)) {
+        if (entries_[position].key == key) return position;
+    }
+    return kNone;
+}
+
 void VLSlotIndex::Place(const Entry& entry) const
 {
     std::size_t position = Home(entry.key);
@@ -28,37 +37,59 @@ void VLSlotIndex::Place(const Entry& entry) const
     entries_[position] = entry;
 }
 
-void VLSlotIndex::PlaceAll(const std::vector<Entry>& entries) const
+s32 VLSlotIndex::NewNode(s32 slot) const
 {
-    const std::size_t regions = entries_.size() / kRegion;
-    if (entries.size() < kSortedFrom || regions < 2) {
-        for (const Entry& entry : entries) Place(entry);
-        return;
+    if (freeNodes_ < 0) {
+        nodes_.push_back(Node{slot, -1});
+        return static_cast<s32>(nodes_.size() - 1);
     }
-    const auto regionOf = [&](const Entry& entry) { return Home(entry.key) / kRegion; };
-    std::vector<std::size_t> starts(regions + 1, 0);
-    for (const Entry& entry : entries) ++starts[regionOf(entry) + 1];
-    for (std::size_t r = 1; r <= regions; ++r) starts[r] += starts[r - 1];
-    std::vector<Entry> sorted(entries.size());
-    for (const Entry& entry : entries) sorted[starts[regionOf(entry)]++] = entry;
-    for (const Entry& entry : sorted) Place(entry);
+    const s32 node = freeNodes_;
+    freeNodes_ = nodes_[node].next;
+    nodes_[node] = Node{slot, -1};
+    return node;
 }
 
-// The old entries are gathered from a free position on, so that a run which
-// wraps past the end goes in from its start: the entries of one key keep
-// their order.
+void VLSlotIndex::Add(const Waiting& waiting) const
+{
+    const s32 node = NewNode(waiting.slot);
+    std::size_t position = Home(waiting.key);
+    while (entries_[position].used && entries_[position].key != waiting.key) position = Next(position);
+    Entry& entry = entries_[position];
+    if (!entry.used) {
+        entry = Entry{waiting.key, node, node, true};
+        return;
+    }
+    nodes_[entry.tail].next = node;
+    entry.tail = node;
+}
+
+void VLSlotIndex::AddAll(const std::vector<Waiting>& waiting) const
+{
+    const std::size_t regions = entries_.size() / kRegion;
+    if (waiting.size() < kSortedFrom || regions < 2) {
+        for (const Waiting& w : waiting) Add(w);
+        return;
+    }
+    // A stable counting sort by region: the entries of one key keep their order.
+    const auto regionOf = [&](const Waiting& w) { return Home(w.key) / kRegion; };
+    std::vector<std::size_t> starts(regions + 1, 0);
+    for (const Waiting& w : waiting) ++starts[regionOf(w) + 1];
+    for (std::size_t r = 1; r <= regions; ++r) starts[r] += starts[r - 1];
+    std::vector<Waiting> sorted(waiting.size());
+    for (const Waiting& w : waiting) sorted[starts[regionOf(w)]++] = w;
+    for (const Waiting& w : sorted) Add(w);
+}
+
+// Every key has one position, so the keys go back in any order; their
+// chains stay as they are.
 void VLSlotIndex::Rebuild(std::size_t capacity) const
 {
     std::vector<Entry> old;
-    old.reserve(size_);
-    std::size_t start = 0;
-    while (start < entries_.size() && entries_[start].used) ++start;
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        const Entry& entry = entries_[(start + i) % entries_.size()];
+    for (const Entry& entry : entries_) {
         if (entry.used) old.push_back(entry);
     }
     entries_.assign(capacity, Entry{});
-    PlaceAll(old);
+    for (const Entry& entry : old) Place(entry);
 }
 
 void VLSlotIndex::Settle() const
@@ -66,40 +97,62 @@ void VLSlotIndex::Settle() const
     if (waiting_.empty()) return;
     const std::size_t total = size_ + waiting_.size();
     if (2 * total > entries_.size()) Rebuild(CapacityFor(total));
-    PlaceAll(waiting_);
+    nodes_.reserve(total);
+    AddAll(waiting_);
     size_ = total;
     // A large load's list is let go; a few insertions keep their room.
     if (waiting_.capacity() > kSortedFrom) {
-        std::vector<Entry>().swap(waiting_);
+        std::vector<Waiting>().swap(waiting_);
     } else {
         waiting_.clear();
     }
 }
 
-void VLSlotIndex::Insert(u64 key, s32 slot) { waiting_.push_back(Entry{key, slot, true}); }
+void VLSlotIndex::Insert(u64 key, s32 slot) { waiting_.push_back(Waiting{key, slot}); }
 
-// The entries after the hole that could live in it move back, so that no
-// lookup stops at the hole before reaching them; moving back keeps their order.
-bool VLSlotIndex::Erase(u64 key, s32 slot)
+// The keys after the hole that could live in it move back, so that no lookup
+// stops at the hole before reaching them.
+void VLSlotIndex::RemoveAt(std::size_t hole) const
 {
-    Settle();
-    if (entries_.empty()) return false;
-    std::size_t hole = Home(key);
-    while (entries_[hole].used && !(entries_[hole].key == key && entries_[hole].slot == slot)) hole = Next(hole);
-    if (!entries_[hole].used) return false;
     for (std::size_t position = Next(hole); entries_[position].used; position = Next(position)) {
         if (StaysAfterHole(Home(entries_[position].key), hole, position)) continue;
         entries_[hole] = entries_[position];
         hole = position;
     }
     entries_[hole].used = false;
+}
+
+bool VLSlotIndex::Erase(u64 key, s32 slot)
+{
+    Settle();
+    const std::size_t position = Find(key);
+    if (position == kNone) return false;
+    Entry& entry = entries_[position];
+    s32 previous = -1;
+    s32 node = entry.head;
+    while (node >= 0 && nodes_[node].slot != slot) {
+        previous = node;
+        node = nodes_[node].next;
+    }
+    if (node < 0) return false;
+    const s32 next = nodes_[node].next;
+    if (previous < 0) {
+        entry.head = next;
+    } else {
+        nodes_[previous].next = next;
+    }
+    if (entry.tail == node) entry.tail = previous;
+    nodes_[node].next = freeNodes_;
+    freeNodes_ = node;
     --size_;
+    if (entry.head < 0) RemoveAt(position);
     return true;
 }
 
 bool VLSlotIndex::Contains(u64 key) const
 {
-    return FindIf(key, [](s32) { return true; }) != -1;
+    Settle();
+    return Find(key) != kNone;
 }
 
 void VLSlotIndex::Reserve(std::size_t count)
@@ -107,6 +160,7 @@ void VLSlotIndex::Reserve(std::size_t count)
     Settle();
     const std::size_t capacity = CapacityFor(count);
     if (capacity > entries_.size()) Rebuild(capacity);
+    nodes_.reserve(count);
 }
 
 void VLSlotIndex::Clear()
@@ -114,6 +168,8 @@ void VLSlotIndex::Clear()
     waiting_.clear();
     if (size_ == 0) return;
     for (Entry& entry : entries_) entry.used = false;
+    nodes_.clear();
+    freeNodes_ = -1;
     size_ = 0;
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 // Which unit slots bear a key, for the unit factory: a UID, or the hash of a
-// name. One flat array with open addressing: a lookup or an insertion reads
-// about one cache line, where a node-based map reads a bucket, a node and, to
-// insert, a second bucket. In a load of many units nearly each of those reads
-// misses the cache, so insertions wait in a list, laid out in the array by the
-// next call that reads or removes: a large batch goes in sorted by position,
-// sweeping the array once. Several slots may bear one key; the entries of one
-// key are visited in the order they went in.
+// name. One flat array with open addressing, one position a key: a lookup or
+// an insertion reads about one cache line, where a node-based map reads a
+// bucket, a node and, to insert, a second bucket. In a load of many units
+// nearly each of those reads misses the cache, so insertions wait in a list,
+// laid out in the array by the next call that reads or removes: a large batch
+// goes in sorted by position, sweeping the array once. The slots of one key
+// hang in a chain off its position, in the order they went in, so that a
+// million units of one name cost no more than a million of different names.
 #include <cstddef>
 #include <vector>
 #include "vlx/VLTypes.h"
@@ -42,9 +43,10 @@ public:
     s32 FindIf(u64 key, Found found) const
     {
         Settle();
-        if (entries_.empty()) return -1;
-        for (std::size_t position = Home(key); entries_[position].used; position = Next(position)) {
-            if (entries_[position].key == key && found(entries_[position].slot)) return entries_[position].slot;
+        const std::size_t position = Find(key);
+        if (position == kNone) return -1;
+        for (s32 node = entries_[position].head; node >= 0; node = nodes_[node].next) {
+            if (found(nodes_[node].slot)) return nodes_[node].slot;
         }
         return -1;
     }
@@ -57,27 +59,49 @@ public:
     std::size_t Size() const { return size_ + waiting_.size(); }
 
 private:
+    static constexpr std::size_t kNone = ~std::size_t(0);
+
     struct Entry {
         u64 key = 0;
-        s32 slot = 0;
+        s32 head = -1; // first and last node of the key's chain
+        s32 tail = -1;
         bool used = false;
+    };
+    struct Node {
+        s32 slot = 0;
+        s32 next = -1;
+    };
+    struct Waiting {
+        u64 key = 0;
+        s32 slot = 0;
     };
 
     std::size_t Home(u64 key) const { return static_cast<std::size_t>(MixUid(key)) & (entries_.size() - 1); }
     std::size_t Next(std::size_t position) const { return (position + 1) & (entries_.size() - 1); }
+    // The position of the key, or kNone.
+    std::size_t Find(u64 key) const;
     void Rebuild(std::size_t capacity) const;
-    // Puts the entry at the first free position from its home.
+    // Moves a key to the first free position from its home.
     void Place(const Entry& entry) const;
-    // Places the entries in their order, or, for many, in the order of their
+    // Appends the slot to its key's chain, giving the key a position first
+    // when it has none.
+    void Add(const Waiting& waiting) const;
+    // Adds the entries in their order, or, for many, in the order of their
     // homes' regions of the array; entries of one key keep their order.
-    void PlaceAll(const std::vector<Entry>& entries) const;
+    void AddAll(const std::vector<Waiting>& waiting) const;
+    s32 NewNode(s32 slot) const;
+    // Takes the key's position out of the table, moving back the keys after
+    // it that could live there.
+    void RemoveAt(std::size_t hole) const;
 
     // What lookups see never changes when the waiting entries are laid out,
     // so the layout is not part of the index's constant state.
     // A power of two in size, at most half full once settled.
     mutable std::vector<Entry> entries_;
+    mutable std::vector<Node> nodes_;
+    mutable s32 freeNodes_ = -1; // chain of the nodes erased entries left
     mutable std::size_t size_ = 0;
-    mutable std::vector<Entry> waiting_;
+    mutable std::vector<Waiting> waiting_;
 };
 
 } // namespace vlx

@@ -575,7 +575,7 @@ void VLUnitFactory::RemoveUnit(VLUnit* unit)
     if (unit->IsRunTime()) --runTimeCount_;
     const std::vector<IVLUnitFactoryListener*> listeners = listeners_;
     for (IVLUnitFactoryListener* listener : listeners) listener->OnUnitClosed(unit);
-    if (!releasingAll_) NameMapRemove(*unit->GetName(), index);
+    NameMapRemove(*unit->GetName(), index);
     IVLCore* core = HostCore();
     if (selected_ == unit) {
         selected_ = nullptr;
@@ -588,7 +588,7 @@ void VLUnitFactory::RemoveUnit(VLUnit* unit)
         unit->SetRootSlot(-1);
     }
     if (index == uidUnlistedSlot_) uidUnlistedSlot_ = -1;
-    if (!releasingAll_) uidIndex_.Erase(unit->Uid(), index);
+    uidIndex_.Erase(unit->Uid(), index);
     SetClosedByScript(index, false);
     units_.Remove(index);
     if (core) core->NotifyHost(VL_HOST_UNIT_REMOVED, index, 0);
@@ -934,17 +934,12 @@ void VLUnitFactory::AppendPending(void* array, u64 uid)
 
 // ---------------------------------------------------------------- stages and update
 
-// Taking the units out of the indexes one by one costs, for many units under
-// one name, a walk over all the others' entries each: the indexes are emptied
-// with the rest of the tables after the release.
 void VLUnitFactory::ReleaseAllUnits()
 {
-    releasingAll_ = true;
     for (VLUnitTablePosition p(&units_); !p.IsEnd(); p.Next()) {
         VLUnit* unit = units_.At(p.Current());
         if (!(unit->GetFlags() & UNIT_SURVIVES_UNLOAD)) unit->Release();
     }
-    releasingAll_ = false;
 }
 
 void VLUnitFactory::ResetTables()

@@ -379,9 +379,6 @@ private:
     // under the read one: -1 when none waits. A unit whose record brought no
     // UID keeps the drawn one, checked against the others only then.
     s32 uidUnlistedSlot_ = -1;
-    // While every unit is released, the units stay in the two indexes, which
-    // ResetTables empties at once; a lookup checks the slot's unit anyway.
-    bool releasingAll_ = false;
     VLUnit* selected_ = nullptr;
     VLUnit* selectedSub_ = nullptr;
     int runTimeCount_ = 0;

@@ -13,6 +13,7 @@
 #include <vector>
 #include "PakWriter.h"
 #include "platform/os/OsText.h"
+#include "vlx/VLPackPaths.h"
 #include "vlx/VLPakScrambleKey.h"
 
 namespace fs = std::filesystem;
@@ -40,21 +41,13 @@ bool EnginePath(const fs::path& relative, std::string* out)
     return true;
 }
 
-// The engine reads pack paths without regard to ASCII letter case.
-std::string EngineKey(std::string path)
-{
-    for (char& c : path)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return path;
-}
-
 // Two files the engine would read under one name: only one of them could
 // ever be read from the pack. Files sorted by engine path.
 bool ReportClash(const std::vector<std::pair<std::string, fs::path>>& files)
 {
     std::map<std::string, const fs::path*> seen;
     for (const auto& [path, native] : files) {
-        const auto [it, added] = seen.emplace(EngineKey(path), &native);
+        const auto [it, added] = seen.emplace(vlx::NormalisePackPath(path, std::string()), &native);
         if (added) continue;
         std::fprintf(stderr, "vlpak: %s and %s have one name in the engine, %s\n", it->second->c_str(),
                      native.c_str(), path.c_str());

@@ -218,8 +218,8 @@ void WriteLibraries(std::ostream& out, VLLua* lua)
         << "(`VLLua` itself is always there). Constants are globals. Each function is shown as a script\n"
         << "calls it, with its results after `->`. An argument of another type mostly reads as 0, an empty\n"
         << "text or no unit, without an error: `VLInput.RegisterListener(self)` listens to no event. A wrong\n"
-        << "number of arguments is reported in `loglua.txt` when the project logs script errors (`LogOnDisk`\n"
-        << "of the Script section, or in the editor), and the function then gives nothing.\n\n";
+        << "number of arguments is a script error (on standard error, and in `loglua.txt` when the project\n"
+        << "logs script errors), and the function then gives nothing.\n\n";
     std::vector<VLLua::LuaLibraryEntry> libraries = lua->GetLibraries();
     std::sort(libraries.begin(), libraries.end(),
               [](const VLLua::LuaLibraryEntry& a, const VLLua::LuaLibraryEntry& b) { return a.name < b.name; });

@@ -97,7 +97,6 @@ void VLSlotIndex::Settle() const
     if (waiting_.empty()) return;
     const std::size_t total = size_ + waiting_.size();
     if (2 * total > entries_.size()) Rebuild(CapacityFor(total));
-    nodes_.reserve(total);
     AddAll(waiting_);
     size_ = total;
     // A large load's list is let go; a few insertions keep their room.

@@ -21,8 +21,10 @@ struct VLMeshChannel {
     bool notifyEnd = true;
     bool interruptible = true;
     bool played = false;
-    // Stops waiting for the other slots to fade out.
-    u32 deferredStops = 0;
+    // The current slot's last pass has ended; it stops once the other slots
+    // have faded out. Any stop of the slot drops it, so that it never ends
+    // an animation started after it.
+    bool stopDeferred = false;
 
     // The mesh object's channel of a slot of unit channel c.
     static int MeshChannel(int c, int slot) { return kSlots * c + slot; }

@@ -162,6 +162,8 @@ private:
     // False once the unit was closed or replaced by a script it called.
     bool StillLive(int index, u64 generation) const;
     void UpdateChannels();
+    // The slots of channel c other than its current one have all faded out.
+    bool OtherSlotsSilent(int c) const;
     void ReceiveShadowSpots();
 
     // Drawing.

@@ -212,6 +212,7 @@ void VLUnitMesh::StopSlot(int c, int reason, const VLAnimationParams* params)
     const int s = channel.currentSlot;
     channel.currentSlot = (s + 1) % VLMeshChannel::kSlots;
     channel.stopped = true;
+    channel.stopDeferred = false;
     channel.loopsLeft = 0;
     EndEvent(c, channel.slotAnimations[s], &channel.slotReceivers[s], reason, channel.notifyEnd);
 }
@@ -305,25 +306,25 @@ void VLUnitMesh::UpdateChannels()
             } else if (channel.loopsLeft != 0) {
                 const s32 n = channel.loopsLeft;
                 channel.loopsLeft = n - 1;
-                if (n == 1) ++channel.deferredStops;
+                if (n == 1) channel.stopDeferred = true;
                 else if (channel.loopsLeft == 1) mesh_->SetChannelLoop(m, false);
             }
         }
-        while (mesh_ && c < channels_.size() && channels_[c].deferredStops > 0) {
-            const VLMeshChannel& channel = channels_[c];
-            bool othersSilent = true;
-            for (int s = 0; s < VLMeshChannel::kSlots; ++s)
-                if (s != channel.currentSlot &&
-                    mesh_->GetChannelWeight(VLMeshChannel::MeshChannel(int(c), s)) != 0.0f)
-                    othersSilent = false;
-            if (!othersSilent) break;
-            --channels_[c].deferredStops;
+        if (mesh_ && c < channels_.size() && channels_[c].stopDeferred && OtherSlotsSilent(int(c))) {
             StopSlot(int(c), END_FINISHED, nullptr);
             if (!StillLive(index, generation)) return;
             RunAutomaticAnimation();
             if (!StillLive(index, generation)) return;
         }
     }
+}
+
+bool VLUnitMesh::OtherSlotsSilent(int c) const
+{
+    const int current = channels_[c].currentSlot;
+    for (int s = 0; s < VLMeshChannel::kSlots; ++s)
+        if (s != current && mesh_->GetChannelWeight(VLMeshChannel::MeshChannel(c, s)) != 0.0f) return false;
+    return true;
 }
 
 int VLUnitMesh::Update(float dt)

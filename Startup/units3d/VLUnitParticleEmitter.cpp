@@ -161,12 +161,19 @@ int VLUnitParticleEmitter::Update(float dt)
         float remaining = std::min(startTime_, std::max(lifetime_, 0.0f) + kPreRunStep);
         while (remaining > 0.0001f) {
             const float step = remaining > kPreRunStep ? kPreRunStep : remaining;
-            Simulate(step);
+            UpdateStep(step);
             remaining -= step;
         }
     }
+    return UpdateStep(dt);
+}
+
+int VLUnitParticleEmitter::UpdateStep(float dt)
+{
     const int result = VLUnitDisplay3D::Update(dt);
-    Simulate(dt);
+    // The script's "OnUpdate" may have switched the unit off, and an inactive
+    // emitter holds no particles.
+    if (IsActive()) Simulate(dt);
     return result;
 }
 

@@ -84,6 +84,9 @@ protected:
     bool AutoClipSphere(float* sphere) override;
 
 private:
+    // The whole update of dt seconds, run also by each step of the start-time pre-run:
+    // the 3D base update, then emission and the particles' motion.
+    int UpdateStep(float dt);
     // Emission and the particles' motion over dt seconds.
     void Simulate(float dt);
     // turning: the renderer that turns the velocity and offset by turn, or null.

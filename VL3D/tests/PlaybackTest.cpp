@@ -208,6 +208,21 @@ TEST_F(Playback, EventsPassOnceEachIncludingAcrossLoopWraps)
     EXPECT_TRUE(Events(mesh, 0).empty());
 }
 
+TEST_F(Playback, AnEventAtTheStartOfALoopingAnimationPassesAtEveryWrap)
+{
+    VLGenAnimation half = Hold(0);
+    half.length = 15;
+    IVLMesh* mesh = Playing(half);
+    EXPECT_EQ(mesh->AddAnimationEvent({0, "zero", 0.0f, 7}), 0);
+    // Updates of 3.75 frames: every fourth ends a pass exactly, eight passes in four seconds.
+    int passed = 0;
+    for (int update = 0; update < 32; ++update) {
+        mesh->UpdateAnimation(0.125f);
+        passed += int(Events(mesh, 0).size());
+    }
+    EXPECT_EQ(passed, 8);
+}
+
 TEST_F(Playback, RootMotion)
 {
     // Stored root motion, 10 along x and a quarter turn, spread over the animation.

@@ -100,6 +100,27 @@ TEST_F(MeshAnimationTest, EndWaitsForTheCrossFadeOfThePreviousAnimation)
     EXPECT_EQ(Events(), (std::vector<std::string>{"M:OnEndAnimation(0,0)"}));
 }
 
+TEST_F(MeshAnimationTest, PendingEndOfAReplacedOnePassAnimationLeavesItsSuccessorPlaying)
+{
+    vlx::VLUnitMesh* mesh = MakeMesh("M", {"bend.vlanim", "wave.vlanim"});
+    const VLAnimationParams wave = Params(1);
+    mesh->SetAnimation(0, &wave);
+    Frame(0.1f);
+    // The fast one-pass bend ends its pass while the wave still fades out...
+    VLAnimationParams bend = Params(0, 2.0f, 1);
+    bend.speed = 4.0f;
+    mesh->SetAnimation(0, &bend);
+    for (int f = 0; f < 6; ++f) Frame(0.25f);
+    EXPECT_EQ(mesh->GetChannelAnimation(0), 0);
+    argScripts.events.clear();
+    // ...and is replaced before that fade is over by an endless animation.
+    const VLAnimationParams endless = Params(1, 0.25f);
+    mesh->SetAnimation(0, &endless);
+    for (int f = 0; f < 12; ++f) Frame(0.25f);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"M:OnEndAnimation(0,1)"}));
+    EXPECT_EQ(mesh->GetChannelAnimation(0), 1);
+}
+
 TEST_F(MeshAnimationTest, RequestsEndTheRunningAnimationWithTheirReasons)
 {
     vlx::VLUnitMesh* mesh = MakeMesh("M", {"bend.vlanim", "wave.vlanim"});

@@ -203,6 +203,34 @@ TEST_F(ParticleEmitterTest, StartTimeRunsAheadInTenthsOnTheFirstUpdate)
     EXPECT_EQ(e->Particles().size(), made);
 }
 
+TEST_F(ParticleEmitterTest, EachStepOfTheStartTimeRunsTheWholeUpdate)
+{
+    VLUnitParticleEmitter* e = Emitter();
+    Set(e, "StartTime", "1");
+    scripts.states.insert(e);
+    scripts.missing.clear();
+    scripts.calls.clear();
+    e->Update(0);
+    // Ten steps of a tenth of a second, then the frame itself.
+    EXPECT_EQ(scripts.Of("OnUpdate").size(), 11u);
+}
+
+TEST_F(ParticleEmitterTest, AScriptThatSwitchesTheEmitterOffDuringTheStartTimeLeavesNoParticles)
+{
+    VLUnitParticleEmitter* e = Emitter();
+    Set(e, "StartTime", "1");
+    scripts.states.insert(e);
+    scripts.missing.clear();
+    int updates = 0;
+    scripts.onCall = [&](vlx::VLUnit* unit, const std::string& name) {
+        if (name == "OnUpdate" && ++updates == 5) unit->SetEnabled(false);
+    };
+    e->Update(0);
+    EXPECT_EQ(updates, 5);
+    EXPECT_TRUE(e->Particles().empty());
+    EXPECT_EQ(module.Live(), 0u);
+}
+
 TEST_F(ParticleEmitterTest, AHugeStartTimeRunsNoLongerThanALife)
 {
     VLUnitParticleEmitter* e = Emitter();

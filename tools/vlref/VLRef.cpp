@@ -218,8 +218,10 @@ void WriteLibraries(std::ostream& out, VLLua* lua)
         << "(`VLLua` itself is always there). Constants are globals. Each function is shown as a script\n"
         << "calls it, with its results after `->`. An argument of another type mostly reads as 0, an empty\n"
         << "text or no unit, without an error: `VLInput.RegisterListener(self)` listens to no event. A wrong\n"
-        << "number of arguments is a script error (on standard error, and in `loglua.txt` when the project\n"
-        << "logs script errors), and the function then gives nothing.\n\n";
+        << "number of arguments is the script error \"Invalid number of arguments\", and the function then\n"
+        << "gives nothing: standard error names the function as well (`Script error: <file>:<line>: Invalid\n"
+        << "number of arguments to VLLua.IsFunctionExists`, `... to unit.SetAnimation` for a class method);\n"
+        << "`loglua.txt`, when the project logs script errors, keeps the bare message.\n\n";
     std::vector<VLLua::LuaLibraryEntry> libraries = lua->GetLibraries();
     std::sort(libraries.begin(), libraries.end(),
               [](const VLLua::LuaLibraryEntry& a, const VLLua::LuaLibraryEntry& b) { return a.name < b.name; });

@@ -258,7 +258,8 @@ void WriteEvents(std::ostream& out)
 {
     out << "## Script events\n\n"
         << "A unit's script receives an event by defining a global function of its name. Mouse events that\n"
-        << "return true consume the event.\n\n"
+        << "return true consume the event. The arguments come in the order listed, each with its script type\n"
+        << "first in its brackets: a number, a text (a Lua string) or a unit.\n\n"
         << "| event | received by | arguments | when |\n|---|---|---|---|\n";
     std::size_t count = 0;
     const VLScriptEventInfo* events = VLScriptEventCatalog::Events(&count);

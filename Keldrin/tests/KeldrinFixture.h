@@ -15,6 +15,7 @@
 #include "KeldrinInterface.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/MemoryFileSystem.h"
+#include "tests/support/ScriptEventTypes.h"
 #include "units3d/VLUnitSoundRegistration.h"
 #include "units3d/tests/Units3DFixture.h"
 #include "vlx/IVLBink.h"
@@ -258,15 +259,18 @@ public:
     int RemoveListener(vlx::IVLInputListener*) override { return 4; }
 };
 
-// Script events with their string arguments, "unit:event(a,b)"; the events
-// named in `consuming` answer true.
+// Script events with their string arguments, "unit:event(a,b)", and the
+// argument types each event had when last raised; the events named in
+// `consuming` answer true.
 class ArgumentScripts : public vlxtest::RecordingScripts {
 public:
     std::vector<std::string> events;
+    std::map<std::string, std::vector<std::string>> types;
     std::set<std::string> consuming;
     int CallUnitFunction(vlx::VLUnit* unit, const char* name, int count, const vlx::SScriptArg* args,
                          vlx::SScriptArg* result) override
     {
+        types[name] = vlxtest::PassedArgumentTypes(count, args);
         std::string text = *unit->GetName() + ":" + name + "(";
         for (int i = 0; i < count; ++i) text += (i ? "," : "") + std::string(args[i].text ? args[i].text : "");
         events.push_back(text + ")");

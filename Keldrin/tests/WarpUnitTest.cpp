@@ -224,6 +224,10 @@ TEST_F(WarpUnitTest, AreasRaiseTheirEventsFromTheMouse)
     EXPECT_TRUE(Events().empty());
     Warp(unit)->PostUpdate(0.05f);
     EXPECT_EQ(Events(), (std::vector<std::string>{"Areas:OnMouseOn(B,exit)", "Areas:OnMouseOn(Top,all)"}));
+
+    // The hover events carry what the reference's event catalog gives them.
+    for (const char* event : {"OnMouseOn", "OnMouseOff"})
+        EXPECT_EQ(events.types[event], vlxtest::CatalogArgumentTypes(event)) << event;
 }
 
 TEST_F(WarpUnitTest, MovieQuadsPlayThroughHiddenBinkUnits)

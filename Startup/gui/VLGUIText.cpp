@@ -81,7 +81,10 @@ int VLGUIText::DeclareClass(VLUnitFactory* factory)
     if (VLUnitScriptBinding* lua = VLUnitScriptBinding::Instance()) {
         lua->RegisterClassFunction(classIndex, "GetTextSize", &VLGUIText::GetTextSize,
                                    "([text]) -> {width, height}: the size in pixels of the text, or of the unit's own "
-                                   "Text, laid out with the unit's font and settings; 0, 0 without a font");
+                                   "Text, laid out with the unit's font and settings; 0, 0 without a font, and until "
+                                   "the GUIFont unit Font names is active (its pages loaded): while a project starts, "
+                                   "a text's script may run before its font's turn, so read it from the first "
+                                   "OnUpdate on, or get the font with VLUnitFactory.GetUnit first, which starts it");
         lua->RegisterClassFunction(classIndex, "GetTextNbLines", &VLGUIText::GetTextNbLines,
                                    "([text]) -> number: how many lines the text, or the unit's own Text, takes with "
                                    "the unit's settings; nothing without a font");

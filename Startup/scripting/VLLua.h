@@ -347,6 +347,10 @@ private:
     int ReportAtPlace(const std::string& place, const std::string& message);
     int LogRaisedError(lua_State* L, const char* text);
     static std::string CallerPlace(lua_State* L);
+    int ReportArgCountError(lua_State* L);
+    // The engine function running on L as a script names it ("VLLua.IsFunctionExists",
+    // "unit.SetAnimation"); empty when none is running.
+    std::string RunningFunctionName(lua_State* L);
 
     static int UnitIndex(lua_State* L);
     static int UnitNewIndex(lua_State* L);

@@ -66,6 +66,44 @@ int VLLua::LogRaisedError(lua_State* L, const char* text)
     return WriteErrorText(L ? CallerPlace(L) + ":" + message : message);
 }
 
+// The message is the same for every function, so that alone it does not say
+// which call of a line was wrong: standard error names the function too.
+int VLLua::ReportArgCountError(lua_State* L)
+{
+    const std::string place = CallerPlace(L);
+    const std::string message = "Invalid number of arguments";
+    const std::string function = RunningFunctionName(L);
+    EchoScriptError((place + ": " + message + (function.empty() ? "" : " to " + function)).c_str());
+    return WriteErrorText(place + ":" + message);
+}
+
+// The running C function is found from its closure rather than from a name
+// kept while it runs, so that a function called under another name, or
+// from inside another one, is named all the same.
+std::string VLLua::RunningFunctionName(lua_State* L)
+{
+    lua_Debug ar;
+    if (lua_getstack(L, 0, &ar) == 0 || lua_getinfo(L, "f", &ar) == 0) return "";
+    const lua_CFunction running = lua_tocfunction(L, -1);
+    const void* function = nullptr;
+    if ((running == LuaFunctionTrampoline || running == MethodClosure) && lua_getupvalue(L, -1, 1)) {
+        function = lua_touserdata(L, -1);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    if (!function) return "";
+    if (running == LuaFunctionTrampoline) {
+        for (const LuaLibraryEntry& library : libraries_)
+            for (const LuaFunction* entry : library.functions)
+                if (entry == function) return library.name + "." + entry->name;
+        return "";
+    }
+    for (const std::vector<ClassFunctionEntry>& methods : classMethods_)
+        for (const ClassFunctionEntry& entry : methods)
+            if (entry.method && reinterpret_cast<const void*>(entry.method) == function) return "unit." + entry.name;
+    return "";
+}
+
 std::string VLLua::CallerPlace(lua_State* L)
 {
     const lua_Debug ar = CallerInfo(L);

@@ -80,7 +80,7 @@ int VLLua::CheckArgCount(lua_State* L, int count, bool atLeast)
 {
     const int top = lua_gettop(L);
     if (atLeast ? top >= count : top == count) return 0;
-    ReportError(L, "Invalid number of arguments");
+    ReportArgCountError(L);
     return 1;
 }
 

@@ -9,7 +9,10 @@ namespace vlx {
 struct VLScriptEventInfo {
     const char* name;
     const char* raisedOn;  // which units' scripts receive it
-    const char* arguments; // in order; "" for none
+    // In order, separated by commas; each gives its script type first in its
+    // brackets ("number", "text" or "unit"), so tests can hold it against
+    // what the engine passes. "" for none.
+    const char* arguments;
     const char* when;
 };
 

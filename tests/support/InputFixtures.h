@@ -242,6 +242,7 @@ public:
         std::string function;
         std::vector<int> args;
         bool broadcast;
+        std::vector<std::string> argTypes; // as scripts see them: "number", "text", ...
     };
     // The values a function returns, given the call.
     std::function<std::vector<Value>(const Call&)> answer;
@@ -283,9 +284,14 @@ public:
     int CallUnitFunction(vlx::ScriptCall* call) override
     {
         Call record{call->unit ? call->unit->GetIndex() : -1, call->classIndex, call->functionName, {},
-                    (call->flags & vlx::SCRIPT_CALL_BROADCAST) != 0};
+                    (call->flags & vlx::SCRIPT_CALL_BROADCAST) != 0, {}};
         const int n = std::min<int>(call->argumentCount, static_cast<int>(stack.size()));
-        for (size_t i = stack.size() - n; i < stack.size(); ++i) record.args.push_back(static_cast<int>(stack[i].number));
+        for (size_t i = stack.size() - n; i < stack.size(); ++i) {
+            record.args.push_back(static_cast<int>(stack[i].number));
+            record.argTypes.push_back(stack[i].type == vlx::LUA_VALUE_NUMBER   ? "number"
+                                      : stack[i].type == vlx::LUA_VALUE_STRING ? "text"
+                                                                               : "?");
+        }
         calls.push_back(record);
         if (during) during(record);
         std::vector<Value> results = answer ? answer(record) : std::vector<Value>();

@@ -140,13 +140,21 @@ void WriteClasses(std::ostream& out, VLUnitFactory* factory, VLLua* lua)
         << "to project files), script (visible to scripts as `unit.Name`), read-only (scripts cannot write it),\n"
         << "module (kept by the module's object), dynamic (an array sized at run time). Default is the value a\n"
         << "new unit holds. A script calls a unit's methods with a dot, not a colon: `unit.SetFrame(2)`;\n"
-        << "methods and properties of a class serve its subclasses too.\n\n"
+        << "methods and properties of a class serve its subclasses too. A result in braces is one table:\n"
+        << "`{width, height}` or `{x, y, z}` has fields of those names, read by name (`size.width`, `p.x`,\n"
+        << "not `size[1]`), while `{name, ...}` is a list whose first item is at 1.\n\n"
+        << "A name with `@` carries after it the file types an editor offers for that path (a description,\n"
+        << "`|`, then patterns): that part is no part of the name, and scripts and `xvlx` files use what\n"
+        << "comes before it (`unit.Script`, `<Script v=\"script\\hello.lua\"/>`).\n\n"
         << "A script reads and writes a unit's script attributes by name: `unit.Enabled`, and one element of\n"
         << "an attribute of several values by the name after its `~`: `unit.Position_X`, `unit.Flags_Visible`.\n"
         << "Writing a name the unit has no attribute or property of is an error (\"Unknown attribute\", on\n"
         << "standard error). Reading a name the unit has no attribute, property or method of is no error: it\n"
         << "gives a function that calls the function of that name in the unit's own script, so\n"
-        << "`other.Jump(3)` runs `Jump` in `other`'s script, and a misspelt name read shows only when called.\n\n";
+        << "`other.Jump(3)` runs `Jump` in `other`'s script, and a misspelt name read shows only when called.\n\n"
+        << "`unit.Uid`, the unit's 64-bit id, reads as 16 lower-case hexadecimal digits, its bytes lowest\n"
+        << "first: the reverse of the file's order, so a unit saved with `<Uid v=\"002C0A5686840D31\"/>` reads\n"
+        << "`\"310d8486560a2c00\"`. `VLUnitFactory.GetUnitFromUID` takes that form.\n\n";
     for (int c = 0; c < factory->GetClassCount(); ++c) {
         SUnitClassEntry* cls = factory->GetClass(c);
         if (!cls) continue;
@@ -216,10 +224,13 @@ void WriteLibraries(std::ostream& out, VLLua* lua)
     out << "## Script libraries\n\n"
         << "Each library is a global table of functions once loaded with `VLLua.LoadLibrary(\"Name\")`\n"
         << "(`VLLua` itself is always there). Constants are globals. Each function is shown as a script\n"
-        << "calls it, with its results after `->`. An argument of another type mostly reads as 0, an empty\n"
-        << "text or no unit, without an error: `VLInput.RegisterListener(self)` listens to no event. A wrong\n"
-        << "number of arguments is a script error (on standard error, and in `loglua.txt` when the project\n"
-        << "logs script errors), and the function then gives nothing.\n\n";
+        << "calls it, with its results after `->` (a result in braces is a table, as under Unit classes). An\n"
+        << "argument of another type mostly reads as 0, an empty text or no unit, without an error:\n"
+        << "`VLInput.RegisterListener(self)` listens to no event. A wrong number of arguments is the script\n"
+        << "error \"Invalid number of arguments\", and the function then gives nothing: standard error names\n"
+        << "the function as well (`Script error: <file>:<line>: Invalid number of arguments to\n"
+        << "VLLua.IsFunctionExists`, `... to unit.SetAnimation` for a class method); `loglua.txt`, when the\n"
+        << "project logs script errors, keeps the bare message.\n\n";
     std::vector<VLLua::LuaLibraryEntry> libraries = lua->GetLibraries();
     std::sort(libraries.begin(), libraries.end(),
               [](const VLLua::LuaLibraryEntry& a, const VLLua::LuaLibraryEntry& b) { return a.name < b.name; });
@@ -256,7 +267,8 @@ void WriteEvents(std::ostream& out)
 {
     out << "## Script events\n\n"
         << "A unit's script receives an event by defining a global function of its name. Mouse events that\n"
-        << "return true consume the event.\n\n"
+        << "return true consume the event. The arguments come in the order listed, each with its script type\n"
+        << "first in its brackets: a number, a text (a Lua string) or a unit.\n\n"
         << "| event | received by | arguments | when |\n|---|---|---|---|\n";
     std::size_t count = 0;
     const VLScriptEventInfo* events = VLScriptEventCatalog::Events(&count);

@@ -6,6 +6,7 @@
 #include "tests/support/InputFixtures.h"
 #include "tests/support/RecordingLog.h"
 #include "tests/support/RecordingProperties.h"
+#include "tests/support/ScriptEventTypes.h"
 #include "core/HostCore.h"
 #include "core/VLCore.h"
 #include "input/VLInput.h"
@@ -78,6 +79,12 @@ protected:
         };
     }
     Trace Calls() const { return scripts.Trace(const_cast<vlxtest::FakeUnitFactory*>(&factory)); }
+    // The events raised carry the arguments the reference's event catalog gives them.
+    void ExpectCatalogArguments() const
+    {
+        for (const auto& call : scripts.calls)
+            EXPECT_EQ(call.argTypes, vlxtest::CatalogArgumentTypes(call.function)) << call.function;
+    }
 
     vlxtest::FakeCore core;
     RecordingScripts scripts;
@@ -212,6 +219,7 @@ TEST_F(InputTest, KeysNeedAVisibleUnitWhileMouseAndJoystickNeedAnActiveOne)
     Register(inactive, everything);
     Keys({{0x41, true}, {0x41, false}});
     EXPECT_EQ(Calls(), (Trace{"inactive:OnKeyDown(65)", "inactive:OnKeyUp(65)"}));
+    ExpectCatalogArguments();
 
     scripts.calls.clear();
     Mouse(5, 5, 0, 0, true);
@@ -223,6 +231,7 @@ TEST_F(InputTest, KeysNeedAVisibleUnitWhileMouseAndJoystickNeedAnActiveOne)
     device.joysticks[0].buttons[3] = 0;
     input.Update(0.0f);
     EXPECT_EQ(Calls(), (Trace{"hidden:OnMouseLDown(5,5)", "hidden:OnButtonDown(0,3)", "hidden:OnButtonUp(0,3)"}));
+    ExpectCatalogArguments();
 }
 
 TEST_F(InputTest, CommandModeTakesTheKeysAndToggles)

@@ -126,6 +126,28 @@ TEST_F(ErrorEchoTest, ErrorsTheEngineFindsShowTheirPlaceToo)
                                            "Typo.lua:3:Nowhere : unknown library\r\nno place\r\n");
 }
 
+// One message for every function: the script log keeps it bare, standard
+// error names the function as a script calls it, also under another name.
+TEST_F(ErrorEchoTest, AWrongArgumentCountNamesTheFunctionOnStandardError)
+{
+    lua->SetLogOnDisk(true);
+    testing::internal::CaptureStderr();
+    MakeUnit("Counts", "VLLua.IsFunctionExists()\n"
+                       "self.ReorderChildrenIndex()\n"
+                       "local exists = VLLua.IsFunctionExists\n"
+                       "self.ReorderChildrenIndex({0}, exists('a', 'b'), true)\n");
+    const std::string err = testing::internal::GetCapturedStderr();
+    lua->SetLogOnDisk(false);
+    const std::string file = NativeDir() + "Counts.lua:";
+    EXPECT_EQ(err, "Script error: " + file + "1: Invalid number of arguments to VLLua.IsFunctionExists\n"
+                   "Script error: " + file + "2: Invalid number of arguments to unit.ReorderChildrenIndex\n"
+                   "Script error: " + file + "4: Invalid number of arguments to VLLua.IsFunctionExists\n");
+    const std::string logged = EngineDir() + "Counts.lua:";
+    EXPECT_EQ(dir_.Read("loglua.txt"), logged + "1:Invalid number of arguments\r\n" + logged +
+                                           "2:Invalid number of arguments\r\n" + logged +
+                                           "4:Invalid number of arguments\r\n");
+}
+
 // An event raised every frame (a mouse move, a timer) that fails each time.
 TEST_F(ErrorEchoTest, ARunErrorEveryFrameIsWrittenOnceWithTheScriptsPlaceFirst)
 {

@@ -5,7 +5,9 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 #include "scripting/VLScriptEventCatalog.h"
+#include "tests/support/ScriptEventTypes.h"
 
 namespace {
 
@@ -50,6 +52,21 @@ TEST(ScriptEventCatalogTest, ListsExactlyTheEventsTheSourcesRaise)
     ASSERT_FALSE(raised.empty());
     for (const std::string& name : raised) EXPECT_TRUE(listed.count(name)) << name << " is raised but not listed";
     for (const std::string& name : listed) EXPECT_TRUE(raised.count(name)) << name << " is listed but never raised";
+}
+
+// The tests that raise events through the engine hold what it passes against
+// these types: an argument without one could not be checked.
+TEST(ScriptEventCatalogTest, EveryArgumentGivesItsScriptType)
+{
+    const std::set<std::string> known{"number", "text", "unit"};
+    std::size_t count = 0;
+    const vlx::VLScriptEventInfo* events = vlx::VLScriptEventCatalog::Events(&count);
+    for (std::size_t i = 0; i < count; ++i)
+        for (const std::string& type : vlxtest::CatalogArgumentTypes(events[i].name))
+            EXPECT_TRUE(known.count(type)) << events[i].name << ": " << events[i].arguments;
+    EXPECT_EQ(vlxtest::CatalogArgumentTypes("OnInit"), std::vector<std::string>{});
+    EXPECT_EQ(vlxtest::CatalogArgumentTypes("OnUpdate"), (std::vector<std::string>{"number", "number"}));
+    EXPECT_EQ(vlxtest::CatalogArgumentTypes("OnMouseMove"), (std::vector<std::string>{"number", "number"}));
 }
 
 } // namespace

@@ -110,6 +110,33 @@ TEST_F(GuiFontTest, FaintPixelsGiveTheSpaceAWidth)
     EXPECT_EQ(box[2], 7 + 2 + 6 + 2 + 7);
 }
 
+// A page that yields no glyph would draw nothing: it is named once in the
+// log and on standard error, however often the font loads it again.
+TEST_F(GuiFontTest, APageWithoutGlyphsIsReportedOncePerImage)
+{
+    const struct {
+        const char* name;
+        TestImage page;
+        int reports;
+    } cases[] = {
+        {"blank.tga", FontPage(16, {}), 1},
+        {"small.tga", Filled(8, 8, 0xFFFFFFFFu), 1}, // cells of 0 x 0 pixels
+        {"standard.tga", StandardPage(), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VLGUIFont* font = Make<VLGUIFont>(fontClass, "F");
+        const std::string path = WriteImage(c.name, c.page);
+        const std::string line = "No glyph found in font page 0 of F: ";
+        testing::internal::CaptureStderr();
+        font->SetImages(&path);
+        font->SetImages(&path);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(log.Count(line + vlx::VLResources::KeyOf(path)), c.reports);
+        EXPECT_EQ(err, c.reports ? line + dir.File(c.name) + "\n" : "");
+    }
+}
+
 TEST_F(GuiFontTest, AFontWithoutPagesMeasuresAndDrawsNothing)
 {
     VLGUIFont* font = Make<VLGUIFont>(fontClass, "empty");

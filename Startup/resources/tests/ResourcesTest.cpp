@@ -352,7 +352,8 @@ TEST_F(ResourcesTest, FailedLoadsNameTheNativeFileOnStandardError)
         std::string name;
         std::string err;
     } cases[] = {
-        {"Images\\MissingPicture.TGA", "Unable to load " + dir.Path() + "/Images/MissingPicture.TGA : the file is missing\n"},
+        {"Images\\MissingPicture.TGA",
+         "Unable to load " + dir.Path() + "/Images/MissingPicture.TGA : the file is missing\n"},
         {"IMAGES\\Hero.tga", "Unable to load " + dir.Path() + "/Images/Hero.tga : the file is missing\n"},
         {"Images\\Broken.tga",
          "Unable to load " + dir.Path() + "/Images/Broken.tga : There was an error reading resource\n"},

@@ -265,6 +265,26 @@ TEST_F(GuiTextTest, AutoDimensionFollowsTheTextAndAlignmentKeepsItsEdge)
     EXPECT_EQ(text->GetDimension()[1], 40);
 }
 
+// Textures are shared by path: a page a sprite loaded first, keeping no
+// pixels, still gives the font its glyph widths, and the sprite keeps it.
+TEST_F(GuiTextTest, AFontPageASpriteLoadedFirstStillGivesTheGlyphWidths)
+{
+    const std::string path = WriteImage("page.tga", StandardPage());
+    vlx::VLUnitSprite* sprite = MakeSprite("first");
+    sprite->SetImages(&path);
+    VLGUIFont* font = Make<VLGUIFont>(fontClass, "F");
+    font->SetImages(&path);
+    VLGUIText* text = MakeText(font, "AB");
+    EXPECT_EQ(text->GetDimension()[0], 7 + 2 + 16);
+    EXPECT_EQ(text->GetDimension()[1], 16);
+    EXPECT_EQ(font->FrameTexture(0), sprite->FrameTexture(0));
+    // 'A' fills columns 3-9 and rows 2-12 of its cell; the sprite still picks by alpha.
+    sprite->SetPosition(At(0, 0));
+    const int cellA = 'A' % 16 * 16;
+    EXPECT_TRUE(sprite->Pick(At(cellA + 5, 4 * 16 + 5), nullptr, nullptr));
+    EXPECT_FALSE(sprite->Pick(At(cellA + 12, 4 * 16 + 5), nullptr, nullptr));
+}
+
 TEST_F(GuiTextTest, WithoutAFontTheUnitIsEmptyAndDrawsNothing)
 {
     VLGUIText* text = MakeText(nullptr, "AA");

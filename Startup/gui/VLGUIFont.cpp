@@ -1,8 +1,12 @@
 #include "VLGUIFont.h"
 #include <algorithm>
+#include <cstdio>
 #include "VLGUI.h"
+#include "core/HostCore.h"
+#include "platform/os/OsPath.h"
 #include "scene/VLGraphic.h"
 #include "units/VLUnitFactory.h"
+#include "vlx/IVLLog.h"
 #include "vlx/IVLResourceTexture.h"
 #include "vlx/SUnitClassInfos.h"
 
@@ -66,39 +70,61 @@ void VLGUIFont::BuildGlyphTables()
     for (u32 k = 0; k < frameCount_; ++k) {
         int cell[2] = {0, 0};
         GetPageCellSize(static_cast<int>(k), cell);
-        const s32 cellW = cell[0], cellH = cell[1];
         std::array<VLGUIGlyph, 256>& table = tables_[k];
         // Bottom is the cell's last row: one more would show the top row of the cell below.
-        for (VLGUIGlyph& g : table) g = VLGUIGlyph{0, cellW, 0, 0, cellH - 1};
-        IVLResourceTexture* frame = FrameTexture(k);
-        const u8* pixels = nullptr;
-        s32 rowLength = 0;
-        if (frame && frame->GetHitDataMode() == VL_HIT_DATA_PIXELS) frame->GetHitData(&pixels, &rowLength);
-        if (pixels) {
-            const s32 width = std::min(rowLength, frame->GetDesc()->width);
-            const s32 height = frame->GetDesc()->height;
-            const auto visible = [&](s32 x, s32 y) {
-                if (x >= width || y >= height) return false;
-                return pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(rowLength) +
-                               static_cast<std::size_t>(x)) * 4 + 3] != 0;
-            };
-            const auto columnHas = [&](s32 x0, s32 y0, s32 x) {
-                for (s32 y = 0; y < cellH; ++y)
-                    if (visible(x0 + x, y0 + y)) return true;
-                return false;
-            };
-            for (int c = 0; c < 256; ++c) {
-                const s32 x0 = (c % kCells) * cellW, y0 = (c / kCells) * cellH;
-                s32 left = 0;
-                while (left < cellW && !columnHas(x0, y0, left)) ++left;
-                s32 right = cellW - 1;
-                while (right > left && !columnHas(x0, y0, right)) --right;
-                table[static_cast<std::size_t>(c)].left = left;
-                table[static_cast<std::size_t>(c)].right = right;
-            }
-        }
+        for (VLGUIGlyph& g : table) g = VLGUIGlyph{0, cell[0], 0, 0, cell[1] - 1};
+        if (ScanPage(k, cell, &table) == 0) ReportPageWithoutGlyphs(k);
         for (VLGUIGlyph& g : table) g.advance = g.right - g.left + 1;
     }
+}
+
+// The number of cells holding a visible pixel; -1 when the page keeps no
+// pixels to scan, which leaves the table as it was.
+int VLGUIFont::ScanPage(u32 page, const int* cell, std::array<VLGUIGlyph, 256>* table)
+{
+    IVLResourceTexture* frame = FrameTexture(page);
+    const u8* pixels = nullptr;
+    s32 rowLength = 0;
+    if (frame && frame->GetHitDataMode() == VL_HIT_DATA_PIXELS) frame->GetHitData(&pixels, &rowLength);
+    if (!pixels) return -1;
+    const s32 cellW = cell[0], cellH = cell[1];
+    const s32 width = std::min(rowLength, frame->GetDesc()->width);
+    const s32 height = frame->GetDesc()->height;
+    const auto visible = [&](s32 x, s32 y) {
+        if (x >= width || y >= height) return false;
+        return pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(rowLength) +
+                       static_cast<std::size_t>(x)) * 4 + 3] != 0;
+    };
+    const auto columnHas = [&](s32 x0, s32 y0, s32 x) {
+        for (s32 y = 0; y < cellH; ++y)
+            if (visible(x0 + x, y0 + y)) return true;
+        return false;
+    };
+    int glyphs = 0;
+    for (int c = 0; c < 256; ++c) {
+        const s32 x0 = (c % kCells) * cellW, y0 = (c / kCells) * cellH;
+        s32 left = 0;
+        while (left < cellW && !columnHas(x0, y0, left)) ++left;
+        s32 right = cellW - 1;
+        while (right > left && !columnHas(x0, y0, right)) --right;
+        (*table)[static_cast<std::size_t>(c)].left = left;
+        (*table)[static_cast<std::size_t>(c)].right = right;
+        glyphs += left < cellW ? 1 : 0;
+    }
+    return glyphs;
+}
+
+// A page of the wrong size or stored upside down would otherwise draw
+// nothing without a word.
+void VLGUIFont::ReportPageWithoutGlyphs(u32 page)
+{
+    IVLResourceTexture* frame = FrameTexture(page);
+    const std::string image = frame ? *static_cast<const std::string*>(frame->GetData()) : std::string();
+    if (!pagesReported_.insert(image).second) return;
+    const std::string text = "No glyph found in font page " + std::to_string(page) + " of " + *GetName() + ": ";
+    if (IVLLog* log = HostQuery<IVLLog>()) log->Write((text + image).c_str(), VL_LOG_WARN, 0);
+    std::fprintf(stderr, "%s%s\n", text.c_str(), vlos::ResolvePath(image).c_str());
+    std::fflush(stderr);
 }
 
 void VLGUIFont::GetGlyph(int page, int index, VLGUIGlyph* out)

@@ -4,6 +4,7 @@
 // measure and draw their texts. The glyph widths come from the columns of
 // each cell that hold visible pixels.
 #include <array>
+#include <set>
 #include <string>
 #include <vector>
 #include "VLGUIGlyph.h"
@@ -47,12 +48,16 @@ public:
 
 private:
     void BuildGlyphTables();
+    int ScanPage(u32 page, const int* cell, std::array<VLGUIGlyph, 256>* table);
+    // Once per image for the unit, in the log and on standard error.
+    void ReportPageWithoutGlyphs(u32 page);
     // Lays the text out at the origin; 1 without a page or with a scale of 0.
     int Layout(const std::string& text, const int* origin, const VLGUITextSettings& settings);
 
     std::vector<std::array<VLGUIGlyph, 256>> tables_;
     std::string text_;
     VLGUITextLayout layout_;
+    std::set<std::string> pagesReported_;
 };
 
 } // namespace vlx

@@ -61,6 +61,12 @@ bool DeviceSamplesDxt()
 
 } // namespace
 
+bool VLResourceTextureProducer::NeedsReload(IVLResource* cached)
+{
+    const VLResourceTexture* texture = dynamic_cast<VLResourceTexture*>(cached);
+    return texture && texture->RequestedHitDataMode() < settings_.hitDataMode;
+}
+
 // A packed sprite: a rectangle of a page texture the sprite pack keeps.
 int VLResourceTextureProducer::ProduceSprite(const std::string& path, IVLSpritePak* pak, IVLResource** res, u32* size)
 {
@@ -142,6 +148,8 @@ int VLResourceTextureProducer::Produce(const std::string& path, IVLResourceReade
         texture = dynamic_cast<VLResourceTexture*>(*res);
         if (!texture) return 1;
         desc = *texture->GetDesc();
+        if (texture->RequestedHitDataMode() < settings_.hitDataMode)
+            texture->SetHitDataRequest(settings_.hitDataMode, settings_.alphaThreshold);
     } else {
         texture = new VLResourceTexture();
         texture->SetHitDataRequest(settings_.hitDataMode, settings_.alphaThreshold);

@@ -24,9 +24,13 @@ public:
     Settings& GetSettings() { return settings_; }
 
     // IVLResourceProducer
-    bool NeedsReload(IVLResource*) override { return false; }
-    // A texture loaded again in place keeps its own hit-data request and
-    // creation bytes. Always managed; the size is that of the hit data.
+    // Textures are shared by path: a texture whose first user asked to keep
+    // less of its pixels than the next one needs (a font scanning its glyphs,
+    // a sprite saving its image) is loaded again, keeping the larger kind.
+    bool NeedsReload(IVLResource* cached) override;
+    // A texture loaded again in place keeps its own creation bytes, and its
+    // hit-data request unless this load asks for a larger kind. Always
+    // managed; the size is that of the hit data.
     int Produce(const std::string& path, IVLResourceReader* reader, IVLResource** res, bool* managed,
                 u32* size) override;
 

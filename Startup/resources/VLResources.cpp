@@ -131,10 +131,14 @@ int VLResources::GetResource(const std::string& path, IVLResourceProducer* produ
         RebuildFileIndex();
     }
     const auto file = pathByFileName_.find(fileName);
-    if (file != pathByFileName_.end()) key = file->second;
+    const bool indexed = file != pathByFileName_.end();
+    if (indexed) key = file->second;
+    // A file that fails is named to the user as the project wrote it, unless
+    // the resources folder gave another.
+    const std::string& written = indexed ? key : path;
 
     const s32 found = FindEntry(key);
-    if (found == -1) return Load(key, producer, notifier, out, -1);
+    if (found == -1) return Load(key, written, producer, notifier, out, -1);
 
     IVLResource* cached = managed_.At(found).resource;
     *out = cached;
@@ -142,15 +146,15 @@ int VLResources::GetResource(const std::string& path, IVLResourceProducer* produ
     if (!producer->NeedsReload(cached)) return 0;
 
     cached->Unload();
-    if (Load(key, producer, notifier, out, found) == 0) return 0;
+    if (Load(key, written, producer, notifier, out, found) == 0) return 0;
     // The reference taken above belongs to a caller who gets nothing.
     *out = nullptr;
     cached->Release();
     return 1;
 }
 
-int VLResources::Load(const std::string& path, IVLResourceProducer* producer, IVLResourceNotifier* notifier,
-                      IVLResource** res, s32 entry)
+int VLResources::Load(const std::string& path, const std::string& written, IVLResourceProducer* producer,
+                      IVLResourceNotifier* notifier, IVLResource** res, s32 entry)
 {
     const double start = log_ ? Now() : 0.0;
 
@@ -161,14 +165,14 @@ int VLResources::Load(const std::string& path, IVLResourceProducer* producer, IV
     IVLResourceReader* reader = FindReader(path);
     if (!reader) {
         if (used) used->EndLoad();
-        return ReportFailure(path, "Unknown extension");
+        return ReportFailure(path, written, "Unknown extension");
     }
 
     bool managed = true;
     u32 size = 0;
     if (producer->Produce(path, reader, res, &managed, &size) != 0 || !*res) {
         if (used) used->EndLoad();
-        return ReportFailure(path, "There was an error reading resource");
+        return ReportFailure(path, written, "There was an error reading resource");
     }
 
     const int type = (*res)->GetType();
@@ -184,6 +188,7 @@ int VLResources::Load(const std::string& path, IVLResourceProducer* producer, IV
         added.producer = producer;
         added.notifier = notifier;
         added.name = path;
+        added.written = written;
         added.size = size;
         added.loaded = type == VL_RESOURCE_VIDEO;
         const s32 index = managed_.Add(added);
@@ -201,13 +206,13 @@ int VLResources::Load(const std::string& path, IVLResourceProducer* producer, IV
     return 0;
 }
 
-int VLResources::ReportFailure(const std::string& path, const char* reason)
+int VLResources::ReportFailure(const std::string& path, const std::string& written, const char* reason)
 {
     WriteLog("Unable to load " + path + " : " + reason, VL_LOG_ERROR);
     // Standard error names the file as it lies on this machine, so that
     // whoever started the program finds it without the log.
     const bool missing = file_ && !file_->Exists(path);
-    std::fprintf(stderr, "Unable to load %s : %s\n", vlos::ResolvePath(path).c_str(),
+    std::fprintf(stderr, "Unable to load %s : %s\n", vlos::ResolvePath(written).c_str(),
                  missing ? "the file is missing" : reason);
     std::fflush(stderr);
     return 1;
@@ -304,10 +309,11 @@ void VLResources::ReloadEntry(s32 index)
 {
     // Copies: the load may add entries and move the table's storage.
     const std::string name = managed_.At(index).name;
+    const std::string written = managed_.At(index).written;
     IVLResourceProducer* producer = managed_.At(index).producer;
     IVLResource* res = managed_.At(index).resource;
     LogInfo("Resources: reloading " + name);
-    Load(name, producer, nullptr, &res, index);
+    Load(name, written, producer, nullptr, &res, index);
 }
 
 void VLResources::FreeEntry(s32 index)

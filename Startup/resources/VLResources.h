@@ -66,10 +66,11 @@ public:
     static constexpr u64 kLogPropertyId = 0x00205C29835940ACull;
 
 private:
-    // The load steps; entry is -1 for a first load, else the entry reloaded in place.
-    int Load(const std::string& path, IVLResourceProducer* producer, IVLResourceNotifier* notifier,
-             IVLResource** res, s32 entry);
-    int ReportFailure(const std::string& path, const char* reason);
+    // The load steps; entry is -1 for a first load, else the entry reloaded in
+    // place. written is the path as the user knows it, for reports.
+    int Load(const std::string& path, const std::string& written, IVLResourceProducer* producer,
+             IVLResourceNotifier* notifier, IVLResource** res, s32 entry);
+    int ReportFailure(const std::string& path, const std::string& written, const char* reason);
     void ReloadEntry(s32 index);
     void FreeEntry(s32 index);
     // The managed entry of res, -1 when the cache does not hold it there.

@@ -300,16 +300,21 @@ int VLUnitSprite::CopyPixels(u32* dst)
 // device: a lock of it hands out a blank copy to write into, and unlocking
 // that copy would blank the frame too. Frames are read from the pixels they
 // keep instead, as CopyPixels does, at the size the unit shows.
-int VLUnitSprite::SaveImage(const std::string& path)
+int VLUnitSprite::SaveImage(const std::string& path, std::string* failure)
 {
-    if (!ShownTexture()) return 1;
+    const auto fail = [failure](int result, const char* why) {
+        if (failure) *failure = why;
+        return result;
+    };
+    if (!ShownTexture()) return fail(1, "the sprite shows no image");
     const s32 shown[2] = {dimension_[0], dimension_[1]};
     const s32 size[2] = {std::max(shown[0], 0), std::max(shown[1], 0)};
     std::vector<u32> pixels(static_cast<std::size_t>(size[0]) * static_cast<std::size_t>(size[1]), 0);
     const int copied = CopyPixels(pixels.data());
     if (dimension_[0] != shown[0] || dimension_[1] != shown[1]) SetDimension(shown);
-    if (copied != 0) return copied;
-    return VLTGASerialize::WriteTGA(path, size, pixels.data());
+    if (copied != 0) return fail(copied, "the pixels of the image it shows cannot be read");
+    const int written = VLTGASerialize::WriteTGA(path, size, pixels.data());
+    return written == 0 ? 0 : fail(written, "the file cannot be written");
 }
 
 int VLUnitSprite::TakeSnapshot(const s32* rect, const float* zoom)

@@ -74,8 +74,9 @@ public:
     // right, bottom} in device pixels (null: the whole screen), resized by
     // zoom {x, y} unless null. 0 when taken.
     int TakeSnapshot(const s32* rect, const float* zoom);
-    // The shown image written as an uncompressed TGA file; the writer's result.
-    int SaveImage(const std::string& path);
+    // The shown image written as an uncompressed TGA file; the writer's
+    // result. When no file is written, failure (unless null) says why.
+    int SaveImage(const std::string& path, std::string* failure = nullptr);
 
     u32 Color() const { return color_; }
     s32 HitDataMode() const { return hitDataMode_; }

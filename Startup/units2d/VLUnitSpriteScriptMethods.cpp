@@ -100,7 +100,10 @@ int VLUnitSpriteScriptMethods::Save(lua_State* L, IVLUnit* unit, int*)
         lua->ArgError(L, 1);
         return 1;
     }
-    return sprite->SaveImage(path) == 0 ? 0 : 1;
+    std::string failure;
+    if (sprite->SaveImage(path, &failure) == 0) return 0;
+    lua->ReportError(L, ("Save wrote no file " + std::string(path) + ": " + failure).c_str());
+    return 1;
 }
 
 } // namespace vlx

@@ -110,6 +110,33 @@ TEST_F(GuiFontTest, FaintPixelsGiveTheSpaceAWidth)
     EXPECT_EQ(box[2], 7 + 2 + 6 + 2 + 7);
 }
 
+// A page that yields no glyph would draw nothing: it is named once in the
+// log and on standard error, however often the font loads it again.
+TEST_F(GuiFontTest, APageWithoutGlyphsIsReportedOncePerImage)
+{
+    const struct {
+        const char* name;
+        TestImage page;
+        int reports;
+    } cases[] = {
+        {"blank.tga", FontPage(16, {}), 1},
+        {"small.tga", Filled(8, 8, 0xFFFFFFFFu), 1}, // cells of 0 x 0 pixels
+        {"standard.tga", StandardPage(), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VLGUIFont* font = Make<VLGUIFont>(fontClass, "F");
+        const std::string path = WriteImage(c.name, c.page);
+        const std::string line = "No glyph found in font page 0 of F: ";
+        testing::internal::CaptureStderr();
+        font->SetImages(&path);
+        font->SetImages(&path);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(log.Count(line + vlx::VLResources::KeyOf(path)), c.reports);
+        EXPECT_EQ(err, c.reports ? line + dir.File(c.name) + "\n" : "");
+    }
+}
+
 TEST_F(GuiFontTest, AFontWithoutPagesMeasuresAndDrawsNothing)
 {
     VLGUIFont* font = Make<VLGUIFont>(fontClass, "empty");
@@ -236,6 +263,26 @@ TEST_F(GuiTextTest, AutoDimensionFollowsTheTextAndAlignmentKeepsItsEdge)
     Set(text, "Text", "A");
     EXPECT_EQ(text->GetDimension()[0], 50);
     EXPECT_EQ(text->GetDimension()[1], 40);
+}
+
+// Textures are shared by path: a page a sprite loaded first, keeping no
+// pixels, still gives the font its glyph widths, and the sprite keeps it.
+TEST_F(GuiTextTest, AFontPageASpriteLoadedFirstStillGivesTheGlyphWidths)
+{
+    const std::string path = WriteImage("page.tga", StandardPage());
+    vlx::VLUnitSprite* sprite = MakeSprite("first");
+    sprite->SetImages(&path);
+    VLGUIFont* font = Make<VLGUIFont>(fontClass, "F");
+    font->SetImages(&path);
+    VLGUIText* text = MakeText(font, "AB");
+    EXPECT_EQ(text->GetDimension()[0], 7 + 2 + 16);
+    EXPECT_EQ(text->GetDimension()[1], 16);
+    EXPECT_EQ(font->FrameTexture(0), sprite->FrameTexture(0));
+    // 'A' fills columns 3-9 and rows 2-12 of its cell; the sprite still picks by alpha.
+    sprite->SetPosition(At(0, 0));
+    const int cellA = 'A' % 16 * 16;
+    EXPECT_TRUE(sprite->Pick(At(cellA + 5, 4 * 16 + 5), nullptr, nullptr));
+    EXPECT_FALSE(sprite->Pick(At(cellA + 12, 4 * 16 + 5), nullptr, nullptr));
 }
 
 TEST_F(GuiTextTest, WithoutAFontTheUnitIsEmptyAndDrawsNothing)

@@ -339,20 +339,24 @@ TEST_F(ResourcesTest, FailedLoadsAreLoggedAndNotifiersStayPaired)
 }
 
 // Whoever started the program learns of a failed load without the log: standard
-// error names the file by its path on this machine.
+// error names the file by its path on this machine, spelt as the project wrote
+// it where no file on the disk spells it otherwise.
 TEST_F(ResourcesTest, FailedLoadsNameTheNativeFileOnStandardError)
 {
     TempDir dir;
     std::filesystem::create_directories(dir.File("Images"));
-    const std::string folder = vlos::ToEnginePath(dir.Path()) + "\\Images\\";
-    files.files[vlx::VLResources::KeyOf(folder + "broken.tga")] = "";
+    const std::string folder = vlos::ToEnginePath(dir.Path()) + "\\";
+    files.files[vlx::VLResources::KeyOf(folder + "Images\\broken.tga")] = "";
     producer.fail = true;
     struct Case {
-        const char* name;
+        std::string name;
         std::string err;
     } cases[] = {
-        {"Hero.tga", "Unable to load " + dir.Path() + "/Images/hero.tga : the file is missing\n"},
-        {"Broken.tga", "Unable to load " + dir.Path() + "/Images/broken.tga : There was an error reading resource\n"},
+        {"Images\\MissingPicture.TGA",
+         "Unable to load " + dir.Path() + "/Images/MissingPicture.TGA : the file is missing\n"},
+        {"IMAGES\\Hero.tga", "Unable to load " + dir.Path() + "/Images/Hero.tga : the file is missing\n"},
+        {"Images\\Broken.tga",
+         "Unable to load " + dir.Path() + "/Images/Broken.tga : There was an error reading resource\n"},
     };
     for (const Case& c : cases) {
         testing::internal::CaptureStderr();
@@ -360,6 +364,17 @@ TEST_F(ResourcesTest, FailedLoadsNameTheNativeFileOnStandardError)
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
         EXPECT_EQ(log.lines.back().text.rfind("Unable to load C:\\", 0), 0u) << log.lines.back().text;
     }
+    // A file gone when the cache loads it again is named as its first user wrote it.
+    producer.fail = false;
+    TestResource* kept = Get(folder + "Images\\Kept.TGA");
+    ASSERT_NE(kept, nullptr);
+    resources.FreeResourcesOfType(0);
+    producer.fail = true;
+    testing::internal::CaptureStderr();
+    resources.UseResource(kept);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Unable to load " + dir.Path() + "/Images/Kept.TGA : the file is missing\n");
+    kept->Release();
 }
 
 TEST_F(ResourcesTest, ReadersByPathComeBeforeReadersByExtension)

@@ -158,6 +158,36 @@ TEST_F(TextureResourceTest, OnePathGivesOneTextureCountedOncePerLoad)
     EXPECT_EQ(device.liveTextures, 0);
 }
 
+// A later user that needs more of the shared texture's pixels has it loaded
+// again in place; one that needs less takes it as it is.
+TEST_F(TextureResourceTest, ASharedTextureKeepsTheLargestKindOfHitDataAskedFor)
+{
+    const TestImage image = PatternImage(4, 3, true);
+    files.files["page.tga"] = MakeTga(image, TgaOptions{32});
+    IVLResourceTexture* first = Load("page.tga", vlx::VL_HIT_DATA_BITS, 1);
+    ASSERT_NE(first, nullptr);
+    const struct {
+        s32 mode;
+        std::size_t created;
+    } requests[] = {{vlx::VL_HIT_DATA_PIXELS, 2}, {vlx::VL_HIT_DATA_BITS, 2}, {vlx::VL_HIT_DATA_PIXELS, 2}};
+    for (const auto& r : requests) {
+        SCOPED_TRACE(r.mode);
+        EXPECT_EQ(Load("page.tga", r.mode, 1), first);
+        EXPECT_EQ(device.created.size(), r.created);
+        EXPECT_EQ(first->GetHitDataMode(), vlx::VL_HIT_DATA_PIXELS);
+    }
+    const u8* data = nullptr;
+    s32 rowLength = 0;
+    first->GetHitData(&data, &rowLength);
+    ASSERT_NE(data, nullptr);
+    u32 pixel = 0;
+    std::memcpy(&pixel, data + (1 * 4 + 2) * 4, 4);
+    EXPECT_EQ(pixel, image.At(2, 1));
+    ExpectUpright(image, first);
+    EXPECT_EQ(CountOf(first), 4);
+    for (int i = 0; i < 4; ++i) first->Release();
+}
+
 TEST_F(TextureResourceTest, ImagesReachTheDeviceUprightWhicheverWayTheirRowsAreStored)
 {
     const TestImage image = PatternImage(5, 4, true);

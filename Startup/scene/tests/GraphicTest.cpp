@@ -263,8 +263,11 @@ TEST_F(GraphicTest, TexturesAreLoadedSharedAndMadeAsAsked)
     EXPECT_EQ(first, second);
     EXPECT_EQ(first->AddRef(), 3);
     first->Release();
+    // The first load decides how the texture is made; it keeps the most of
+    // its pixels any load asked for.
     EXPECT_EQ(first->GetDesc()->mipmaps, 1);
-    EXPECT_EQ(first->GetHitDataMode(), vlx::VL_HIT_DATA_NONE) << "the first load decides";
+    EXPECT_EQ(first->GetDesc()->dynamic, 0);
+    EXPECT_EQ(first->GetHitDataMode(), vlx::VL_HIT_DATA_ALPHA);
 
     IVLResourceTexture* sized = nullptr;
     files.files["gfx\\b.tga"] = files.files["gfx\\a.tga"];

@@ -217,9 +217,50 @@ TEST_F(SpriteFramesTest, SaveWritesTheShownImageAsTga)
     reports.clear();
     Run(L, "u.Save({})");
     EXPECT_TRUE(Reported("Bad or missing argument (Arg #1)"));
-    // Nothing shown: nothing to write.
+}
+
+// Textures are shared by path: a sprite saves the image another unit loaded
+// first, keeping none of its pixels.
+TEST_F(SpriteFramesTest, SaveWritesAnImageAnotherUnitHolds)
+{
+    const TestImage picture = PatternImage(4, 2, true);
+    const std::string path = WriteImage("shared.tga", picture);
+    VLUnitSprite* first = MakeSprite("A");
+    first->SetImages(&path);
+    VLUnitSprite* second = MakeSprite("B");
+    second->SetImages(&path);
+    const std::string out = vlos::ToEnginePath(dir.File("shared-out.tga"));
+    EXPECT_EQ(Run(ScriptFor(second), "u.Save([[" + out + "]])"), "");
+    EXPECT_TRUE(reports.empty());
+    const std::string bytes = dir.Read("shared-out.tga");
+    ASSERT_EQ(bytes.size(), 18u + 4 * 2 * 3);
+    EXPECT_EQ(vlx::u8(bytes[18 + 3 * 5]), vlx::u8(picture.At(1, 1)));
+    EXPECT_EQ(first->FrameTexture(0), second->FrameTexture(0));
+}
+
+// A Save that writes no file says why, as a script error at the call.
+TEST_F(SpriteFramesTest, SaveThatWritesNothingSaysWhy)
+{
+    const std::string image = WriteImage("p.tga", Filled(2, 2, 0xFF00FF00u));
+    VLUnitSprite* shown = MakeSprite("S");
+    shown->SetImages(&image);
     VLUnitSprite* empty = MakeSprite("E");
-    EXPECT_NE(empty->SaveImage(vlos::ToEnginePath(dir.File("none.tga"))), 0);
+    const std::string none = vlos::ToEnginePath(dir.File("none.tga"));
+    const std::string unwritable = vlos::ToEnginePath(dir.File("no-folder/out.tga"));
+    const struct {
+        VLUnitSprite* sprite;
+        std::string path;
+        const char* why;
+    } cases[] = {
+        {empty, none, "the sprite shows no image"},
+        {shown, unwritable, "the file cannot be written"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        reports.clear();
+        Run(ScriptFor(c.sprite), "u.Save([[" + c.path + "]])");
+        EXPECT_TRUE(Reported("Save wrote no file " + c.path + ": " + c.why));
+    }
     EXPECT_FALSE(std::ifstream(dir.File("none.tga")).good());
 }
 

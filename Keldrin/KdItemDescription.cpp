@@ -86,8 +86,13 @@ bool KdItemDescription::Parse(const char* text)
         refusals.push_back("not an item description: " + beyond);
         return false;
     }
+    // The parser steps over a UTF-8 character whole, as long as its lead byte
+    // says, so a text cut inside one would be read up to three bytes past its
+    // end. It reads a copy that ends in that many more zero bytes.
+    std::string copy(text);
+    copy.append(3, '\0');
     TiXmlDocument document;
-    document.Parse(text);
+    document.Parse(copy.c_str());
     const TiXmlElement* root = document.RootElement();
     if (!root) {
         refusals.push_back(std::string("not an item description: ") +

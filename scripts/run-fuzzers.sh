@@ -10,7 +10,13 @@ SECONDS_EACH="${FUZZ_SECONDS:-60}"
 # libFuzzer would cap its inputs at the largest seed; whole projects with deep
 # hierarchies or large class tables run to hundreds of kilobytes.
 MAX_LEN="${FUZZ_MAX_LEN:-1048576}"
-export ASAN_OPTIONS="detect_leaks=0:halt_on_error=1"
+# An input that runs longer than this is kept as a hang. The slowest seed
+# takes well under a second in this build, so only a stuck reader gets here.
+TIMEOUT="${FUZZ_TIMEOUT:-10}"
+# A block an input leaves behind is kept as a leak; blocks that system
+# libraries keep for the process are not the engine's and are suppressed.
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$ROOT/tests/sanitizer/lsan-suppressions.txt:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 failed=()
 for target in "$BUILD"/fuzz/Fuzz*; do
@@ -22,7 +28,7 @@ for target in "$BUILD"/fuzz/Fuzz*; do
   [ -d "$ROOT/fuzz/corpus/$corpus_name" ] && cp -n "$ROOT/fuzz/corpus/$corpus_name"/* "$work"/ 2>/dev/null || true
   echo "== $name ($SECONDS_EACH s)"
   if ! "$target" -max_total_time="$SECONDS_EACH" -max_len="$MAX_LEN" -rss_limit_mb=4096 \
-      -artifact_prefix="$artifacts/" "$work"; then
+      -timeout="$TIMEOUT" -artifact_prefix="$artifacts/" "$work"; then
     failed+=("$name")
   fi
 done

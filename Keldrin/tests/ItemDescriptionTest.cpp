@@ -83,6 +83,23 @@ TEST(ItemDescription, TextThatIsNoDocumentIsRefusedWhole)
     EXPECT_TRUE(empty.quads.empty());
 }
 
+// A file's text ends at its first zero byte, also where the byte cuts a UTF-8
+// character short: what follows it in memory is never read.
+TEST(ItemDescription, TextEndsAtItsFirstZeroByteEvenInsideACharacter)
+{
+    const std::string declaration = "<?xml version=\"1.0\"?><Item>";
+    const std::string beyond = R"(<Pos3D x="1" y="2" z="3"/></Item>)";
+    // Lead bytes of two, three and four byte characters, each cut by the zero
+    // byte; the filler puts the bytes beyond where a whole character would end.
+    for (const std::string& cut : {std::string("\xC3\0", 2), std::string("\xE2\0x", 3), std::string("\xF0\0xx", 4)}) {
+        SCOPED_TRACE(static_cast<int>(cut.size()));
+        const std::string text = declaration + cut + beyond;
+        KdItemDescription d;
+        d.Parse(text.c_str());
+        EXPECT_FALSE(d.hasPosition);
+    }
+}
+
 TEST(ItemDescription, QuadsLieInFaceSpace)
 {
     const KdItemDescription d = Parse(R"(

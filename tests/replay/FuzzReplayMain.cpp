@@ -1,6 +1,7 @@
 // Replays a fuzz target's corpus: every file of the folders (or files) given on
 // the command line is passed once to the target. Built with the sanitizers of
-// the test build, so a corpus entry that crashes or reads out of bounds fails.
+// the test build, so that a corpus entry that crashes, reads out of bounds or
+// leaks fails the test.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>

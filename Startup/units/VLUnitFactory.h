@@ -278,6 +278,8 @@ private:
         u8 shareLua = 1;
         std::vector<FileAttribute> attributes;
         bool damaged = false; // its units are skipped
+        VLXmlElement* element = nullptr; // XML: its row in the class table
+        std::size_t inherited = 0;       // the attributes taken from its parent
         // XML: the attributes a unit element's child may name, by the name
         // the table gives and by the matched attribute's own, in list order.
         std::unordered_map<std::string, std::vector<std::size_t>> byName;
@@ -349,6 +351,16 @@ private:
     // that name; the attribute count when none has it.
     static std::size_t FindXmlAttribute(const FileClass& fileClass, const std::string& name, std::size_t next);
     void ReadXmlValue(VLUnit* unit, SUnitClassEntry* cls, const FileAttribute& attribute, VLXmlElement* element);
+    // Slips of an XML file that lose what they name, each reported once per
+    // file with its line; what is read stays as it was.
+    void ReportUnknownClass(const FileClass& fileClass, VLXmlElement* unit);
+    void ReportUnknownAttributeUid(const FileClass& fileClass, const FileAttribute& attribute);
+    void ReportShortAttributeCount(const FileClass& fileClass, s32 nbAttrs, VLXmlElement* firstUnread);
+    void ReportUnitWithoutClass(VLXmlElement* unit, s32 classIndex);
+    void ReportUnitsPastCount(VLXmlElement* firstUnread, s32 nbUnits);
+    // Binary: unit records after the NbUnits counted are not read.
+    void ReportUnitRecordsPastCount(u32 nbUnits);
+    void ReportUnknownTarget(VLUnitRef* ref, const std::string& what);
     void Reindex(const std::vector<s32>& list, std::size_t firstPending);
     // For each reference, the slot of the first unit in chain order that
     // bears its target UID; -1 where no unit does.
@@ -421,6 +433,15 @@ private:
     std::vector<u8> recordBytes_;
     std::unordered_map<s32, s32> classToFile_;
     std::vector<VLUnitRef*> pending_;
+    // Where the pending references of XML files were read, for the report of
+    // those whose target is found nowhere.
+    struct RefPlace {
+        std::size_t file; // in placeFiles_
+        int line;
+    };
+    std::unordered_map<const VLUnitRef*, RefPlace> pendingPlaces_;
+    std::vector<std::string> placeFiles_;
+    VLXmlElement* valueElement_ = nullptr; // XML: the element whose value is being read
     VLXmlElement* saveUnitsElement_ = nullptr;
 };
 

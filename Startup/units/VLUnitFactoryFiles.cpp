@@ -380,7 +380,8 @@ int VLUnitFactory::LoadUnitsBinary(bool additional, std::vector<s32>* renumberin
     result = s->SkipBytes(static_cast<u32>(in.Position()));
     if (result != 0) return result;
     MatchClasses();
-    for (u32 i = 0; i < nbUnits; ++i) {
+    u32 i = 0;
+    for (; i < nbUnits; ++i) {
         if (StopsForQuit(i)) break;
         const u32 c = unitClasses[i];
         if (c >= fileClasses_.size()) {
@@ -398,6 +399,7 @@ int VLUnitFactory::LoadUnitsBinary(bool additional, std::vector<s32>* renumberin
             break;
         }
     }
+    if (i == nbUnits) ReportUnitRecordsPastCount(nbUnits);
     return 0;
 }
 
@@ -435,6 +437,8 @@ int VLUnitFactory::LoadUnitsXml(std::vector<s32>* renumbering)
             if (!TakeAttributeBudget(fileClasses_[fc.parent].attributes.size())) return VL_FAILED;
             fc.attributes = fileClasses_[fc.parent].attributes;
         }
+        fc.element = c;
+        fc.inherited = fc.attributes.size();
         const s32 own = s->GetAttributeInt(c, "NbAttrs");
         VLXmlElement* a = s->FirstChildElement(c);
         a = a ? s->FirstChildElement(a) : nullptr;
@@ -446,6 +450,7 @@ int VLUnitFactory::LoadUnitsXml(std::vector<s32>* renumbering)
             attribute.element = a;
             fc.attributes.push_back(attribute);
         }
+        if (a && own >= 0) ReportShortAttributeCount(fc, own, a);
         fc.nbAttrs = static_cast<u32>(fc.attributes.size());
         fileClasses_.push_back(std::move(fc));
     }
@@ -455,13 +460,18 @@ int VLUnitFactory::LoadUnitsXml(std::vector<s32>* renumbering)
     for (s32 i = 0; i < nbUnits && u; ++i, u = s->NextSiblingElement(u)) {
         if (StopsForQuit(static_cast<u32>(i))) break;
         const s32 cl = s->GetAttributeInt(u, "cl");
-        if (cl < 0 || cl >= static_cast<s32>(fileClasses_.size()) || fileClasses_[cl].match < 0) {
+        const bool listed = cl >= 0 && cl < static_cast<s32>(fileClasses_.size());
+        if (!listed) ReportUnitWithoutClass(u, cl);
+        if (listed && fileClasses_[cl].match < 0 && fileClasses_[cl].uid != 0 && !fileClasses_[cl].damaged)
+            ReportUnknownClass(fileClasses_[cl], u);
+        if (!listed || fileClasses_[cl].match < 0) {
             renumbering->push_back(-1);
             continue;
         }
         s->SetCurrentElement(s->FirstChildElement(u));
         LoadOneUnit(cl, renumbering);
     }
+    if (u && !VLQuitRequest::IsPending()) ReportUnitsPastCount(u, nbUnits);
     s->SetCurrentElement(units);
     return 0;
 }
@@ -576,6 +586,7 @@ void VLUnitFactory::IndexXmlAttributeNames()
         for (std::size_t k = 0; k < fc.attributes.size(); ++k) {
             const FileAttribute& a = fc.attributes[k];
             fc.byName[a.baseName].push_back(k);
+            if (a.match < 0 && k >= fc.inherited) ReportUnknownAttributeUid(fc, a);
             if (a.match < 0) continue;
             const std::string own = BaseAttributeName(cls.attributes[a.match].name);
             if (own == a.baseName) continue;
@@ -602,7 +613,9 @@ void VLUnitFactory::ReadXmlValue(VLUnit* unit, SUnitClassEntry* cls, const FileA
     void* value = nullptr;
     if (entry && (entry->saved || entry->readWhenUnsaved) && entry->readXml &&
         GetValuePointer(entry, unit, &value) == 0 && value) {
+        valueElement_ = element;
         entry->readXml(element, value, entry->valueSize);
+        valueElement_ = nullptr;
     }
 }
 
@@ -661,6 +674,10 @@ void VLUnitFactory::QueuePending(VLUnitRef* ref)
 {
     ref->AddRef();
     pending_.push_back(ref);
+    if (!valueElement_) return;
+    const VLSerialize* s = VLSerialize::Instance();
+    if (placeFiles_.empty() || placeFiles_.back() != s->GetCurrentPath()) placeFiles_.push_back(s->GetCurrentPath());
+    pendingPlaces_.emplace(ref, RefPlace{placeFiles_.size() - 1, s->LineOf(valueElement_)});
 }
 
 // Both sides are sorted by UID and merged: the units are read in order once,
@@ -742,13 +759,15 @@ void VLUnitFactory::ResolveReferences()
             } else {
                 std::string text = "Unknown unit with id 0x" + HexId(*ref->GetTargetUid());
                 if (IVLUnit* owner = ref->GetOwner()) text += " referenced by unit " + *owner->GetName();
-                Log(text, VL_LOG_ERROR);
+                ReportUnknownTarget(ref, text);
                 ref->ClearTarget();
             }
         }
         ref->LinkTarget();
         ref->Release();
     }
+    pendingPlaces_.clear();
+    placeFiles_.clear();
 }
 
 void VLUnitFactory::CheckHierarchy(int fromIndex)

@@ -78,7 +78,7 @@ void VLUnitFactory::ReportShortAttributeCount(const FileClass& fc, s32 nbAttrs, 
     const std::string row = ElementName(s, fc.element);
     s->ReportSlip(fc.element, "NbAttrs " + row,
                   "Class row " + row + " (" + fc.name + ") has NbAttrs=\"" + std::to_string(nbAttrs) + "\" but lists " +
-                      std::to_string(static_cast<std::size_t>(nbAttrs) + unread) + " attributes: " +
+                      Plural(static_cast<std::size_t>(nbAttrs) + unread, "attribute", "attributes") + ": " +
                       ElementName(s, firstUnread) + (unread > 1 ? " and those after it are" : " is") +
                       " not read, in this class and those derived from it");
 }

@@ -385,8 +385,10 @@ int VLUnitFactory::LoadUnitsBinary(bool additional, std::vector<s32>* renumberin
         if (StopsForQuit(i)) break;
         const u32 c = unitClasses[i];
         if (c >= fileClasses_.size()) {
-            Log("Units: unit " + std::to_string(i) + " names class " + std::to_string(c) + ", not in the file",
-                VL_LOG_ERROR);
+            s->ReportSlipAt(s->GetCurrentPath(), "unit record " + std::to_string(i), "cl " + std::to_string(i),
+                            "Units: unit " + std::to_string(i) + " names class " + std::to_string(c) +
+                                ", not in the file",
+                            VL_LOG_ERROR);
         }
         if (c >= fileClasses_.size() || fileClasses_[c].match < 0) {
             renumbering->push_back(-1);

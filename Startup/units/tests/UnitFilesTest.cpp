@@ -839,24 +839,47 @@ TEST_F(UnitFilesTest, AReferenceToNoUnitIsReportedWithItsLine)
     EXPECT_EQ(Text(Named("Full"), "Target"), "4294967295"); // no target
 }
 
-// The binary form holds the same count: unit records past it are named with
-// the byte where the first starts.
-TEST_F(UnitFilesTest, BinaryUnitRecordsPastTheCountAreReported)
+// The binary form holds the same count and class indexes: unit records past
+// the count are named with the byte where the first starts, a unit whose
+// class index the table lacks with its record's number.
+TEST_F(UnitFilesTest, BinaryUnitCountsAndClassIndexesAreReported)
 {
     MakeProject();
     ASSERT_EQ(Save("good.vlx"), 0);
-    std::string bytes = dir.Read("good.vlx");
+    const std::string good = dir.Read("good.vlx");
     const std::size_t count = 32 + 16; // the header, then the units chunk's header
-    ASSERT_EQ(bytes.substr(count, 4), Le32(3));
-    bytes.replace(count, 4, Le32(2));
-    dir.Write("short.vlx", bytes);
-    testing::internal::CaptureStderr();
-    ASSERT_EQ(Load("short.vlx"), 0);
-    const std::string errors = testing::internal::GetCapturedStderr();
-    const std::string report = "NbUnits 2 counts fewer units than follow it: 1 unit record is not read";
-    EXPECT_EQ(errors.find(report + " (" + dir.File("short.vlx") + ", byte "), 0u) << errors;
-    EXPECT_EQ(log.Count(report), 1);
-    EXPECT_EQ(Images().size(), 2u);
+    ASSERT_EQ(good.substr(count, 4), Le32(3));
+    // The class indexes of the three units end the units chunk.
+    std::size_t chunkSize = 0;
+    for (int i = 3; i >= 0; --i) chunkSize = chunkSize * 256 + static_cast<unsigned char>(good[32 + 8 + i]);
+    const std::size_t chunkEnd = 32 + chunkSize;
+    const std::size_t lastClass = chunkEnd - 4;
+    ASSERT_LT(static_cast<unsigned char>(good[lastClass]), 3);
+    const struct {
+        const char* what;
+        std::size_t at;
+        std::string to;
+        std::string report; // followed by its place
+        std::string place;
+    } cases[] = {
+        {"a unit count one short", count, Le32(2),
+         "NbUnits 2 counts fewer units than follow it: 1 unit record is not read", "byte "},
+        {"a class index past the table", lastClass, Le32(55), "Units: unit 2 names class 55, not in the file",
+         "unit record 2)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = good;
+        bytes.replace(c.at, 4, c.to);
+        dir.Write("edited.vlx", bytes);
+        log.lines.clear();
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(Load("edited.vlx"), 0);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(errors.find(c.report + " (" + dir.File("edited.vlx") + ", " + c.place), 0u) << errors;
+        EXPECT_EQ(log.Count(c.report + " (" + Engine("edited.vlx") + ", " + c.place), 1);
+        EXPECT_EQ(Images().size(), 2u);
+    }
 }
 
 } // namespace

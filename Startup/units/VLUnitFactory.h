@@ -268,6 +268,12 @@ private:
         s32 match = -1;       // attribute index in the matched class
         VLXmlElement* element = nullptr; // XML: its element in the class table
     };
+    // Where each pending reference was read, for the report of those whose
+    // target is found nowhere: its XML file and line, or none.
+    struct RefPlace {
+        u32 file; // 1 + its index in placeFiles_; 0 for none
+        s32 line;
+    };
     struct FileClass {
         u64 uid = 0;
         s32 match = -1;
@@ -360,7 +366,7 @@ private:
     void ReportUnitsPastCount(VLXmlElement* firstUnread, s32 nbUnits);
     // Binary: unit records after the NbUnits counted are not read.
     void ReportUnitRecordsPastCount(u32 nbUnits);
-    void ReportUnknownTarget(VLUnitRef* ref, const std::string& what);
+    void ReportUnknownTarget(VLUnitRef* ref, const RefPlace& place, const std::string& what);
     void Reindex(const std::vector<s32>& list, std::size_t firstPending);
     // For each reference, the slot of the first unit in chain order that
     // bears its target UID; -1 where no unit does.
@@ -433,13 +439,7 @@ private:
     std::vector<u8> recordBytes_;
     std::unordered_map<s32, s32> classToFile_;
     std::vector<VLUnitRef*> pending_;
-    // Where the pending references of XML files were read, for the report of
-    // those whose target is found nowhere.
-    struct RefPlace {
-        std::size_t file; // in placeFiles_
-        int line;
-    };
-    std::unordered_map<const VLUnitRef*, RefPlace> pendingPlaces_;
+    std::vector<RefPlace> pendingPlaces_; // beside pending_
     std::vector<std::string> placeFiles_;
     VLXmlElement* valueElement_ = nullptr; // XML: the element whose value is being read
     VLXmlElement* saveUnitsElement_ = nullptr;

@@ -116,15 +116,14 @@ void VLUnitFactory::ReportUnitRecordsPastCount(u32 nbUnits)
                     VL_LOG_ERROR);
 }
 
-void VLUnitFactory::ReportUnknownTarget(VLUnitRef* ref, const std::string& what)
+void VLUnitFactory::ReportUnknownTarget(VLUnitRef* ref, const RefPlace& place, const std::string& what)
 {
-    const auto place = pendingPlaces_.find(ref);
     VLSerialize* s = VLSerialize::Instance();
-    if (place == pendingPlaces_.end() || !s) {
+    if (place.file == 0 || !s) {
         Log(what, VL_LOG_ERROR);
         return;
     }
-    s->ReportSlipAt(placeFiles_[place->second.file], "line " + std::to_string(place->second.line),
+    s->ReportSlipAt(placeFiles_[place.file - 1], "line " + std::to_string(place.line),
                     "unit id " + FileId(*ref->GetTargetUid()), what, VL_LOG_ERROR);
 }
 

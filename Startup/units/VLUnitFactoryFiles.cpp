@@ -676,10 +676,13 @@ void VLUnitFactory::QueuePending(VLUnitRef* ref)
 {
     ref->AddRef();
     pending_.push_back(ref);
-    if (!valueElement_) return;
     const VLSerialize* s = VLSerialize::Instance();
+    if (!valueElement_ || !s) {
+        pendingPlaces_.push_back(RefPlace{0, 0});
+        return;
+    }
     if (placeFiles_.empty() || placeFiles_.back() != s->GetCurrentPath()) placeFiles_.push_back(s->GetCurrentPath());
-    pendingPlaces_.emplace(ref, RefPlace{placeFiles_.size() - 1, s->LineOf(valueElement_)});
+    pendingPlaces_.push_back(RefPlace{static_cast<u32>(placeFiles_.size()), s->LineOf(valueElement_)});
 }
 
 // Both sides are sorted by UID and merged: the units are read in order once,
@@ -718,6 +721,8 @@ void VLUnitFactory::ResolveReferences()
     if (pending_.empty()) return;
     std::vector<VLUnitRef*> pending;
     pending.swap(pending_);
+    std::vector<RefPlace> places;
+    places.swap(pendingPlaces_);
     // What the reference's own index and UID settle; true when its UID must
     // be looked up. It is asked again of a waiting reference, which may have
     // been queued twice and resolved at its first entry meanwhile.
@@ -732,6 +737,7 @@ void VLUnitFactory::ResolveReferences()
     // touches only the reference, its target and its array, so the order
     // between the two kinds changes nothing.
     std::vector<VLUnitRef*> sought;
+    std::vector<RefPlace> soughtPlaces;
     // A reference leads to its target: the reference is asked for first, its
     // target once the reference has arrived.
     for (std::size_t i = 0; i < pending.size(); ++i) {
@@ -746,6 +752,7 @@ void VLUnitFactory::ResolveReferences()
         VLUnitRef* ref = pending[i];
         if (settle(ref)) {
             sought.push_back(ref);
+            soughtPlaces.push_back(places[i]);
             continue;
         }
         ref->LinkTarget();
@@ -761,14 +768,13 @@ void VLUnitFactory::ResolveReferences()
             } else {
                 std::string text = "Unknown unit with id 0x" + HexId(*ref->GetTargetUid());
                 if (IVLUnit* owner = ref->GetOwner()) text += " referenced by unit " + *owner->GetName();
-                ReportUnknownTarget(ref, text);
+                ReportUnknownTarget(ref, soughtPlaces[i], text);
                 ref->ClearTarget();
             }
         }
         ref->LinkTarget();
         ref->Release();
     }
-    pendingPlaces_.clear();
     placeFiles_.clear();
 }
 

@@ -128,9 +128,10 @@ public:
     {
         ReportSlip(element, name, what);
     }
-    // The same for a file that is no longer the one being read, at a place
-    // already known ("line 12", "byte 300"): `what` is logged at `level` every
-    // time, and written to standard error once per key and file.
+    // A slip at a place no element of the file being read gives (a byte of a
+    // binary file, a reference resolved once its file was read): `what` is
+    // logged at `level` every time, and written to standard error once per
+    // key and file.
     void ReportSlipAt(const std::string& path, const std::string& place, const std::string& key,
                       const std::string& what, int level);
     // The line of an element of the XML file being read; 0 for none.

@@ -211,17 +211,35 @@ void VLSerialize::ReportDamage(const std::string& what)
     Log("Damaged vlx file " + state_.currentPath + ": " + what, VL_LOG_ERROR);
 }
 
-void VLSerialize::ReportUnknownName(VLXmlElement* element, const std::string& name, const std::string& what)
+bool VLSerialize::FirstReport(const std::string& path, const std::string& key)
 {
     // A file of endless made-up names does not flood the log.
-    if (unknownNamesReported_.size() >= kMaxUnknownNames) return;
-    if (!unknownNamesReported_.insert(state_.currentPath + '\n' + name).second) return;
-    const int line = element ? NodeOf(element)->Row() : 0;
-    const std::string place = ", line " + std::to_string(line) + ")";
-    Log(what + " (" + state_.currentPath + place, VL_LOG_WARN);
-    std::fprintf(stderr, "%s (%s%s\n", what.c_str(), vlos::ResolvePath(state_.currentPath).c_str(), place.c_str());
+    if (unknownNamesReported_.size() >= kMaxUnknownNames) return false;
+    return unknownNamesReported_.insert(path + '\n' + key).second;
+}
+
+void VLSerialize::EchoSlip(const std::string& what, const std::string& path, const std::string& place)
+{
+    std::fprintf(stderr, "%s (%s, %s)\n", what.c_str(), vlos::ResolvePath(path).c_str(), place.c_str());
     std::fflush(stderr);
 }
+
+void VLSerialize::ReportSlip(VLXmlElement* element, const std::string& key, const std::string& what)
+{
+    if (!FirstReport(state_.currentPath, key)) return;
+    const std::string place = "line " + std::to_string(LineOf(element));
+    Log(what + " (" + state_.currentPath + ", " + place + ")", VL_LOG_WARN);
+    EchoSlip(what, state_.currentPath, place);
+}
+
+void VLSerialize::ReportSlipAt(const std::string& path, const std::string& place, const std::string& key,
+                               const std::string& what, int level)
+{
+    Log(what + " (" + path + ", " + place + ")", level);
+    if (FirstReport(path, key)) EchoSlip(what, path, place);
+}
+
+int VLSerialize::LineOf(VLXmlElement* element) const { return element ? NodeOf(element)->Row() : 0; }
 
 // ---------------------------------------------------------------- paths
 
@@ -740,6 +758,22 @@ VLByteReader VLSerialize::PeekReader()
 {
     if (!IsReading()) return VLByteReader();
     return VLByteReader(state_.data->data() + state_.reader.Position(), state_.reader.Remaining());
+}
+
+u32 VLSerialize::CountChunksAhead(u32 id, u32* firstStart)
+{
+    if (!IsReading()) return 0;
+    const std::vector<u8>& data = *state_.data;
+    u64 at = state_.chunkCount > 0 ? u64{state_.chunkStart} + state_.chunkHeader.size : state_.reader.Position();
+    u32 count = 0;
+    VLChunkHeader header;
+    while (at + VLChunkHeader::kSize <= data.size()) {
+        VLByteReader in(data.data() + at, VLChunkHeader::kSize);
+        if (!header.Decode(&in) || header.size < VLChunkHeader::kSize) break;
+        if (header.id == id && count++ == 0) *firstStart = static_cast<u32>(at);
+        at += header.size;
+    }
+    return count;
 }
 
 int VLSerialize::ReadU32(u32* value)

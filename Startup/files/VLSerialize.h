@@ -113,14 +113,30 @@ public:
     // The same bytes of the binary file being read, without a copy (empty
     // when none is read); valid while that file stays open and current.
     VLByteReader PeekReader();
+    // The chunks of that id after the current one, to the end of the file
+    // being read, and where the first of them starts; nothing moves.
+    u32 CountChunksAhead(u32 id, u32* firstStart);
     // One log line per file read for damage found in it: a count or a size
     // that reaches beyond its chunk or the file.
     void ReportDamage(const std::string& what);
-    // A name in the XML file being read that its reader does not know: `what`
-    // is logged with the file and the element's line, and written to standard
-    // error, once per name and file until the next project load (the first
-    // hundred names of a load).
-    void ReportUnknownName(VLXmlElement* element, const std::string& name, const std::string& what);
+    // A slip in the XML file being read (a name its reader does not know, a
+    // value that does not read as written): `what` is logged with the file and
+    // the element's line, and written to standard error, once per key and file
+    // until the next project load (the first hundred of a load).
+    void ReportSlip(VLXmlElement* element, const std::string& key, const std::string& what);
+    void ReportUnknownName(VLXmlElement* element, const std::string& name, const std::string& what)
+    {
+        ReportSlip(element, name, what);
+    }
+    // A slip at a place no element of the file being read gives (a byte of a
+    // binary file, a reference resolved once its file was read): `what` is
+    // logged at `level` every time, and written to standard error once per
+    // key and file.
+    void ReportSlipAt(const std::string& path, const std::string& place, const std::string& key,
+                      const std::string& what, int level);
+    // The line of an element of the XML file being read; 0 for none.
+    int LineOf(VLXmlElement* element) const;
+    const std::string& GetCurrentPath() const { return state_.currentPath; }
     u32 GetFileVersion() const { return state_.fileVersion; }
     // The size in bytes of the file being read (binary or XML); 0 when none.
     u32 GetReadSize() const { return state_.readSize; }
@@ -198,6 +214,9 @@ private:
     void RemoveStaleTempFile(const std::string& target);
     void DiscardTempFile();
     bool ValidChunk(const VLChunkHeader& header) const;
+    // True the first time a key is reported for a file since the project load.
+    bool FirstReport(const std::string& path, const std::string& key);
+    void EchoSlip(const std::string& what, const std::string& path, const std::string& place);
 
     // The stream under NextChunk, SkipChunk and SkipBlock: the file being
     // read, else the file being written.

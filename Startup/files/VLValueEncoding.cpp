@@ -1,6 +1,7 @@
 #include "VLValueEncoding.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include "VLSerialize.h"
 #include "VLUnitRefLink.h"
@@ -49,6 +50,124 @@ int ReadCount(u32* count)
     return VL_E_READ;
 }
 
+std::string NameOf(VLSerialize* s, VLXmlElement* element)
+{
+    std::string name;
+    s->GetElementName(&name, element);
+    return name;
+}
+
+// Which attributes a reader takes: "v" when readsV, and "v0" up to the one
+// before "v" + indexed.
+std::string ReadNames(bool readsV, u32 indexed)
+{
+    std::string names = readsV ? (indexed > 0 ? "v (the count) and " : "v") : "";
+    if (indexed == 1) names += "v0";
+    if (indexed > 1) names += "v0 to " + VLValueEncoding::IndexedName(indexed - 1);
+    return names.empty() ? "no attribute" : names;
+}
+
+bool IsReadIndex(const std::string& name, u32 indexed)
+{
+    if (name.size() < 2 || name.size() > 10 || name[0] != 'v') return false;
+    u32 index = 0;
+    for (std::size_t i = 1; i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9') return false;
+        index = index * 10 + static_cast<u32>(name[i] - '0');
+    }
+    return index < indexed && VLValueEncoding::IndexedName(index) == name;
+}
+
+// The attributes of a value's element that its reader passes over: a single
+// number written as "v" instead of "v0" would read as 0 without a word.
+void ReportUnreadNames(VLSerialize* s, VLXmlElement* element, bool readsV, u32 indexed)
+{
+    std::vector<std::string> names;
+    s->GetAttributeNames(element, &names);
+    for (const std::string& name : names) {
+        if (name == "v" ? readsV : IsReadIndex(name, indexed)) continue;
+        const std::string attribute = NameOf(s, element);
+        s->ReportSlip(element, "unread " + attribute + " " + name,
+                      "Attribute " + attribute + ": " + name + " is not read, its value is read from " +
+                          ReadNames(readsV, indexed));
+    }
+}
+
+bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+bool OnlyBlanksFrom(const char* c)
+{
+    while (IsBlank(*c)) ++c;
+    return *c == '\0';
+}
+
+bool IsWholeNumber(const std::string& text)
+{
+    const char* c = text.c_str();
+    while (IsBlank(*c)) ++c;
+    if (*c == '+' || *c == '-') ++c;
+    if (*c < '0' || *c > '9') return false;
+    while (*c >= '0' && *c <= '9') ++c;
+    return OnlyBlanksFrom(c);
+}
+
+bool IsNumber(const std::string& text)
+{
+    char* end = nullptr;
+    std::strtod(text.c_str(), &end);
+    return end != text.c_str() && OnlyBlanksFrom(end);
+}
+
+// A number attribute whose text is not one reads as its leading digits, or 0;
+// that value stays, and the text is reported.
+void CheckNumberText(VLSerialize* s, VLXmlElement* element, const std::string& name, bool whole,
+                     const std::string& readAs)
+{
+    std::string text;
+    s->GetAttributeString(&text, element, name.c_str());
+    if (text.empty() || (whole ? IsWholeNumber(text) : IsNumber(text))) return;
+    const std::string attribute = NameOf(s, element);
+    const char* kind = whole && IsNumber(text) ? "a whole number" : "a number";
+    s->ReportSlip(element, "number " + attribute + " " + name,
+                  "Attribute " + attribute + ": " + name + "=\"" + text + "\" is not " + kind + ", read as " + readAs);
+}
+
+s32 ReadInteger(VLSerialize* s, VLXmlElement* element, const std::string& name)
+{
+    const s32 value = s->GetAttributeInt(element, name.c_str());
+    CheckNumberText(s, element, name, true, std::to_string(value));
+    return value;
+}
+
+std::string FloatText(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+    return text;
+}
+
+// Ids and bytes are written with 0-9 and A-F: any other character reads as a
+// digit of another value, a lower-case letter included.
+void CheckHexText(VLSerialize* s, VLXmlElement* element, const std::string& name, const std::string& text,
+                  const char* reads)
+{
+    if (text.find_first_not_of("0123456789ABCDEF") == std::string::npos) return;
+    const std::string attribute = NameOf(s, element);
+    s->ReportSlip(element, "hexadecimal",
+                  "Attribute " + attribute + ": " + name + "=\"" + text +
+                      "\" is not written with 0-9 and A-F only (lower-case letters are no hexadecimal digits here), "
+                      "it reads as another " +
+                      reads);
+}
+
+u64 ReadId(VLSerialize* s, VLXmlElement* element, const std::string& name)
+{
+    std::string text;
+    s->GetAttributeString(&text, element, name.c_str());
+    CheckHexText(s, element, name, text, "id");
+    return s->GetAttributeId(element, name.c_str());
+}
+
 // One more than the highest index among the element's attributes "v0", "v1"
 // ..., and never more than the element has attributes.
 u32 IndexedAttributeEnd(VLSerialize* s, VLXmlElement* element)
@@ -74,7 +193,7 @@ u32 IndexedAttributeEnd(VLSerialize* s, VLXmlElement* element)
 // element missing among the others still reads as empty.
 u32 AnnouncedCount(VLSerialize* s, VLXmlElement* element, u32 attributesPerElement)
 {
-    const s32 count = s->GetAttributeInt(element, "v");
+    const s32 count = ReadInteger(s, element, "v");
     if (count <= 0) return 0;
     const u32 present = (IndexedAttributeEnd(s, element) + attributesPerElement - 1) / attributesPerElement;
     return static_cast<u32>(count) < present ? static_cast<u32>(count) : present;
@@ -305,9 +424,10 @@ int VLValueEncoding::ReadIntegersXml(VLXmlElement* element, void* value, u32 byt
     VLSerialize* s = Serializer();
     if (!s) return VL_E_SERIALIZE;
     for (u32 i = 0; i < byteSize / 4; ++i) {
-        const s32 v = s->GetAttributeInt(element, IndexedName(i).c_str());
+        const s32 v = ReadInteger(s, element, IndexedName(i));
         std::memcpy(static_cast<u8*>(value) + 4 * i, &v, 4);
     }
+    ReportUnreadNames(s, element, false, byteSize / 4);
     return 0;
 }
 
@@ -328,9 +448,12 @@ int VLValueEncoding::ReadFloatsXml(VLXmlElement* element, void* value, u32 byteS
     VLSerialize* s = Serializer();
     if (!s) return VL_E_SERIALIZE;
     for (u32 i = 0; i < byteSize / 4; ++i) {
-        const float v = s->GetAttributeFloat(element, IndexedName(i).c_str());
+        const std::string name = IndexedName(i);
+        const float v = s->GetAttributeFloat(element, name.c_str());
+        CheckNumberText(s, element, name, false, FloatText(v));
         std::memcpy(static_cast<u8*>(value) + 4 * i, &v, 4);
     }
+    ReportUnreadNames(s, element, false, byteSize / 4);
     return 0;
 }
 
@@ -348,7 +471,8 @@ int VLValueEncoding::ReadBooleansXml(VLXmlElement* element, void* value, u32 byt
     VLSerialize* s = Serializer();
     if (!s) return VL_E_SERIALIZE;
     u8* bytes = static_cast<u8*>(value);
-    for (u32 i = 0; i < byteSize; ++i) bytes[i] = s->GetAttributeBool(element, IndexedName(i).c_str()) ? 1 : 0;
+    for (u32 i = 0; i < byteSize; ++i) bytes[i] = ReadInteger(s, element, IndexedName(i)) != 0 ? 1 : 0;
+    ReportUnreadNames(s, element, false, byteSize);
     return 0;
 }
 
@@ -374,6 +498,8 @@ int VLValueEncoding::ReadHexXml(VLXmlElement* element, void* value, u32 byteSize
     if (!s) return VL_E_SERIALIZE;
     std::string text;
     s->GetAttributeString(&text, element, "v");
+    CheckHexText(s, element, "v", text, "value");
+    ReportUnreadNames(s, element, true, 0);
     u8* bytes = static_cast<u8*>(value);
     std::size_t at = 0;
     for (u32 i = byteSize; i-- > 0;) {
@@ -396,6 +522,7 @@ int VLValueEncoding::ReadStringXml(VLXmlElement* element, void* value, u32)
 {
     VLSerialize* s = Serializer();
     if (!s) return VL_E_SERIALIZE;
+    ReportUnreadNames(s, element, true, 0);
     return s->GetAttributeString(static_cast<std::string*>(value), element, "v");
 }
 
@@ -411,7 +538,8 @@ int VLValueEncoding::ReadUnitRefXml(VLXmlElement* element, void* value, u32)
 {
     VLSerialize* s = Serializer();
     if (!s) return VL_E_SERIALIZE;
-    const u64 uid = s->GetAttributeId(element, "v");
+    const u64 uid = ReadId(s, element, "v");
+    ReportUnreadNames(s, element, true, 0);
     if (uid != 0 && g_refLink) g_refLink->SetPending(value, uid);
     return 0;
 }
@@ -437,7 +565,8 @@ int VLValueEncoding::ReadUnitRefArrayXml(VLXmlElement* element, void* value, u32
     if (!g_refLink) return 0;
     g_refLink->Clear(value);
     const u32 count = AnnouncedCount(s, element, 1);
-    for (u32 i = 0; i < count; ++i) g_refLink->AppendPending(value, s->GetAttributeId(element, IndexedName(i).c_str()));
+    for (u32 i = 0; i < count; ++i) g_refLink->AppendPending(value, ReadId(s, element, IndexedName(i)));
+    ReportUnreadNames(s, element, true, count);
     return 0;
 }
 
@@ -458,6 +587,7 @@ int VLValueEncoding::ReadStringArrayXml(VLXmlElement* element, void* value, u32)
     auto& strings = *static_cast<std::vector<std::string>*>(value);
     strings.resize(AnnouncedCount(s, element, 1));
     for (u32 i = 0; i < strings.size(); ++i) s->GetAttributeString(&strings[i], element, IndexedName(i).c_str());
+    ReportUnreadNames(s, element, true, static_cast<u32>(strings.size()));
     return 0;
 }
 
@@ -479,7 +609,8 @@ int VLValueEncoding::ReadPositionPairsXml(VLXmlElement* element, std::vector<s32
     if (!s) return VL_E_SERIALIZE;
     const u32 pairs = AnnouncedCount(s, element, 2);
     xy->resize(static_cast<std::size_t>(pairs) * 2);
-    for (u32 i = 0; i < xy->size(); ++i) (*xy)[i] = s->GetAttributeInt(element, IndexedName(i).c_str());
+    for (u32 i = 0; i < xy->size(); ++i) (*xy)[i] = ReadInteger(s, element, IndexedName(i));
+    ReportUnreadNames(s, element, true, static_cast<u32>(xy->size()));
     return 0;
 }
 

@@ -1,4 +1,6 @@
 #include "VLAttributeLuaValue.h"
+#include <cctype>
+#include <cstdlib>
 #include <string>
 #include <vector>
 #include "VLUnit.h"
@@ -65,7 +67,48 @@ void ColourSetter(lua_State* L, StructureMember* member, int memberIndex, void* 
     VLUnitFactory::Instance()->SetAttributeElement(link->unitIndex, link->attributeIndex, 0, &colour);
 }
 
+bool TakesNumber(s32 type)
+{
+    return type == ATTRIBUTE_U32 || type == ATTRIBUTE_S32 || type == ATTRIBUTE_ENUM || type == ATTRIBUTE_COLOR ||
+           type == ATTRIBUTE_F32 || type == ATTRIBUTE_F32_ROTATION;
+}
+
+// As Lua reads a text as a number: C's form of a number, blanks around it.
+bool ReadsAsNumber(const char* text)
+{
+    char* end = nullptr;
+    std::strtod(text, &end);
+    if (end == text) return false;
+    while (std::isspace(static_cast<unsigned char>(*end))) ++end;
+    return *end == '\0';
+}
+
+const char* KindOf(LuaValueType type)
+{
+    switch (type) {
+    case LUA_VALUE_BOOLEAN: return "a boolean";
+    case LUA_VALUE_NIL: return "nil";
+    case LUA_VALUE_UNIT: return "a unit";
+    default: return "a table or function";
+    }
+}
+
 } // namespace
+
+void VLAttributeLuaValue::ReportNotNumber(IVLLua* lua, lua_State* L, const SAttributeEntry* entry, const char* label)
+{
+    if (!TakesNumber(entry->type)) return;
+    LuaValueType type = LUA_VALUE_OTHER;
+    lua->GetType(L, 3, &type);
+    if (type == LUA_VALUE_NUMBER) return;
+    std::string shown = KindOf(type);
+    if (type == LUA_VALUE_STRING) {
+        const char* text = lua->ToString(L, 3);
+        if (!text || ReadsAsNumber(text)) return;
+        shown = std::string("'") + text + "'";
+    }
+    lua->ReportError(L, (std::string(label) + " : " + shown + " is not a number, set to 0").c_str());
+}
 
 void VLAttributeLuaValue::PushColour(IVLLua* lua, lua_State* L, u32 colour, int unitIndex, int attributeIndex)
 {

@@ -18,6 +18,9 @@ public:
     // Reads the value at stack position 3 into the element; false when the
     // type takes no value from scripts.
     static bool Read(IVLLua* lua, lua_State* L, const SAttributeEntry* entry, void* element, int elementNumber);
+    // A number attribute given a value that is not one (nor a text Lua reads
+    // as one) takes 0: the script is told, at its line, under the name it wrote.
+    static void ReportNotNumber(IVLLua* lua, lua_State* L, const SAttributeEntry* entry, const char* label);
 
 private:
     static void PushColour(IVLLua* lua, lua_State* L, u32 colour, int unitIndex, int attributeIndex);

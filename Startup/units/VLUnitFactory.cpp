@@ -956,6 +956,8 @@ void VLUnitFactory::ResetTables()
     for (auto& list : updateLists_) list.clear();
     for (VLUnitRef* ref : pending_) ref->Release();
     pending_.clear();
+    pendingPlaces_.clear();
+    placeFiles_.clear();
     pendingIncludes_.clear();
 }
 

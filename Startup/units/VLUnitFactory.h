@@ -268,6 +268,12 @@ private:
         s32 match = -1;       // attribute index in the matched class
         VLXmlElement* element = nullptr; // XML: its element in the class table
     };
+    // Where each pending reference was read, for the report of those whose
+    // target is found nowhere: its XML file and line, or none.
+    struct RefPlace {
+        u32 file; // 1 + its index in placeFiles_; 0 for none
+        s32 line;
+    };
     struct FileClass {
         u64 uid = 0;
         s32 match = -1;
@@ -278,6 +284,8 @@ private:
         u8 shareLua = 1;
         std::vector<FileAttribute> attributes;
         bool damaged = false; // its units are skipped
+        VLXmlElement* element = nullptr; // XML: its row in the class table
+        std::size_t inherited = 0;       // the attributes taken from its parent
         // XML: the attributes a unit element's child may name, by the name
         // the table gives and by the matched attribute's own, in list order.
         std::unordered_map<std::string, std::vector<std::size_t>> byName;
@@ -349,6 +357,16 @@ private:
     // that name; the attribute count when none has it.
     static std::size_t FindXmlAttribute(const FileClass& fileClass, const std::string& name, std::size_t next);
     void ReadXmlValue(VLUnit* unit, SUnitClassEntry* cls, const FileAttribute& attribute, VLXmlElement* element);
+    // Slips of an XML file that lose what they name, each reported once per
+    // file with its line; what is read stays as it was.
+    void ReportUnknownClass(const FileClass& fileClass, VLXmlElement* unit);
+    void ReportUnknownAttributeUid(const FileClass& fileClass, const FileAttribute& attribute);
+    void ReportShortAttributeCount(const FileClass& fileClass, s32 nbAttrs, VLXmlElement* firstUnread);
+    void ReportUnitWithoutClass(VLXmlElement* unit, s32 classIndex);
+    void ReportUnitsPastCount(VLXmlElement* firstUnread, s32 nbUnits);
+    // Binary: unit records after the NbUnits counted are not read.
+    void ReportUnitRecordsPastCount(u32 nbUnits);
+    void ReportUnknownTarget(VLUnitRef* ref, const RefPlace& place, const std::string& what);
     void Reindex(const std::vector<s32>& list, std::size_t firstPending);
     // For each reference, the slot of the first unit in chain order that
     // bears its target UID; -1 where no unit does.
@@ -421,6 +439,9 @@ private:
     std::vector<u8> recordBytes_;
     std::unordered_map<s32, s32> classToFile_;
     std::vector<VLUnitRef*> pending_;
+    std::vector<RefPlace> pendingPlaces_; // beside pending_
+    std::vector<std::string> placeFiles_;
+    VLXmlElement* valueElement_ = nullptr; // XML: the element whose value is being read
     VLXmlElement* saveUnitsElement_ = nullptr;
 };
 

@@ -380,12 +380,15 @@ int VLUnitFactory::LoadUnitsBinary(bool additional, std::vector<s32>* renumberin
     result = s->SkipBytes(static_cast<u32>(in.Position()));
     if (result != 0) return result;
     MatchClasses();
-    for (u32 i = 0; i < nbUnits; ++i) {
+    u32 i = 0;
+    for (; i < nbUnits; ++i) {
         if (StopsForQuit(i)) break;
         const u32 c = unitClasses[i];
         if (c >= fileClasses_.size()) {
-            Log("Units: unit " + std::to_string(i) + " names class " + std::to_string(c) + ", not in the file",
-                VL_LOG_ERROR);
+            s->ReportSlipAt(s->GetCurrentPath(), "unit record " + std::to_string(i), "cl " + std::to_string(i),
+                            "Units: unit " + std::to_string(i) + " names class " + std::to_string(c) +
+                                ", not in the file",
+                            VL_LOG_ERROR);
         }
         if (c >= fileClasses_.size() || fileClasses_[c].match < 0) {
             renumbering->push_back(-1);
@@ -398,6 +401,7 @@ int VLUnitFactory::LoadUnitsBinary(bool additional, std::vector<s32>* renumberin
             break;
         }
     }
+    if (i == nbUnits) ReportUnitRecordsPastCount(nbUnits);
     return 0;
 }
 
@@ -435,6 +439,8 @@ int VLUnitFactory::LoadUnitsXml(std::vector<s32>* renumbering)
             if (!TakeAttributeBudget(fileClasses_[fc.parent].attributes.size())) return VL_FAILED;
             fc.attributes = fileClasses_[fc.parent].attributes;
         }
+        fc.element = c;
+        fc.inherited = fc.attributes.size();
         const s32 own = s->GetAttributeInt(c, "NbAttrs");
         VLXmlElement* a = s->FirstChildElement(c);
         a = a ? s->FirstChildElement(a) : nullptr;
@@ -446,6 +452,7 @@ int VLUnitFactory::LoadUnitsXml(std::vector<s32>* renumbering)
             attribute.element = a;
             fc.attributes.push_back(attribute);
         }
+        if (a && own >= 0) ReportShortAttributeCount(fc, own, a);
         fc.nbAttrs = static_cast<u32>(fc.attributes.size());
         fileClasses_.push_back(std::move(fc));
     }
@@ -455,13 +462,18 @@ int VLUnitFactory::LoadUnitsXml(std::vector<s32>* renumbering)
     for (s32 i = 0; i < nbUnits && u; ++i, u = s->NextSiblingElement(u)) {
         if (StopsForQuit(static_cast<u32>(i))) break;
         const s32 cl = s->GetAttributeInt(u, "cl");
-        if (cl < 0 || cl >= static_cast<s32>(fileClasses_.size()) || fileClasses_[cl].match < 0) {
+        const bool listed = cl >= 0 && cl < static_cast<s32>(fileClasses_.size());
+        if (!listed) ReportUnitWithoutClass(u, cl);
+        if (listed && fileClasses_[cl].match < 0 && fileClasses_[cl].uid != 0 && !fileClasses_[cl].damaged)
+            ReportUnknownClass(fileClasses_[cl], u);
+        if (!listed || fileClasses_[cl].match < 0) {
             renumbering->push_back(-1);
             continue;
         }
         s->SetCurrentElement(s->FirstChildElement(u));
         LoadOneUnit(cl, renumbering);
     }
+    if (u && !VLQuitRequest::IsPending()) ReportUnitsPastCount(u, nbUnits);
     s->SetCurrentElement(units);
     return 0;
 }
@@ -576,6 +588,7 @@ void VLUnitFactory::IndexXmlAttributeNames()
         for (std::size_t k = 0; k < fc.attributes.size(); ++k) {
             const FileAttribute& a = fc.attributes[k];
             fc.byName[a.baseName].push_back(k);
+            if (a.match < 0 && k >= fc.inherited) ReportUnknownAttributeUid(fc, a);
             if (a.match < 0) continue;
             const std::string own = BaseAttributeName(cls.attributes[a.match].name);
             if (own == a.baseName) continue;
@@ -602,7 +615,9 @@ void VLUnitFactory::ReadXmlValue(VLUnit* unit, SUnitClassEntry* cls, const FileA
     void* value = nullptr;
     if (entry && (entry->saved || entry->readWhenUnsaved) && entry->readXml &&
         GetValuePointer(entry, unit, &value) == 0 && value) {
+        valueElement_ = element;
         entry->readXml(element, value, entry->valueSize);
+        valueElement_ = nullptr;
     }
 }
 
@@ -661,6 +676,13 @@ void VLUnitFactory::QueuePending(VLUnitRef* ref)
 {
     ref->AddRef();
     pending_.push_back(ref);
+    const VLSerialize* s = VLSerialize::Instance();
+    if (!valueElement_ || !s) {
+        pendingPlaces_.push_back(RefPlace{0, 0});
+        return;
+    }
+    if (placeFiles_.empty() || placeFiles_.back() != s->GetCurrentPath()) placeFiles_.push_back(s->GetCurrentPath());
+    pendingPlaces_.push_back(RefPlace{static_cast<u32>(placeFiles_.size()), s->LineOf(valueElement_)});
 }
 
 // Both sides are sorted by UID and merged: the units are read in order once,
@@ -699,6 +721,8 @@ void VLUnitFactory::ResolveReferences()
     if (pending_.empty()) return;
     std::vector<VLUnitRef*> pending;
     pending.swap(pending_);
+    std::vector<RefPlace> places;
+    places.swap(pendingPlaces_);
     // What the reference's own index and UID settle; true when its UID must
     // be looked up. It is asked again of a waiting reference, which may have
     // been queued twice and resolved at its first entry meanwhile.
@@ -713,6 +737,7 @@ void VLUnitFactory::ResolveReferences()
     // touches only the reference, its target and its array, so the order
     // between the two kinds changes nothing.
     std::vector<VLUnitRef*> sought;
+    std::vector<RefPlace> soughtPlaces;
     // A reference leads to its target: the reference is asked for first, its
     // target once the reference has arrived.
     for (std::size_t i = 0; i < pending.size(); ++i) {
@@ -727,6 +752,7 @@ void VLUnitFactory::ResolveReferences()
         VLUnitRef* ref = pending[i];
         if (settle(ref)) {
             sought.push_back(ref);
+            soughtPlaces.push_back(places[i]);
             continue;
         }
         ref->LinkTarget();
@@ -742,13 +768,14 @@ void VLUnitFactory::ResolveReferences()
             } else {
                 std::string text = "Unknown unit with id 0x" + HexId(*ref->GetTargetUid());
                 if (IVLUnit* owner = ref->GetOwner()) text += " referenced by unit " + *owner->GetName();
-                Log(text, VL_LOG_ERROR);
+                ReportUnknownTarget(ref, soughtPlaces[i], text);
                 ref->ClearTarget();
             }
         }
         ref->LinkTarget();
         ref->Release();
     }
+    placeFiles_.clear();
 }
 
 void VLUnitFactory::CheckHierarchy(int fromIndex)

@@ -406,6 +406,7 @@ int VLUnitFactory::WriteAttributeElement(lua_State* L, VLUnit* unit, int attribu
         lua->ReportError(L, (std::string("Attribute ") + label + " is read only.").c_str());
         return 0;
     }
+    VLAttributeLuaValue::ReportNotNumber(lua, L, entry, label);
     VLMemoryOwnerScope owner(unit->GetIndex());
     const VLUnitWatch watch(unit);
     void* value = nullptr;

@@ -493,6 +493,105 @@ TEST_F(ValueEncodingTest, AnXmlCountBeyondTheAttributesIsBounded)
     serialize.Close();
 }
 
+// A value element that does not read as written keeps what it reads, and
+// says so once, with the file and the line.
+TEST_F(ValueEncodingTest, ValuesThatDoNotReadAsWrittenAreReportedOnceWithTheirLine)
+{
+    struct Case {
+        const char* element; // on line 2
+        std::function<std::string(VLXmlElement*)> read;
+        const char* value;  // what it reads, as before
+        const char* report; // the standard error line without its place
+    };
+    const auto ints = [](u32 size) {
+        return [size](VLXmlElement* e) {
+            s32 v[2] = {7, 7};
+            E::Integers().readXml(e, v, size);
+            return size == 4 ? std::to_string(v[0]) : std::to_string(v[0]) + "," + std::to_string(v[1]);
+        };
+    };
+    const auto floats = [](VLXmlElement* e) {
+        float v[2] = {7, 7};
+        E::Floats().readXml(e, v, 8);
+        return std::to_string(v[0]) + "," + std::to_string(v[1]);
+    };
+    const auto booleans = [](VLXmlElement* e) {
+        u8 b = 1;
+        E::Booleans().readXml(e, &b, 1);
+        return std::to_string(b);
+    };
+    const auto text = [](VLXmlElement* e) {
+        std::string v = "old";
+        E::String().readXml(e, &v, 0);
+        return v;
+    };
+    const auto data = [](VLXmlElement* e) {
+        u8 v[2] = {};
+        E::Data().readXml(e, v, 2);
+        return std::to_string(v[1] * 256 + v[0]);
+    };
+    const auto ref = [](VLXmlElement* e) {
+        FakeRef r;
+        E::UnitRef().readXml(e, &r, 4);
+        return std::to_string(r.pending);
+    };
+    const auto refs = [](VLXmlElement* e) {
+        FakeRefArray a;
+        E::UnitRefArray().readXml(e, &a, 1);
+        return std::to_string(a.size());
+    };
+    const auto points = [](VLXmlElement* e) {
+        std::vector<Point> v;
+        E::PositionArray<Point>().readXml(e, &v, 1);
+        return std::to_string(v.size()) + ":" + std::to_string(v.empty() ? 0 : v[0].x);
+    };
+    const Case cases[] = {
+        {"<Time v=\"2\" />", ints(4), "0", "Attribute Time: v is not read, its value is read from v0"},
+        {"<Size v0=\"1\" v1=\"2\" v2=\"3\" />", ints(8), "1,2",
+         "Attribute Size: v2 is not read, its value is read from v0 to v1"},
+        {"<Enabled v=\"1\" />", booleans, "0", "Attribute Enabled: v is not read, its value is read from v0"},
+        {"<Name v0=\"Hero\" />", text, "", "Attribute Name: v0 is not read, its value is read from v"},
+        {"<Units v=\"1\" v0=\"0000000000000001\" v1=\"0000000000000002\" />", refs, "1",
+         "Attribute Units: v1 is not read, its value is read from v (the count) and v0"},
+        {"<Position v0=\"abc\" v1=\"2\" />", floats, "0.000000,2.000000",
+         "Attribute Position: v0=\"abc\" is not a number, read as 0"},
+        {"<Time v0=\"1.5\" />", ints(4), "1", "Attribute Time: v0=\"1.5\" is not a whole number, read as 1"},
+        {"<Enabled v0=\"true\" />", booleans, "0", "Attribute Enabled: v0=\"true\" is not a number, read as 0"},
+        {"<Points v=\"1\" v0=\"left\" v1=\"3\" />", points, "1:0",
+         "Attribute Points: v0=\"left\" is not a number, read as 0"},
+        {"<Font v=\"000000000000000a\" />", ref, "49",
+         "Attribute Font: v=\"000000000000000a\" is not written with 0-9 and A-F only (lower-case letters are no "
+         "hexadecimal digits here), it reads as another id"},
+        {"<Uid v=\"0a01\" />", data, "12545",
+         "Attribute Uid: v=\"0a01\" is not written with 0-9 and A-F only (lower-case letters are no hexadecimal "
+         "digits here), it reads as another value"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.element);
+        VLXmlElement* e = OpenXml(c.element);
+        log.lines.clear();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(c.read(e), c.value);
+        EXPECT_EQ(c.read(e), c.value);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        serialize.Close();
+        EXPECT_EQ(errors, std::string(c.report) + " (" + dir.File("r.xvlx") + ", line 2)\n");
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(log.lines[0].first, std::string(c.report) + " (" + Engine("r.xvlx") + ", line 2)");
+    }
+
+    // What the engine writes reads without a word.
+    const std::string written = SaveXml([](VLXmlElement* e) {
+        float v[2] = {1.5f, -2};
+        E::Floats().writeXml(e, v, 8);
+    });
+    VLXmlElement* e = OpenXml(written);
+    testing::internal::CaptureStderr();
+    floats(e);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    serialize.Close();
+}
+
 TEST_F(ValueEncodingTest, EncodingsNeedAnOpenFile)
 {
     u32 v = 1;

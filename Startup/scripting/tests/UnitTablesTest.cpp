@@ -128,6 +128,47 @@ TEST_F(UnitTablesTest, RefusedWritesReportTheirExactTexts)
     EXPECT_EQ(Text(unit, "Uid"), uid);
 }
 
+// A number attribute given what is not a number takes 0, as it always did,
+// and the script is told at its line; a text Lua reads as a number is one.
+TEST_F(UnitTablesTest, ANumberAttributeGivenNoNumberTakesZeroAndSaysWhere)
+{
+    lua_State* L = NewScript();
+    ASSERT_EQ(Run(L, "VLLua.LoadLibrary('VLUnitFactory'); F = VLUnitFactory\n"
+                     "local c = F.RegisterClass('Mover', 'Unit', '0000CF00')\n"
+                     "F.RegisterAttribute(c, 'Speed', 1, '0000CF01')\n"
+                     "F.RegisterAttribute(c, 'Lives', 2, '0000CF02')\n"
+                     "F.RegisterAttribute(c, 'Tint', 8, '0000CF03')\n"
+                     "u = F.CreateUnit('Mover')"),
+              "");
+    struct Case {
+        const char* code;
+        const char* read;   // the expression read after it
+        const char* value;  // its value
+        const char* report; // empty when none
+    } cases[] = {
+        {"u.Speed = 'left'", "u.Speed", "0", ":2:Speed : 'left' is not a number, set to 0"},
+        {"u.Lives = nil", "u.Lives", "0", ":2:Lives : nil is not a number, set to 0"},
+        {"u.Lives = true", "u.Lives", "0", ":2:Lives : a boolean is not a number, set to 0"},
+        {"u.Tint = {}", "u.Tint.value", "0", ":2:Tint : a table or function is not a number, set to 0"},
+        {"u.Speed = ' 12.5 '", "u.Speed", "12.5", ""},
+        {"u.Lives = '0x10'", "u.Lives", "16", ""},
+        {"u.Lives = 3", "u.Lives", "3", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        ASSERT_EQ(Run(L, "u.Lives, u.Speed, u.Tint = 5, 5, 5"), "");
+        s_reports.clear();
+        EXPECT_EQ(Run(L, std::string("\n") + c.code), "");
+        EXPECT_EQ(Eval(L, c.read), c.value);
+        if (!*c.report) {
+            EXPECT_TRUE(s_reports.empty()) << testing::PrintToString(s_reports);
+            continue;
+        }
+        ASSERT_EQ(s_reports.size(), 1u);
+        EXPECT_EQ(s_reports[0], EngineDir() + "test.lua" + c.report);
+    }
+}
+
 TEST_F(UnitTablesTest, AStaleUnitTableNeverReachesAClosedUnitNorItsSuccessor)
 {
     vlx::VLUnit* unit = MakeUnit("Hero");

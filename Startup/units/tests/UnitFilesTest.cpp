@@ -738,4 +738,148 @@ TEST_F(UnitFilesTest, UnknownNamesInXmlAreReportedAndTheRestRead)
     }
 }
 
+// Slips that lose units, attributes or references are named with their file
+// and line; what loads is what loaded before.
+TEST_F(UnitFilesTest, SlipsThatLoseWhatTheyNameAreReportedWithTheirLine)
+{
+    MakeProject();
+    ASSERT_EQ(Save("good.xvlx"), 0);
+    const std::string good = dir.Read("good.xvlx");
+    ASSERT_EQ(Load("good.xvlx"), 0);
+    const auto images = Images();
+    const std::string plainUnit = "U" + std::to_string(Named("Plain")->GetIndex());
+    const std::string fullUnit = "U" + std::to_string(Named("Full")->GetIndex());
+    const std::string plainClass = "<" + plainUnit + " cl=\"" + std::to_string(Named("Plain")->GetClassIndex()) + "\"";
+    const struct {
+        const char* what;
+        std::string from; // its first occurrence
+        std::string to;
+        std::string at; // the line reported is the first line holding this
+        std::string report;
+        std::set<std::string> lost;    // units not loaded
+        std::set<std::string> changed; // units whose image changes
+    } cases[] = {
+        {"a unit count one short", "NbUnits=\"3\"", "NbUnits=\"2\"", "<" + plainUnit + " ",
+         "NbUnits=\"2\" counts fewer units than follow it: 1 unit element is not read, from " + plainUnit +
+             " (Plain) on",
+         {"Plain"},
+         {"Full", "Root"}},
+        {"a class index past the table", plainClass, "<" + plainUnit + " cl=\"55\"", "<" + plainUnit + " ",
+         "Unit " + plainUnit + " (Plain) names class 55, which the class table does not have (it lists 3 classes): "
+         "the unit is not read",
+         {"Plain"},
+         {"Full", "Root"}},
+        {"a mistyped attribute UID", "<F UID=\"000000000000B102\"", "<F UID=\"000000000000B1FF\"", "<F UID=",
+         "Attribute F in the table of class AllTypes has UID 000000000000B1FF, which the class does not have (its F "
+         "has UID 000000000000B102): it is not read, in this class and those derived from it",
+         {},
+         {"Full"}},
+        {"a mistyped class UID", "UID=\"000000000000B001\"", "UID=\"000000000000B0FF\"", "<" + fullUnit + " ",
+         "Unit " + fullUnit + " (Full) is of class AllTypes, whose UID 000000000000B0FF no class of this program has "
+         "(AllTypes has UID 000000000000B001): the units of this class are not read",
+         {"Full"},
+         {"Root"}},
+        {"an attribute count one short", "NbAttrs=\"16\"", "NbAttrs=\"15\"", "Name=\"AllTypes\"",
+         "Class row C1 (AllTypes) has NbAttrs=\"15\" but lists 16 attributes: Texts is not read, in this class and "
+         "those derived from it",
+         {},
+         {"Full"}},
+    };
+    const std::string path = Engine("edited.xvlx");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = good;
+        const std::size_t first = text.find(c.from);
+        ASSERT_NE(first, std::string::npos);
+        text.replace(first, c.from.size(), c.to);
+        dir.Write("edited.xvlx", text);
+        const std::size_t at = text.find(c.at);
+        ASSERT_NE(at, std::string::npos);
+        const std::string line = std::to_string(1 + std::count(text.begin(), text.begin() + at, '\n'));
+        log.lines.clear();
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(Load("edited.xvlx"), 0);
+        const std::string errors = testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(log.Count(c.report + " (" + path + ", line " + line + ")"), 1);
+        EXPECT_EQ(errors.find(c.report + " (" + dir.File("edited.xvlx") + ", line " + line + ")\n"), 0u) << errors;
+        auto loaded = Images();
+        auto kept = images;
+        for (const std::string& name : c.lost) {
+            EXPECT_EQ(loaded.count(name), 0u) << name;
+            kept.erase(name);
+        }
+        for (const std::string& name : c.changed) {
+            EXPECT_NE(loaded[name], kept[name]) << name;
+            loaded.erase(name);
+            kept.erase(name);
+        }
+        EXPECT_EQ(loaded, kept);
+    }
+}
+
+// A reference to a unit no file holds is named with the file and line that
+// hold it, on standard error once per id and file and in the log each time.
+TEST_F(UnitFilesTest, AReferenceToNoUnitIsReportedWithItsLine)
+{
+    MakeProject();
+    ASSERT_EQ(Save("good.xvlx"), 0);
+    std::string text = dir.Read("good.xvlx");
+    const std::size_t target = text.find("<Target v=\"");
+    ASSERT_NE(target, std::string::npos);
+    text.replace(target, std::strlen("<Target v=\"0000000000000000"), "<Target v=\"00000000000000FF");
+    dir.Write("edited.xvlx", text);
+    const std::string line = std::to_string(1 + std::count(text.begin(), text.begin() + target, '\n'));
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(Load("edited.xvlx"), 0);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    const std::string report = "Unknown unit with id 0x00000000000000ff referenced by unit Full";
+    EXPECT_EQ(log.Count(report + " (" + Engine("edited.xvlx") + ", line " + line + ")"), 1);
+    EXPECT_EQ(errors, report + " (" + dir.File("edited.xvlx") + ", line " + line + ")\n");
+    EXPECT_EQ(Text(Named("Full"), "Target"), "4294967295"); // no target
+}
+
+// The binary form holds the same count and class indexes: unit records past
+// the count are named with the byte where the first starts, a unit whose
+// class index the table lacks with its record's number.
+TEST_F(UnitFilesTest, BinaryUnitCountsAndClassIndexesAreReported)
+{
+    MakeProject();
+    ASSERT_EQ(Save("good.vlx"), 0);
+    const std::string good = dir.Read("good.vlx");
+    const std::size_t count = 32 + 16; // the header, then the units chunk's header
+    ASSERT_EQ(good.substr(count, 4), Le32(3));
+    // The class indexes of the three units end the units chunk.
+    std::size_t chunkSize = 0;
+    for (int i = 3; i >= 0; --i) chunkSize = chunkSize * 256 + static_cast<unsigned char>(good[32 + 8 + i]);
+    const std::size_t chunkEnd = 32 + chunkSize;
+    const std::size_t lastClass = chunkEnd - 4;
+    ASSERT_LT(static_cast<unsigned char>(good[lastClass]), 3);
+    const struct {
+        const char* what;
+        std::size_t at;
+        std::string to;
+        std::string report; // followed by its place
+        std::string place;
+    } cases[] = {
+        {"a unit count one short", count, Le32(2),
+         "NbUnits 2 counts fewer units than follow it: 1 unit record is not read", "byte "},
+        {"a class index past the table", lastClass, Le32(55), "Units: unit 2 names class 55, not in the file",
+         "unit record 2)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = good;
+        bytes.replace(c.at, 4, c.to);
+        dir.Write("edited.vlx", bytes);
+        log.lines.clear();
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(Load("edited.vlx"), 0);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(errors.find(c.report + " (" + dir.File("edited.vlx") + ", " + c.place), 0u) << errors;
+        EXPECT_EQ(log.Count(c.report + " (" + Engine("edited.vlx") + ", " + c.place), 1);
+        EXPECT_EQ(Images().size(), 2u);
+    }
+}
+
 } // namespace

@@ -209,6 +209,11 @@ int StartupOnXvfb::Interrupt()
     return Stop(SIGINT, -pid_);
 }
 
+int StartupOnXvfb::Kill()
+{
+    return Stop(SIGKILL, pid_);
+}
+
 int StartupOnXvfb::Stop(int signal, pid_t to)
 {
     if (pid_ <= 0) return -1;

@@ -59,6 +59,8 @@ public:
     int Close();
     // Ctrl+C in its terminal: SIGINT to its process group.
     int Interrupt();
+    // SIGKILL to the program alone, as when it crashes or is killed outright.
+    int Kill();
     // Waits for the program to end by itself.
     int WaitForExit();
     // The processes the program started that are still there.

@@ -54,6 +54,7 @@ function(velmora_leak_checked name)
   file(READ ${list} VELMORA_LSAN_SUPPRESSIONS)
   set(generated ${CMAKE_BINARY_DIR}/sanitizer/LeakSuppressions.cpp)
   configure_file(${CMAKE_SOURCE_DIR}/tests/sanitizer/LeakSuppressions.cpp.in ${generated} @ONLY)
-  target_sources(${name} PRIVATE ${generated} ${CMAKE_SOURCE_DIR}/tests/sanitizer/SystemLibraryPin.cpp)
+  target_sources(${name} PRIVATE ${generated} ${CMAKE_SOURCE_DIR}/tests/sanitizer/SystemLibraryPin.cpp
+    ${CMAKE_SOURCE_DIR}/tests/sanitizer/LeakCheckDefaults.cpp)
   target_link_libraries(${name} PRIVATE ${CMAKE_DL_LIBS})
 endfunction()

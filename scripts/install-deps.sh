@@ -10,7 +10,7 @@ PACKAGES=(
   liblua5.1-0-dev lua-expat lua-socket libtinyxml-dev
   libfreetype-dev zlib1g-dev libvorbis-dev libogg-dev libjpeg-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg
-  xvfb xauth libgl1-mesa-dri libegl-dev mesa-utils fonts-dejavu-core
+  xvfb xauth openbox libgl1-mesa-dri libegl-dev mesa-utils fonts-dejavu-core
   libgtest-dev libgmock-dev ccache
 )
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "OsBoxProcess.h"
 #include "OsText.h"
 #include "OsWindow.h"
 
@@ -57,8 +58,10 @@ int MessageBox(void* ownerWindow, const std::string& text, const std::string& ca
     std::fflush(stderr);
     if (DialogsDisabled()) return 1;
     auto* owner = static_cast<OsWindow*>(ownerWindow);
+    if (!OsBoxProcess::Begin()) return 1;
     SDL_ShowSimpleMessageBox(SdlBoxFlags(flags), utf8Caption.c_str(), utf8Text.c_str(),
                              owner ? static_cast<SDL_Window*>(owner->NativeHandle()) : nullptr);
+    OsBoxProcess::End();
     return 1;
 }
 

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <initializer_list>
 
+#include "OsBoxProcess.h"
+
 namespace vlos {
 
 namespace {
@@ -14,6 +16,7 @@ std::atomic<OsTerminationHandler> g_handler{nullptr};
 
 void OnSignal(int)
 {
+    OsBoxProcess::Stop();
     if (OsTerminationHandler handler = g_handler.load()) handler();
 }
 
@@ -30,6 +33,7 @@ void Install(int signal, void (*action)(int))
 
 void SetTerminationHandler(OsTerminationHandler handler)
 {
+    if (handler) OsBoxProcess::Reset();
     g_handler.store(handler);
     for (int signal : {SIGTERM, SIGINT}) Install(signal, handler ? OnSignal : SIG_DFL);
 }

@@ -9,6 +9,8 @@ typedef void (*OsTerminationHandler)();
 
 // The handler runs in signal context: it may only touch lock-free atomics and
 // async-signal-safe calls. Null gives the signals back their default action.
+// While a handler is set, a signal also ends the message box shown, and no
+// box shows after it.
 void SetTerminationHandler(OsTerminationHandler handler);
 
 // Takes the platform's pending events in and tells whether a close of a

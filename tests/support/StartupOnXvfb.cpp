@@ -1,4 +1,5 @@
 #include "StartupOnXvfb.h"
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -36,17 +38,18 @@ int IgnoreXError(Display*, XErrorEvent*)
     return 0;
 }
 
-// The test's environment with the run's own settings in place of any it has.
-std::vector<std::string> RunEnvironment(const std::string& display, const std::string& folder)
+// The test's environment with the run's own settings in place of any it has;
+// the test's own VELMORA_NO_DIALOGS never reaches the run.
+std::vector<std::string> RunEnvironment(const std::string& display, const std::string& folder, Dialogs dialogs)
 {
-    const std::vector<std::string> own = {"DISPLAY=" + display,  "SDL_VIDEODRIVER=x11",
-                                          "VELMORA_NO_DIALOGS=1", "ALSOFT_DRIVERS=null",
-                                          "XDG_RUNTIME_DIR=" + folder, "LIBGL_ALWAYS_SOFTWARE=1"};
+    std::vector<std::string> own = {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ALSOFT_DRIVERS=null",
+                                    "XDG_RUNTIME_DIR=" + folder, "LIBGL_ALWAYS_SOFTWARE=1"};
+    if (dialogs == Dialogs::Hidden) own.push_back("VELMORA_NO_DIALOGS=1");
     std::vector<std::string> result;
     for (char** at = environ; *at; ++at) {
         const std::string entry = *at;
         const std::string name = entry.substr(0, entry.find('=') + 1);
-        bool replaced = false;
+        bool replaced = name == "VELMORA_NO_DIALOGS=";
         for (const std::string& mine : own) replaced = replaced || mine.compare(0, name.size(), name) == 0;
         if (!replaced) result.push_back(entry);
     }
@@ -54,16 +57,82 @@ std::vector<std::string> RunEnvironment(const std::string& display, const std::s
     return result;
 }
 
-} // namespace
-
-bool StartupOnXvfb::XvfbInstalled()
+bool OnPath(const std::string& program)
 {
     const char* path = std::getenv("PATH");
     std::stringstream folders(path ? path : "");
     std::string folder;
     while (std::getline(folders, folder, ':'))
-        if (!folder.empty() && access((folder + "/Xvfb").c_str(), X_OK) == 0) return true;
+        if (!folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0) return true;
     return false;
+}
+
+// The parent and state of a process as /proc has them; false when it is gone.
+bool ReadProcess(const std::string& stat, pid_t* parent, char* state)
+{
+    std::ifstream file(stat);
+    std::string line;
+    if (!std::getline(file, line)) return false;
+    // The program's name, in parentheses, may hold anything.
+    std::istringstream fields(line.substr(line.rfind(')') + 1));
+    return bool(fields >> *state >> *parent);
+}
+
+bool HasProperty(Display* display, Window window, const char* name)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 0, False, AnyPropertyType, &type,
+                       &format, &count, &remaining, &data);
+    if (data) XFree(data);
+    return type != None;
+}
+
+bool IsDialog(Display* display, Window window)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    const Atom dialog = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+    bool found = false;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), 0, 16, False,
+                           XA_ATOM, &type, &format, &count, &remaining, &data) == Success &&
+        type == XA_ATOM && format == 32) {
+        const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+        for (unsigned long i = 0; i < count; ++i) found = found || atoms[i] == dialog;
+    }
+    if (data) XFree(data);
+    return found;
+}
+
+// A window manager puts each program window in a frame of its own and marks
+// the program's window with WM_STATE; on a bare server the window is its own.
+Window ClientOf(Display* display, Window window, int depth)
+{
+    if (HasProperty(display, window, "WM_STATE")) return window;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    Window client = 0;
+    if (depth < 3 && XQueryTree(display, window, &root, &parent, &children, &count))
+        for (unsigned i = 0; i < count && client == 0; ++i) client = ClientOf(display, children[i], depth + 1);
+    if (children) XFree(children);
+    return client;
+}
+
+} // namespace
+
+bool StartupOnXvfb::XvfbInstalled()
+{
+    return OnPath("Xvfb");
+}
+
+bool StartupOnXvfb::WindowManagerInstalled()
+{
+    return OnPath("openbox");
 }
 
 void StartupOnXvfb::LinkBuiltEngine(const std::string& folder, const std::string& binDir)
@@ -82,9 +151,10 @@ bool StartupOnXvfb::SameColour(std::uint32_t a, std::uint32_t b, int tolerance)
     return true;
 }
 
-StartupOnXvfb::StartupOnXvfb() : server_(std::make_unique<XvfbServer>())
+StartupOnXvfb::StartupOnXvfb(Desktop desktop) : server_(std::make_unique<XvfbServer>())
 {
     if (server_->Display().empty()) return;
+    if (desktop == Desktop::WindowManager) manager_ = std::make_unique<XWindowManager>(server_->Display());
     display_ = XOpenDisplay(server_->Display().c_str());
     if (display_) g_previousErrorHandler = XSetErrorHandler(IgnoreXError);
 }
@@ -92,15 +162,18 @@ StartupOnXvfb::StartupOnXvfb() : server_(std::make_unique<XvfbServer>())
 StartupOnXvfb::~StartupOnXvfb()
 {
     if (pid_ > 0) Close();
-    if (!display_) return;
-    XCloseDisplay(X(display_));
-    XSetErrorHandler(g_previousErrorHandler);
+    if (display_) {
+        XCloseDisplay(X(display_));
+        XSetErrorHandler(g_previousErrorHandler);
+    }
+    // The manager goes before the server it manages.
+    manager_.reset();
 }
 
-bool StartupOnXvfb::Start(const std::string& folder, const std::string& binDir)
+bool StartupOnXvfb::Start(const std::string& folder, const std::string& binDir, Dialogs dialogs)
 {
     const std::string program = binDir + "/Startup";
-    std::vector<std::string> environment = RunEnvironment(server_->Display(), folder);
+    std::vector<std::string> environment = RunEnvironment(server_->Display(), folder, dialogs);
     std::vector<char*> envp;
     for (std::string& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
@@ -109,8 +182,13 @@ bool StartupOnXvfb::Start(const std::string& folder, const std::string& binDir)
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     posix_spawn_file_actions_addopen(&actions, 2, (folder + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    const int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data());
+    const int spawned = posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv, envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) pid_ = -1;
     return pid_ > 0;
@@ -123,12 +201,64 @@ bool StartupOnXvfb::Running()
 
 int StartupOnXvfb::Close()
 {
+    return Stop(SIGTERM, pid_);
+}
+
+int StartupOnXvfb::Interrupt()
+{
+    return Stop(SIGINT, -pid_);
+}
+
+int StartupOnXvfb::Kill()
+{
+    return Stop(SIGKILL, pid_);
+}
+
+int StartupOnXvfb::Stop(int signal, pid_t to)
+{
     if (pid_ <= 0) return -1;
-    kill(pid_, SIGTERM);
+    kill(to, signal);
+    return WaitForExit();
+}
+
+int StartupOnXvfb::WaitForExit()
+{
+    if (pid_ <= 0) return -1;
     int status = 0;
-    const pid_t ended = waitpid(pid_, &status, 0);
+    pid_t ended = 0;
+    for (int i = 0; i < 600 && ended == 0; ++i) {
+        ended = waitpid(pid_, &status, WNOHANG);
+        if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (ended == 0) {
+        // Whatever it started goes with it.
+        kill(-pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
     pid_ = -1;
     return ended > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<pid_t> StartupOnXvfb::Children() const
+{
+    std::vector<pid_t> children;
+    if (pid_ <= 0) return children;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        pid_t parent = 0;
+        char state = 0;
+        if (ReadProcess(entry.path() / "stat", &parent, &state) && parent == pid_ && state != 'Z')
+            children.push_back(pid_t(std::stol(name)));
+    }
+    return children;
+}
+
+bool StartupOnXvfb::ProcessRuns(pid_t pid)
+{
+    pid_t parent = 0;
+    char state = 0;
+    return ReadProcess("/proc/" + std::to_string(pid) + "/stat", &parent, &state) && state != 'Z';
 }
 
 bool StartupOnXvfb::WaitUntil(const std::function<bool()>& done)
@@ -143,6 +273,16 @@ bool StartupOnXvfb::WaitUntil(const std::function<bool()>& done)
 
 bool StartupOnXvfb::FindWindow(ScreenArea* out)
 {
+    return FindShown(false, out);
+}
+
+bool StartupOnXvfb::FindDialog(ScreenArea* out)
+{
+    return FindShown(true, out);
+}
+
+bool StartupOnXvfb::FindShown(bool dialog, ScreenArea* out)
+{
     if (!display_) return false;
     Display* display = X(display_);
     const Window root = DefaultRootWindow(display);
@@ -155,12 +295,15 @@ bool StartupOnXvfb::FindWindow(ScreenArea* out)
         XWindowAttributes attributes;
         if (!XGetWindowAttributes(display, children[i], &attributes)) continue;
         if (attributes.map_state != IsViewable || attributes.c_class != InputOutput) continue;
+        Window client = ClientOf(display, children[i], 0);
+        if (client == 0) client = children[i];
+        if (IsDialog(display, client) != dialog || !XGetWindowAttributes(display, client, &attributes)) continue;
         // The program's one window; SDL's helper windows are never shown.
-        if (attributes.width * attributes.height <= best) continue;
+        if (attributes.map_state != IsViewable || attributes.width * attributes.height <= best) continue;
         best = attributes.width * attributes.height;
-        window_ = children[i];
+        window_ = client;
         Window child = 0;
-        XTranslateCoordinates(display, children[i], root, 0, 0, &out->x, &out->y, &child);
+        XTranslateCoordinates(display, client, root, 0, 0, &out->x, &out->y, &child);
         out->width = attributes.width;
         out->height = attributes.height;
     }

@@ -1,11 +1,13 @@
-// A project's picture on an X display without a window manager, where SDL
-// cannot make a window full screen: the window covers the display in place,
-// and the 800x600 scene fills the window that exists, corner to corner.
+// A project's picture on an X display, full screen or windowed, read back
+// from the screen: the 800x600 scene fills the window corner to corner. With
+// a window manager SDL makes the window full screen; without one it cannot,
+// and the window covers the display in place.
 #include <gtest/gtest.h>
 #include <cstdint>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include "support/ImageFixtures.h"
 #include "support/StartupOnXvfb.h"
 #include "support/TempDir.h"
@@ -125,15 +127,32 @@ void PrintTo(const ModeCase& mode, std::ostream* out)
     *out << mode.name;
 }
 
-class OsFullScreenTest : public testing::TestWithParam<ModeCase> {
+using vlxtest::Desktop;
+
+} // namespace
+
+namespace vlxtest {
+
+void PrintTo(Desktop desktop, std::ostream* out)
+{
+    *out << (desktop == Desktop::WindowManager ? "under a window manager" : "bare X");
+}
+
+} // namespace vlxtest
+
+namespace {
+
+class OsFullScreenTest : public testing::TestWithParam<std::tuple<ModeCase, Desktop>> {
 protected:
     void SetUp() override
     {
         if (!vlxtest::StartupOnXvfb::XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
-        x_ = std::make_unique<vlxtest::StartupOnXvfb>();
-        ASSERT_TRUE(x_->ServerRuns()) << "Xvfb did not start";
+        if (UnderWindowManager() && !vlxtest::StartupOnXvfb::WindowManagerInstalled())
+            GTEST_SKIP() << "openbox is not installed";
+        x_ = std::make_unique<vlxtest::StartupOnXvfb>(std::get<1>(GetParam()));
+        ASSERT_TRUE(x_->ServerRuns()) << "Xvfb or its window manager did not start";
         dir_.Write("config.ini", std::string("[STARTUP]\nVLX=main.xvlx\nFPS_CAP=30\n[VIEWPORT]\n") +
-                                     GetParam().viewport + "\n[General]\nLogOnDisk=1\n");
+                                     Mode().viewport + "\n[General]\nLogOnDisk=1\n");
         dir_.Write("main.xvlx", CornersProject());
         for (int i = 0; i < 4; ++i)
             dir_.Write("images/corner" + std::to_string(i + 1) + ".tga",
@@ -141,13 +160,16 @@ protected:
         vlxtest::StartupOnXvfb::LinkBuiltEngine(dir_.Path(), VELMORA_BIN_DIR);
     }
 
+    const ModeCase& Mode() const { return std::get<0>(GetParam()); }
+    bool UnderWindowManager() const { return std::get<1>(GetParam()) == Desktop::WindowManager; }
     std::string Output() const { return dir_.Read("log.txt") + dir_.Read("stderr.txt"); }
 
     vlxtest::TempDir dir_;
     std::unique_ptr<vlxtest::StartupOnXvfb> x_;
 };
 
-// The Xvfb screen is 1024x768 and lists no 800x600 mode.
+// The Xvfb screen is 1024x768 and lists no 800x600 mode. Only where no
+// window manager can make the window full screen is the cover said.
 TEST_P(OsFullScreenTest, TheSceneFillsTheWindowCornerToCorner)
 {
     ASSERT_TRUE(x_->Start(dir_.Path(), VELMORA_BIN_DIR));
@@ -161,7 +183,7 @@ TEST_P(OsFullScreenTest, TheSceneFillsTheWindowCornerToCorner)
     EXPECT_TRUE(landed) << "window " << window.width << "x" << window.height << " at (" << window.x << ","
                         << window.y << "); " << CornerColours(image) << "\n"
                         << Output();
-    if (GetParam().fullScreen) {
+    if (Mode().fullScreen) {
         EXPECT_EQ(window.x, 0);
         EXPECT_EQ(window.y, 0);
         EXPECT_EQ(window.width, 1024);
@@ -173,18 +195,21 @@ TEST_P(OsFullScreenTest, TheSceneFillsTheWindowCornerToCorner)
     EXPECT_EQ(x_->Close(), 0) << Output();
     const std::string errors = dir_.Read("stderr.txt");
     const size_t said = errors.find("covers the display");
-    EXPECT_EQ(said != std::string::npos, GetParam().fullScreen) << errors;
+    EXPECT_EQ(said != std::string::npos, Mode().fullScreen && !UnderWindowManager()) << errors;
     if (said != std::string::npos) {
         EXPECT_EQ(errors.find("covers the display", said + 1), std::string::npos) << errors;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, OsFullScreenTest,
-                         testing::Values(ModeCase{"DefaultFullScreen", "ScreenWidth=800\nScreenHeight=600", true},
-                                         ModeCase{"FullScreen", "Fullscreen=1\nScreenWidth=800\nScreenHeight=600",
-                                                  true},
-                                         ModeCase{"Windowed", "Fullscreen=0\nScreenWidth=800\nScreenHeight=600",
-                                                  false}),
-                         [](const testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Modes, OsFullScreenTest,
+    testing::Combine(testing::Values(ModeCase{"DefaultFullScreen", "ScreenWidth=800\nScreenHeight=600", true},
+                                     ModeCase{"FullScreen", "Fullscreen=1\nScreenWidth=800\nScreenHeight=600", true},
+                                     ModeCase{"Windowed", "Fullscreen=0\nScreenWidth=800\nScreenHeight=600", false}),
+                     testing::Values(Desktop::Bare, Desktop::WindowManager)),
+    [](const testing::TestParamInfo<std::tuple<ModeCase, Desktop>>& info) {
+        const bool managed = std::get<1>(info.param) == Desktop::WindowManager;
+        return std::string(std::get<0>(info.param).name) + (managed ? "UnderAWindowManager" : "");
+    });
 
 } // namespace

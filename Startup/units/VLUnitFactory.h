@@ -27,7 +27,9 @@ class VLScriptEvents;
 class VLUnit;
 class VLUnitCursor;
 class VLUnitRef;
+class VLUnitScriptBinding;
 class VLUnitTablePosition;
+class VLUnitWatch;
 
 class VLUnitFactory : public IVLModule,
                       public IVLUnitFactory,
@@ -258,6 +260,8 @@ public:
 private:
     // A unit of the class, created, started and imaged; null when a script closed it while it started.
     int CreateStartedUnit(int classIndex, u32 stateBits, VLUnit** out);
+    // Runs the scripts the unit's own state is made of, until one closes the unit.
+    lua_State* RunUnitScripts(VLUnitScriptBinding* lua, VLUnit* unit, const VLUnitWatch& watch);
     struct FileAttribute {
         u64 uid = 0;
         s32 type = -1;      // -1: not recorded (files before 0x20000)

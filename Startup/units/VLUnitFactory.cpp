@@ -332,10 +332,7 @@ void VLUnitFactory::NameMapAdd(const std::string& name, s32 index) { nameIndex_.
 // A default name that leaves the map may be the lowest free number of its class again.
 void VLUnitFactory::NameMapRemove(const std::string& name, s32 index)
 {
-    // A unit renamed while its record was read may stand twice under one name.
-    bool removed = false;
-    while (nameIndex_.Erase(NameKey(name), index)) removed = true;
-    if (!removed || IsNameUsed(name)) return;
+    if (!nameIndex_.Erase(NameKey(name), index) || IsNameUsed(name)) return;
     std::size_t digits = name.size();
     while (digits > 0 && name[digits - 1] >= '0' && name[digits - 1] <= '9') --digits;
     if (name.size() - digits < 3 || name.size() - digits > 9) return;

@@ -119,6 +119,7 @@ public:
     VLUnit* GetUnitObject(int unitIndex) const { return units_.At(unitIndex); }
     VLUnitTable& Units() { return units_; }
     VLUnitTable& Roots() { return roots_; }
+    const VLSlotIndex& NameIndex() const { return nameIndex_; }
     int CreateUnitOfClass(int classIndex, VLUnit** out, int flags, int vlxIndex, u32 stateBits);
     int CopyUnitInternal(VLUnit* source, VLUnit** out, bool runTime);
     void RemoveUnit(VLUnit* unit);

@@ -359,7 +359,8 @@ std::string VLUnitFactory::DefaultName(const std::string& className)
 
 void VLUnitFactory::OnUnitRenamed(VLUnit* unit, const std::string& oldName, const std::string& newName)
 {
-    if (oldName == newName) return;
+    // A unit a script closed is found by no name, old or new.
+    if (oldName == newName || IsClosedByScript(unit->GetIndex())) return;
     NameMapRemove(oldName, unit->GetIndex());
     NameMapAdd(newName, unit->GetIndex());
 }
@@ -572,7 +573,8 @@ void VLUnitFactory::RemoveUnit(VLUnit* unit)
     if (unit->IsRunTime()) --runTimeCount_;
     const std::vector<IVLUnitFactoryListener*> listeners = listeners_;
     for (IVLUnitFactoryListener* listener : listeners) listener->OnUnitClosed(unit);
-    NameMapRemove(*unit->GetName(), index);
+    // A unit a script closed left the name map then.
+    if (!IsClosedByScript(index)) NameMapRemove(*unit->GetName(), index);
     IVLCore* core = HostCore();
     if (selected_ == unit) {
         selected_ = nullptr;

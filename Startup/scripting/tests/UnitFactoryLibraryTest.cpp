@@ -246,4 +246,31 @@ TEST_F(UnitFactoryLibraryTest, WritesThatCloseAUnitLeaveNothingBehind)
     }
 }
 
+// Units a script closes leave the name index at once, in a few steps each
+// however many share their name, and do not come back to it when renamed
+// before they are gone.
+TEST_F(UnitFactoryLibraryTest, ClosedUnitsLeaveTheNameIndexInAFewStepsEach)
+{
+    const std::size_t listed = factory->NameIndex().Size();
+    lua_State* L = Script();
+    const int count = 10000;
+    const std::string many = std::to_string(count);
+    ASSERT_EQ(Run(L, "us = {} for i = 1, " + many + " do us[i] = F.CreateUnit('Unit') us[i].Name = 'same' end"), "");
+    const std::size_t steps = factory->NameIndex().Steps();
+    ASSERT_EQ(Run(L, "for i = 1, " + many + " do F.CloseUnit(us[i]) end"), "");
+    EXPECT_LE(factory->NameIndex().Steps() - steps, std::size_t(4 * count));
+    EXPECT_EQ(factory->NameIndex().Size(), listed);
+
+    WriteFile("Late.lua", "VLLua.LoadLibrary('VLUnitFactory') "
+                          "function OnUpdate() VLUnitFactory.CloseUnit(self) self.Name = 'Late' end");
+    ASSERT_EQ(Run(L, "late = F.CreateUnit('Unit') late.Script = 'Late.lua' index = late.Index"), "");
+    vlx::VLUnit* late = factory->GetUnitObject(std::stoi(Eval(L, "index")));
+    late->AddRef(); // as the update pass holds it
+    late->Update(0.1f);
+    late->Release();
+    EXPECT_EQ(Eval(L, "F.DoesUnitExist('Late')"), "false");
+    EXPECT_EQ(factory->NameIndex().Size(), listed);
+    EXPECT_TRUE(s_reports.empty()) << s_reports[0];
+}
+
 } // namespace

@@ -131,7 +131,7 @@ bool VLSlotIndex::Erase(u64 key, s32 slot)
     s32 node = entry.head;
     while (node >= 0 && nodes_[node].slot != slot) {
         previous = node;
-        node = nodes_[node].next;
+        node = NextNode(node);
     }
     if (node < 0) return false;
     const s32 next = nodes_[node].next;

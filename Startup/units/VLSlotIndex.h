@@ -45,7 +45,7 @@ public:
         Settle();
         const std::size_t position = Find(key);
         if (position == kNone) return -1;
-        for (s32 node = entries_[position].head; node >= 0; node = nodes_[node].next) {
+        for (s32 node = entries_[position].head; node >= 0; node = NextNode(node)) {
             if (found(nodes_[node].slot)) return nodes_[node].slot;
         }
         return -1;
@@ -57,6 +57,9 @@ public:
     // Every entry removed; the room stays.
     void Clear();
     std::size_t Size() const { return size_ + waiting_.size(); }
+    // The work done so far: positions probed past a key's home and chain
+    // links followed, by every lookup, insertion and removal.
+    std::size_t Steps() const { return steps_; }
 
 private:
     static constexpr std::size_t kNone = ~std::size_t(0);
@@ -77,7 +80,16 @@ private:
     };
 
     std::size_t Home(u64 key) const { return static_cast<std::size_t>(MixUid(key)) & (entries_.size() - 1); }
-    std::size_t Next(std::size_t position) const { return (position + 1) & (entries_.size() - 1); }
+    std::size_t Next(std::size_t position) const
+    {
+        ++steps_;
+        return (position + 1) & (entries_.size() - 1);
+    }
+    s32 NextNode(s32 node) const
+    {
+        ++steps_;
+        return nodes_[node].next;
+    }
     // The position of the key, or kNone.
     std::size_t Find(u64 key) const;
     void Rebuild(std::size_t capacity) const;
@@ -102,6 +114,7 @@ private:
     mutable s32 freeNodes_ = -1; // chain of the nodes erased entries left
     mutable std::size_t size_ = 0;
     mutable std::vector<Waiting> waiting_;
+    mutable std::size_t steps_ = 0;
 };
 
 } // namespace vlx

@@ -332,10 +332,7 @@ void VLUnitFactory::NameMapAdd(const std::string& name, s32 index) { nameIndex_.
 // A default name that leaves the map may be the lowest free number of its class again.
 void VLUnitFactory::NameMapRemove(const std::string& name, s32 index)
 {
-    // A unit renamed while its record was read may stand twice under one name.
-    bool removed = false;
-    while (nameIndex_.Erase(NameKey(name), index)) removed = true;
-    if (!removed || IsNameUsed(name)) return;
+    if (!nameIndex_.Erase(NameKey(name), index) || IsNameUsed(name)) return;
     std::size_t digits = name.size();
     while (digits > 0 && name[digits - 1] >= '0' && name[digits - 1] <= '9') --digits;
     if (name.size() - digits < 3 || name.size() - digits > 9) return;
@@ -362,7 +359,8 @@ std::string VLUnitFactory::DefaultName(const std::string& className)
 
 void VLUnitFactory::OnUnitRenamed(VLUnit* unit, const std::string& oldName, const std::string& newName)
 {
-    if (oldName == newName) return;
+    // A unit a script closed is found by no name, old or new.
+    if (oldName == newName || IsClosedByScript(unit->GetIndex())) return;
     NameMapRemove(oldName, unit->GetIndex());
     NameMapAdd(newName, unit->GetIndex());
 }
@@ -575,7 +573,8 @@ void VLUnitFactory::RemoveUnit(VLUnit* unit)
     if (unit->IsRunTime()) --runTimeCount_;
     const std::vector<IVLUnitFactoryListener*> listeners = listeners_;
     for (IVLUnitFactoryListener* listener : listeners) listener->OnUnitClosed(unit);
-    NameMapRemove(*unit->GetName(), index);
+    // A unit a script closed left the name map then.
+    if (!IsClosedByScript(index)) NameMapRemove(*unit->GetName(), index);
     IVLCore* core = HostCore();
     if (selected_ == unit) {
         selected_ = nullptr;

@@ -27,7 +27,9 @@ class VLScriptEvents;
 class VLUnit;
 class VLUnitCursor;
 class VLUnitRef;
+class VLUnitScriptBinding;
 class VLUnitTablePosition;
+class VLUnitWatch;
 
 class VLUnitFactory : public IVLModule,
                       public IVLUnitFactory,
@@ -117,6 +119,7 @@ public:
     VLUnit* GetUnitObject(int unitIndex) const { return units_.At(unitIndex); }
     VLUnitTable& Units() { return units_; }
     VLUnitTable& Roots() { return roots_; }
+    const VLSlotIndex& NameIndex() const { return nameIndex_; }
     int CreateUnitOfClass(int classIndex, VLUnit** out, int flags, int vlxIndex, u32 stateBits);
     int CopyUnitInternal(VLUnit* source, VLUnit** out, bool runTime);
     void RemoveUnit(VLUnit* unit);
@@ -258,6 +261,8 @@ public:
 private:
     // A unit of the class, created, started and imaged; null when a script closed it while it started.
     int CreateStartedUnit(int classIndex, u32 stateBits, VLUnit** out);
+    // Runs the scripts the unit's own state is made of, until one closes the unit.
+    lua_State* RunUnitScripts(VLUnitScriptBinding* lua, VLUnit* unit, const VLUnitWatch& watch);
     struct FileAttribute {
         u64 uid = 0;
         s32 type = -1;      // -1: not recorded (files before 0x20000)

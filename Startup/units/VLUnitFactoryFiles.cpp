@@ -499,10 +499,12 @@ int VLUnitFactory::LoadUnitRecord(VLUnit* unit, u32 version)
     const int result = s->IsXML() ? LoadRecordXml(unit, fc) : LoadRecordBinary(unit, fc, version);
     SyncUid(unit, uid);
     ListUnlistedUid();
-    unit->OnLoaded();
-    // A unit made for a load has no name yet, nor an entry to remove.
+    // A unit made for a load has no name yet, nor an entry to remove. It is
+    // listed under the name read before it hears of its load, so that a
+    // rename then (by its module object) moves its one entry.
     if (!name.empty()) NameMapRemove(name, unit->GetIndex());
     NameMapAdd(*unit->GetName(), unit->GetIndex());
+    unit->OnLoaded();
     if (IVLCore* core = HostCore()) core->NotifyHost(VL_HOST_UNIT_STATE, unit->GetIndex(), 0);
     return result;
 }

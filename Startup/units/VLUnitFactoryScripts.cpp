@@ -9,6 +9,7 @@
 #include "VLUnitFactory.h"
 #include "VLUnitFactoryLibrary.h"
 #include "VLUnitScriptBinding.h"
+#include "VLUnitWatch.h"
 #include "core/HostCore.h"
 #include "core/VLCore.h"
 #include "files/VLSerialize.h"
@@ -202,29 +203,45 @@ int VLUnitFactory::BuildClassScriptState(int classIndex, lua_State** out, IVLUni
     return 0;
 }
 
+// A script's main chunk may close its unit (self.Enabled = false on a unit
+// that closes on its deactivation): no further script runs for it, and the
+// state made has no unit to go to.
 int VLUnitFactory::LoadUnitScriptState(VLUnit* unit)
 {
     VLUnitScriptBinding* lua = VLUnitScriptBinding::Instance();
     if (!lua || !unit->IsActive() || unit->IsHidden()) return 0;
     CloseUnitScriptState(unit);
-    const SUnitClassEntry* cls = GetClass(unit->GetClassIndex());
-    const bool classScripts = cls && !cls->shareLua && !cls->script.empty();
-    lua_State* state = nullptr;
-    if (!unit->ScriptPath().empty()) {
-        if (classScripts) BuildClassScriptState(unit->GetClassIndex(), &state, unit);
-        if (state) {
-            lua->SetSelf(state, unit->GetIndex());
-            lua->ExecuteFile(state, unit->ScriptPath().c_str(), unit->GetIndex());
-        } else {
-            lua->LoadScript(unit->ScriptPath(), &state, unit, unit, false);
-        }
-    } else if (classScripts) {
-        std::string path = cls->script;
-        if (IVLSerialize* serialize = HostQuery<IVLSerialize>()) serialize->GetAbsolutePath(-1, cls->script, &path);
-        lua->LoadScript(path, &state, unit, unit, false);
+    const VLUnitWatch watch(unit);
+    lua_State* state = RunUnitScripts(lua, unit, watch);
+    if (!watch.IsOpen()) {
+        if (state) lua->CloseState(state);
+        return 0;
     }
     unit->SetScriptState(state);
     return 0;
+}
+
+lua_State* VLUnitFactory::RunUnitScripts(VLUnitScriptBinding* lua, VLUnit* unit, const VLUnitWatch& watch)
+{
+    const SUnitClassEntry* cls = GetClass(unit->GetClassIndex());
+    const bool classScripts = cls && !cls->shareLua && !cls->script.empty();
+    lua_State* state = nullptr;
+    if (unit->ScriptPath().empty()) {
+        if (!classScripts) return nullptr;
+        std::string path = cls->script;
+        if (IVLSerialize* serialize = HostQuery<IVLSerialize>()) serialize->GetAbsolutePath(-1, cls->script, &path);
+        lua->LoadScript(path, &state, unit, unit, false);
+        return state;
+    }
+    if (classScripts) BuildClassScriptState(unit->GetClassIndex(), &state, unit);
+    if (!watch.IsOpen()) return state;
+    if (state) {
+        lua->SetSelf(state, unit->GetIndex());
+        lua->ExecuteFile(state, unit->ScriptPath().c_str(), unit->GetIndex());
+    } else {
+        lua->LoadScript(unit->ScriptPath(), &state, unit, unit, false);
+    }
+    return state;
 }
 
 int VLUnitFactory::CloseUnitScriptState(VLUnit* unit)

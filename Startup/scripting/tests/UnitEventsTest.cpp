@@ -115,6 +115,32 @@ TEST_F(UnitEventsTest, AUnitOfASharedClassRunsItsEventsInTheClassState)
     EXPECT_EQ(Eval(shared, "last"), "B");
 }
 
+// A project unit that closes on disable, whose script switches it off as the
+// load starts it: it closes with its new script state, and the load goes on
+// to start the units after it.
+TEST_F(UnitEventsTest, AProjectUnitItsScriptSwitchesOffAsTheLoadStartsItCloses)
+{
+    vlx::VLUnit* quitter = MakeUnit("Quitter", "-- written again before the load");
+    quitter->SetFlags(quitter->GetFlags() | vlx::UNIT_CLOSE_ON_DISABLE);
+    MakeUnit("Stayer", kRecorder);
+    vlx::VLSerialize* serialize = vlx::VLSerialize::Instance();
+    ASSERT_EQ(serialize->BeginSave(EngineDir() + "quitter.xvlx", 0, true), 0);
+    ASSERT_EQ(factory->SaveUnits(0), 0);
+    ASSERT_EQ(serialize->Close(), 0);
+    factory->Release(2);
+    factory->Init(2);
+    WriteFile("Quitter.lua", "self.Enabled = false");
+    ASSERT_EQ(serialize->Open(EngineDir() + "quitter.xvlx", 0), 0);
+    EXPECT_EQ(factory->LoadUnits(false, 0), 0);
+    serialize->Close();
+    vlx::IVLUnit* found = nullptr;
+    EXPECT_NE(factory->FindUnit("Quitter", nullptr, &found), 0);
+    ASSERT_EQ(factory->FindUnit("Stayer", nullptr, &found), 0);
+    EXPECT_EQ(Eval(dynamic_cast<vlx::VLUnit*>(found)->ScriptState(), "seen"), "init;enable;");
+    EXPECT_EQ(lua->GetLoadedScripts().size(), 1u);
+    EXPECT_TRUE(s_reports.empty()) << s_reports[0];
+}
+
 vlx::VLCore* g_core = nullptr;
 int g_activationInPause = -1;
 

@@ -172,7 +172,8 @@ TEST_F(UnitFactoryLibraryTest, ScriptReusingAUidHearsOfItAtItsLine)
 }
 
 // Writes after which the unit written, or one it lists, closes on its own
-// deactivation: nothing touches a closed unit, and the script goes on.
+// deactivation: nothing touches a closed unit, no script state stays behind
+// for it, and the script goes on.
 TEST_F(UnitFactoryLibraryTest, WritesThatCloseAUnitLeaveNothingBehind)
 {
     struct Case {
@@ -180,6 +181,7 @@ TEST_F(UnitFactoryLibraryTest, WritesThatCloseAUnitLeaveNothingBehind)
         const char* script; // of the unit, in Quitter.lua
         const char* code;   // u is the unit that may close
         bool closes;
+        const char* unitClass = "Unit";
     } const cases[] = {
         {"disabled", "", "u.Enabled = false", true},
         {"moved under a disabled unit", "", "p = F.CreateUnit('Unit') p.Enabled = false u.Parent = p", true},
@@ -201,16 +203,35 @@ TEST_F(UnitFactoryLibraryTest, WritesThatCloseAUnitLeaveNothingBehind)
          "u.Flags_CloseOnDisable = false u.Name = 'Dropped' p = F.CreateUnit('Unit') u.Parent = p p.Enabled = false "
          "a = F.CreateUnit('Unit') a.Script = 'Quitter.lua' p.Children[0] = a",
          true},
+        {"disables itself as its script starts, then reads its name", "self.Enabled = false name = self.Name",
+         "u.Script = 'Quitter.lua'", true},
+        {"disables itself as its script starts after its class's",
+         "VLLua.LoadLibrary('VLUnitFactory') VLUnitFactory.GetUnit('Quitting').Enabled = false",
+         "u.Name = 'Quitting' u.Script = 'Quitter.lua'", true, "Scripted"},
+        {"disabled by its class's script as its own script starts", "",
+         "u.Name = 'ClassQuitter' u.Script = 'Quitter.lua'", true, "Scripted"},
+        {"disables itself as its script starts on its activation", "self.Enabled = false",
+         "u.Flags_CloseOnDisable = false u.Enabled = false u.Script = 'Quitter.lua' "
+         "u.Flags_CloseOnDisable = true u.Enabled = true",
+         true},
+        {"closes itself as its script closes on its deactivation",
+         "VLLua.LoadLibrary('VLUnitFactory') "
+         "function OnClose() if not closed then closed = true VLUnitFactory.CloseUnit(self) end end",
+         "u.Flags_CloseOnDisable = false u.Script = 'Quitter.lua' u.Enabled = false", true},
         {"disabled by its child's OnEnable", "function OnEnable() self.Parent.Enabled = false end",
          "u.Flags_CloseOnDisable = false u.Enabled = false c = F.CreateUnit('Unit') c.Script = 'Quitter.lua' "
          "c.Parent = u u.Flags_CloseOnDisable = true u.Enabled = true",
          true},
     };
+    WriteFile("Scripted.lua", "if self.Name == 'ClassQuitter' then self.Enabled = false end");
+    DeclareClass("Scripted", 0x5C1ull, -1, false, "Scripted.lua");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile("Quitter.lua", c.script);
+        const std::size_t scripts = lua->GetLoadedScripts().size();
         lua_State* L = Script();
-        ASSERT_EQ(Run(L, "u = F.CreateUnit('Unit') u.Flags_CloseOnDisable = true index = u.Index"), "");
+        const std::string make = std::string("u = F.CreateUnit('") + c.unitClass + "')";
+        ASSERT_EQ(Run(L, make + " u.Flags_CloseOnDisable = true index = u.Index"), "");
         const int index = std::stoi(Eval(L, "index"));
         s_reports.clear();
         EXPECT_EQ(Run(L, std::string(c.code) + " after = true"), "");
@@ -221,7 +242,35 @@ TEST_F(UnitFactoryLibraryTest, WritesThatCloseAUnitLeaveNothingBehind)
         }
         EXPECT_TRUE(s_reports.empty()) << s_reports[0];
         factory->CloseRunTimeUnits();
+        EXPECT_EQ(lua->GetLoadedScripts().size(), scripts); // none left to a closed unit
     }
+}
+
+// Units a script closes leave the name index at once, in a few steps each
+// however many share their name, and do not come back to it when renamed
+// before they are gone.
+TEST_F(UnitFactoryLibraryTest, ClosedUnitsLeaveTheNameIndexInAFewStepsEach)
+{
+    const std::size_t listed = factory->NameIndex().Size();
+    lua_State* L = Script();
+    const int count = 10000;
+    const std::string many = std::to_string(count);
+    ASSERT_EQ(Run(L, "us = {} for i = 1, " + many + " do us[i] = F.CreateUnit('Unit') us[i].Name = 'same' end"), "");
+    const std::size_t steps = factory->NameIndex().Steps();
+    ASSERT_EQ(Run(L, "for i = 1, " + many + " do F.CloseUnit(us[i]) end"), "");
+    EXPECT_LE(factory->NameIndex().Steps() - steps, std::size_t(4 * count));
+    EXPECT_EQ(factory->NameIndex().Size(), listed);
+
+    WriteFile("Late.lua", "VLLua.LoadLibrary('VLUnitFactory') "
+                          "function OnUpdate() VLUnitFactory.CloseUnit(self) self.Name = 'Late' end");
+    ASSERT_EQ(Run(L, "late = F.CreateUnit('Unit') late.Script = 'Late.lua' index = late.Index"), "");
+    vlx::VLUnit* late = factory->GetUnitObject(std::stoi(Eval(L, "index")));
+    late->AddRef(); // as the update pass holds it
+    late->Update(0.1f);
+    late->Release();
+    EXPECT_EQ(Eval(L, "F.DoesUnitExist('Late')"), "false");
+    EXPECT_EQ(factory->NameIndex().Size(), listed);
+    EXPECT_TRUE(s_reports.empty()) << s_reports[0];
 }
 
 } // namespace

@@ -160,19 +160,23 @@ TEST_F(HostileProjectsTest, AQuitRequestStopsStartingTheRoots)
 }
 
 // Units that all bear one name, as a generator may write them: the first is
-// found, and the unload releases them all.
+// found, and the unload releases them all, the name index taking a few steps
+// for each unit rather than a walk over the others.
 TEST_F(HostileProjectsTest, ManyUnitsOfOneNameUnloadWhole)
 {
     const u32 count = 25000;
     std::vector<UnitSpec> units(count);
     for (UnitSpec& unit : units) unit.name = "same";
-    ASSERT_EQ(Load(UnitProject(units)), 0);
+    const std::string project = UnitProject(units);
+    const std::size_t steps = factory->NameIndex().Steps();
+    ASSERT_EQ(Load(project), 0);
     ASSERT_NE(Named("same"), nullptr);
     EXPECT_EQ(Named("same")->GetIndex(), factory->Units().Head());
     factory->Release(2);
     EXPECT_EQ(factory->Units().Count(), 0);
     factory->Init(2);
     EXPECT_EQ(Named("same"), nullptr);
+    EXPECT_LE(factory->NameIndex().Steps() - steps, 4 * count);
 }
 
 // Class tables in which every class repeats its parent's attributes: a long

@@ -124,6 +124,36 @@ TEST(SlotIndexTest, ABatchOfInsertionsAgreesWithAMultimap)
     EXPECT_TRUE(agrees());
 }
 
+// Many entries of one key among as many of other keys, going in as a load
+// puts them and one by one, and out in the order an unload takes them: each
+// costs a few steps, never a walk over the key's other entries.
+TEST(SlotIndexTest, EntriesOfOneKeyGoInAndOutInAFewStepsEach)
+{
+    constexpr s32 kCount = 100000;
+    constexpr u64 kShared = 7;
+    const std::size_t steps = 2 * 4 * kCount; // two for each entry, in and out again
+    VLSlotIndex index;
+    const auto insert = [&](s32 slot) {
+        index.Insert(kShared, slot);
+        index.Insert(kShared + 1 + static_cast<u64>(slot), slot);
+    };
+    for (s32 slot = 0; slot < kCount; ++slot) insert(slot);
+    index.Settle();
+    ASSERT_LE(index.Steps(), steps);
+    for (s32 slot = kCount; slot < 2 * kCount; ++slot) {
+        insert(slot);
+        ASSERT_EQ(index.FindIf(kShared, [](s32) { return true; }), 0);
+        ASSERT_LE(index.Steps(), steps) << "entry " << slot;
+    }
+    const std::size_t inserted = index.Steps();
+    for (s32 slot = 0; slot < 2 * kCount; ++slot) {
+        ASSERT_TRUE(index.Erase(kShared, slot));
+        ASSERT_TRUE(index.Erase(kShared + 1 + static_cast<u64>(slot), slot));
+        ASSERT_LE(index.Steps() - inserted, steps) << "entry " << slot;
+    }
+    EXPECT_EQ(index.Size(), 0u);
+}
+
 TEST(SlotIndexTest, ReservedRoomKeepsWhatIsAlreadyThere)
 {
     VLSlotIndex index;

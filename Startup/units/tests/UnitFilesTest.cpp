@@ -342,6 +342,40 @@ TEST_F(UnitFilesTest, LoadedUnitsAreKnownByTheirRecordedUids)
     EXPECT_FALSE(factory->IsUidTaken(recorded + 1));
 }
 
+// A unit whose module object renames it as soon as its record is read stands
+// in the name index once, under its new name: closing it leaves no entry.
+TEST_F(UnitFilesTest, AUnitRenamedAsItsRecordIsReadHasOneNameEntry)
+{
+    vlx::SUnitClassInfos infos;
+    infos.name = "Renaming";
+    infos.uid = 0xB003;
+    infos.parentIndex = unitClass;
+    infos.createExternal = &RecordingExternal::Create;
+    int renaming = -1;
+    factory->RegisterClass(&infos, &renaming);
+    MakeUnit(renaming, "Recorded");
+    ASSERT_EQ(Save("renamed.xvlx"), 0);
+    factory->Release(2);
+    factory->Init(2);
+    factory->RegisterClass(&infos, &renaming);
+    const std::size_t listed = factory->NameIndex().Size();
+    ASSERT_EQ(serialize.Open(Engine("renamed.xvlx"), 0), 0);
+    RecordingExternal::s_onLoaded = [](vlx::IVLUnknown* unit) {
+        const std::string attribute = "Name";
+        dynamic_cast<vlx::IVLUnit*>(unit)->SetAttributeByName(&attribute, "Renamed");
+    };
+    const int loaded = factory->LoadUnits(false, 0);
+    RecordingExternal::s_onLoaded = nullptr;
+    serialize.Close();
+    ASSERT_EQ(loaded, 0);
+    VLUnit* renamed = Named("Renamed");
+    ASSERT_NE(renamed, nullptr);
+    EXPECT_EQ(Named("Recorded"), nullptr);
+    EXPECT_EQ(factory->NameIndex().Size(), listed + 1);
+    renamed->Release();
+    EXPECT_EQ(factory->NameIndex().Size(), listed);
+}
+
 // Every draw the same: units made within one millisecond draw one UID.
 class FixedRandom : public vlx::IVLRandom {
 public:

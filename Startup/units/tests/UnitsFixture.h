@@ -61,6 +61,8 @@ public:
 class RecordingExternal final : public vlx::IVLExternal, public vlx::VLUnitExternalDefaults {
 public:
     static inline std::vector<std::string>* s_events = nullptr;
+    // Run with the unit when its record has been read.
+    static inline std::function<void(vlx::IVLUnknown*)> s_onLoaded;
     vlx::IVLUnknown* unit = nullptr;
     int refCount = 1;
     float value = 0; // an attribute of kind 1
@@ -99,7 +101,11 @@ public:
     int PreUpdate() override { return Note("PreUpdate"); }
     int PostUpdate(float) override { return Note("PostUpdate"); }
     int OnReferenceCut(vlx::VLUnitRef*) override { return Note("ReferenceCut"); }
-    int OnLoaded() override { return Note("Loaded"); }
+    int OnLoaded() override
+    {
+        if (s_onLoaded) s_onLoaded(unit);
+        return Note("Loaded");
+    }
     int OnSaved() override { return Note("Saved"); }
     int OnReset() override { return Note("Reset"); }
 

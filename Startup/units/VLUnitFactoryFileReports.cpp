@@ -49,10 +49,12 @@ void VLUnitFactory::ReportUnknownClass(const FileClass& fc, VLXmlElement* unit)
 {
     VLSerialize* s = VLSerialize::Instance();
     const std::string element = ElementName(s, unit);
-    std::string what = "Unit " + element + " (" + UnitNameIn(s, unit) + ") is of class " + fc.name + ", whose UID " +
-                       FileId(fc.uid) + " no class of this program has";
+    std::string what = "Unit " + element + " (" + UnitNameIn(s, unit) + ") is of class " + fc.name + ", whose ";
+    if (fc.damaged) what += "row names a parent that does not precede it";
+    else if (fc.uid == 0) what += "row gives no UID";
+    else what += "UID " + FileId(fc.uid) + " no class of this program has";
     const int known = FindClassByName(fc.name.c_str());
-    if (known >= 0) what += " (" + fc.name + " has UID " + FileId(classes_[known].uid) + ")";
+    if (known >= 0 && !fc.damaged) what += " (" + fc.name + " has UID " + FileId(classes_[known].uid) + ")";
     s->ReportSlip(unit, "class UID " + fc.name, what + ": the units of this class are not read");
 }
 

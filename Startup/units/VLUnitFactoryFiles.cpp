@@ -464,8 +464,7 @@ int VLUnitFactory::LoadUnitsXml(std::vector<s32>* renumbering)
         const s32 cl = s->GetAttributeInt(u, "cl");
         const bool listed = cl >= 0 && cl < static_cast<s32>(fileClasses_.size());
         if (!listed) ReportUnitWithoutClass(u, cl);
-        if (listed && fileClasses_[cl].match < 0 && fileClasses_[cl].uid != 0 && !fileClasses_[cl].damaged)
-            ReportUnknownClass(fileClasses_[cl], u);
+        if (listed && fileClasses_[cl].match < 0) ReportUnknownClass(fileClasses_[cl], u);
         if (!listed || fileClasses_[cl].match < 0) {
             renumbering->push_back(-1);
             continue;

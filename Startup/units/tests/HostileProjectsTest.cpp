@@ -135,6 +135,7 @@ TEST_F(HostileProjectsTest, AQuitRequestStopsTheLoaderWithAWholeProject)
     ASSERT_EQ(Load(bytes), 0);
     log.onLine = nullptr;
     EXPECT_EQ(log.Count("Units: the program is quitting; the units from record 6 on are not read"), 1);
+    EXPECT_EQ(log.Count("NbUnits"), 0); // the records not read are no slip of the file
     EXPECT_EQ(factory->Units().Count(), 5);
     EXPECT_NE(Named("u4"), nullptr);
     EXPECT_EQ(Named("u6"), nullptr);

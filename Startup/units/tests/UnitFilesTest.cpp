@@ -792,6 +792,7 @@ TEST_F(UnitFilesTest, SlipsThatLoseWhatTheyNameAreReportedWithTheirLine)
         std::string report;
         std::set<std::string> lost;    // units not loaded
         std::set<std::string> changed; // units whose image changes
+        bool alone = false;            // the only line on standard error
     } cases[] = {
         {"a unit count one short", "NbUnits=\"3\"", "NbUnits=\"2\"", "<" + plainUnit + " ",
          "NbUnits=\"2\" counts fewer units than follow it: 1 unit element is not read, from " + plainUnit +
@@ -811,6 +812,23 @@ TEST_F(UnitFilesTest, SlipsThatLoseWhatTheyNameAreReportedWithTheirLine)
         {"a mistyped class UID", "UID=\"000000000000B001\"", "UID=\"000000000000B0FF\"", "<" + fullUnit + " ",
          "Unit " + fullUnit + " (Full) is of class AllTypes, whose UID 000000000000B0FF no class of this program has "
          "(AllTypes has UID 000000000000B001): the units of this class are not read",
+         {"Full"},
+         {"Root"}},
+        {"a mistyped attribute UID of a parent class", "<EditorFolder UID=\"00358CAA279D71F6\"",
+         "<EditorFolder UID=\"00358CAA279D71F7\"", "<EditorFolder UID=",
+         "Attribute EditorFolder in the table of class Unit has UID 00358CAA279D71F7, which the class does not have "
+         "(its EditorFolder has UID 00358CAA279D71F6): it is not read, in this class and those derived from it",
+         {},
+         {"Plain"},
+         true},
+        {"a class row without UID", "UID=\"000000000000B001\"", "NoUID=\"000000000000B001\"", "<" + fullUnit + " ",
+         "Unit " + fullUnit + " (Full) is of class AllTypes, whose row gives no UID (AllTypes has UID "
+         "000000000000B001): the units of this class are not read",
+         {"Full"},
+         {"Root"}},
+        {"a parent that does not precede its class", "Parent=\"0\"", "Parent=\"5\"", "<" + fullUnit + " ",
+         "Unit " + fullUnit + " (Full) is of class AllTypes, whose row names a parent that does not precede it: the "
+         "units of this class are not read",
          {"Full"},
          {"Root"}},
         {"an attribute count one short", "NbAttrs=\"16\"", "NbAttrs=\"15\"", "Name=\"AllTypes\"",
@@ -837,6 +855,9 @@ TEST_F(UnitFilesTest, SlipsThatLoseWhatTheyNameAreReportedWithTheirLine)
 
         EXPECT_EQ(log.Count(c.report + " (" + path + ", line " + line + ")"), 1);
         EXPECT_EQ(errors.find(c.report + " (" + dir.File("edited.xvlx") + ", line " + line + ")\n"), 0u) << errors;
+        if (c.alone) {
+            EXPECT_EQ(errors, c.report + " (" + dir.File("edited.xvlx") + ", line " + line + ")\n");
+        }
         auto loaded = Images();
         auto kept = images;
         for (const std::string& name : c.lost) {

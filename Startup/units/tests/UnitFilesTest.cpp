@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 #include "UnitsFixture.h"
+#include "core/VLQuitRequest.h"
 #include "vlx/IVLRandom.h"
 #include "vlx/VL2DTempl.h"
 
@@ -938,3 +939,25 @@ TEST_F(UnitFilesTest, BinaryUnitCountsAndClassIndexesAreReported)
 }
 
 } // namespace
+
+// The units a quit request leaves unread are no unit count the file got wrong.
+TEST_F(UnitFilesTest, UnitElementsAQuitLeavesUnreadAreNoSlipOfTheFile)
+{
+    MakeProject();
+    ASSERT_EQ(Save("good.xvlx"), 0);
+    std::string text = dir.Read("good.xvlx");
+    const std::string root = "<U" + std::to_string(Named("Root")->GetIndex()) + " cl=\"";
+    const std::size_t at = text.find(root);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at + root.size(), text.find('"', at + root.size()) - at - root.size(), "77");
+    dir.Write("quit.xvlx", text);
+    log.onLine = [](const std::string& line) {
+        if (line.find("names class 77") != std::string::npos) vlx::VLQuitRequest::Raise();
+    };
+    Load("quit.xvlx");
+    log.onLine = nullptr;
+    vlx::VLQuitRequest::Clear();
+    EXPECT_EQ(log.Count("Units: the program is quitting"), 1);
+    EXPECT_EQ(log.Count("NbUnits"), 0);
+    EXPECT_EQ(factory->Units().Count(), 0);
+}

@@ -6,6 +6,7 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <chrono>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -47,6 +48,15 @@ int StopRun(vlxtest::StartupOnXvfb* x, Stop stop)
     return -1;
 }
 
+// The death signal of a process whose parent ended is delivered when the
+// process next runs, which on a busy machine may be a moment after.
+bool Ends(pid_t process)
+{
+    for (int i = 0; i < 100 && vlxtest::StartupOnXvfb::ProcessRuns(process); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return !vlxtest::StartupOnXvfb::ProcessRuns(process);
+}
+
 class OsBoxProcessTest : public testing::TestWithParam<StopCase> {
 protected:
     void SetUp() override
@@ -74,7 +84,7 @@ TEST_P(OsBoxProcessTest, TheStartupErrorBoxEndsWithTheProgram)
 
     EXPECT_EQ(StopRun(x_.get(), GetParam().stop), GetParam().status) << dir_.Read("stderr.txt");
     for (pid_t process : showing)
-        EXPECT_FALSE(vlxtest::StartupOnXvfb::ProcessRuns(process)) << "process " << process << " outlived the program";
+        EXPECT_TRUE(Ends(process)) << "process " << process << " outlived the program";
     EXPECT_NE(dir_.Read("stderr.txt").find("Unable to load main vlx file"), std::string::npos)
         << dir_.Read("stderr.txt");
 }

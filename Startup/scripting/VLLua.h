@@ -131,6 +131,7 @@ public:
     int LoadScript(const std::string& path, lua_State** out, IVLUnit* ownerUnit, void* ownerRecord,
                    bool quiet) override;
     int SetSelf(lua_State* L, int unitIndex) override;
+    int ExecuteFileFor(lua_State* L, const char* path, int pathKind, IVLUnit* owner) override;
     int CloseState(lua_State* L) override;
     int ReportScriptError(const char* file, int line, const char* text) override;
     VLUnit* CheckLiveUnit(lua_State* L, int unitIndex, u64 generation) override;

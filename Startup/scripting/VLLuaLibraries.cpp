@@ -343,4 +343,16 @@ int VLLua::ExecuteFile(lua_State* L, const char* path, int pathKind)
     return 0;
 }
 
+// Without its own frame the file's self would reach whichever unit's call is
+// running, or nothing outside calls.
+int VLLua::ExecuteFileFor(lua_State* L, const char* path, int pathKind, IVLUnit* owner)
+{
+    if (owner) owner->AddRef();
+    callFrames_.push_back({owner, -1});
+    const int result = ExecuteFile(L, path, pathKind);
+    callFrames_.pop_back();
+    if (owner) owner->Release();
+    return result;
+}
+
 } // namespace vlx

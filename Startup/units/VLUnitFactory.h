@@ -219,8 +219,9 @@ public:
     int LoadUnitScriptState(VLUnit* unit);
     int CloseUnitScriptState(VLUnit* unit);
     // The scripts of the class chain, most distant ancestor first, in one
-    // state; none when no class of the chain has a script.
-    int BuildClassScriptState(int classIndex, lua_State** out, IVLUnit* owner);
+    // state; none when no class of the chain has a script. They stop once one
+    // closed the owner.
+    int BuildClassScriptState(int classIndex, lua_State** out, VLUnit* owner);
     void CreateAllClassSharedStates();
     void FreeAllClassSharedStates();
     void CallClassEvent(const char* name);

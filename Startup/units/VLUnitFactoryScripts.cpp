@@ -2,6 +2,7 @@
 // tables, and the script states units and classes run their events in.
 #include <cstring>
 #include <memory>
+#include <optional>
 #include "VLAttributeLuaValue.h"
 #include "VLAttributeManipulator.h"
 #include "VLLocalManipulator.h"
@@ -181,7 +182,7 @@ int VLUnitFactory::GetUnitScriptState(VLUnit* unit, lua_State** state, bool* sha
     return VL_NOTFOUND;
 }
 
-int VLUnitFactory::BuildClassScriptState(int classIndex, lua_State** out, IVLUnit* owner)
+int VLUnitFactory::BuildClassScriptState(int classIndex, lua_State** out, VLUnit* owner)
 {
     *out = nullptr;
     VLUnitScriptBinding* lua = VLUnitScriptBinding::Instance();
@@ -191,13 +192,15 @@ int VLUnitFactory::BuildClassScriptState(int classIndex, lua_State** out, IVLUni
          cls = GetClass(cls->parentIndex)) {
         if (!cls->script.empty()) chain.push_back(cls);
     }
+    const std::optional<VLUnitWatch> watch = owner ? std::optional<VLUnitWatch>(owner) : std::nullopt;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if (watch && !watch->IsOpen()) break;
         if (!*out) {
             std::string path = (*it)->script;
             if (IVLSerialize* serialize = HostQuery<IVLSerialize>()) serialize->GetAbsolutePath(-1, (*it)->script, &path);
             lua->LoadScript(path, out, owner, nullptr, false);
         } else {
-            lua->ExecuteFile(*out, (*it)->script.c_str(), -1);
+            lua->ExecuteFileFor(*out, (*it)->script.c_str(), -1, owner);
         }
     }
     return 0;
@@ -237,7 +240,7 @@ lua_State* VLUnitFactory::RunUnitScripts(VLUnitScriptBinding* lua, VLUnit* unit,
     if (!watch.IsOpen()) return state;
     if (state) {
         lua->SetSelf(state, unit->GetIndex());
-        lua->ExecuteFile(state, unit->ScriptPath().c_str(), unit->GetIndex());
+        lua->ExecuteFileFor(state, unit->ScriptPath().c_str(), unit->GetIndex(), unit);
     } else {
         lua->LoadScript(unit->ScriptPath(), &state, unit, unit, false);
     }

@@ -32,6 +32,9 @@ public:
     virtual int LoadScript(const std::string& path, lua_State** out, IVLUnit* ownerUnit, void* ownerRecord,
                            bool quiet) = 0;
     virtual int SetSelf(lua_State* L, int unitIndex) = 0;
+    // ExecuteFile run for owner (may be null), as LoadScript runs a main
+    // chunk: self reaches owner while the file runs, and owner is held.
+    virtual int ExecuteFileFor(lua_State* L, const char* path, int pathKind, IVLUnit* owner) = 0;
     virtual int CloseState(lua_State* L) = 0;
     virtual int ReportScriptError(const char* file, int line, const char* text) = 0;
     // The unit at the index when it is still the one of that generation and

@@ -50,4 +50,52 @@ TEST_F(ClassScriptTest, StoppingPlayStartsTheSharedClassStatesAfresh)
     EXPECT_EQ(Eval(shared, "count"), "0");
 }
 
+// Every script of a unit's own state runs its main chunk for the unit, its
+// class's scripts and its own file alike, whoever set off the load: self is
+// the unit there, never the unit whose event made the load.
+TEST_F(ClassScriptTest, MainChunksAfterTheFirstRunForTheUnitLoadingThem)
+{
+    const auto note = [](const std::string& who) {
+        return "seen = (seen or '') .. '" + who + " ' .. (self.Name or 'none') .. ';'\n";
+    };
+    WriteFile("Walker.lua", note("walker"));
+    WriteFile("Runner.lua", note("runner"));
+    WriteFile("Own.lua", note("own") + "self.Name = 'Renamed'");
+    DeclareClass("Runner", 0x5C4ull, DeclareClass("Walker", 0x5C3ull, -1, false, "Walker.lua"), false, "Runner.lua");
+    struct Case {
+        const char* name;
+        const char* event; // of the unit Loader that runs the action; none: the host runs it
+        const char* action;
+        bool disabled;     // the unit starts disabled, its script given
+    } const cases[] = {
+        {"given its script by the host", nullptr, "t.Script = 'Own.lua'", false},
+        {"given its script in another unit's OnInit", "OnInit", "t.Script = 'Own.lua'", false},
+        {"enabled in another unit's OnUpdate", "OnUpdate", "t.Enabled = true", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lua_State* L = NewScript();
+        ASSERT_EQ(Run(L, "VLLua.LoadLibrary('VLUnitFactory') F = VLUnitFactory t = F.CreateUnit('Runner') t.Name = 'Mine'"),
+                  "");
+        if (c.disabled) {
+            ASSERT_EQ(Run(L, "t.Enabled = false t.Script = 'Own.lua'"), "");
+        }
+        if (!c.event) {
+            ASSERT_EQ(Run(L, c.action), "");
+        } else {
+            WriteFile("Loader.lua", std::string("VLLua.LoadLibrary('VLUnitFactory') t = VLUnitFactory.GetUnit('Mine') ") +
+                                        "function " + c.event + "() " + c.action + " end");
+            ASSERT_EQ(Run(L, "l = F.CreateUnit('Unit') l.Name = 'Loader' l.Script = 'Loader.lua'"), "");
+            factory->GetUnitObject(std::stoi(Eval(L, "l.Index")))->Update(0.1f);
+            EXPECT_EQ(Eval(L, "l.Name"), "Loader");
+        }
+        EXPECT_EQ(Eval(L, "t.Name"), "Renamed");
+        vlx::VLUnit* unit = factory->GetUnitObject(std::stoi(Eval(L, "t.Index")));
+        ASSERT_NE(unit->ScriptState(), nullptr);
+        EXPECT_EQ(Eval(unit->ScriptState(), "seen"), "walker Mine;runner Mine;own Mine;");
+        EXPECT_TRUE(s_reports.empty()) << s_reports[0];
+        factory->CloseRunTimeUnits();
+    }
+}
+
 } // namespace

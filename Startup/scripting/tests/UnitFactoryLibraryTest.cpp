@@ -210,6 +210,10 @@ TEST_F(UnitFactoryLibraryTest, WritesThatCloseAUnitLeaveNothingBehind)
          "u.Name = 'Quitting' u.Script = 'Quitter.lua'", true, "Scripted"},
         {"disabled by its class's script as its own script starts", "",
          "u.Name = 'ClassQuitter' u.Script = 'Quitter.lua'", true, "Scripted"},
+        {"disables itself as its script starts after its class's, then reads its name",
+         "self.Enabled = false name = self.Name", "u.Script = 'Quitter.lua'", true, "Scripted"},
+        {"disabled by its parent class's script before its class's runs", "",
+         "u.Name = 'ClassQuitter' u.Script = 'Quitter.lua'", true, "SubScripted"},
         {"disables itself as its script starts on its activation", "self.Enabled = false",
          "u.Flags_CloseOnDisable = false u.Enabled = false u.Script = 'Quitter.lua' "
          "u.Flags_CloseOnDisable = true u.Enabled = true",
@@ -224,7 +228,9 @@ TEST_F(UnitFactoryLibraryTest, WritesThatCloseAUnitLeaveNothingBehind)
          true},
     };
     WriteFile("Scripted.lua", "if self.Name == 'ClassQuitter' then self.Enabled = false end");
-    DeclareClass("Scripted", 0x5C1ull, -1, false, "Scripted.lua");
+    WriteFile("SubScripted.lua", "self.Flags_Visible = false");
+    DeclareClass("SubScripted", 0x5C2ull, DeclareClass("Scripted", 0x5C1ull, -1, false, "Scripted.lua"), false,
+                 "SubScripted.lua");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile("Quitter.lua", c.script);

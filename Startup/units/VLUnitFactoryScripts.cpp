@@ -2,7 +2,6 @@
 // tables, and the script states units and classes run their events in.
 #include <cstring>
 #include <memory>
-#include <optional>
 #include "VLAttributeLuaValue.h"
 #include "VLAttributeManipulator.h"
 #include "VLLocalManipulator.h"
@@ -192,7 +191,8 @@ int VLUnitFactory::BuildClassScriptState(int classIndex, lua_State** out, VLUnit
          cls = GetClass(cls->parentIndex)) {
         if (!cls->script.empty()) chain.push_back(cls);
     }
-    const std::optional<VLUnitWatch> watch = owner ? std::optional<VLUnitWatch>(owner) : std::nullopt;
+    // A class's shared state has no unit to follow.
+    const std::unique_ptr<VLUnitWatch> watch = owner ? std::make_unique<VLUnitWatch>(owner) : nullptr;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         if (watch && !watch->IsOpen()) break;
         if (!*out) {

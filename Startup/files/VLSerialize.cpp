@@ -233,13 +233,20 @@ void VLSerialize::ReportSlip(VLXmlElement* element, const std::string& key, cons
 }
 
 void VLSerialize::ReportSlipAt(const std::string& path, const std::string& place, const std::string& key,
-                               const std::string& what, int level)
+                               const std::string& what)
 {
-    Log(what + " (" + path + ", " + place + ")", level);
+    Log(what + " (" + path + ", " + place + ")", VL_LOG_ERROR);
     if (FirstReport(path, key)) EchoSlip(what, path, place);
 }
 
 int VLSerialize::LineOf(VLXmlElement* element) const { return element ? NodeOf(element)->Row() : 0; }
+
+std::string VLSerialize::ElementName(VLXmlElement* element)
+{
+    std::string name;
+    GetElementName(&name, element);
+    return name;
+}
 
 // ---------------------------------------------------------------- paths
 

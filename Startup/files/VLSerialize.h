@@ -124,18 +124,16 @@ public:
     // the element's line, and written to standard error, once per key and file
     // until the next project load (the first hundred of a load).
     void ReportSlip(VLXmlElement* element, const std::string& key, const std::string& what);
-    void ReportUnknownName(VLXmlElement* element, const std::string& name, const std::string& what)
-    {
-        ReportSlip(element, name, what);
-    }
     // A slip at a place no element of the file being read gives (a byte of a
     // binary file, a reference resolved once its file was read): `what` is
-    // logged at `level` every time, and written to standard error once per
+    // logged as an error every time, and written to standard error once per
     // key and file.
     void ReportSlipAt(const std::string& path, const std::string& place, const std::string& key,
-                      const std::string& what, int level);
+                      const std::string& what);
     // The line of an element of the XML file being read; 0 for none.
     int LineOf(VLXmlElement* element) const;
+    // The element's name; empty for none.
+    std::string ElementName(VLXmlElement* element);
     const std::string& GetCurrentPath() const { return state_.currentPath; }
     u32 GetFileVersion() const { return state_.fileVersion; }
     // The size in bytes of the file being read (binary or XML); 0 when none.

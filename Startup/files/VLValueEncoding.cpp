@@ -50,13 +50,6 @@ int ReadCount(u32* count)
     return VL_E_READ;
 }
 
-std::string NameOf(VLSerialize* s, VLXmlElement* element)
-{
-    std::string name;
-    s->GetElementName(&name, element);
-    return name;
-}
-
 // Which attributes a reader takes: "v" when readsV, and "v0" up to the one
 // before "v" + indexed.
 std::string ReadNames(bool readsV, u32 indexed)
@@ -86,7 +79,7 @@ void ReportUnreadNames(VLSerialize* s, VLXmlElement* element, bool readsV, u32 i
     s->GetAttributeNames(element, &names);
     for (const std::string& name : names) {
         if (name == "v" ? readsV : IsReadIndex(name, indexed)) continue;
-        const std::string attribute = NameOf(s, element);
+        const std::string attribute = s->ElementName(element);
         s->ReportSlip(element, "unread " + attribute + " " + name,
                       "Attribute " + attribute + ": " + name + " is not read, its value is read from " +
                           ReadNames(readsV, indexed));
@@ -111,13 +104,6 @@ bool IsWholeNumber(const std::string& text)
     return OnlyBlanksFrom(c);
 }
 
-bool IsNumber(const std::string& text)
-{
-    char* end = nullptr;
-    std::strtod(text.c_str(), &end);
-    return end != text.c_str() && OnlyBlanksFrom(end);
-}
-
 // A number attribute whose text is not one reads as its leading digits, or 0;
 // that value stays, and the text is reported.
 void CheckNumberText(VLSerialize* s, VLXmlElement* element, const std::string& name, bool whole,
@@ -125,9 +111,9 @@ void CheckNumberText(VLSerialize* s, VLXmlElement* element, const std::string& n
 {
     std::string text;
     s->GetAttributeString(&text, element, name.c_str());
-    if (text.empty() || (whole ? IsWholeNumber(text) : IsNumber(text))) return;
-    const std::string attribute = NameOf(s, element);
-    const char* kind = whole && IsNumber(text) ? "a whole number" : "a number";
+    if (text.empty() || (whole ? IsWholeNumber(text) : VLValueEncoding::IsNumberText(text.c_str()))) return;
+    const std::string attribute = s->ElementName(element);
+    const char* kind = whole && VLValueEncoding::IsNumberText(text.c_str()) ? "a whole number" : "a number";
     s->ReportSlip(element, "number " + attribute + " " + name,
                   "Attribute " + attribute + ": " + name + "=\"" + text + "\" is not " + kind + ", read as " + readAs);
 }
@@ -152,7 +138,7 @@ void CheckHexText(VLSerialize* s, VLXmlElement* element, const std::string& name
                   const char* reads)
 {
     if (text.find_first_not_of("0123456789ABCDEF") == std::string::npos) return;
-    const std::string attribute = NameOf(s, element);
+    const std::string attribute = s->ElementName(element);
     s->ReportSlip(element, "hexadecimal",
                   "Attribute " + attribute + ": " + name + "=\"" + text +
                       "\" is not written with 0-9 and A-F only (lower-case letters are no hexadecimal digits here), "
@@ -206,6 +192,13 @@ int HexDigit(char c) { return (c >= 'A' && c <= 'F') ? c - 'A' + 10 : c - '0'; }
 void VLValueEncoding::SetUnitRefLink(VLUnitRefLink* link) { g_refLink = link; }
 
 std::string VLValueEncoding::IndexedName(u32 index) { return "v" + std::to_string(index); }
+
+bool VLValueEncoding::IsNumberText(const char* text)
+{
+    char* end = nullptr;
+    std::strtod(text, &end);
+    return end != text && OnlyBlanksFrom(end);
+}
 
 const VLValueEncoding::Set& VLValueEncoding::Integers()
 {

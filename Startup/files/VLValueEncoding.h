@@ -88,6 +88,9 @@ public:
 
     // "v" followed by the index in decimal.
     static std::string IndexedName(u32 index);
+    // A text that reads whole as a number, blanks around it allowed: as C
+    // reads it, and so as Lua turns a text into a number.
+    static bool IsNumberText(const char* text);
 
 private:
     template <class Point>

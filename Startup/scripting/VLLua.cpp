@@ -305,14 +305,7 @@ int VLLua::LoadScriptNested(const std::string& path, lua_State** out, IVLUnit* o
     if (core && core->IsEditorMode() && FileSystem()) FileSystem()->GetFileTime(absolute, &record.fileTime);
     if (ownerUnit) SetSelf(L, ownerUnit->GetIndex());
     lua_settop(L, mainChunk);
-    // The unit is held while the chunk runs, as during its events: a chunk
-    // that switches off a unit that closes on disable still reaches it
-    // through self, and it closes when the chunk ends.
-    if (ownerUnit) ownerUnit->AddRef();
-    callFrames_.push_back({ownerUnit, -1});
-    const int status = ProtectedCallWithOwnModules(L, 0, 0);
-    callFrames_.pop_back();
-    if (ownerUnit) ownerUnit->Release();
+    const int status = RunForOwner(ownerUnit, [&] { return ProtectedCallWithOwnModules(L, 0, 0); });
     if (status != 0) {
         if (!quiet) LogRaisedError(nullptr, lua_tostring(L, -1));
         // A state whose main chunk failed is of no use to anyone.

@@ -3,6 +3,7 @@
 // script libraries bound into them on demand, the typed view of the Lua stack
 // that hosts and modules use, and the reporting of script errors.
 #include <deque>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -344,11 +345,14 @@ private:
     int ReportNullUnit(lua_State* L, const char* key);
     // A script error to standard error, whatever the project's script log settings.
     void EchoScriptError(const char* text);
-    // place is "file:line".
-    int ReportAtPlace(const std::string& place, const std::string& message);
+    // place is "file:line"; echoNote is added to the standard-error line only.
+    int ReportAtPlace(const std::string& place, const std::string& message, const std::string& echoNote = "");
     int LogRaisedError(lua_State* L, const char* text);
     static std::string CallerPlace(lua_State* L);
     int ReportArgCountError(lua_State* L);
+    // Runs a main chunk or file for owner (may be null): its call frame on
+    // top, so that self reaches it, and owner held meanwhile.
+    int RunForOwner(IVLUnit* owner, const std::function<int()>& run);
     // The engine function running on L as a script names it ("VLLua.IsFunctionExists",
     // "unit.SetAnimation"); empty when none is running.
     std::string RunningFunctionName(lua_State* L);

@@ -347,9 +347,17 @@ int VLLua::ExecuteFile(lua_State* L, const char* path, int pathKind)
 // running, or nothing outside calls.
 int VLLua::ExecuteFileFor(lua_State* L, const char* path, int pathKind, IVLUnit* owner)
 {
+    return RunForOwner(owner, [&] { return ExecuteFile(L, path, pathKind); });
+}
+
+// The unit is held while its chunk runs, as during its events: a chunk that
+// switches off a unit that closes on disable still reaches it through self,
+// and it closes when the chunk ends.
+int VLLua::RunForOwner(IVLUnit* owner, const std::function<int()>& run)
+{
     if (owner) owner->AddRef();
     callFrames_.push_back({owner, -1});
-    const int result = ExecuteFile(L, path, pathKind);
+    const int result = run();
     callFrames_.pop_back();
     if (owner) owner->Release();
     return result;

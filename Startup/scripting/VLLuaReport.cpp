@@ -52,9 +52,9 @@ int VLLua::ReportScriptError(const char* file, int line, const char* text)
     return ReportAtPlace(std::string(file ? file : "") + ":" + std::to_string(line), text ? text : "");
 }
 
-int VLLua::ReportAtPlace(const std::string& place, const std::string& message)
+int VLLua::ReportAtPlace(const std::string& place, const std::string& message, const std::string& echoNote)
 {
-    EchoScriptError((place + ": " + message).c_str());
+    EchoScriptError((place + ": " + message + echoNote).c_str());
     return WriteErrorText(place + ":" + message);
 }
 
@@ -70,11 +70,8 @@ int VLLua::LogRaisedError(lua_State* L, const char* text)
 // which call of a line was wrong: standard error names the function too.
 int VLLua::ReportArgCountError(lua_State* L)
 {
-    const std::string place = CallerPlace(L);
-    const std::string message = "Invalid number of arguments";
     const std::string function = RunningFunctionName(L);
-    EchoScriptError((place + ": " + message + (function.empty() ? "" : " to " + function)).c_str());
-    return WriteErrorText(place + ":" + message);
+    return ReportAtPlace(CallerPlace(L), "Invalid number of arguments", function.empty() ? "" : " to " + function);
 }
 
 // The running C function is found from its closure rather than from a name

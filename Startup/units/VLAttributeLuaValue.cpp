@@ -1,10 +1,9 @@
 #include "VLAttributeLuaValue.h"
-#include <cctype>
-#include <cstdlib>
 #include <string>
 #include <vector>
 #include "VLUnit.h"
 #include "VLUnitFactory.h"
+#include "files/VLValueEncoding.h"
 #include "vlx/IVLLua.h"
 #include "vlx/IVLUnitRef.h"
 #include "vlx/StructureMember.h"
@@ -73,16 +72,6 @@ bool TakesNumber(s32 type)
            type == ATTRIBUTE_F32 || type == ATTRIBUTE_F32_ROTATION;
 }
 
-// As Lua reads a text as a number: C's form of a number, blanks around it.
-bool ReadsAsNumber(const char* text)
-{
-    char* end = nullptr;
-    std::strtod(text, &end);
-    if (end == text) return false;
-    while (std::isspace(static_cast<unsigned char>(*end))) ++end;
-    return *end == '\0';
-}
-
 const char* KindOf(LuaValueType type)
 {
     switch (type) {
@@ -104,7 +93,7 @@ void VLAttributeLuaValue::ReportNotNumber(IVLLua* lua, lua_State* L, const SAttr
     std::string shown = KindOf(type);
     if (type == LUA_VALUE_STRING) {
         const char* text = lua->ToString(L, 3);
-        if (!text || ReadsAsNumber(text)) return;
+        if (!text || VLValueEncoding::IsNumberText(text)) return;
         shown = std::string("'") + text + "'";
     }
     lua->ReportError(L, (std::string(label) + " : " + shown + " is not a number, set to 0").c_str());

@@ -19,23 +19,24 @@ std::string FileId(u64 id)
     return text;
 }
 
-std::string ElementName(VLSerialize* s, VLXmlElement* element)
-{
-    std::string name;
-    s->GetElementName(&name, element);
-    return name;
-}
-
 // The unit's name as its element "Name" gives it; empty without one.
 std::string UnitNameIn(VLSerialize* s, VLXmlElement* unit)
 {
     std::string name;
     for (VLXmlElement* e = s->FirstChildElement(unit); e; e = s->NextSiblingElement(e)) {
-        if (ElementName(s, e) != "Name") continue;
+        if (s->ElementName(e) != "Name") continue;
         s->GetAttributeString(&name, e, "v");
         break;
     }
     return name;
+}
+
+// The element and those after it.
+std::size_t SiblingsFrom(VLSerialize* s, VLXmlElement* element)
+{
+    std::size_t count = 0;
+    for (VLXmlElement* e = element; e; e = s->NextSiblingElement(e)) ++count;
+    return count;
 }
 
 std::string Plural(std::size_t count, const std::string& one, const std::string& many)
@@ -48,7 +49,7 @@ std::string Plural(std::size_t count, const std::string& one, const std::string&
 void VLUnitFactory::ReportUnknownClass(const FileClass& fc, VLXmlElement* unit)
 {
     VLSerialize* s = VLSerialize::Instance();
-    const std::string element = ElementName(s, unit);
+    const std::string element = s->ElementName(unit);
     std::string what = "Unit " + element + " (" + UnitNameIn(s, unit) + ") is of class " + fc.name + ", whose ";
     if (fc.damaged) what += "row names a parent that does not precede it";
     else if (fc.uid == 0) what += "row gives no UID";
@@ -75,20 +76,19 @@ void VLUnitFactory::ReportUnknownAttributeUid(const FileClass& fc, const FileAtt
 void VLUnitFactory::ReportShortAttributeCount(const FileClass& fc, s32 nbAttrs, VLXmlElement* firstUnread)
 {
     VLSerialize* s = VLSerialize::Instance();
-    std::size_t unread = 0;
-    for (VLXmlElement* e = firstUnread; e; e = s->NextSiblingElement(e)) ++unread;
-    const std::string row = ElementName(s, fc.element);
+    const std::size_t unread = SiblingsFrom(s, firstUnread);
+    const std::string row = s->ElementName(fc.element);
     s->ReportSlip(fc.element, "NbAttrs " + row,
                   "Class row " + row + " (" + fc.name + ") has NbAttrs=\"" + std::to_string(nbAttrs) + "\" but lists " +
                       Plural(static_cast<std::size_t>(nbAttrs) + unread, "attribute", "attributes") + ": " +
-                      ElementName(s, firstUnread) + (unread > 1 ? " and those after it are" : " is") +
+                      s->ElementName(firstUnread) + (unread > 1 ? " and those after it are" : " is") +
                       " not read, in this class and those derived from it");
 }
 
 void VLUnitFactory::ReportUnitWithoutClass(VLXmlElement* unit, s32 classIndex)
 {
     VLSerialize* s = VLSerialize::Instance();
-    const std::string element = ElementName(s, unit);
+    const std::string element = s->ElementName(unit);
     s->ReportSlip(unit, "cl " + element,
                   "Unit " + element + " (" + UnitNameIn(s, unit) + ") names class " + std::to_string(classIndex) +
                       ", which the class table does not have (it lists " +
@@ -98,12 +98,11 @@ void VLUnitFactory::ReportUnitWithoutClass(VLXmlElement* unit, s32 classIndex)
 void VLUnitFactory::ReportUnitsPastCount(VLXmlElement* firstUnread, s32 nbUnits)
 {
     VLSerialize* s = VLSerialize::Instance();
-    std::size_t unread = 0;
-    for (VLXmlElement* e = firstUnread; e; e = s->NextSiblingElement(e)) ++unread;
+    const std::size_t unread = SiblingsFrom(s, firstUnread);
     s->ReportSlip(firstUnread, "NbUnits",
                   "NbUnits=\"" + std::to_string(nbUnits) + "\" counts fewer units than follow it: " +
                       Plural(unread, "unit element is", "unit elements are") + " not read, from " +
-                      ElementName(s, firstUnread) + " (" + UnitNameIn(s, firstUnread) + ") on");
+                      s->ElementName(firstUnread) + " (" + UnitNameIn(s, firstUnread) + ") on");
 }
 
 void VLUnitFactory::ReportUnitRecordsPastCount(u32 nbUnits)
@@ -114,8 +113,7 @@ void VLUnitFactory::ReportUnitRecordsPastCount(u32 nbUnits)
     if (unread == 0) return;
     s->ReportSlipAt(s->GetCurrentPath(), "byte " + std::to_string(first), "NbUnits",
                     "NbUnits " + std::to_string(nbUnits) + " counts fewer units than follow it: " +
-                        Plural(unread, "unit record is", "unit records are") + " not read",
-                    VL_LOG_ERROR);
+                        Plural(unread, "unit record is", "unit records are") + " not read");
 }
 
 void VLUnitFactory::ReportUnknownTarget(VLUnitRef* ref, const RefPlace& place, const std::string& what)
@@ -126,7 +124,7 @@ void VLUnitFactory::ReportUnknownTarget(VLUnitRef* ref, const RefPlace& place, c
         return;
     }
     s->ReportSlipAt(placeFiles_[place.file - 1], "line " + std::to_string(place.line),
-                    "unit id " + FileId(*ref->GetTargetUid()), what, VL_LOG_ERROR);
+                    "unit id " + FileId(*ref->GetTargetUid()), what);
 }
 
 } // namespace vlx

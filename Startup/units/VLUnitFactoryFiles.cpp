@@ -387,8 +387,7 @@ int VLUnitFactory::LoadUnitsBinary(bool additional, std::vector<s32>* renumberin
         if (c >= fileClasses_.size()) {
             s->ReportSlipAt(s->GetCurrentPath(), "unit record " + std::to_string(i), "cl " + std::to_string(i),
                             "Units: unit " + std::to_string(i) + " names class " + std::to_string(c) +
-                                ", not in the file",
-                            VL_LOG_ERROR);
+                                ", not in the file");
         }
         if (c >= fileClasses_.size() || fileClasses_[c].match < 0) {
             renumbering->push_back(-1);
@@ -594,9 +593,9 @@ void VLUnitFactory::IndexXmlAttributeNames()
             const std::string own = BaseAttributeName(cls.attributes[a.match].name);
             if (own == a.baseName) continue;
             fc.byName[own].push_back(k);
-            s->ReportUnknownName(a.element, a.baseName,
-                                 "Unknown attribute name " + a.baseName + " in the table of class " + fc.name +
-                                     ", its UID " + HexId(a.uid) + " reads it as " + own);
+            s->ReportSlip(a.element, a.baseName,
+                          "Unknown attribute name " + a.baseName + " in the table of class " + fc.name +
+                              ", its UID " + HexId(a.uid) + " reads it as " + own);
         }
     }
 }
@@ -633,8 +632,7 @@ int VLUnitFactory::LoadRecordXml(VLUnit* unit, FileClass& fc)
     std::vector<std::pair<VLXmlElement*, std::string>> unknown;
     auto reportUnknown = [&] {
         for (const auto& [element, name] : unknown)
-            s->ReportUnknownName(element, name, "Unknown element " + name + " in a unit of class " + fc.name +
-                                                    ", passed over");
+            s->ReportSlip(element, name, "Unknown element " + name + " in a unit of class " + fc.name + ", passed over");
         unknown.clear();
     };
     std::string name;

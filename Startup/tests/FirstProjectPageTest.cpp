@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "scripting/VLLuaQuitHook.h"
 #include "support/StartupOnXvfb.h"
 #include "support/TempDir.h"
 
@@ -170,7 +171,11 @@ TEST_F(FirstProjectPageTest, TheSpriteShowsWhereThePagePutsItAndTheArrowKeysMove
 
     EXPECT_EQ(x_->Close(), 0) << Output();
     EXPECT_NE(dir_.Read("hello/log.txt").find("Hello from Hello"), std::string::npos) << Output();
-    EXPECT_EQ(dir_.Read("hello/loglua.txt"), "");
+    // A close that lands while the script runs stops it, which the script log
+    // records; that is no error of the page's script.
+    std::istringstream scriptLog(dir_.Read("hello/loglua.txt"));
+    for (std::string line; std::getline(scriptLog, line);)
+        EXPECT_NE(line.find(vlx::VLLuaQuitHook::kMessage), std::string::npos) << line;
     EXPECT_EQ(dir_.Read("hello/stderr.txt").find(".lua"), std::string::npos) << Output();
 }
 

@@ -76,10 +76,15 @@ int VLModules::LoadModule(const std::string& path, const std::string& fileName, 
     const u64 id = module->GetModuleId();
     const s32 order = module->GetOrder();
     for (const ModuleEntry& entry : modules_) {
-        if (entry.moduleId == id) {
+        if (entry.moduleId != id) continue;
+        // The same file loaded again (named twice, or through a link) gives the
+        // loaded library and its live module object: only the extra reference
+        // to the library goes.
+        if (entry.library == library || entry.module == module)
+            vlos::FreeLibrary(library);
+        else
             CloseLibrary(library);
-            return 0;
-        }
+        return 0;
     }
     ModuleEntry entry;
     entry.library = library;

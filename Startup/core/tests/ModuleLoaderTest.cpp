@@ -65,6 +65,26 @@ TEST_F(ModuleLoaderTest, SecondCopyOfAModuleIdIsClosedAgain)
     EXPECT_TRUE(LogHas("Load library Two.so"));
 }
 
+// A link to a module in modules/ loads the same library, which hands back the
+// module object already in use: that object must stay whole.
+TEST_F(ModuleLoaderTest, ALinkToALoadedModuleLeavesTheModuleAlone)
+{
+    InstallTestModules("project");
+    std::filesystem::create_symlink("P1.so", "modules/Link.so");
+    StartCore();
+    EXPECT_TRUE(LogHas("Load library Link.so"));
+    EXPECT_FALSE(LogHas("P1 Closed 0"));
+    EXPECT_EQ(ModuleNames().size(), 2u);
+    ITestProbe* probe = HostQuery<ITestProbe>();
+    ASSERT_NE(probe, nullptr);
+    EXPECT_TRUE(std::string(probe->Name()) == "P1" || std::string(probe->Name()) == "P2");
+    core_->Init(2);
+    core_->Init(3);
+    EXPECT_TRUE(LogHas("P1 Init 3"));
+    StopCore();
+    EXPECT_TRUE(LogHas("P1 Closed 0"));
+}
+
 TEST_F(ModuleLoaderTest, BadLibrariesAreRefusedAndTheScanGoesOn)
 {
     InstallTestModules("bad");
@@ -145,6 +165,27 @@ TEST_F(ProjectModulesTest, SemicolonSeparatedModulesLoadAndLeaveWithTheProject)
 TEST_F(ProjectModulesTest, SingleModuleWithoutSemicolonIsReadToTheLastCharacter)
 {
     EXPECT_EQ(LoadWith("proj\\P2.dll"), std::vector<std::string>{"P2.dll"});
+}
+
+// A project that names a module modules/ already loaded adds nothing, and the
+// loaded module goes on working through the project's stages and unload.
+TEST_F(ProjectModulesTest, NamingALoadedModuleAgainLeavesItLoaded)
+{
+    InstallTestModules("project");
+    EXPECT_TRUE(LoadWith("modules\\P1.dll;proj\\P2.dll").empty());
+    EXPECT_FALSE(LogHas("P1 Closed 0"));
+    EXPECT_EQ(VLModules::Instance()->GetModules().size(), 2u);
+    bool keepRunning = false;
+    core_->SetActivation(1);
+    core_->Update(&keepRunning);
+    EXPECT_TRUE(LogHas("P1 Update 0"));
+    core_->Release(2);
+    core_->Release(2);
+    EXPECT_FALSE(LogHas("P1 Closed 0"));
+    ASSERT_NE(HostQuery<ITestProbe>(), nullptr);
+    EXPECT_NE(std::string(HostQuery<ITestProbe>()->Name()).find('P'), std::string::npos);
+    StopCore();
+    EXPECT_TRUE(LogHas("P1 Closed 0"));
 }
 
 } // namespace

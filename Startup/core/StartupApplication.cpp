@@ -303,8 +303,8 @@ bool InitApplication()
     if (!g_state.core) return Fail(7);
     g_state.core->SetWindows(g_state.window, g_state.window);
     g_state.core->InitStage0();
-    g_state.core->InitStage1();
     if (VLLog* log = VLLog::Instance()) log->HoldLines(true);
+    g_state.core->InitStage1();
     StartupCaption::Create();
 
     const int priority = ReadConfigInt("PRIORITY", "STARTUP");

@@ -89,9 +89,30 @@ TEST_F(ModuleLoaderTest, BadLibrariesAreRefusedAndTheScanGoesOn)
 {
     InstallTestModules("bad");
     std::ofstream("modules/NotAModule.so") << "not a library";
+    std::filesystem::create_directory("modules/Folder.so");
+    testing::internal::CaptureStderr();
     StartCore();
-    for (const char* name : {"NotAModule.so", "NoExport.so", "NullObject.so", "BadKey.so"})
-        EXPECT_TRUE(LogHas(std::string("Unable to load library ") + name)) << name;
+    const std::string err = testing::internal::GetCapturedStderr();
+    // Each refused file is logged, and named once on standard error with why.
+    struct Refused {
+        const char* name;
+        const char* why;
+    } refused[] = {
+        {"NotAModule.so", "file too short"},
+        {"Folder.so", "Is a directory"},
+        {"NoExport.so", "it exports no DllCreateModule"},
+        {"NullObject.so", "its DllCreateModule made no module"},
+        {"BadKey.so", "it is not a module of this program"},
+    };
+    for (const Refused& r : refused) {
+        EXPECT_TRUE(LogHas(std::string("Unable to load library ") + r.name)) << r.name;
+        const std::string line = "Unable to load library " + dir_.Path() + "/modules/" + r.name + " : ";
+        const size_t at = err.find(line);
+        ASSERT_NE(at, std::string::npos) << err;
+        EXPECT_NE(err.find(r.why, at), std::string::npos) << err;
+        EXPECT_EQ(err.find(line, at + 1), std::string::npos) << err;
+    }
+    EXPECT_EQ(err.find("Good.so"), std::string::npos) << err;
     // The module failing Init(1) is closed at once; the next still gets Init(1).
     EXPECT_TRUE(LogHas("FailInit Init 1"));
     EXPECT_TRUE(LogHas("Good Init 1"));

@@ -54,6 +54,11 @@ TEST_F(ModuleLoaderTest, OrdersModulesInQueriesAndStages)
     // Release stages go in reverse module order.
     core_->Release(0);
     EXPECT_LT(LogIndex("Pak Release 0"), LogIndex("Dev Release 0"));
+
+    // Each module, closing, asks the core for the log: no module closed
+    // before it may still be asked.
+    StopCore();
+    for (const char* name : {"Dev", "Pak", "A", "B", "C"}) EXPECT_TRUE(LogHas(std::string(name) + " Closed 0")) << name;
 }
 
 TEST_F(ModuleLoaderTest, SecondCopyOfAModuleIdIsClosedAgain)
@@ -141,6 +146,11 @@ TEST_F(ModuleLoaderTest, LoadModuleResultCodes)
     modules->UnloadAll();
     EXPECT_EQ(modules->LoadModule("modules\\Good.dll", "Good.dll", false), 0);
     EXPECT_EQ(ModuleNames().size(), 1u);
+    // A null module object is refused; the loaded module still answers.
+    EXPECT_EQ(modules->AddModule(nullptr), 3);
+    EXPECT_EQ(ModuleNames().size(), 1u);
+    ASSERT_NE(HostQuery<ITestProbe>(), nullptr);
+    EXPECT_STREQ(HostQuery<ITestProbe>()->Name(), "Good");
 }
 
 } // namespace

@@ -154,8 +154,8 @@ void ApplyScreenMode()
         return;
     }
     const VLScreenMode* mode = g_state.graphicDevice->GetScreenMode();
-    g_state.fullScreen = mode && mode->fullscreen != 0;
-    if (g_state.fullScreen || !mode) {
+    g_state.fullScreen = mode->fullscreen != 0;
+    if (g_state.fullScreen) {
         vlos::ShowCursor(false);
         return;
     }

@@ -59,8 +59,14 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${SDL_VIDEODR
   export SDL_VIDEODRIVER=offscreen VELMORA_NO_DIALOGS=1
 fi
 cd "$DIR"
+# Ctrl+C in a terminal, or a termination signal to the whole process group,
+# reaches Startup and this script together: Startup quits, and the script
+# waits for it (a trap runs only once Startup has ended) and exits with its
+# status, a start-up error code included.
+trap ':' TERM INT
 "$BIN/Startup"
 status=$?
+trap - TERM INT
 if [ "$status" -ne 0 ]; then
   # A start that failed says why above; log.txt is there only when the project writes it.
   if [ -f "$DIR/log.txt" ]; then

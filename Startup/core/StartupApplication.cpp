@@ -154,8 +154,8 @@ void ApplyScreenMode()
         return;
     }
     const VLScreenMode* mode = g_state.graphicDevice->GetScreenMode();
-    g_state.fullScreen = mode && mode->fullscreen != 0;
-    if (g_state.fullScreen || !mode) {
+    g_state.fullScreen = mode->fullscreen != 0;
+    if (g_state.fullScreen) {
         vlos::ShowCursor(false);
         return;
     }
@@ -303,8 +303,8 @@ bool InitApplication()
     if (!g_state.core) return Fail(7);
     g_state.core->SetWindows(g_state.window, g_state.window);
     g_state.core->InitStage0();
-    g_state.core->InitStage1();
     if (VLLog* log = VLLog::Instance()) log->HoldLines(true);
+    g_state.core->InitStage1();
     StartupCaption::Create();
 
     const int priority = ReadConfigInt("PRIORITY", "STARTUP");

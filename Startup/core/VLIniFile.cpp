@@ -1,7 +1,7 @@
 #include "VLIniFile.h"
-#include <cfloat>
 #include <climits>
 #include <cstdlib>
+#include <limits>
 #include "HostCore.h"
 #include "files/VLReadWholeFile.h"
 #include "vlx/IVLFile.h"
@@ -52,7 +52,7 @@ int ParseInt(const std::string& text)
 
 // Decimal floating-point number: [sign] digits [. digits] [e [sign] digits],
 // at least one digit in the mantissa. Hexadecimal forms, "inf" and "nan" are
-// not decimal numbers and give 0. Values beyond the float range stop at it.
+// not decimal numbers and give 0.
 float ParseFloat(const std::string& text)
 {
     size_t p = 0;
@@ -74,10 +74,9 @@ float ParseFloat(const std::string& text)
         }
     }
     const std::string number = text.substr(begin, p - begin);
-    const double value = std::strtod(number.c_str(), nullptr);
-    if (value > FLT_MAX) return FLT_MAX;
-    if (value < -FLT_MAX) return -FLT_MAX;
-    return static_cast<float>(value);
+    // Rounded to single precision: a value past the float range is infinite.
+    static_assert(std::numeric_limits<float>::is_iec559, "IEEE floats round out-of-range values to infinity");
+    return static_cast<float>(std::strtod(number.c_str(), nullptr));
 }
 
 } // namespace

@@ -128,7 +128,12 @@ void VLLog::HoldLines(bool hold)
 {
     std::lock_guard<std::recursive_mutex> guard(diskLock_);
     holding_ = hold;
-    if (!hold) held_.clear();
+    if (hold) return;
+    // A start that turned the disk log on keeps what was said while starting,
+    // also when no later line comes to carry it to the disk.
+    IVLCore* core = HostCore();
+    if (logOnDisk_ || (core && core->IsEditorMode())) WriteHeldLines();
+    held_.clear();
 }
 
 void VLLog::WriteHeldLines()

@@ -50,7 +50,8 @@ public:
     // properties apply, and a start-up that fails never gets there. While
     // holding, the lines that do not reach the disk are kept (the last
     // kHeldLineCount): they go to log.txt ahead of the next line that does,
-    // or to the caller of TakeHeldLines. Turning holding off forgets them.
+    // or to the caller of TakeHeldLines. Turning holding off writes them to
+    // log.txt when the disk log is on, and forgets them.
     void HoldLines(bool hold);
     // The kept lines as log.txt would show them (without CR LF), oldest
     // first; they are forgotten. log.txt is not touched.

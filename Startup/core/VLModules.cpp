@@ -1,7 +1,9 @@
 #include "VLModules.h"
+#include <cstdio>
 #include "HostCore.h"
 #include "VLAllocatorSetup.h"
 #include "VLPropertyRow.h"
+#include "platform/os/OsPath.h"
 #include "vlx/IVLFile.h"
 #include "vlx/IVLLog.h"
 #include "vlx/IVLModuleExt.h"
@@ -35,6 +37,17 @@ void LogLine(const std::string& text, int code, bool error)
         log->Error(text.c_str(), code);
     else
         log->Write(text.c_str(), 0, 0);
+}
+
+// Why LoadModule refused a library, for standard error.
+std::string RefusalReason(int result, const std::string& libraryError)
+{
+    switch (result) {
+    case 0xB0000: return libraryError;
+    case 0xB0001: return "it exports no DllCreateModule";
+    case 0xB0002: return "its DllCreateModule made no module";
+    default: return "it is not a module of this program";
+    }
 }
 
 } // namespace
@@ -76,10 +89,15 @@ int VLModules::LoadModule(const std::string& path, const std::string& fileName, 
     const u64 id = module->GetModuleId();
     const s32 order = module->GetOrder();
     for (const ModuleEntry& entry : modules_) {
-        if (entry.moduleId == id) {
+        if (entry.moduleId != id) continue;
+        // The same file loaded again (named twice, or through a link) gives the
+        // loaded library and its live module object: only the extra reference
+        // to the library goes.
+        if (entry.library == library || entry.module == module)
+            vlos::FreeLibrary(library);
+        else
             CloseLibrary(library);
-            return 0;
-        }
+        return 0;
     }
     ModuleEntry entry;
     entry.library = library;
@@ -104,13 +122,19 @@ void VLModules::ScanFolder(const std::string& folderText)
     VLSearchHandle search = file->FindFirst(folder + "*.so", &found);
     if (!search) return;
     do {
-        if (found.attributes & VL_FILE_DIRECTORY) continue;
         const std::string path = AbsolutePath(folder + found.name);
         const int result = LoadModule(path, found.name, false);
-        if (result != 0)
-            LogLine("Unable to load library " + found.name, result, true);
-        else
+        if (result == 0) {
             LogLine("Load library " + found.name, 0, false);
+            continue;
+        }
+        const std::string reason = RefusalReason(result, vlos::LastLibraryError());
+        LogLine("Unable to load library " + found.name, result, true);
+        // Modules load before any project can turn the disk log on: whoever
+        // started the program learns here which file in the folder is refused.
+        std::fprintf(stderr, "Unable to load library %s : %s\n", vlos::ResolvePath(folder + found.name).c_str(),
+                     reason.c_str());
+        std::fflush(stderr);
     } while (file->FindNext(search, &found) == 0);
     file->FindClose(search);
 }
@@ -151,7 +175,6 @@ void VLModules::InitModules(int stage)
 
 void VLModules::UnloadModuleAt(int index)
 {
-    if (index < 0 || index >= static_cast<int>(modules_.size())) return;
     vlos::OsLibraryHandle library = modules_[index].library;
     modules_.erase(modules_.begin() + index);
     CloseLibrary(library);

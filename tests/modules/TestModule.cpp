@@ -1,6 +1,6 @@
 // A module library whose behaviour is chosen at build time, for the module loader's tests.
 // Every stage it receives is written to the host log as "<name> Init <stage>" or
-// "<name> Release <stage>".
+// "<name> Release <stage>", and its deletion as "<name> Closed 0".
 #include <string>
 #include "support/ITestProbe.h"
 #include "vlx/IVLCore.h"
@@ -14,6 +14,7 @@ namespace {
 class TestModule : public vlx::IVLModuleExt, public vlxtest::ITestProbe {
 public:
     explicit TestModule(vlx::IVLUnknown* core) : core_(core) {}
+    ~TestModule() override { Log("Closed", 0); }
 
     int QueryInterface(const vlx::u64* id, void** out) override
     {

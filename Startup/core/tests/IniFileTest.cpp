@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <cfloat>
 #include <climits>
+#include <limits>
 #include <string>
 #include "tests/support/MemoryFileSystem.h"
 #include "core/HostCore.h"
@@ -118,8 +119,10 @@ TEST_F(IniFileTest, NumberConversions)
         {"nan", 0, 0.0f},
         {"99999999999", INT_MAX, 99999999999.0f},
         {"-99999999999", INT_MIN, -99999999999.0f},
-        {"1e999", 1, FLT_MAX},
-        {"-1e60", -1, -FLT_MAX},
+        // Past the float range a value becomes infinite, as single precision has it.
+        {"1e999", 1, std::numeric_limits<float>::infinity()},
+        {"-1e60", -1, -std::numeric_limits<float>::infinity()},
+        {"3.4028234e38", 3, FLT_MAX},
     };
     for (const Case& c : cases) {
         IVLIniFile* ini = Open(std::string("[N]\r\nv=") + c.value + "\r\n");

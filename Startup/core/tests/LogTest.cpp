@@ -133,6 +133,22 @@ TEST_F(LogTest, HeldLinesReachTheDiskInOrderBeforeTheNextLineOrTheCaller)
     EXPECT_TRUE(log->TakeHeldLines().empty());
 }
 
+// A start that ends with the disk log on writes what it held, though no later
+// line comes; with the disk log off the held lines are forgotten.
+TEST_F(LogTest, HeldLinesReachTheDiskWhenHoldingEndsWithTheDiskOn)
+{
+    log->HoldLines(true);
+    log->Write("forgotten", 2, 0);
+    log->HoldLines(false);
+    EXPECT_FALSE(files.Has(kLogPath));
+
+    log->HoldLines(true);
+    log->Write("module refused", 2, 0);
+    DiskOn();
+    log->HoldLines(false);
+    EXPECT_EQ(files.Text(kLogPath), "ERR  : module refused\r\n");
+}
+
 TEST_F(LogTest, EditorModeWritesWithoutTheProperty)
 {
     core.SetEditorMode(true);

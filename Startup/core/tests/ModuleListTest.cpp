@@ -52,4 +52,43 @@ TEST_F(ModuleListTest, BytesAfterTheLastRecordAreReportedByTheChunkCheck)
     }
 }
 
+// A count or a name length that runs past the block is damage: nothing of the
+// list is taken, and nothing past the block is read as a record.
+TEST_F(ModuleListTest, ACountOrNameRunningPastTheBlockIsDamage)
+{
+    const std::string record = Le64(0x42) + Le32(4) + Le32(0) + std::string("Mod\0", 4);
+    struct Case {
+        const char* what;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"count past the block", Le32(0x10000000) + Le32(0) + record},
+        {"name past the block", Le32(1) + Le32(0) + Le64(0x42) + Le32(4000) + Le32(0) + "Mod"},
+    };
+    for (const Case& c : cases) {
+        log.lines.clear();
+        dir.Write("modules.vlx", LongHeader() + Chunk(3, 0x10000, c.body) + Chunk(7, 1, Le32(0xABCD)));
+        ASSERT_EQ(serialize.Open(Engine("modules.vlx"), 0), 0) << c.what;
+        EXPECT_EQ(modules.ReadModuleList(), vlx::VL_E_SERIALIZE_SIZE) << c.what;
+        EXPECT_TRUE(modules.GetReferencedModules().empty()) << c.what;
+        serialize.Close();
+        EXPECT_EQ(log.lines.size(), 1u) << c.what;
+    }
+}
+
+// An XML list whose NbModules counts more modules than it holds gives those it holds.
+TEST_F(ModuleListTest, AnXmlCountBeyondTheElementsTakesThoseThere)
+{
+    dir.Write("modules.xvlx", "<XVLXHeader ID=\"004B4D004C460046\" Version=\"65543\" />\n"
+                              "<Properties Version=\"65537\" Number=\"0\" />\n"
+                              "<Modules Version=\"65536\" NbModules=\"5\">\n"
+                              "<VLD3D_dll UID=\"0000000000000042\" />\n</Modules>\n");
+    ASSERT_EQ(serialize.Open(Engine("modules.xvlx"), 0), 0);
+    serialize.SetCurrentElement(serialize.NextSiblingElement(serialize.GetCurrentElement()));
+    EXPECT_EQ(modules.ReadModuleList(), 0);
+    ASSERT_EQ(modules.GetReferencedModules().size(), 1u);
+    EXPECT_EQ(modules.GetReferencedModules()[0].name, "VLD3D_dll");
+    serialize.Close();
+}
+
 } // namespace

@@ -54,6 +54,11 @@ TEST_F(ModuleLoaderTest, OrdersModulesInQueriesAndStages)
     // Release stages go in reverse module order.
     core_->Release(0);
     EXPECT_LT(LogIndex("Pak Release 0"), LogIndex("Dev Release 0"));
+
+    // Each module, closing, asks the core for the log: no module closed
+    // before it may still be asked.
+    StopCore();
+    for (const char* name : {"Dev", "Pak", "A", "B", "C"}) EXPECT_TRUE(LogHas(std::string(name) + " Closed 0")) << name;
 }
 
 TEST_F(ModuleLoaderTest, SecondCopyOfAModuleIdIsClosedAgain)
@@ -65,13 +70,54 @@ TEST_F(ModuleLoaderTest, SecondCopyOfAModuleIdIsClosedAgain)
     EXPECT_TRUE(LogHas("Load library Two.so"));
 }
 
+// A link to a module in modules/ loads the same library, which hands back the
+// module object already in use: that object must stay whole.
+TEST_F(ModuleLoaderTest, ALinkToALoadedModuleLeavesTheModuleAlone)
+{
+    InstallTestModules("project");
+    std::filesystem::create_symlink("P1.so", "modules/Link.so");
+    StartCore();
+    EXPECT_TRUE(LogHas("Load library Link.so"));
+    EXPECT_FALSE(LogHas("P1 Closed 0"));
+    EXPECT_EQ(ModuleNames().size(), 2u);
+    ITestProbe* probe = HostQuery<ITestProbe>();
+    ASSERT_NE(probe, nullptr);
+    EXPECT_TRUE(std::string(probe->Name()) == "P1" || std::string(probe->Name()) == "P2");
+    core_->Init(2);
+    core_->Init(3);
+    EXPECT_TRUE(LogHas("P1 Init 3"));
+    StopCore();
+    EXPECT_TRUE(LogHas("P1 Closed 0"));
+}
+
 TEST_F(ModuleLoaderTest, BadLibrariesAreRefusedAndTheScanGoesOn)
 {
     InstallTestModules("bad");
     std::ofstream("modules/NotAModule.so") << "not a library";
+    std::filesystem::create_directory("modules/Folder.so");
+    testing::internal::CaptureStderr();
     StartCore();
-    for (const char* name : {"NotAModule.so", "NoExport.so", "NullObject.so", "BadKey.so"})
-        EXPECT_TRUE(LogHas(std::string("Unable to load library ") + name)) << name;
+    const std::string err = testing::internal::GetCapturedStderr();
+    // Each refused file is logged, and named once on standard error with why.
+    struct Refused {
+        const char* name;
+        const char* why;
+    } refused[] = {
+        {"NotAModule.so", "file too short"},
+        {"Folder.so", "Is a directory"},
+        {"NoExport.so", "it exports no DllCreateModule"},
+        {"NullObject.so", "its DllCreateModule made no module"},
+        {"BadKey.so", "it is not a module of this program"},
+    };
+    for (const Refused& r : refused) {
+        EXPECT_TRUE(LogHas(std::string("Unable to load library ") + r.name)) << r.name;
+        const std::string line = "Unable to load library " + dir_.Path() + "/modules/" + r.name + " : ";
+        const size_t at = err.find(line);
+        ASSERT_NE(at, std::string::npos) << err;
+        EXPECT_NE(err.find(r.why, at), std::string::npos) << err;
+        EXPECT_EQ(err.find(line, at + 1), std::string::npos) << err;
+    }
+    EXPECT_EQ(err.find("Good.so"), std::string::npos) << err;
     // The module failing Init(1) is closed at once; the next still gets Init(1).
     EXPECT_TRUE(LogHas("FailInit Init 1"));
     EXPECT_TRUE(LogHas("Good Init 1"));
@@ -100,6 +146,11 @@ TEST_F(ModuleLoaderTest, LoadModuleResultCodes)
     modules->UnloadAll();
     EXPECT_EQ(modules->LoadModule("modules\\Good.dll", "Good.dll", false), 0);
     EXPECT_EQ(ModuleNames().size(), 1u);
+    // A null module object is refused; the loaded module still answers.
+    EXPECT_EQ(modules->AddModule(nullptr), 3);
+    EXPECT_EQ(ModuleNames().size(), 1u);
+    ASSERT_NE(HostQuery<ITestProbe>(), nullptr);
+    EXPECT_STREQ(HostQuery<ITestProbe>()->Name(), "Good");
 }
 
 } // namespace
@@ -145,6 +196,27 @@ TEST_F(ProjectModulesTest, SemicolonSeparatedModulesLoadAndLeaveWithTheProject)
 TEST_F(ProjectModulesTest, SingleModuleWithoutSemicolonIsReadToTheLastCharacter)
 {
     EXPECT_EQ(LoadWith("proj\\P2.dll"), std::vector<std::string>{"P2.dll"});
+}
+
+// A project that names a module modules/ already loaded adds nothing, and the
+// loaded module goes on working through the project's stages and unload.
+TEST_F(ProjectModulesTest, NamingALoadedModuleAgainLeavesItLoaded)
+{
+    InstallTestModules("project");
+    EXPECT_TRUE(LoadWith("modules\\P1.dll;proj\\P2.dll").empty());
+    EXPECT_FALSE(LogHas("P1 Closed 0"));
+    EXPECT_EQ(VLModules::Instance()->GetModules().size(), 2u);
+    bool keepRunning = false;
+    core_->SetActivation(1);
+    core_->Update(&keepRunning);
+    EXPECT_TRUE(LogHas("P1 Update 0"));
+    core_->Release(2);
+    core_->Release(2);
+    EXPECT_FALSE(LogHas("P1 Closed 0"));
+    ASSERT_NE(HostQuery<ITestProbe>(), nullptr);
+    EXPECT_NE(std::string(HostQuery<ITestProbe>()->Name()).find('P'), std::string::npos);
+    StopCore();
+    EXPECT_TRUE(LogHas("P1 Closed 0"));
 }
 
 } // namespace

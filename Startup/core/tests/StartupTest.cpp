@@ -124,6 +124,25 @@ TEST_F(StartupTest, MissingProjectWithDevicesShowsErrorOne)
     EXPECT_EQ(boxes_[0].text, StartupErrorText(1, false));
 }
 
+// Modules load before the project turns the disk log on: a refused module file
+// is still in log.txt (held like every start-up line), and on standard error.
+TEST_F(StartupTest, AModuleRefusedAtStartReachesLogTxtAndStandardError)
+{
+    InstallModules("device");
+    dir_.Write("modules/Broken.so", "not a library");
+    dir_.Write("main.xvlx", "<XVLXHeader ID=\"004B4D004C460046\" Version=\"65543\" />\n"
+                            "<Properties Version=\"65537\" Number=\"1\">\n"
+                            "<LogOnDisk UID=\"00087969992F0616\" Type=\"2\" Value=\"1\" />\n"
+                            "</Properties>\n<Modules Version=\"65536\" NbModules=\"0\" />\n");
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(Start("[STARTUP]\nVLX=main.xvlx\n"));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_NE(dir_.Read("log.txt").find("ERR  : Unable to load library Broken.so\r\n"), std::string::npos)
+        << dir_.Read("log.txt") << "|" << err;
+    EXPECT_NE(err.find("Unable to load library " + dir_.Path() + "/modules/Broken.so : "), std::string::npos) << err;
+}
+
 TEST_F(StartupTest, SecondInstanceIsRefused)
 {
     int ready[2], release[2];

@@ -84,21 +84,25 @@ TEST_F(Playback, ChannelTimesLoopsAndEnds)
         bool loop;
         float speed;
         int updates;
-        float frames;  // after the updates, starting at frame 29.5 with steps of 0.1 s
+        float from;    // frame
+        float frames;  // after the updates of 0.1 s each
         bool finished;
     };
     const Case cases[] = {
-        {"a loop wraps", true, 1, 1, 2.5f, true},
-        {"half speed adds 1.5 frames", true, 0.5f, 1, 1.0f, true},
-        {"without loop it stops at the end", false, 1, 1, 30, true},
-        {"and stays there, finished again", false, 1, 2, 30, true},
-        {"speed 0 holds the time", true, 0, 1, 29.5f, false},
-        {"played backwards", true, -1, 1, 26.5f, false},
+        {"a loop wraps", true, 1, 1, 29.5f, 2.5f, true},
+        {"half speed adds 1.5 frames", true, 0.5f, 1, 29.5f, 1.0f, true},
+        {"without loop it stops at the end", false, 1, 1, 29.5f, 30, true},
+        {"and stays there, finished again", false, 1, 2, 29.5f, 30, true},
+        {"speed 0 holds the time", true, 0, 1, 29.5f, 29.5f, false},
+        {"played backwards", true, -1, 1, 29.5f, 26.5f, false},
+        // Backwards the start is the end: a loop wraps to the end, a single pass stops.
+        {"backwards past the start of a loop", true, -1, 1, 1, 28, true},
+        {"backwards past the start without loop", false, -1, 1, 1, 0, true},
     };
     for (const Case& c : cases) {
         IVLMesh* mesh = Playing(Hold(0), c.speed);
         mesh->SetChannelLoop(0, c.loop);
-        mesh->SetChannelTime(0, 29.5f / 30);
+        mesh->SetChannelTime(0, c.from / 30);
         for (int i = 0; i < c.updates; ++i) mesh->UpdateAnimation(0.1f);
         float seconds = -1;
         ASSERT_EQ(mesh->GetChannelTime(0, &seconds), 0);
@@ -179,15 +183,19 @@ TEST_F(Playback, EventsPassOnceEachIncludingAcrossLoopWraps)
         float weight;
         std::vector<std::string> passed;
         std::vector<std::string> next;  // in a second update of the same dt
+        float speed = 1;
     };
     const Case cases[] = {
         {"between 0.49 and 0.51 s", 0.49f, 0.02f, 1, {"step"}, {}},
         {"not at weight 0", 0.49f, 0.02f, 0, {}, {}},
         {"across the loop's wrap", 29.5f / 30, 0.1f, 1, {"start"}, {}},
         {"a near-whole loop in one update", 0.4f, 0.9f, 1, {"start", "step"}, {"start", "step"}},
+        // Played backwards, an update passes the events between its new and its old time.
+        {"backwards between 0.51 and 0.49 s", 0.51f, 0.02f, 1, {"step"}, {}, -1},
+        {"backwards across the start's wrap", 0.1f, 0.2f, 1, {"start"}, {}, -1},
     };
     for (const Case& c : cases) {
-        IVLMesh* mesh = Playing(Hold(0));
+        IVLMesh* mesh = Playing(Hold(0), c.speed);
         EXPECT_EQ(mesh->AddAnimationEvent({0, "start", 0.05f, 7}), 0);
         EXPECT_EQ(mesh->AddAnimationEvent({0, "step", 0.3f, 0}), 0);
         EXPECT_EQ(mesh->AddAnimationEvent({0, "step", 0.5f, 0}), 0) << "replaced by name";
@@ -327,8 +335,18 @@ TEST_F(Playback, BlendshapeOffsetsWithAndWithoutJoints)
     mesh->SetBlendshapeWeight(target, 0);
     mesh->UpdateAnimation(0.1f);
     for (float y : TopHeights(mesh)) EXPECT_EQ(y, 1);
-    EXPECT_EQ(mesh->SetBlendshapeWeight({-1, 0}, 1), 1);
-    EXPECT_EQ(mesh->SetBlendshapeWeight({1 << 20, 0}, 1), 1);
+    // Hand-set weights reach 256 blendshapes of 4,096 targets: a far index
+    // would make the mesh allocate a table that large.
+    const struct {
+        VLBlendshapeTargetRef target;
+        int result;
+    } refs[] = {{{-1, 0}, 1}, {{0, -1}, 1}, {{1 << 20, 0}, 1}, {{256, 0}, 1}, {{0, 4096}, 1}, {{255, 4095}, 0}};
+    for (const auto& r : refs)
+        EXPECT_EQ(mesh->SetBlendshapeWeight(r.target, 1), r.result) << r.target.blendshape << ", " << r.target.target;
+    // So a mesh takes 256 blendshapes, each of which can take its weights.
+    for (int b = 1; b < 256; ++b) ASSERT_EQ(mesh->AddBlendshape("bulge.vlblend"), 0) << b;
+    EXPECT_EQ(mesh->AddBlendshape("bulge.vlblend"), 1);
+    EXPECT_EQ(mesh->GetBlendshapeCount(), 256);
 }
 
 // A target is refused as a whole when its subset is missing or one of its

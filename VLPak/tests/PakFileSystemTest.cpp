@@ -250,9 +250,14 @@ TEST_F(PakFileSystemTest, ItemPacksMountOnRequestWithExactLookups)
     EXPECT_FALSE(pak->Exists("pictures\\b.tga"));
     EXPECT_FALSE(pak->Exists("disk-only.txt"));
     EXPECT_TRUE(file->Exists("disk-only.txt"));
+    // A folder is no entry: it has no offset and no pack of its own.
     EXPECT_FALSE(pak->Exists("pictures"));
-
     u32 offset = 0;
+    EXPECT_EQ(pak->GetEntryOffset("pictures", &offset), 4);
+    EXPECT_EQ(offset, 0xFFFFFFFFu);
+    std::string folderPack;
+    EXPECT_EQ(pak->GetPackPath("pictures", &folderPack), 4);
+
     ASSERT_EQ(pak->GetEntryOffset("info.xml", &offset), 0);
     EXPECT_EQ(dir_.Read("items/item.zbp").substr(offset, 7), "<item/>");
     EXPECT_EQ(pak->GetEntryOffset("nothing.xml", &offset), 4);

@@ -74,7 +74,7 @@ void Interpolate(const VLVector3& a, const VLVector3& b, const VLVector3& c, con
 const VLMatrix4& KdWarpGeometry::FaceMatrix(int face)
 {
     static const FaceTable table;
-    return table.faces[face >= 0 && face < 6 ? face : 4];
+    return table.faces[face];
 }
 
 void KdWarpGeometry::QuadVertices(float x1, float y1, float x2, float y2, KdWarpVertex out[4])

@@ -155,10 +155,9 @@ int KdWarpItem::LoadFile(const std::string& path)
     file->GetSize(handle, &size);
     std::string text(size, '\0');
     u32 count = 0;
+    // A short read leaves zero bytes behind what was read: the text ends there.
     if (size > 0) file->Read(handle, &text[0], size, &count);
     file->Close(handle);
-    // Only what was read is text: a short read leaves no stale bytes behind.
-    text.resize(count < size ? count : size);
     LoadDescription(text.c_str());
     return 0;
 }

@@ -320,7 +320,7 @@ int VL3DMesh::GetAnimationInfo(int index, VLAnimationInfo* out)
     out->file = a.path;
     out->name = FileTitle(a.path);
     out->index = index;
-    out->duration = a.framesPerSecond ? float(a.length) / float(a.framesPerSecond) : 0;
+    out->duration = float(a.length) / float(a.framesPerSecond);
     out->translation = a.rootTransform.translation;
     out->rotation = MatrixToEuler(MatrixFromQuaternion(a.rootTransform.rotation));
     out->scale = a.rootTransform.scale;

@@ -193,7 +193,7 @@ int VL3DMesh::UpdateAnimation(float dt)
             c.timeChanged = false;
             changed = true;
         }
-        if (!c.active || BadAnimation(c.animation)) continue;
+        if (!c.active) continue;
         if (c.weightTransition > 0) {
             if (dt >= c.weightTransition) {
                 c.weight = c.targetWeight;
@@ -212,10 +212,10 @@ int VL3DMesh::UpdateAnimation(float dt)
                 c.speedTransition -= dt;
             }
         }
-        if (c.weight <= 0) continue;
+        // A channel whose animation was removed has nothing to play.
+        if (c.weight <= 0 || BadAnimation(c.animation)) continue;
         VL3DAnimationData& data = *animations_[c.animation].data;
         resources->UseResource(&data);
-        if (data.framesPerSecond == 0 || data.length == 0) continue;
         changed = true;
         const float fps = float(data.framesPerSecond), length = float(data.length);
         c.previousTime = c.time;

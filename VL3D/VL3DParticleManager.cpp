@@ -24,11 +24,11 @@ int VL3DParticleManager::FreeParticle(IVLParticle* particle)
 {
     // A foreign pointer or a second free would corrupt the stack and hand one
     // particle to two emitters. The pointer is placed by address so that a
-    // foreign object is never treated as a pool particle.
+    // foreign object is never treated as a pool particle; null lies outside
+    // the pool too.
     const auto first = reinterpret_cast<std::uintptr_t>(static_cast<IVLParticle*>(particles_.data()));
     const auto offset = reinterpret_cast<std::uintptr_t>(particle) - first;
-    if (!particle || offset % sizeof(VL3DParticle) != 0 || offset / sizeof(VL3DParticle) >= std::size_t(kPoolSize))
-        return 1;
+    if (offset % sizeof(VL3DParticle) != 0 || offset / sizeof(VL3DParticle) >= std::size_t(kPoolSize)) return 1;
     VL3DParticle& p = particles_[offset / sizeof(VL3DParticle)];
     if (!p.InUse()) return 1;
     p.SetInUse(false);

@@ -1,5 +1,6 @@
 #include "VL3DUnitSorter.h"
 #include <algorithm>
+#include <cmath>
 #include "VL3DInterface.h"
 #include "vlx/IVLSceneManager.h"
 #include "vlx/IVLUnit.h"
@@ -76,6 +77,9 @@ void VL3DUnitSorter::SortList(std::vector<u32>& list, const float* eye)
                 const VLVector3* p = unit3D->GetPosition();
                 const float dx = p->x - eye[0], dy = p->y - eye[1], dz = p->z - eye[2];
                 squared = dx * dx + dy * dy + dz * dz;
+                // The sort needs a strict order: a distance that is no number
+                // counts as the nearest rather than letting it read outside the list.
+                if (std::isnan(squared)) squared = -1;
             }
             entries_.push_back({entry, squared});
         }

@@ -113,6 +113,8 @@ TEST_F(SorterTest, DistancesThatAreNoNumberStillSortStrictly)
 
 TEST_F(SorterTest, RegisteredWithTheSceneAndSortsEveryList)
 {
+    EXPECT_EQ(KdUnitSorter::Instance()->Systemize(nullptr), 0);
+    EXPECT_EQ(DllCreateModule(nullptr), nullptr);
     // A second registration is refused: the module's one is already there.
     EXPECT_EQ(scene.AddUnitSystemizer(KdUnitSorter::Instance()), 1);
     const u32 near = At("Near", 1), far = At("Far", 2);

@@ -225,6 +225,17 @@ TEST_F(WarpUnitTest, AreasRaiseTheirEventsFromTheMouse)
     Warp(unit)->PostUpdate(0.05f);
     EXPECT_EQ(Events(), (std::vector<std::string>{"Areas:OnMouseOn(B,exit)", "Areas:OnMouseOn(Top,all)"}));
 
+    // Reloaded with fewer areas while the button is held: the area pressed is
+    // gone, and the release tells no one.
+    files.files[Absolute("one.zwa")] =
+        R"(<Areas><SimpleArea faceindex="4"><Desc name="Only" type="x"/></SimpleArea></Areas>)";
+    Input(EVENT_MOUSE_LDOWN, b);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"Areas:OnMouseLDown(B,exit)"}));
+    Set(unit, PakAttribute("WarpArea"), "one.zwa");
+    ASSERT_EQ(Warp(unit)->Records().size(), 1u);
+    Input(EVENT_MOUSE_LUP, b);
+    EXPECT_TRUE(Events().empty());
+
     // The hover events carry what the reference's event catalog gives them.
     for (const char* event : {"OnMouseOn", "OnMouseOff"})
         EXPECT_EQ(events.types[event], vlxtest::CatalogArgumentTypes(event)) << event;

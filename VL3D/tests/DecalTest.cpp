@@ -296,6 +296,12 @@ TEST_F(DecalTest, MissesAndMeshlessTargetsLeaveTheDecalEmpty)
     device.userDraws.clear();
     decal->Render();
     EXPECT_TRUE(device.userDraws.empty());
+
+    // Null pointers in place of the target, the segment, the up axis or the size.
+    EXPECT_EQ(decal->Project(nullptr, down, up, size, 0.01f, 0), 1);
+    EXPECT_EQ(decal->Project(&ground, nullptr, up, size, 0.01f, 0), 1);
+    EXPECT_EQ(decal->Project(&ground, down, nullptr, size, 0.01f, 0), 1);
+    EXPECT_EQ(decal->Project(&ground, down, up, nullptr, 0.01f, 0), 1);
 }
 
 TEST_F(DecalTest, TexturesAreHeldOnceAndDroppedByProjectAndRelease)

@@ -19,7 +19,10 @@
 #include "tests/support/MemoryFileSystem.h"
 #include "tests/support/RecordingLog.h"
 #include "tests/support/RecordingProperties.h"
+#include "vlx/IVL3D.h"
 #include "vlx/IVLCPU.h"
+#include "vlx/IVLDecal.h"
+#include "vlx/IVLMirror.h"
 #include "vlx/VLCPUInfo.h"
 #include "vlx/VLModuleCreateInfo.h"
 
@@ -103,6 +106,36 @@ TEST_F(Module3D, AnswersNoIdOfItsObjects)
         EXPECT_EQ(module->QueryInterface(&id, &out), VL_NOINTERFACE);
         EXPECT_EQ(out, nullptr);
     }
+}
+
+// A null pointer where a result goes or an argument is read is refused, not
+// written through.
+TEST_F(Module3D, NullPointersAreRefused)
+{
+    EXPECT_EQ(DllCreateModule(nullptr), nullptr);
+    void* out = &info;
+    const u64 id = VLID_IVL3D;
+    EXPECT_EQ(module->QueryInterface(nullptr, &out), VL_BADARGUMENT);
+    EXPECT_EQ(module->QueryInterface(&id, nullptr), VL_BADARGUMENT);
+    IVL3D* factory = QueryInterfaceT<IVL3D>(module);
+    ASSERT_NE(factory, nullptr);
+    EXPECT_EQ(factory->QueryInterface(nullptr, &out), VL_BADARGUMENT);
+    EXPECT_EQ(factory->QueryInterface(&id, nullptr), VL_BADARGUMENT);
+    EXPECT_EQ(factory->CreateMesh("C:\\a\\cube.vlmesh", nullptr, 0), VL_BADARGUMENT);
+    EXPECT_EQ(factory->CreateDecal(nullptr), VL_BADARGUMENT);
+    EXPECT_EQ(factory->CreateMirror(nullptr), VL_BADARGUMENT);
+
+    IVLMirror* mirror = nullptr;
+    ASSERT_EQ(factory->CreateMirror(&mirror), 0);
+    EXPECT_EQ(mirror->SetSize(nullptr), 1);
+    EXPECT_EQ(mirror->QueryInterface(&id, nullptr), VL_BADARGUMENT);
+    EXPECT_EQ(mirror->QueryInterface(nullptr, &out), VL_BADARGUMENT);
+    mirror->Release();
+    IVLDecal* decal = nullptr;
+    ASSERT_EQ(factory->CreateDecal(&decal), 0);
+    EXPECT_EQ(decal->QueryInterface(&id, nullptr), VL_BADARGUMENT);
+    EXPECT_EQ(decal->QueryInterface(nullptr, &out), VL_BADARGUMENT);
+    decal->Release();
 }
 
 TEST_F(Module3D, ReadersServeTheirExtensionsFromInitTwo)

@@ -76,6 +76,8 @@ TEST(ParticlePool, RefusesSecondFreesAndForeignParticles)
     VL3DParticle stranger(3);
     EXPECT_EQ(pool.FreeParticle(&stranger), 1);
     EXPECT_EQ(pool.FreeParticle(nullptr), 1);
+    // An address inside b's record is no particle of its own.
+    EXPECT_EQ(pool.FreeParticle(reinterpret_cast<IVLParticle*>(reinterpret_cast<char*>(b) + sizeof(void*))), 1);
     EXPECT_EQ(pool.FreeCount(), IVLParticleManager::kPoolSize - 1);
     // The refused frees left one entry for a: it is handed out once, then others.
     EXPECT_EQ(pool.AllocateParticle(), a);

@@ -3,6 +3,7 @@
 // offsets, with the numbers the host's animation channels rely on.
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include "MeshFixture.h"
 #include "VL3DAnimationMath.h"
@@ -84,27 +85,108 @@ TEST_F(Playback, ChannelTimesLoopsAndEnds)
         bool loop;
         float speed;
         int updates;
-        float frames;  // after the updates, starting at frame 29.5 with steps of 0.1 s
+        float from;    // frame
+        float frames;  // after the updates of 0.1 s each
         bool finished;
     };
     const Case cases[] = {
-        {"a loop wraps", true, 1, 1, 2.5f, true},
-        {"half speed adds 1.5 frames", true, 0.5f, 1, 1.0f, true},
-        {"without loop it stops at the end", false, 1, 1, 30, true},
-        {"and stays there, finished again", false, 1, 2, 30, true},
-        {"speed 0 holds the time", true, 0, 1, 29.5f, false},
-        {"played backwards", true, -1, 1, 26.5f, false},
+        {"a loop wraps", true, 1, 1, 29.5f, 2.5f, true},
+        {"half speed adds 1.5 frames", true, 0.5f, 1, 29.5f, 1.0f, true},
+        {"without loop it stops at the end", false, 1, 1, 29.5f, 30, true},
+        {"and stays there, finished again", false, 1, 2, 29.5f, 30, true},
+        {"speed 0 holds the time", true, 0, 1, 29.5f, 29.5f, false},
+        {"played backwards", true, -1, 1, 29.5f, 26.5f, false},
+        // Backwards the start is the end: a loop wraps to the end, a single pass stops.
+        {"backwards past the start of a loop", true, -1, 1, 1, 28, true},
+        {"backwards past the start without loop", false, -1, 1, 1, 0, true},
     };
     for (const Case& c : cases) {
         IVLMesh* mesh = Playing(Hold(0), c.speed);
         mesh->SetChannelLoop(0, c.loop);
-        mesh->SetChannelTime(0, 29.5f / 30);
+        mesh->SetChannelTime(0, c.from / 30);
         for (int i = 0; i < c.updates; ++i) mesh->UpdateAnimation(0.1f);
         float seconds = -1;
         ASSERT_EQ(mesh->GetChannelTime(0, &seconds), 0);
         EXPECT_NEAR(seconds * 30, c.frames, 1e-4f) << c.what;
         EXPECT_EQ(mesh->IsChannelFinished(0), c.finished) << c.what;
     }
+}
+
+// Channel 7, animation 5, joint 9 and blendshape 5 do not exist; a null
+// pointer has nowhere to take a result. Each call answers its failure value.
+TEST_F(Playback, IndicesPastTheListsAndNullPointersAreRefused)
+{
+    IVLMesh* mesh = Playing(Hold(0));
+    mesh->SetChannelAnimation(2, 5);  // a channel whose animation the mesh lacks
+    VLTransform t;
+    float seconds = 0;
+    VLAnimationEvent e;
+    VLAnimationInfo info;
+    void* face = nullptr;
+    const u64 id = VLID_IVLMesh;
+    const struct {
+        const char* what;
+        std::function<int()> call;
+        int refused;
+    } calls[] = {
+        {"query, null id", [&] { return mesh->QueryInterface(nullptr, &face); }, VL_BADARGUMENT},
+        {"query, null out", [&] { return mesh->QueryInterface(&id, nullptr); }, VL_BADARGUMENT},
+        {"joint pose", [&] { return mesh->GetJointTransform(&t, 9); }, 1},
+        {"joint pose, negative", [&] { return mesh->GetJointTransform(&t, -1); }, 1},
+        {"joint pose, null", [&] { return mesh->GetJointTransform(nullptr, 0); }, 1},
+        {"joint bind", [&] { return mesh->GetJointBindTransform(&t, 9); }, 1},
+        {"node, null", [&] { return mesh->GetNodeTransform("Root", nullptr); }, 4},
+        {"channel weight", [&] { return int(mesh->GetChannelWeight(7)); }, 0},
+        {"set weight", [&] { return mesh->SetChannelWeight(7, 1, 0); }, 1},
+        {"set weight, no animation", [&] { return mesh->SetChannelWeight(2, 1, 0); }, 1},
+        {"set speed", [&] { return mesh->SetChannelSpeed(7, 1, 0); }, 1},
+        {"time", [&] { return mesh->GetChannelTime(7, &seconds); }, 1},
+        {"time, no animation", [&] { return mesh->GetChannelTime(2, &seconds); }, 1},
+        {"time, null", [&] { return mesh->GetChannelTime(0, nullptr); }, 1},
+        {"set time", [&] { return mesh->SetChannelTime(7, 1); }, 1},
+        {"set time, no animation", [&] { return mesh->SetChannelTime(2, 1); }, 1},
+        {"loop", [&] { return mesh->SetChannelLoop(7, true); }, 1},
+        {"active", [&] { return mesh->SetChannelActive(7, true); }, 1},
+        {"transform", [&] { return mesh->GetChannelTransform(7) ? 0 : 1; }, 1},
+        {"set transform", [&] { return mesh->SetChannelTransform(7, &t); }, 1},
+        {"set transform, null", [&] { return mesh->SetChannelTransform(0, nullptr); }, 1},
+        {"reset transform", [&] { return mesh->ResetChannelTransform(7); }, 1},
+        {"duration", [&] { return mesh->GetAnimationDuration(5, &seconds); }, 1},
+        {"duration, null", [&] { return mesh->GetAnimationDuration(0, nullptr); }, 1},
+        {"channel root", [&] { return mesh->GetChannelRootTransform(&t, 7); }, 1},
+        {"channel root, no animation", [&] { return mesh->GetChannelRootTransform(&t, 2); }, 1},
+        {"channel root, null", [&] { return mesh->GetChannelRootTransform(nullptr, 0); }, 1},
+        {"root, null", [&] { return mesh->GetRootTransform(nullptr); }, 1},
+        {"finished", [&] { return int(mesh->IsChannelFinished(7)); }, 0},
+        {"add event", [&] { return mesh->AddAnimationEvent({5, "x", 0, 0}); }, 1},
+        {"remove event", [&] { return mesh->RemoveAnimationEvent(5, "x"); }, 1},
+        {"remove all events", [&] { return mesh->RemoveAllAnimationEvents(5); }, 1},
+        {"event count", [&] { return mesh->GetChannelEventCount(7); }, 0},
+        {"event", [&] { return mesh->GetChannelEvent(7, 0, &e); }, 1},
+        {"event, null", [&] { return mesh->GetChannelEvent(0, 0, nullptr); }, 1},
+        {"remove animation", [&] { return mesh->RemoveAnimation(5); }, 1},
+        {"animation info", [&] { return mesh->GetAnimationInfo(5, &info); }, 1},
+        {"animation info, null", [&] { return mesh->GetAnimationInfo(0, nullptr); }, 1},
+        {"remove blendshape", [&] { return mesh->RemoveBlendshape(5); }, 1},
+        {"blendshape name", [&] { return int(mesh->GetBlendshapeName(5).size()); }, 0},
+        {"find target, null", [&] { return mesh->FindBlendshapeTarget(nullptr, "Bulge"); }, 1},
+        {"target names, null", [&] { return mesh->GetBlendshapeTargetNames(nullptr); }, 1},
+    };
+    for (const auto& c : calls) EXPECT_EQ(c.call(), c.refused) << c.what;
+
+    // An event passed in the last update goes with its animation's events,
+    // and with the animation.
+    mesh->AddAnimationEvent({0, "step", 0.5f, 0});
+    mesh->SetChannelTime(0, 0.49f);
+    mesh->UpdateAnimation(0.02f);
+    ASSERT_EQ(mesh->GetChannelEvent(0, 0, &e), 0);
+    mesh->RemoveAllAnimationEvents(0);
+    EXPECT_EQ(mesh->GetChannelEvent(0, 0, &e), 1);
+    mesh->AddAnimationEvent({0, "step", 0.5f, 0});
+    mesh->SetChannelTime(0, 0.49f);
+    mesh->UpdateAnimation(0.02f);
+    ASSERT_EQ(mesh->RemoveAnimation(0), 0);
+    EXPECT_EQ(mesh->GetChannelEvent(0, 0, &e), 1);
 }
 
 TEST_F(Playback, WeightAndSpeedTransitions)
@@ -129,6 +211,18 @@ TEST_F(Playback, WeightAndSpeedTransitions)
     mesh->UpdateAnimation(0.5f);
     mesh->GetChannelTime(0, &seconds);
     EXPECT_EQ(seconds, 0) << "a new animation starts at speed and weight 0";
+
+    // A weight transition runs on after the channel's animation is removed.
+    PutAnimation("second.vlanim", Hold(1));
+    ASSERT_EQ(mesh->AddAnimation("second.vlanim"), 0);
+    mesh->SetChannelAnimation(1, 1);
+    mesh->SetChannelActive(1, true);
+    EXPECT_EQ(mesh->SetChannelWeight(1, 1, 0.5f), 0);
+    ASSERT_EQ(mesh->RemoveAnimation(1), 0);
+    mesh->UpdateAnimation(0.25f);
+    EXPECT_FLOAT_EQ(mesh->GetChannelWeight(1), 0.5f);
+    mesh->UpdateAnimation(0.25f);
+    EXPECT_FLOAT_EQ(mesh->GetChannelWeight(1), 1.0f);
 }
 
 TEST_F(Playback, ChannelsBlendByWeight)
@@ -179,15 +273,19 @@ TEST_F(Playback, EventsPassOnceEachIncludingAcrossLoopWraps)
         float weight;
         std::vector<std::string> passed;
         std::vector<std::string> next;  // in a second update of the same dt
+        float speed = 1;
     };
     const Case cases[] = {
         {"between 0.49 and 0.51 s", 0.49f, 0.02f, 1, {"step"}, {}},
         {"not at weight 0", 0.49f, 0.02f, 0, {}, {}},
         {"across the loop's wrap", 29.5f / 30, 0.1f, 1, {"start"}, {}},
         {"a near-whole loop in one update", 0.4f, 0.9f, 1, {"start", "step"}, {"start", "step"}},
+        // Played backwards, an update passes the events between its new and its old time.
+        {"backwards between 0.51 and 0.49 s", 0.51f, 0.02f, 1, {"step"}, {}, -1},
+        {"backwards across the start's wrap", 0.1f, 0.2f, 1, {"start"}, {}, -1},
     };
     for (const Case& c : cases) {
-        IVLMesh* mesh = Playing(Hold(0));
+        IVLMesh* mesh = Playing(Hold(0), c.speed);
         EXPECT_EQ(mesh->AddAnimationEvent({0, "start", 0.05f, 7}), 0);
         EXPECT_EQ(mesh->AddAnimationEvent({0, "step", 0.3f, 0}), 0);
         EXPECT_EQ(mesh->AddAnimationEvent({0, "step", 0.5f, 0}), 0) << "replaced by name";
@@ -327,8 +425,18 @@ TEST_F(Playback, BlendshapeOffsetsWithAndWithoutJoints)
     mesh->SetBlendshapeWeight(target, 0);
     mesh->UpdateAnimation(0.1f);
     for (float y : TopHeights(mesh)) EXPECT_EQ(y, 1);
-    EXPECT_EQ(mesh->SetBlendshapeWeight({-1, 0}, 1), 1);
-    EXPECT_EQ(mesh->SetBlendshapeWeight({1 << 20, 0}, 1), 1);
+    // Hand-set weights reach 256 blendshapes of 4,096 targets: a far index
+    // would make the mesh allocate a table that large.
+    const struct {
+        VLBlendshapeTargetRef target;
+        int result;
+    } refs[] = {{{-1, 0}, 1}, {{0, -1}, 1}, {{1 << 20, 0}, 1}, {{256, 0}, 1}, {{0, 4096}, 1}, {{255, 4095}, 0}};
+    for (const auto& r : refs)
+        EXPECT_EQ(mesh->SetBlendshapeWeight(r.target, 1), r.result) << r.target.blendshape << ", " << r.target.target;
+    // So a mesh takes 256 blendshapes, each of which can take its weights.
+    for (int b = 1; b < 256; ++b) ASSERT_EQ(mesh->AddBlendshape("bulge.vlblend"), 0) << b;
+    EXPECT_EQ(mesh->AddBlendshape("bulge.vlblend"), 1);
+    EXPECT_EQ(mesh->GetBlendshapeCount(), 256);
 }
 
 // A target is refused as a whole when its subset is missing or one of its

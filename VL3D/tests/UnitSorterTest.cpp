@@ -3,6 +3,9 @@
 // sees them, depth-only meshes first, then the markers and then the other
 // units, each in the order they were met.
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
+#include <string>
 #include <vector>
 #include "VL3DInterface.h"
 #include "VL3DUnitSorter.h"
@@ -156,6 +159,22 @@ TEST_F(UnitSorterTest, EveryListIsSortedAndKeepsItsLength)
     for (auto& list : lists) list = {near, flat, far};
     sorter->Systemize(lists);
     for (const auto& list : lists) EXPECT_EQ(list, (std::vector<u32>{far, near, flat}));
+}
+
+// A unit at a position that is no number (a script's 0/0) is drawn as the
+// nearest, after every other 3D unit of its list.
+TEST_F(UnitSorterTest, DistancesThatAreNoNumberSortAsTheNearest)
+{
+    std::vector<u32> list, unplaced;
+    for (int i = 0; i < 40; ++i) {
+        const u32 index = Node("U" + std::to_string(i), i % 3 == 0 ? NAN : float(i % 7));
+        list.push_back(index);
+        if (i % 3 == 0) unplaced.push_back(index);
+    }
+    const std::vector<u32> sorted = Sorted(list);
+    ASSERT_EQ(sorted.size(), list.size());
+    const std::vector<u32> last(sorted.end() - std::ptrdiff_t(unplaced.size()), sorted.end());
+    EXPECT_TRUE(std::is_permutation(last.begin(), last.end(), unplaced.begin()));
 }
 
 TEST_F(UnitSorterTest, IndicesOfNoUnitStayWithTheOthersAndNoCameraKeepsTheOrderMet)

@@ -171,6 +171,44 @@ TEST_F(PakFileSystemTest, PackHandlesSeekReadAndEndAsTheTableSays)
     EXPECT_EQ(h, nullptr);
 }
 
+// A null pointer where a result goes or an argument is read is refused, on a
+// pack handle as on a disk one.
+TEST_F(PakFileSystemTest, NullPointersAreRefused)
+{
+    WritePack("paks/p.vlk", Pack({{"hundred.bin", Binary(100, 6)}}));
+    dir_.Write("disk.bin", "disk");
+    LoadProject();
+    EXPECT_EQ(file->Open("hundred.bin", VL_FILE_READ, nullptr), VL_BADARGUMENT);
+    VLFileHandle entry = nullptr;
+    ASSERT_EQ(file->Open("hundred.bin", VL_FILE_READ, &entry), 0);
+    u32 value = 0;
+    EXPECT_EQ(file->Read(entry, nullptr, 10, &value), VL_BADARGUMENT);
+    EXPECT_EQ(file->Read(nullptr, &value, 1, &value), VL_BADARGUMENT);
+    EXPECT_EQ(file->Write(nullptr, &value, 1, &value), VL_BADARGUMENT);
+    EXPECT_EQ(file->Tell(entry, nullptr), VL_BADARGUMENT);
+    EXPECT_EQ(file->Tell(nullptr, &value), VL_BADARGUMENT);
+    EXPECT_EQ(file->Seek(nullptr, 0, 0), VL_BADARGUMENT);
+    EXPECT_EQ(file->GetSize(entry, nullptr), VL_BADARGUMENT);
+    EXPECT_EQ(file->GetSize(nullptr, &value), VL_BADARGUMENT);
+    EXPECT_EQ(file->GetFileSize("hundred.bin", nullptr), VL_BADARGUMENT);
+    EXPECT_EQ(file->Close(entry), 0);
+    EXPECT_EQ(file->FindFirst("*", nullptr), nullptr);
+    VLFindEntry found;
+    VLSearchHandle search = file->FindFirst("*", &found);
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(file->FindNext(search, nullptr), VL_BADARGUMENT);
+    EXPECT_EQ(file->FindClose(search), 0);
+    EXPECT_EQ(file->FindClose(nullptr), VL_BADARGUMENT);
+    EXPECT_EQ(pak->GetEntryOffset("hundred.bin", nullptr), VL_BADARGUMENT);
+    EXPECT_EQ(pak->GetPackPath("hundred.bin", nullptr), VL_BADARGUMENT);
+    EXPECT_EQ(pak->GetEntryInfo("hundred.bin", nullptr), VL_BADARGUMENT);
+    EXPECT_EQ(pak->SetScrambleKey(nullptr), VL_BADARGUMENT);
+    void* face = nullptr;
+    const u64 id = IVLFile::IID;
+    EXPECT_EQ(pak->QueryInterface(nullptr, &face), VL_BADARGUMENT);
+    EXPECT_EQ(pak->QueryInterface(&id, nullptr), VL_BADARGUMENT);
+}
+
 TEST_F(PakFileSystemTest, WritesGoToTheDiskAndLeaveThePackAsItWas)
 {
     WritePack("paks/p.vlk", Pack({{"save\\slot.txt", "packed"}}));
@@ -250,9 +288,14 @@ TEST_F(PakFileSystemTest, ItemPacksMountOnRequestWithExactLookups)
     EXPECT_FALSE(pak->Exists("pictures\\b.tga"));
     EXPECT_FALSE(pak->Exists("disk-only.txt"));
     EXPECT_TRUE(file->Exists("disk-only.txt"));
+    // A folder is no entry: it has no offset and no pack of its own.
     EXPECT_FALSE(pak->Exists("pictures"));
-
     u32 offset = 0;
+    EXPECT_EQ(pak->GetEntryOffset("pictures", &offset), 4);
+    EXPECT_EQ(offset, 0xFFFFFFFFu);
+    std::string folderPack;
+    EXPECT_EQ(pak->GetPackPath("pictures", &folderPack), 4);
+
     ASSERT_EQ(pak->GetEntryOffset("info.xml", &offset), 0);
     EXPECT_EQ(dir_.Read("items/item.zbp").substr(offset, 7), "<item/>");
     EXPECT_EQ(pak->GetEntryOffset("nothing.xml", &offset), 4);

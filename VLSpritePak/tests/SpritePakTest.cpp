@@ -126,6 +126,35 @@ TEST_F(SpritePakFixture, PagesLoadWithTheFirstSpriteAndGoWithTheLast)
     EXPECT_FALSE(pak->AcceptsExtension("tga"));
 }
 
+// A null pointer where a result goes or an argument is read is refused.
+TEST_F(SpritePakFixture, NullPointersAreRefused)
+{
+    AddPack("a.sprvlk", TwoPages());
+    Start();
+    EXPECT_EQ(DllCreateModule(nullptr), nullptr);
+    void* answer = nullptr;
+    const u64 id = IVLSpritePak::IID;
+    EXPECT_EQ(module->QueryInterface(nullptr, &answer), VL_BADARGUMENT);
+    EXPECT_EQ(module->QueryInterface(&id, nullptr), VL_BADARGUMENT);
+    EXPECT_EQ(pak->Open("logo.tga", nullptr), VL_BADARGUMENT);
+    EXPECT_EQ(pak->Close(nullptr), VL_BADARGUMENT);
+    EXPECT_EQ(pak->GetSpriteInfo(nullptr, nullptr, nullptr, nullptr), VL_BADARGUMENT);
+    VLReaderHandle logo = nullptr;
+    ASSERT_EQ(pak->Open("logo.tga", &logo), 0);
+    s32 pitch = 0;
+    EXPECT_EQ(pak->GetPixels(logo, nullptr, &pitch), VL_BADARGUMENT);
+    EXPECT_EQ(pak->GetPixels(nullptr, nullptr, &pitch), VL_BADARGUMENT);
+    EXPECT_EQ(pak->Close(logo), 0);
+    EXPECT_EQ(face->FindFirst("*", nullptr), nullptr);
+    VLFindEntry found;
+    VLSearchHandle search = face->FindFirst("*", &found);
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(face->FindNext(search, nullptr), VL_NOTFOUND);
+    EXPECT_EQ(face->FindNext(nullptr, &found), VL_NOTFOUND);
+    EXPECT_EQ(face->FindClose(search), 0);
+    EXPECT_EQ(face->FindClose(nullptr), VL_BADARGUMENT);
+}
+
 TEST_F(SpritePakFixture, PixelFormatsGiveTextureFormatsAndAlpha)
 {
     struct Case {
@@ -247,6 +276,10 @@ TEST_F(SpritePakFixture, DamagedPacksAddWhatCanBeTrusted)
          nullptr, {}},
         {"rectangle off its page", [](SprPakWriter& w) { w.sprites[0].right = 9; }, nullptr,
          {"logo.tga", "ui\\x.tga"}},
+        {"rectangle below its page", [](SprPakWriter& w) { w.sprites[2].bottom = 5; }, nullptr,
+         {"logo.tga", "ui\\buttons\\ok.tga"}},
+        {"left past its right", [](SprPakWriter& w) { w.sprites[0].left = 7; }, nullptr, {"logo.tga", "ui\\x.tga"}},
+        {"top past its bottom", [](SprPakWriter& w) { w.sprites[0].top = 6; }, nullptr, {"logo.tga", "ui\\x.tga"}},
         {"page beyond the pack", [](SprPakWriter& w) { w.sprites[1].page = 2; }, nullptr,
          {"ui\\buttons\\ok.tga", "ui\\x.tga"}},
         {"name length past the file", nullptr,

@@ -125,6 +125,8 @@ TEST_F(TriangulationTest, OutlineCheckFollowsTheCornerAngles)
     const std::vector<CheckCase> cases = {
         {"straight corner on an axis", {{0, 0}, {5, 0}, {10, 0}, {10, 10}}, true},
         {"straight corner on a slant", {{0, 0}, {3, 7}, {6, 14}, {-5, 14}}, true},
+        // Its unit vectors in single precision have a dot product below -1.
+        {"straight corner on a steeper slant", {{0, 0}, {1, 4}, {2, 8}, {-5, 8}}, true},
         {"nearly straight corners of a fine circle", ConvexOutline(20000, 1.0e8), true},
         {"the same circle clockwise", Reversed(ConvexOutline(20000, 1.0e8)), false},
         {"extreme coordinates", {{-2147483647 - 1, -2147483647 - 1}, {2147483647, -2147483647 - 1}, {0, 2147483647}},

@@ -163,6 +163,12 @@ TEST_F(VideoSpriteFixture, PicksTheColourUnderThePoint)
         pixels->GetPixel(&colour, point);
         EXPECT_EQ(colour, 0u);
     }
+    // Without a place for the colour, or without a point.
+    EXPECT_EQ(pixels->GetPixel(nullptr, inside), VL_BADARGUMENT);
+    colour = 1;
+    EXPECT_EQ(pixels->GetPixel(&colour, nullptr), 0);
+    EXPECT_EQ(colour, 0u);
+    EXPECT_EQ(DllCreateModule(nullptr), nullptr);
 }
 
 TEST_F(VideoSpriteFixture, EventsGoToTheUnitNotifyTarget)

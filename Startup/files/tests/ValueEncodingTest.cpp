@@ -592,6 +592,36 @@ TEST_F(ValueEncodingTest, ValuesThatDoNotReadAsWrittenAreReportedOnceWithTheirLi
     serialize.Close();
 }
 
+// A load reports its first hundred slips; past them it says once that the
+// rest goes unreported, and the next load reports again.
+TEST_F(ValueEncodingTest, SlipsPastTheFirstHundredOfALoadAreAnnouncedOnce)
+{
+    std::string element = "<Time v0=\"1\"";
+    for (int i = 1; i <= 105; ++i) element += " v" + std::to_string(i) + "=\"2\"";
+    element += " />";
+    for (int load = 0; load < 2; ++load) {
+        VLXmlElement* e = OpenXml(element);
+        log.lines.clear();
+        testing::internal::CaptureStderr();
+        s32 v = 7;
+        E::Integers().readXml(e, &v, 4);
+        E::Integers().readXml(e, &v, 4);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        serialize.Close();
+        EXPECT_EQ(v, 1);
+        std::vector<std::string> lines;
+        for (std::size_t at = 0, end; (end = errors.find('\n', at)) != std::string::npos; at = end + 1)
+            lines.push_back(errors.substr(at, end - at));
+        ASSERT_EQ(lines.size(), 101u) << "load " << load;
+        EXPECT_EQ(lines[0], "Attribute Time: v1 is not read, its value is read from v0 (" + dir.File("r.xvlx") +
+                                ", line 2)");
+        EXPECT_EQ(lines[100], "Further slips of this load are not reported (100 were) (" + dir.File("r.xvlx") + ")");
+        ASSERT_EQ(log.lines.size(), 101u);
+        EXPECT_EQ(log.lines[100].first, "Further slips of this load are not reported (100 were) (" +
+                                            Engine("r.xvlx") + ")");
+    }
+}
+
 TEST_F(ValueEncodingTest, EncodingsNeedAnOpenFile)
 {
     u32 v = 1;

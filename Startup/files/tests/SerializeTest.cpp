@@ -1029,6 +1029,19 @@ TEST_F(SerializeTest, XmlAttributesAndElementNames)
     EXPECT_EQ(serialize.NextSiblingElement(idElement), nullptr);
     EXPECT_EQ(serialize.FirstChildElement(idElement), nullptr);
     serialize.Close();
+
+    // No element (a caller's failed lookup) is refused, never written through.
+    EXPECT_EQ(serialize.SetAttributeInt(nullptr, "a", 1), vlx::VL_BADARGUMENT);
+    EXPECT_EQ(serialize.AddElement(nullptr, "a"), nullptr);
+    EXPECT_EQ(serialize.GetAttributeInt(nullptr, "a"), 0);
+    EXPECT_EQ(serialize.GetAttributeId(nullptr, "a"), 0u);
+    serialize.GetAttributeString(&text, nullptr, "a");
+    EXPECT_EQ(text, "");
+    serialize.GetElementName(&text, nullptr);
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(serialize.GetElementId(nullptr), 0u);
+    EXPECT_EQ(serialize.FirstChildElement(nullptr), nullptr);
+    EXPECT_EQ(serialize.NextSiblingElement(nullptr), nullptr);
 }
 
 TEST(SerializeXmlTextTest, IntegersReadAsAtoiDoes)

@@ -1162,11 +1162,15 @@ int VLSerialize::SetAttributeBool(VLXmlElement* element, const char* name, bool 
     return SetAttributeString(element, name, value ? "1" : "0");
 }
 
-// Nine significant digits read back as the same float.
+// The stream's six significant digits where they read back as the same float,
+// else the fewest up to nine that do, so that values survive any number of saves.
 int VLSerialize::SetAttributeFloat(VLXmlElement* element, const char* name, float value)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+    for (int digits = 6; digits <= 9; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
+        if (std::strtof(text, nullptr) == value) break;
+    }
     return SetAttributeString(element, name, text);
 }
 

@@ -992,6 +992,7 @@ TEST_F(SerializeTest, XmlAttributesAndElementNames)
     serialize.SetAttributeId(e, "id", &id);
     serialize.SetAttributeFloat(e, "f", 0.1f);
     serialize.SetAttributeFloat(e, "big", 123456.789f);
+    serialize.SetAttributeFloat(e, "third", 1.0f / 3.0f);
     serialize.SetAttributeBool(e, "b", true);
     serialize.SetAttributeString(e, "lower", "ff");
 
@@ -1004,7 +1005,9 @@ TEST_F(SerializeTest, XmlAttributesAndElementNames)
     ASSERT_EQ(serialize.Close(), 0);
 
     const std::string file = dir.Read("x.xvlx");
-    EXPECT_NE(file.find("<my_attr_1 u=\"-1\" id=\"00000000000000FF\" f=\"0.100000001\""), std::string::npos) << file;
+    EXPECT_NE(file.find("<my_attr_1 u=\"-1\" id=\"00000000000000FF\" f=\"0.1\" big=\"123456.79\" third=\"0.33333334\""),
+              std::string::npos)
+        << file;
     EXPECT_NE(file.find("<_vOiD_ />"), std::string::npos) << file;
 
     ASSERT_EQ(serialize.Open(Engine("x.xvlx"), 0), 0);
@@ -1013,6 +1016,7 @@ TEST_F(SerializeTest, XmlAttributesAndElementNames)
     EXPECT_EQ(serialize.GetAttributeId(e, "id"), 255u);
     EXPECT_EQ(serialize.GetAttributeFloat(e, "f"), 0.1f);
     EXPECT_EQ(serialize.GetAttributeFloat(e, "big"), 123456.789f);
+    EXPECT_EQ(serialize.GetAttributeFloat(e, "third"), 1.0f / 3.0f);
     EXPECT_TRUE(serialize.GetAttributeBool(e, "b"));
     EXPECT_NE(serialize.GetAttributeId(e, "lower"), 255u) << "lower-case letters are not hexadecimal digits";
     EXPECT_EQ(serialize.GetAttributeInt(e, "missing"), 0);

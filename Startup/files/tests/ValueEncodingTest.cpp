@@ -252,13 +252,13 @@ TEST_F(ValueEncodingTest, XmlAttributesAndReadBack)
              E::Integers().readXml(e, &v, 4);
              EXPECT_EQ(v, 0xFFFFFFFEu);
          }},
-        {"floats", [](VLXmlElement* e) { float v[2] = {0.1f, -2.0f}; E::Floats().writeXml(e, v, 8); },
-         "<A v0=\"0.100000001\" v1=\"-2\" />",
+        {"floats", [](VLXmlElement* e) { float v[2] = {0.1f, 123456.789f}; E::Floats().writeXml(e, v, 8); },
+         "<A v0=\"0.1\" v1=\"123456.79\" />",
          [](VLXmlElement* e) {
              float v[2] = {};
              E::Floats().readXml(e, v, 8);
              EXPECT_EQ(v[0], 0.1f);
-             EXPECT_EQ(v[1], -2.0f);
+             EXPECT_EQ(v[1], 123456.789f);
          }},
         {"booleans 1, 0, 1", [](VLXmlElement* e) { u8 v[3] = {1, 0, 7}; E::Booleans().writeXml(e, v, 3); },
          "<A v0=\"1\" v1=\"0\" v2=\"1\" />",

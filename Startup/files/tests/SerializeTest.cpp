@@ -179,9 +179,12 @@ TEST_F(SerializeTest, XmlHeaderChecks)
     };
     for (const Case& c : cases) {
         dir.Write("a.xvlx", c.text);
+        log.lines.clear();
         EXPECT_EQ(serialize.Open(Engine("a.xvlx"), 0), c.result) << c.what;
         EXPECT_TRUE(serialize.IsXML()) << c.what;
         EXPECT_EQ(serialize.GetXMLDocument() != nullptr, c.result == 0) << c.what;
+        // A refusal says why, so that a project that does not start can be mended.
+        EXPECT_EQ(log.Count("Damaged vlx file " + Engine("a.xvlx") + ": "), c.result == 0 ? 0 : 1) << c.what;
         serialize.Close();
     }
 }

@@ -364,19 +364,42 @@ TEST_F(ValueEncodingTest, AUnitReferenceWithUidZeroStaysAsItWas)
     serialize.Close();
 }
 
-// A position count that is not a multiple of 8 holds count / 8 pairs; the
-// bytes over are stepped over, not read into the array.
-TEST_F(ValueEncodingTest, PositionBytesOverAPairAreSteppedOver)
+// A position or reference count that is not a multiple of 8 holds count / 8
+// elements; the bytes over are stepped over, not read into the array, so the
+// next value is read from its own start.
+TEST_F(ValueEncodingTest, BytesOverAWholeElementAreSteppedOver)
 {
-    OpenBinary(Le32(12) + Le32(1) + Le32(2) + Le32(9) + Le32(4) + Le32(77));
-    std::vector<Point> v;
-    EXPECT_EQ(E::PositionArray<Point>().readBinary(&v, 1), 0);
-    ASSERT_EQ(v.size(), 1u);
-    EXPECT_EQ(v[0].x, 1);
-    u32 after = 0;
-    EXPECT_EQ(E::Integers().readBinary(&after, 4), 0);
-    EXPECT_EQ(after, 77u);
-    serialize.Close();
+    struct Case {
+        const char* what;
+        std::string element;
+        std::function<std::string()> read; // what the array got
+        const char* got;
+    };
+    const Case cases[] = {
+        {"positions", Le32(1) + Le32(2),
+         [] {
+             std::vector<Point> v;
+             EXPECT_EQ(E::PositionArray<Point>().readBinary(&v, 1), 0);
+             return std::to_string(v.size()) + ":" + std::to_string(v.empty() ? 0 : v[0].x);
+         },
+         "1:1"},
+        {"unit references", Le64(5),
+         [] {
+             FakeRefArray a;
+             EXPECT_EQ(E::UnitRefArray().readBinary(&a, 1), 0);
+             return std::to_string(a.size()) + ":" + std::to_string(a.empty() ? 0 : a[0].pending);
+         },
+         "1:5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenBinary(Le32(12) + c.element + Le32(9) + Le32(4) + Le32(77));
+        EXPECT_EQ(c.read(), c.got);
+        u32 after = 0;
+        EXPECT_EQ(E::Integers().readBinary(&after, 4), 0);
+        EXPECT_EQ(after, 77u);
+        serialize.Close();
+    }
 }
 
 TEST_F(ValueEncodingTest, CountsBeyondTheChunkAreRefused)

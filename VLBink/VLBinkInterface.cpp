@@ -97,7 +97,8 @@ void VLBinkInterface::RegisterClass()
         lua->RegisterClassFunction(classIndex, "Stop", &VLBinkInterface::StopMethod,
                                    "(): stops the movie and rewinds it to its first frame");
         lua->RegisterClassFunction(classIndex, "Seek", &VLBinkInterface::SeekMethod,
-                                   "(frame): moves the movie to that 0-based frame (0 for a negative one)");
+                                   "(frame): moves the movie to that frame, counted from 1 (0 or a negative "
+                                   "number gives the first frame, a number past the end the last)");
     }
 }
 

@@ -24,7 +24,6 @@ constexpr u32 kVersion = 0x10004;
 s32 Interpolate(float f, s32 from, s32 to)
 {
     const double step = std::trunc(f * static_cast<float>(s64(to) - from) + 0.5f);
-    if (!(step == step)) return from;
     return static_cast<s32>(std::clamp(step + from, double(INT_MIN), double(INT_MAX)));
 }
 

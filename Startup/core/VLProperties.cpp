@@ -1,7 +1,5 @@
 #include "VLProperties.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 #include "HostCore.h"
@@ -52,18 +50,6 @@ int ReadFixedCount(VLByteReader* in, u32 expected, std::string* problem)
 std::string UpToZero(const std::string& text)
 {
     return text.substr(0, std::strlen(text.c_str()));
-}
-
-// The shortest text of up to nine significant digits that reads back as
-// the same float, so that values survive any number of saves.
-std::string FloatText(float value)
-{
-    char text[32];
-    for (int digits = 6; digits <= 9; ++digits) {
-        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
-        if (std::strtof(text, nullptr) == value) break;
-    }
-    return text;
 }
 
 } // namespace
@@ -384,7 +370,7 @@ int VLProperties::SaveXml(VLSerialize* file)
         case VL_PROP_INT: file->SetAttributeInt(child, "Value", value.AsInt()); break;
         case VL_PROP_STRING: file->SetAttributeString(child, "Value", value.AsString()); break;
         case VL_PROP_BOOL: file->SetAttributeBool(child, "Value", value.AsBool()); break;
-        case VL_PROP_FLOAT: file->SetAttributeString(child, "Value", FloatText(value.AsFloat())); break;
+        case VL_PROP_FLOAT: file->SetAttributeFloat(child, "Value", value.AsFloat()); break;
         default: break;
         }
     }

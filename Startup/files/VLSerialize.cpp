@@ -213,9 +213,20 @@ void VLSerialize::ReportDamage(const std::string& what)
 
 bool VLSerialize::FirstReport(const std::string& path, const std::string& key)
 {
-    // A file of endless made-up names does not flood the log.
-    if (unknownNamesReported_.size() >= kMaxUnknownNames) return false;
-    return unknownNamesReported_.insert(path + '\n' + key).second;
+    const std::string entry = path + '\n' + key;
+    if (unknownNamesReported_.count(entry) != 0) return false;
+    if (unknownNamesReported_.size() < kMaxUnknownNames) return unknownNamesReported_.insert(entry).second;
+    // A file of endless made-up names does not flood the log, but the reader
+    // learns that the reports stop here.
+    if (!slipCapReported_) {
+        slipCapReported_ = true;
+        const std::string what = "Further slips of this load are not reported (" + std::to_string(kMaxUnknownNames) +
+                                 " were)";
+        Log(what + " (" + path + ")", VL_LOG_WARN);
+        std::fprintf(stderr, "%s (%s)\n", what.c_str(), vlos::ResolvePath(path).c_str());
+        std::fflush(stderr);
+    }
+    return false;
 }
 
 void VLSerialize::EchoSlip(const std::string& what, const std::string& path, const std::string& place)
@@ -480,6 +491,7 @@ int VLSerialize::Open(const std::string& path, int index)
     if (index == 0) {
         state_.isXML = IsXmlPath(path);
         unknownNamesReported_.clear();
+        slipCapReported_ = false;
     }
     std::string abs;
     GetAbsolutePath(-1, path, &abs);
@@ -1150,11 +1162,15 @@ int VLSerialize::SetAttributeBool(VLXmlElement* element, const char* name, bool 
     return SetAttributeString(element, name, value ? "1" : "0");
 }
 
-// Nine significant digits read back as the same float.
+// The stream's six significant digits where they read back as the same float,
+// else the fewest up to nine that do, so that values survive any number of saves.
 int VLSerialize::SetAttributeFloat(VLXmlElement* element, const char* name, float value)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+    for (int digits = 6; digits <= 9; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
+        if (std::strtof(text, nullptr) == value) break;
+    }
     return SetAttributeString(element, name, text);
 }
 

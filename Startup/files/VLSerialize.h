@@ -212,7 +212,9 @@ private:
     void RemoveStaleTempFile(const std::string& target);
     void DiscardTempFile();
     bool ValidChunk(const VLChunkHeader& header) const;
-    // True the first time a key is reported for a file since the project load.
+    // True the first time a key is reported for a file since the project load,
+    // for the first hundred keys of a load; the first key past them says once
+    // that further slips are not reported.
     bool FirstReport(const std::string& path, const std::string& key);
     void EchoSlip(const std::string& what, const std::string& path, const std::string& place);
 
@@ -249,6 +251,7 @@ private:
     bool corruptReported_ = false;
     static constexpr std::size_t kMaxUnknownNames = 100;
     std::set<std::string> unknownNamesReported_; // the file's path and the name
+    bool slipCapReported_ = false;                // the load's slips past the cap were announced
     IVLFile* file_ = nullptr;
     std::vector<VLXFileEntry> files_;
     std::map<std::string, VLFileTime, CaseBlindLess> fileTimes_;

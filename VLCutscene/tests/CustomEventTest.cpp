@@ -92,6 +92,15 @@ TEST_F(CustomEventTest, BadRegistrationsAreReported)
     EXPECT_EQ(only->GetParamCount(), 7);
 }
 
+// The binding outlives the module: a closed module leaves no library behind
+// whose functions and tables are gone with it.
+TEST_F(CustomEventTest, AClosedModuleTakesItsLibraryOutOfTheBinding)
+{
+    DllCloseModule();
+    lua_State* late = ScriptFor(Make<VLUnit>(unitClass, "Late"));
+    EXPECT_NE(Run(late, "require('VLCutscene')").find("module 'VLCutscene' not found"), std::string::npos);
+}
+
 TEST_F(CustomEventTest, ANewProjectForgetsTheScriptClasses)
 {
     ASSERT_EQ(Run(L, "VLCutscene.RegisterEvent('Flash')"), "");

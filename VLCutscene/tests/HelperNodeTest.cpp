@@ -48,6 +48,21 @@ TEST_F(HelperNodeTest, AMoveKeepsItsNodeAndItsTargetTogether)
     EXPECT_EQ(node->GetFlags() & vlx::UNIT_VISIBLE, 0u);
 }
 
+// A node closed before its event goes (by the unload of its project) is not
+// given back a second time when the event goes.
+TEST_F(HelperNodeTest, ANodeClosedBeforeItsEventIsLeftAlone)
+{
+    vlx::IVLCutsceneEvent* move = Add(timeline, 0, MOVE2D, 0.0f, 1.0f);
+    vlx::IVLUnit* node = factory->GetUnit(move->GetHelperUnit());
+    ASSERT_NE(node, nullptr);
+    node->Release();
+    EXPECT_EQ(move->GetHelperUnit(), -1);
+    timeline->RemoveEvent(0, 0);
+    vlx::VLCutsceneTrackInfo info;
+    timeline->GetTrack(0, &info);
+    EXPECT_EQ(info.eventCount, 0);
+}
+
 TEST_F(HelperNodeTest, PointParametersOfScriptClassesGetOneNodePerPoint)
 {
     lua_State* L = ScriptOf(dynamic_cast<VLUnit*>(timeline->Unit()));

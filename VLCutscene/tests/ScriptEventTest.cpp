@@ -66,6 +66,30 @@ TEST_F(ScriptEventTest, TheWaitCallHoldsTheClockWhileItAnswersTrue)
     EXPECT_EQ(answering.calls, (std::vector<std::string>{"A:Begin()", "A:Busy()", "A:Busy()", "A:Busy()"}));
 }
 
+// An editor that removes the event holding the clock, or its track, lets
+// the clock go: the Timeline keeps no pointer to the deleted event.
+TEST_F(ScriptEventTest, RemovingTheHoldingEventLetsTheClockGo)
+{
+    for (const bool wholeTrack : {false, true}) {
+        vlx::VLCutscene* t = MakeTimeline();
+        vlx::IVLCutsceneEvent* event = Add(t, 0, LUA_EVENT, 0.0f, 0.5f, actor);
+        SetText(event, "Wait", "Busy");
+        Add(t, 1, ENABLE, 0.0f, 5.0f);
+        answering.answers["Busy"] = 100;
+        Start(t);
+        t->PostUpdate(0.25f);
+        t->PostUpdate(0.5f); // leaves the event: Busy answers true
+        ASSERT_EQ(t->PendingWait(), event) << wholeTrack;
+        if (wholeTrack)
+            t->RemoveTrack(0);
+        else
+            t->RemoveEvent(0, 0);
+        EXPECT_EQ(t->PendingWait(), nullptr) << wholeTrack;
+        t->PostUpdate(0.5f);
+        EXPECT_FLOAT_EQ(t->Time(), 1.25f) << wholeTrack;
+    }
+}
+
 TEST_F(ScriptEventTest, EventsThatCannotHoldDoNot)
 {
     // An empty wait call never holds; a Wait whose call answers a number does not.
@@ -139,8 +163,10 @@ TEST_F(ScriptEventTest, TimelineMethodsReportBadAddresses)
         {"u.GetEventParam('Start')", "Not inside a call of a LuaEvent function"},
         {"u.GetEventParam('Nope', 0, 'Start')", "Nope is an invalid track name"},
         {"u.GetEventParam(5, 0, 'Start')", "Invalid track number"},
+        {"u.GetEventParam(-1, 0, 'Start')", "Invalid track number"},
         {"u.GetEventParam(0, 'Nope', 'Start')", "Nope is an invalid event name"},
         {"u.GetEventParam(0, 3, 'Start')", "Invalid event number"},
+        {"u.GetEventParam(0, -1, 'Start')", "Invalid event number"},
         {"u.GetEventParam(0, 0, 'Speed')", "Speed is an unknown event parameter"},
         {"u.GetEventParam(0, 0)", "Invalid number of arguments"},
         {"u.SetEventParam(0, 0, 'Start')", "Invalid number of arguments"},

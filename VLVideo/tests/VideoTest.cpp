@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <vector>
 #include "VideoFixture.h"
 #include "core/VLQuitRequest.h"
 #include "core/VLQuitState.h"
@@ -61,6 +62,20 @@ TEST_F(VideoFixture, RowsArePaddedToFourBytes)
         EXPECT_EQ(renderer->Stride(), c.stride);
         EXPECT_EQ(renderer->Height(), 50u);
     }
+}
+
+// A picture handed over shorter or longer than the negotiated size is copied
+// as far as both buffers go.
+TEST(VideoRendererTest, PicturesOfAnotherSizeAreCopiedAsFarAsTheyGo)
+{
+    vlx::VLSpriteRenderer renderer(nullptr);
+    renderer.SetMediaType(4, 2); // 12 bytes a row, 24 in all
+    for (const std::size_t size : {std::size_t{5}, std::size_t{100}}) {
+        const std::vector<vlx::u8> picture(size, 7);
+        renderer.DoRenderSample(picture.data(), picture.size());
+    }
+    renderer.Upload();
+    EXPECT_EQ(renderer.Stride(), 12u);
 }
 
 TEST_F(VideoFixture, PausingAndResumingRaisesNothingAndCountsOnlyPlayingVideos)

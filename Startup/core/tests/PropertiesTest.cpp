@@ -549,6 +549,8 @@ TEST_F(PropertiesTest, DamagedBinaryBlocksKeepWhatWasReadBeforeTheDamage)
         {"integer cut short", kVersion, Count(2) + good + IdField(2) + TypeField(0) + Le32(4) + "\1\2", 0, true, 9},
         {"id of another size", kVersion, Count(2) + good + Le32(7) + Le64(2) + TypeField(0) + IntValue(1), 0, true, 9},
         {"bool of another size", kVersion, Count(2) + good + IdField(2) + TypeField(2) + IntValue(1), 0, true, 9},
+        {"the bytes of a damaged field are not read as a property", kVersion,
+         Count(2) + IdField(2) + TypeField(2) + Le32(4) + IdField(1) + TypeField(0) + IntValue(666), 0, true, -1},
         {"damaged first record", kVersion, Count(2) + Le32(7) + Le64(1) + TypeField(0) + IntValue(1) + good, 0, true,
          -1},
         {"old block with a label past the end", 0x00010000, Count(1) + Le32(0x7FFFFFF0) + std::string(40, 'x'), 0,

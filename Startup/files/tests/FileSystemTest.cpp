@@ -178,6 +178,34 @@ TEST_F(FileSystemTest, NullHandlesAreRefused)
     EXPECT_TRUE(file.IsEndOfFile(nullptr));
 }
 
+// Out pointers, buffers and XML elements that callers leave null are refused
+// rather than written through.
+TEST_F(FileSystemTest, NullOutPointersAreRefused)
+{
+    VLFileHandle h = OpenOrFail(root + "data.bin", VL_FILE_READ);
+    EXPECT_EQ(file.Open(root + "data.bin", VL_FILE_READ, nullptr), VL_BADARGUMENT);
+    EXPECT_EQ(file.Read(h, nullptr, 4, nullptr), VL_BADARGUMENT);
+    EXPECT_EQ(file.Write(h, nullptr, 4, nullptr), VL_BADARGUMENT);
+    EXPECT_EQ(file.Tell(h, nullptr), VL_BADARGUMENT);
+    EXPECT_EQ(file.GetSize(h, nullptr), VL_BADARGUMENT);
+    EXPECT_EQ(Position(h), 0u);
+    file.Close(h);
+    EXPECT_EQ(file.GetCurrentDirectory(nullptr), VL_BADARGUMENT);
+    EXPECT_EQ(file.FindFirst(root + "*", nullptr), nullptr);
+    VLFindEntry entry;
+    VLSearchHandle search = file.FindFirst(root + "*", &entry);
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(file.FindNext(search, nullptr), VL_BADARGUMENT);
+    file.FindClose(search);
+    EXPECT_EQ(file.GetFileAttributes(root + "data.bin", nullptr), VL_BADARGUMENT);
+    EXPECT_EQ(file.GetFileTime(root + "data.bin", nullptr), VL_BADARGUMENT);
+    EXPECT_EQ(file.GetFileSize(root + "data.bin", nullptr), VL_BADARGUMENT);
+    EXPECT_EQ(file.GetStartDirectory(nullptr), VL_BADARGUMENT);
+    EXPECT_EQ(file.GetSpecialDirectory(0, nullptr), VL_BADARGUMENT);
+    EXPECT_EQ(file.GetDriveType("C:\\", nullptr), VL_BADARGUMENT);
+    EXPECT_EQ(file.GetDriveLabel("C:\\", nullptr), VL_BADARGUMENT);
+}
+
 TEST_F(FileSystemTest, ZeroByteTransfersReportNothingTransferred)
 {
     VLFileHandle h = OpenOrFail(root + "data.bin", VL_FILE_UPDATE);
@@ -293,6 +321,12 @@ TEST_F(FileSystemTest, FilesOfFourGibibytesAreRefusedAndWritesStopBelow)
 
     // A file just below the limit grows up to it and no further.
     h = OpenOrFail(root + "data.bin", VL_FILE_UPDATE);
+    // GetSize brings back a position past 2 GiB, which no seek from the start reaches.
+    EXPECT_EQ(file.Seek(h, 0x7FFFFFFF, 0), 0);
+    EXPECT_EQ(file.Seek(h, 0x10000001, 1), 0);
+    EXPECT_EQ(file.GetSize(h, &size), 0);
+    EXPECT_EQ(size, 0xFFFFFFF0u);
+    EXPECT_EQ(Position(h), 0x90000000u);
     file.Seek(h, 0, 2);
     EXPECT_EQ(Position(h), 0xFFFFFFF0u);
     u32 count = 0;

@@ -179,9 +179,12 @@ TEST_F(SerializeTest, XmlHeaderChecks)
     };
     for (const Case& c : cases) {
         dir.Write("a.xvlx", c.text);
+        log.lines.clear();
         EXPECT_EQ(serialize.Open(Engine("a.xvlx"), 0), c.result) << c.what;
         EXPECT_TRUE(serialize.IsXML()) << c.what;
         EXPECT_EQ(serialize.GetXMLDocument() != nullptr, c.result == 0) << c.what;
+        // A refusal says why, so that a project that does not start can be mended.
+        EXPECT_EQ(log.Count("Damaged vlx file " + Engine("a.xvlx") + ": "), c.result == 0 ? 0 : 1) << c.what;
         serialize.Close();
     }
 }
@@ -992,6 +995,7 @@ TEST_F(SerializeTest, XmlAttributesAndElementNames)
     serialize.SetAttributeId(e, "id", &id);
     serialize.SetAttributeFloat(e, "f", 0.1f);
     serialize.SetAttributeFloat(e, "big", 123456.789f);
+    serialize.SetAttributeFloat(e, "third", 1.0f / 3.0f);
     serialize.SetAttributeBool(e, "b", true);
     serialize.SetAttributeString(e, "lower", "ff");
 
@@ -1004,7 +1008,9 @@ TEST_F(SerializeTest, XmlAttributesAndElementNames)
     ASSERT_EQ(serialize.Close(), 0);
 
     const std::string file = dir.Read("x.xvlx");
-    EXPECT_NE(file.find("<my_attr_1 u=\"-1\" id=\"00000000000000FF\" f=\"0.100000001\""), std::string::npos) << file;
+    EXPECT_NE(file.find("<my_attr_1 u=\"-1\" id=\"00000000000000FF\" f=\"0.1\" big=\"123456.79\" third=\"0.33333334\""),
+              std::string::npos)
+        << file;
     EXPECT_NE(file.find("<_vOiD_ />"), std::string::npos) << file;
 
     ASSERT_EQ(serialize.Open(Engine("x.xvlx"), 0), 0);
@@ -1013,6 +1019,7 @@ TEST_F(SerializeTest, XmlAttributesAndElementNames)
     EXPECT_EQ(serialize.GetAttributeId(e, "id"), 255u);
     EXPECT_EQ(serialize.GetAttributeFloat(e, "f"), 0.1f);
     EXPECT_EQ(serialize.GetAttributeFloat(e, "big"), 123456.789f);
+    EXPECT_EQ(serialize.GetAttributeFloat(e, "third"), 1.0f / 3.0f);
     EXPECT_TRUE(serialize.GetAttributeBool(e, "b"));
     EXPECT_NE(serialize.GetAttributeId(e, "lower"), 255u) << "lower-case letters are not hexadecimal digits";
     EXPECT_EQ(serialize.GetAttributeInt(e, "missing"), 0);
@@ -1029,6 +1036,19 @@ TEST_F(SerializeTest, XmlAttributesAndElementNames)
     EXPECT_EQ(serialize.NextSiblingElement(idElement), nullptr);
     EXPECT_EQ(serialize.FirstChildElement(idElement), nullptr);
     serialize.Close();
+
+    // No element (a caller's failed lookup) is refused, never written through.
+    EXPECT_EQ(serialize.SetAttributeInt(nullptr, "a", 1), vlx::VL_BADARGUMENT);
+    EXPECT_EQ(serialize.AddElement(nullptr, "a"), nullptr);
+    EXPECT_EQ(serialize.GetAttributeInt(nullptr, "a"), 0);
+    EXPECT_EQ(serialize.GetAttributeId(nullptr, "a"), 0u);
+    serialize.GetAttributeString(&text, nullptr, "a");
+    EXPECT_EQ(text, "");
+    serialize.GetElementName(&text, nullptr);
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(serialize.GetElementId(nullptr), 0u);
+    EXPECT_EQ(serialize.FirstChildElement(nullptr), nullptr);
+    EXPECT_EQ(serialize.NextSiblingElement(nullptr), nullptr);
 }
 
 TEST(SerializeXmlTextTest, IntegersReadAsAtoiDoes)

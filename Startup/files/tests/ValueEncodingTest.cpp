@@ -252,13 +252,13 @@ TEST_F(ValueEncodingTest, XmlAttributesAndReadBack)
              E::Integers().readXml(e, &v, 4);
              EXPECT_EQ(v, 0xFFFFFFFEu);
          }},
-        {"floats", [](VLXmlElement* e) { float v[2] = {0.1f, -2.0f}; E::Floats().writeXml(e, v, 8); },
-         "<A v0=\"0.100000001\" v1=\"-2\" />",
+        {"floats", [](VLXmlElement* e) { float v[2] = {0.1f, 123456.789f}; E::Floats().writeXml(e, v, 8); },
+         "<A v0=\"0.1\" v1=\"123456.79\" />",
          [](VLXmlElement* e) {
              float v[2] = {};
              E::Floats().readXml(e, v, 8);
              EXPECT_EQ(v[0], 0.1f);
-             EXPECT_EQ(v[1], -2.0f);
+             EXPECT_EQ(v[1], 123456.789f);
          }},
         {"booleans 1, 0, 1", [](VLXmlElement* e) { u8 v[3] = {1, 0, 7}; E::Booleans().writeXml(e, v, 3); },
          "<A v0=\"1\" v1=\"0\" v2=\"1\" />",
@@ -364,19 +364,42 @@ TEST_F(ValueEncodingTest, AUnitReferenceWithUidZeroStaysAsItWas)
     serialize.Close();
 }
 
-// A position count that is not a multiple of 8 holds count / 8 pairs; the
-// bytes over are stepped over, not read into the array.
-TEST_F(ValueEncodingTest, PositionBytesOverAPairAreSteppedOver)
+// A position or reference count that is not a multiple of 8 holds count / 8
+// elements; the bytes over are stepped over, not read into the array, so the
+// next value is read from its own start.
+TEST_F(ValueEncodingTest, BytesOverAWholeElementAreSteppedOver)
 {
-    OpenBinary(Le32(12) + Le32(1) + Le32(2) + Le32(9) + Le32(4) + Le32(77));
-    std::vector<Point> v;
-    EXPECT_EQ(E::PositionArray<Point>().readBinary(&v, 1), 0);
-    ASSERT_EQ(v.size(), 1u);
-    EXPECT_EQ(v[0].x, 1);
-    u32 after = 0;
-    EXPECT_EQ(E::Integers().readBinary(&after, 4), 0);
-    EXPECT_EQ(after, 77u);
-    serialize.Close();
+    struct Case {
+        const char* what;
+        std::string element;
+        std::function<std::string()> read; // what the array got
+        const char* got;
+    };
+    const Case cases[] = {
+        {"positions", Le32(1) + Le32(2),
+         [] {
+             std::vector<Point> v;
+             EXPECT_EQ(E::PositionArray<Point>().readBinary(&v, 1), 0);
+             return std::to_string(v.size()) + ":" + std::to_string(v.empty() ? 0 : v[0].x);
+         },
+         "1:1"},
+        {"unit references", Le64(5),
+         [] {
+             FakeRefArray a;
+             EXPECT_EQ(E::UnitRefArray().readBinary(&a, 1), 0);
+             return std::to_string(a.size()) + ":" + std::to_string(a.empty() ? 0 : a[0].pending);
+         },
+         "1:5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenBinary(Le32(12) + c.element + Le32(9) + Le32(4) + Le32(77));
+        EXPECT_EQ(c.read(), c.got);
+        u32 after = 0;
+        EXPECT_EQ(E::Integers().readBinary(&after, 4), 0);
+        EXPECT_EQ(after, 77u);
+        serialize.Close();
+    }
 }
 
 TEST_F(ValueEncodingTest, CountsBeyondTheChunkAreRefused)
@@ -590,6 +613,36 @@ TEST_F(ValueEncodingTest, ValuesThatDoNotReadAsWrittenAreReportedOnceWithTheirLi
     floats(e);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     serialize.Close();
+}
+
+// A load reports its first hundred slips; past them it says once that the
+// rest goes unreported, and the next load reports again.
+TEST_F(ValueEncodingTest, SlipsPastTheFirstHundredOfALoadAreAnnouncedOnce)
+{
+    std::string element = "<Time v0=\"1\"";
+    for (int i = 1; i <= 105; ++i) element += " v" + std::to_string(i) + "=\"2\"";
+    element += " />";
+    for (int load = 0; load < 2; ++load) {
+        VLXmlElement* e = OpenXml(element);
+        log.lines.clear();
+        testing::internal::CaptureStderr();
+        s32 v = 7;
+        E::Integers().readXml(e, &v, 4);
+        E::Integers().readXml(e, &v, 4);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        serialize.Close();
+        EXPECT_EQ(v, 1);
+        std::vector<std::string> lines;
+        for (std::size_t at = 0, end; (end = errors.find('\n', at)) != std::string::npos; at = end + 1)
+            lines.push_back(errors.substr(at, end - at));
+        ASSERT_EQ(lines.size(), 101u) << "load " << load;
+        EXPECT_EQ(lines[0], "Attribute Time: v1 is not read, its value is read from v0 (" + dir.File("r.xvlx") +
+                                ", line 2)");
+        EXPECT_EQ(lines[100], "Further slips of this load are not reported (100 were) (" + dir.File("r.xvlx") + ")");
+        ASSERT_EQ(log.lines.size(), 101u);
+        EXPECT_EQ(log.lines[100].first, "Further slips of this load are not reported (100 were) (" +
+                                            Engine("r.xvlx") + ")");
+    }
 }
 
 TEST_F(ValueEncodingTest, EncodingsNeedAnOpenFile)

@@ -577,6 +577,10 @@ void VLSceneManager::RenderCamera(VLSceneCamera* camera, bool noCamera, bool* pr
         }
         if (list == 2) DrawEditorHelper(camera);
     }
+    // The last unit may have drawn into a render target: what is drawn after
+    // the units, and everything that reads the screen's size until the next
+    // frame (2D placement, cameras, snapshots), is meant for the screen.
+    if (VLGraphic* graphic = VLGraphic::Instance()) graphic->SetRenderTarget(nullptr);
     for (IVLCustomDrawObject* object : after_) object->Draw();
     rendering_ = false;
     device_->EndScene();

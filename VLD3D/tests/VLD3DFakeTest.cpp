@@ -644,6 +644,35 @@ TEST_F(VLD3DFakeTest, SettingChangesResetOnceAndRefuseImpossibleSizes)
     EXPECT_EQ(script_->Count("Reset"), 1u);
 }
 
+// A camera takes its aspect from the screen rectangle: the back buffer's,
+// not the viewport a camera of its own set last, nor a render target's.
+TEST_F(VLD3DFakeTest, TheScreenRectangleIsTheBackBufferWhateverTheViewportOrTarget)
+{
+    ASSERT_EQ(device_->CreateDevice(), 0);
+    const auto rect = [this] {
+        const VLRect4& r = *device_->GetScreenRect();
+        return std::vector<int>(r, r + 4);
+    };
+    EXPECT_EQ(rect(), (std::vector<int>{0, 0, 800, 600}));
+    const VLRect4 corner = {100, 50, 300, 450};
+    device_->SetViewport(&corner);
+    EXPECT_EQ(rect(), (std::vector<int>{0, 0, 800, 600}));
+    IVLTexture* target = nullptr;
+    VLTextureDesc desc;
+    desc.width = desc.height = 64;
+    desc.renderTarget = 1;
+    ASSERT_EQ(device_->CreateTexture(&desc, &target), 0);
+    device_->SetRenderTarget(target);
+    EXPECT_EQ(rect(), (std::vector<int>{0, 0, 800, 600}));
+    device_->SetRenderTarget(nullptr);
+    target->Release();
+    VLScreenMode mode;
+    mode.width = 1024;
+    mode.height = 768;
+    device_->SetScreenMode(&mode);
+    EXPECT_EQ(rect(), (std::vector<int>{0, 0, 1024, 768}));
+}
+
 TEST_F(VLD3DFakeTest, RenderTargetSwitchInsideASceneRestartsItAndRefreshesCameras)
 {
     ASSERT_EQ(device_->CreateDevice(), 0);

@@ -223,7 +223,6 @@ void VLSceneManager::AddCamera(VLSceneCamera* camera)
             ++it;
         } else if (other->IsReplaceable() && IsFullScreen(other->ViewportRect())) {
             other->Deactivate();
-            if (other == current_) SetCurrentCamera(nullptr);
             it = cameras_.erase(it);
         } else {
             ++it;
@@ -241,7 +240,6 @@ void VLSceneManager::RemoveCamera(VLSceneCamera* camera)
 {
     if (editingCameras_) return;
     RemoveFirst(cameras_, camera);
-    if (camera == current_) SetCurrentCamera(nullptr);
 }
 
 VLSceneCamera* VLSceneManager::FindActiveCamera()

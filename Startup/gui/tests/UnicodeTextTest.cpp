@@ -272,6 +272,29 @@ TEST_F(UnicodeTextTest, FontsAreSharedResourcesAndBadFilesAreRefused)
     EXPECT_EQ(log.Count("Error while loading " + Lower(Engine("bad.ttf"))), 1);
 }
 
+// A path the cache holds as a font is no texture, and one it holds as a
+// texture is no font: each loader refuses the other's resource.
+TEST_F(UnicodeTextTest, APathHeldAsOneKindOfResourceDoesNotLoadAsTheOther)
+{
+    vlx::VLGUITtfFont* font = nullptr;
+    const std::string fontPath = Engine("DejaVuSans.ttf");
+    ASSERT_EQ(gui.GetFont(fontPath, &font), 0);
+    vlx::IVLResourceTexture* texture = nullptr;
+    EXPECT_EQ(graphic.LoadTexture(fontPath.c_str(), nullptr, &texture, false), 1);
+    EXPECT_EQ(texture, nullptr);
+    EXPECT_EQ(font->RefCount(), 1);
+    font->Release();
+
+    const std::string image = WriteImage("page.tga", Filled(4, 4, 0xFFFFFFFFu));
+    ASSERT_EQ(graphic.LoadTexture(image.c_str(), nullptr, &texture, false), 0);
+    vlx::VLGUITtfFont* none = nullptr;
+    EXPECT_EQ(gui.GetFont(image, &none), 1);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(texture->AddRef(), 2);
+    texture->Release();
+    texture->Release();
+}
+
 // A font released after the manager's last stage still has its library.
 TEST_F(UnicodeTextTest, AFontOutlivesTheManager)
 {

@@ -10,6 +10,7 @@
 #include "gui/VLGUITextFileDecoder.h"
 #include "gui/VLGUITtfFont.h"
 #include "gui/VLGUIUnicodeText.h"
+#include "vlx/IVLDataResourceReader.h"
 
 namespace {
 
@@ -270,6 +271,37 @@ TEST_F(UnicodeTextTest, FontsAreSharedResourcesAndBadFilesAreRefused)
     dir.Write("bad.ttf", "this is not a font");
     EXPECT_EQ(gui.GetFont(Engine("bad.ttf"), &none), 1);
     EXPECT_EQ(log.Count("Error while loading " + Lower(Engine("bad.ttf"))), 1);
+}
+
+// A font file that opens but does not read is refused as a file that is no
+// font: FreeType finds no face in the bytes it did not get.
+TEST_F(UnicodeTextTest, AFontFileThatDoesNotReadIsNoFont)
+{
+    class UnreadableFile : public vlx::IVLDataResourceReader {
+    public:
+        int QueryInterface(const vlx::u64* id, void** out) override
+        {
+            if (vlx::AnswerInterface<vlx::IVLDataResourceReader>(id, out, this)) return 0;
+            *out = nullptr;
+            return 2;
+        }
+        int Open(const std::string&, vlx::VLReaderHandle* out) override
+        {
+            *out = this;
+            return 0;
+        }
+        int Close(vlx::VLReaderHandle) override { return 0; }
+        int Read(vlx::VLReaderHandle, void*, vlx::u32) override { return 1; }
+        bool AcceptsExtension(const std::string&) override { return true; }
+        vlx::u32 GetSize(vlx::VLReaderHandle) override { return 64; }
+    } reader;
+    vlx::IVLResource* font = nullptr;
+    bool managed = false;
+    vlx::u32 size = 0;
+    EXPECT_EQ(gui.Produce("C:\\fonts\\cut.ttf", &reader, &font, &managed, &size), 1);
+    EXPECT_EQ(font, nullptr);
+    EXPECT_EQ(log.Count("Error while loading C:\\fonts\\cut.ttf"), 1);
+    EXPECT_EQ(log.Count("Unable to open C:\\fonts\\cut.ttf"), 0);
 }
 
 // A path the cache holds as a font is no texture, and one it holds as a

@@ -759,6 +759,52 @@ TEST_F(VLD3DFakeTest, WhatTheDeviceHasNoRoomForIsRefused)
     EXPECT_EQ(script_->Count("SetVertexShaderConstantF 100 156"), 1u);
 }
 
+// Operations handed no record or object where they need one refuse the call.
+TEST_F(VLD3DFakeTest, MissingRecordsAndObjectsAreRefused)
+{
+    ASSERT_EQ(device_->CreateDevice(), 0);
+    VLIndexBuffer* ib = nullptr;
+    ASSERT_EQ(device_->CreateIndexBuffer(0, 3, &ib), 0);
+    const u16 indices[3] = {0, 1, 2};
+    const float vertices[9] = {};
+    const struct {
+        const char* name;
+        std::function<int()> call;
+    } calls[] = {
+        {"SetRenderStates", [&] { return device_->SetRenderStates(nullptr); }},
+        {"SetViewport", [&] { return device_->SetViewport(nullptr); }},
+        {"CaptureScreen", [&] { return device_->CaptureScreen(nullptr, false); }},
+        {"SetScreenMode", [&] { return device_->SetScreenMode(nullptr); }},
+        {"GetAdapterDescription", [&] { return device_->GetAdapterDescription(nullptr); }},
+        {"GetVideoMemory", [&] { return device_->GetVideoMemory(nullptr); }},
+        {"CreateTexture", [&] { return device_->CreateTexture(nullptr, nullptr); }},
+        {"Draw2D", [&] { return device_->Draw2D(nullptr); }},
+        {"DrawLine2D", [&] { return device_->DrawLine2D(nullptr, nullptr, 0); }},
+        {"DrawRect2D", [&] { return device_->DrawRect2D(nullptr, 0, nullptr); }},
+        {"DrawTriangle2D", [&] { return device_->DrawTriangle2D(nullptr, 0); }},
+        {"CreateLight", [&] { return device_->CreateLight(nullptr); }},
+        {"SetTransform", [&] { return device_->SetTransform(0, nullptr); }},
+        {"SetBoneMatrices", [&] { return device_->SetBoneMatrices(nullptr, 1); }},
+        {"DrawLine3D", [&] { return device_->DrawLine3D(nullptr, 0, 0); }},
+        {"DrawShadowVolume", [&] { return device_->DrawShadowVolume(nullptr, vertices, 3, 12); }},
+        {"DrawShadowVolumeBuffer", [&] { return device_->DrawShadowVolumeBuffer(ib, nullptr); }},
+        {"DrawIndexedUser", [&] { return device_->DrawIndexedUser(nullptr, 3, vertices, 3, 12); }},
+        {"DrawIndexedTemp", [&] { return device_->DrawIndexedTemp(nullptr, vertices, 3, 12, nullptr); }},
+        {"DrawIndexed", [&] { return device_->DrawIndexed(ib, nullptr, nullptr); }},
+        {"GetZStencilBuffer", [&] { return device_->GetZStencilBuffer(nullptr); }},
+        {"CreateVertexBuffer", [&] { return device_->CreateVertexBuffer(0, 3, 12, nullptr, nullptr); }},
+        {"ReleaseVertexBuffer", [&] { return device_->ReleaseVertexBuffer(nullptr); }},
+        {"CreateIndexBuffer", [&] { return device_->CreateIndexBuffer(0, 3, nullptr); }},
+        {"ReleaseIndexBuffer", [&] { return device_->ReleaseIndexBuffer(nullptr); }},
+        {"FillIndexBuffer", [&] { return device_->FillIndexBuffer(indices, 3, nullptr); }},
+        {"FillVertexBuffer", [&] { return device_->FillVertexBuffer(vertices, 3, 12, nullptr); }},
+        {"CreateVertexDeclaration", [&] { return device_->CreateVertexDeclaration(nullptr, nullptr); }},
+        {"SelectLights", [&] { return device_->SelectLights(nullptr); }},
+    };
+    for (const auto& c : calls) EXPECT_EQ(c.call(), 1) << c.name;
+    EXPECT_EQ(device_->ReleaseIndexBuffer(ib), 0);
+}
+
 // A light scaled to 0 and then to 2 keeps a matrix of numbers: the second
 // scale is not taken as a ratio to 0.
 TEST_F(VLD3DFakeTest, ALightScaledFromZeroKeepsAFiniteMatrix)

@@ -317,6 +317,7 @@ private:
     bool inScene_ = false;
     int clearTarget_ = 1;
     VLRect4 viewport_ = {0, 0, 0, 0};
+    VLRect4 screenRect_ = {0, 0, 0, 0}; // what GetScreenRect hands out: the back buffer's rectangle
     bool wholeTarget_ = false;
     bool fogEnabled_ = false;
     u32 fogColour_ = 0;

@@ -380,7 +380,15 @@ int VLD3D::Present()
     return Failed(device_->Present()) ? 1 : 0;
 }
 
-const VLRect4* VLD3D::GetScreenRect() { return &viewport_; }
+// The back buffer's rectangle, whatever the viewport: a camera takes its
+// aspect from it.
+const VLRect4* VLD3D::GetScreenRect()
+{
+    screenRect_[0] = screenRect_[1] = 0;
+    screenRect_[2] = requested_.width;
+    screenRect_[3] = requested_.height;
+    return &screenRect_;
+}
 
 void VLD3D::ApplyViewport()
 {

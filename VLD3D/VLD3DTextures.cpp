@@ -77,7 +77,13 @@ int VLD3D::CreateTexture(const VLTextureDesc* desc, IVLTexture** out)
     *out = nullptr;
     if (!desc || !device_) return 1;
     VLD3DDeviceLock guard(lock_);
-    if (desc->width > kMaxTextureSide || desc->height > kMaxTextureSide || desc->width <= 0 || desc->height <= 0) return 1;
+    if (desc->width > kMaxTextureSide || desc->height > kMaxTextureSide) return 1;
+    // A texture of no size is refused as the driver would refuse it, before a
+    // negative side turns into a huge unsigned one.
+    if (desc->width <= 0 || desc->height <= 0) {
+        LogError("Can't create texture", 0);
+        return 1;
+    }
     VLD3DTexture* texture = new VLD3DTexture(desc->width, desc->height);
     const d9::Format format = TextureFormat(desc->format);
     d9::DWORD usage = 0;

@@ -71,11 +71,7 @@ int VLGUI::Produce(const std::string& path, IVLResourceReader* reader, IVLResour
     }
     const u32 length = data->GetSize(handle);
     std::vector<u8> bytes(length);
-    if (data->Read(handle, bytes.data(), length) != 0) {
-        data->Close(handle);
-        LogError("Unable to open " + path);
-        return 1;
-    }
+    data->Read(handle, bytes.data(), length);
     VLGUITtfFont* font = new VLGUITtfFont(path, library_, std::move(bytes));
     if (font->OpenFace() != 0) {
         delete font;

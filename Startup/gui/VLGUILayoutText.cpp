@@ -122,7 +122,6 @@ int VLGUI::LayoutText(const int* origin, const VLGUITextSettings& settings, VLGU
             afterSpace = true;
             continue;
         }
-        if (c < kSpace) continue;
         if (wrap && afterSpace) {
             float word = 0;
             VLGUIGlyph next;
@@ -136,6 +135,9 @@ int VLGUI::LayoutText(const int* origin, const VLGUITextSettings& settings, VLGU
             }
             if (maxW < RoundToInt(word + penX)) newLine();
         }
+        // Other characters up to the space give no glyph, a carriage return
+        // included; a wrap before them breaks the line all the same.
+        if (c < kSpace) continue;
         const s32 h = settings.cellGrid ? static_cast<s32>(c % 16) * cell[0] : 0;
         const s32 b = settings.cellGrid ? static_cast<s32>(c / 16) * cell[1] : 0;
         PlacedGlyph placed;

@@ -144,7 +144,7 @@ int ScriptSetScale2D(VLLuaLibrary* library, lua_State* L)
 int ScriptIsFeatureAvailable(VLLuaLibrary* library, lua_State* L)
 {
     IVLLua* lua = HostQuery<IVLLua>();
-    if (!lua) return 0;
+    if (!lua || lua->CheckArgCount(L, 1, false) != 0) return 0;
     static const struct {
         const char* name;
         int bit;

@@ -223,7 +223,6 @@ void VLSceneManager::AddCamera(VLSceneCamera* camera)
             ++it;
         } else if (other->IsReplaceable() && IsFullScreen(other->ViewportRect())) {
             other->Deactivate();
-            if (other == current_) SetCurrentCamera(nullptr);
             it = cameras_.erase(it);
         } else {
             ++it;
@@ -241,7 +240,6 @@ void VLSceneManager::RemoveCamera(VLSceneCamera* camera)
 {
     if (editingCameras_) return;
     RemoveFirst(cameras_, camera);
-    if (camera == current_) SetCurrentCamera(nullptr);
 }
 
 VLSceneCamera* VLSceneManager::FindActiveCamera()
@@ -577,6 +575,10 @@ void VLSceneManager::RenderCamera(VLSceneCamera* camera, bool noCamera, bool* pr
         }
         if (list == 2) DrawEditorHelper(camera);
     }
+    // The last unit may have drawn into a render target: what is drawn after
+    // the units, and everything that reads the screen's size until the next
+    // frame (2D placement, cameras, snapshots), is meant for the screen.
+    if (VLGraphic* graphic = VLGraphic::Instance()) graphic->SetRenderTarget(nullptr);
     for (IVLCustomDrawObject* object : after_) object->Draw();
     rendering_ = false;
     device_->EndScene();

@@ -322,8 +322,9 @@ int VLUnitSprite::TakeSnapshot(const s32* rect, const float* zoom)
     IVLGraphicDevice2D* device = Device2D();
     const VLScreenMode* mode = device ? device->GetScreenMode() : nullptr;
     if (!mode) return 1;
-    const s32 screenW = mode->bufferWidth ? mode->bufferWidth : mode->width;
-    const s32 screenH = mode->bufferHeight ? mode->bufferHeight : mode->height;
+    // The capture is of the screen, whatever render target is bound.
+    const s32 screenW = mode->width;
+    const s32 screenH = mode->height;
     if (screenW <= 0 || screenH <= 0) return 1;
     std::vector<u32> screen(static_cast<std::size_t>(screenW) * static_cast<std::size_t>(screenH));
     if (device->CaptureScreen(screen.data(), true) != 0) return 1;

@@ -138,6 +138,37 @@ TEST_F(VLD3DDeviceTest, CaptureStretchesASmallerViewportToTheWholeScreen)
     const std::vector<u32> p = Capture();
     EXPECT_EQ(p[300 * 800 + 400], 0xFFFF0000u);
     EXPECT_EQ(p[599 * 800 + 799], 0xFFFF0000u);
+    // A viewport reaching past the screen is read within the screen only.
+    const VLRect4 beyond = {-100, -50, 1600, 1200};
+    device_->SetViewport(&beyond);
+    const std::vector<u32> q = Capture();
+    EXPECT_EQ(q[0], 0xFFFF0000u);
+    EXPECT_EQ(q[599 * 800 + 799], 0xFF0000FFu);
+}
+
+// A target one pixel wide and high still maps 2D positions to finite points:
+// a rectangle over it covers its pixel.
+TEST_F(VLD3DDeviceTest, TwoDimensionalDrawingFillsATargetOfOnePixel)
+{
+    VLTextureDesc desc;
+    desc.width = desc.height = 1;
+    desc.renderTarget = 1;
+    IVLTexture* target = nullptr;
+    ASSERT_EQ(device_->CreateTexture(&desc, &target), 0);
+    ASSERT_EQ(device_->BeginScene(0), 0);
+    device_->SetRenderTarget(target);
+    const int over[4] = {-1, -1, 2, 2};
+    device_->DrawRect2D(&over, 0xFFFF0000u, nullptr);
+    device_->SetRenderTarget(nullptr);
+    device_->EndScene();
+    void* bits = nullptr;
+    int pitch = 0;
+    ASSERT_EQ(target->Lock(nullptr, &bits, &pitch), 0);
+    u32 pixel = 0;
+    std::memcpy(&pixel, bits, 4);
+    target->Unlock();
+    target->Release();
+    EXPECT_EQ(pixel, 0xFFFF0000u);
 }
 
 TEST_F(VLD3DDeviceTest, TexturesAreRefusedAboveTheLimit)

@@ -2,6 +2,7 @@
 // fallbacks, lost-device recovery, the render-state cache, video memory and
 // the video-card cache, checked against the calls the device made.
 #include <gtest/gtest.h>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -22,8 +23,11 @@
 #include "platform/os/OsRegistry.h"
 #include "support/FakeCore.h"
 #include "support/TempDir.h"
+#include "vlx/IVLLight.h"
 #include "vlx/IVLLog.h"
 #include "vlx/IVLTexture.h"
+#include "vlx/IVLZStencilBuffer.h"
+#include "vlx/IVLPixelShader.h"
 #include "vlx/VLPropertyDesc.h"
 
 namespace {
@@ -44,6 +48,7 @@ public:
     bool FreeLeastRecentlyUsedTexture() override
     {
         script_->Log("host FreeLeastRecentlyUsedTexture");
+        if (claimsToFree) return true;
         if (held.empty()) return false;
         held.back()->Release();
         held.pop_back();
@@ -64,6 +69,7 @@ public:
     std::map<std::string, std::string> files;
     std::vector<unsigned> sleeps;
     std::vector<IVLTexture*> held; // textures the resource manager may evict, oldest first
+    bool claimsToFree = false;     // says a texture was freed without freeing one
 
 private:
     std::shared_ptr<FakeScript> script_;
@@ -495,6 +501,14 @@ TEST_F(VLD3DFakeTest, EnsureVideoMemoryEvictsUntilThereIsRoom)
     // A limit past 2 GB stays in range.
     device_->GetSettings().memoryLimit = 4000;
     EXPECT_EQ(device_->EnsureVideoMemory(1 * kMB), 0);
+
+    // A cache that says it freed a texture but frees nothing is asked a
+    // bounded number of times.
+    device_->GetSettings().memoryLimit = 1;
+    host_->claimsToFree = true;
+    script_->calls.clear();
+    EXPECT_EQ(device_->EnsureVideoMemory(1 * kMB), 0);
+    EXPECT_EQ(script_->Count("host FreeLeastRecentlyUsedTexture"), 100000u);
 }
 
 TEST_F(VLD3DFakeTest, VideoMemoryFromTheAvailableTextureMemory)
@@ -644,6 +658,205 @@ TEST_F(VLD3DFakeTest, SettingChangesResetOnceAndRefuseImpossibleSizes)
     EXPECT_EQ(script_->Count("Reset"), 1u);
 }
 
+// A camera takes its aspect from the screen rectangle: the back buffer's,
+// not the viewport a camera of its own set last, nor a render target's.
+TEST_F(VLD3DFakeTest, TheScreenRectangleIsTheBackBufferWhateverTheViewportOrTarget)
+{
+    ASSERT_EQ(device_->CreateDevice(), 0);
+    const auto rect = [this] {
+        const VLRect4& r = *device_->GetScreenRect();
+        return std::vector<int>(r, r + 4);
+    };
+    EXPECT_EQ(rect(), (std::vector<int>{0, 0, 800, 600}));
+    const VLRect4 corner = {100, 50, 300, 450};
+    device_->SetViewport(&corner);
+    EXPECT_EQ(rect(), (std::vector<int>{0, 0, 800, 600}));
+    IVLTexture* target = nullptr;
+    VLTextureDesc desc;
+    desc.width = desc.height = 64;
+    desc.renderTarget = 1;
+    ASSERT_EQ(device_->CreateTexture(&desc, &target), 0);
+    device_->SetRenderTarget(target);
+    EXPECT_EQ(rect(), (std::vector<int>{0, 0, 800, 600}));
+    device_->SetRenderTarget(nullptr);
+    target->Release();
+    VLScreenMode mode;
+    mode.width = 1024;
+    mode.height = 768;
+    device_->SetScreenMode(&mode);
+    EXPECT_EQ(rect(), (std::vector<int>{0, 0, 1024, 768}));
+}
+
+// Sizes, stages, registers and bone counts the device has no room for are
+// refused before they reach the driver or the device's own tables.
+TEST_F(VLD3DFakeTest, WhatTheDeviceHasNoRoomForIsRefused)
+{
+    ASSERT_EQ(device_->CreateDevice(), 0);
+    const struct {
+        int width, height;
+        bool logged;
+    } sizes[] = {{2049, 16, false}, {16, 2049, false}, {0, 16, true}, {-4, 16, true}, {16, -1, true}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        log_.lines.clear();
+        script_->calls.clear();
+        VLTextureDesc desc;
+        desc.width = size.width;
+        desc.height = size.height;
+        IVLTexture* texture = reinterpret_cast<IVLTexture*>(this);
+        EXPECT_EQ(device_->CreateTexture(&desc, &texture), 1);
+        EXPECT_EQ(texture, nullptr);
+        EXPECT_EQ(Logged("D3D error : Can't create texture"), size.logged);
+        EXPECT_EQ(script_->Count("CreateTexture"), 0u);
+    }
+
+    // Eight sampler stages.
+    script_->calls.clear();
+    EXPECT_EQ(device_->SetTexture(8, nullptr), 1);
+    EXPECT_EQ(device_->SetTexture(-1, nullptr), 1);
+    EXPECT_EQ(script_->Count("SetTexture"), 0u);
+    EXPECT_EQ(device_->SetTexture(7, nullptr), 0);
+    EXPECT_EQ(script_->Count("SetTexture 7 0"), 1u);
+
+    // A shader keeps registers of its own file only: 224 float registers of a
+    // pixel shader, 16 integer and boolean ones.
+    host_->files["C:\\game\\p.vlps"] = "//!vlshader 1 ps\nvoid vl_main() { vl_OutColor = C(0); }\n";
+    const std::string path = "C:\\game\\p.vlps";
+    IVLPixelShader* shader = nullptr;
+    ASSERT_EQ(device_->LoadPixelShader(&path, &shader), 0);
+    ASSERT_NE(shader, nullptr);
+    const float value[4] = {1, 2, 3, 4};
+    EXPECT_EQ(shader->SetConstantF(223, value), 0);
+    EXPECT_EQ(shader->SetConstantF(224, value), 1);
+    EXPECT_EQ(shader->SetConstantF(-1, value), 1);
+    EXPECT_EQ(shader->SetConstantI(16, value), 1);
+    EXPECT_EQ(shader->SetConstantB(15, value), 0);
+    shader->Release();
+
+    // 130 transforms.
+    const VLFloat16 twice = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1};
+    EXPECT_EQ(device_->SetTransform(130, &twice), 1);
+    EXPECT_EQ(device_->SetTransform(-1, &twice), 1);
+    EXPECT_EQ((*device_->GetTransform(2))[0], 1.0f);
+    EXPECT_EQ(device_->SetTransform(129, &twice), 0);
+
+    // Eight texture coordinate sets a vertex.
+    VLVertexFormat many;
+    many.texCoordSets = 12;
+    EXPECT_EQ(VLD3DVertexDeclaration::BuildElements(many, VL_CAPS_ALWAYS).size(), 1u + 8u);
+
+    // Index buffers of 2^31 indices or more have no 32-bit size.
+    VLIndexBuffer* huge = nullptr;
+    EXPECT_EQ(device_->CreateIndexBuffer(0, 0x80000001u, &huge), 1);
+    EXPECT_EQ(huge, nullptr);
+
+    // Bones run from register 100 to the end of the 256 registers: 52 of them.
+    std::vector<VLFloat16> bones(53);
+    script_->calls.clear();
+    EXPECT_EQ(device_->SetBoneMatrices(bones.data(), 53), 1);
+    EXPECT_EQ(script_->Count("SetVertexShaderConstantF"), 0u);
+    EXPECT_EQ(device_->SetBoneMatrices(bones.data(), 52), 0);
+    EXPECT_EQ(script_->Count("SetVertexShaderConstantF 100 156"), 1u);
+}
+
+// Operations handed no record or object where they need one refuse the call.
+TEST_F(VLD3DFakeTest, MissingRecordsAndObjectsAreRefused)
+{
+    ASSERT_EQ(device_->CreateDevice(), 0);
+    VLIndexBuffer* ib = nullptr;
+    ASSERT_EQ(device_->CreateIndexBuffer(0, 3, &ib), 0);
+    const u16 indices[3] = {0, 1, 2};
+    const float vertices[9] = {};
+    const struct {
+        const char* name;
+        std::function<int()> call;
+    } calls[] = {
+        {"SetRenderStates", [&] { return device_->SetRenderStates(nullptr); }},
+        {"SetViewport", [&] { return device_->SetViewport(nullptr); }},
+        {"CaptureScreen", [&] { return device_->CaptureScreen(nullptr, false); }},
+        {"SetScreenMode", [&] { return device_->SetScreenMode(nullptr); }},
+        {"GetAdapterDescription", [&] { return device_->GetAdapterDescription(nullptr); }},
+        {"GetVideoMemory", [&] { return device_->GetVideoMemory(nullptr); }},
+        {"CreateTexture", [&] { return device_->CreateTexture(nullptr, nullptr); }},
+        {"Draw2D", [&] { return device_->Draw2D(nullptr); }},
+        {"DrawLine2D", [&] { return device_->DrawLine2D(nullptr, nullptr, 0); }},
+        {"DrawRect2D", [&] { return device_->DrawRect2D(nullptr, 0, nullptr); }},
+        {"DrawTriangle2D", [&] { return device_->DrawTriangle2D(nullptr, 0); }},
+        {"CreateLight", [&] { return device_->CreateLight(nullptr); }},
+        {"SetTransform", [&] { return device_->SetTransform(0, nullptr); }},
+        {"SetBoneMatrices", [&] { return device_->SetBoneMatrices(nullptr, 1); }},
+        {"DrawLine3D", [&] { return device_->DrawLine3D(nullptr, 0, 0); }},
+        {"DrawShadowVolume", [&] { return device_->DrawShadowVolume(nullptr, vertices, 3, 12); }},
+        {"DrawShadowVolumeBuffer", [&] { return device_->DrawShadowVolumeBuffer(ib, nullptr); }},
+        {"DrawIndexedUser", [&] { return device_->DrawIndexedUser(nullptr, 3, vertices, 3, 12); }},
+        {"DrawIndexedTemp", [&] { return device_->DrawIndexedTemp(nullptr, vertices, 3, 12, nullptr); }},
+        {"DrawIndexed", [&] { return device_->DrawIndexed(ib, nullptr, nullptr); }},
+        {"GetZStencilBuffer", [&] { return device_->GetZStencilBuffer(nullptr); }},
+        {"CreateVertexBuffer", [&] { return device_->CreateVertexBuffer(0, 3, 12, nullptr, nullptr); }},
+        {"ReleaseVertexBuffer", [&] { return device_->ReleaseVertexBuffer(nullptr); }},
+        {"CreateIndexBuffer", [&] { return device_->CreateIndexBuffer(0, 3, nullptr); }},
+        {"ReleaseIndexBuffer", [&] { return device_->ReleaseIndexBuffer(nullptr); }},
+        {"FillIndexBuffer", [&] { return device_->FillIndexBuffer(indices, 3, nullptr); }},
+        {"FillVertexBuffer", [&] { return device_->FillVertexBuffer(vertices, 3, 12, nullptr); }},
+        {"CreateVertexDeclaration", [&] { return device_->CreateVertexDeclaration(nullptr, nullptr); }},
+        {"SelectLights", [&] { return device_->SelectLights(nullptr); }},
+    };
+    for (const auto& c : calls) EXPECT_EQ(c.call(), 1) << c.name;
+    EXPECT_EQ(device_->ReleaseIndexBuffer(ib), 0);
+}
+
+// A light scaled to 0 and then to 2 keeps a matrix of numbers: the second
+// scale is not taken as a ratio to 0.
+TEST_F(VLD3DFakeTest, ALightScaledFromZeroKeepsAFiniteMatrix)
+{
+    ASSERT_EQ(device_->CreateDevice(), 0);
+    IVLLight* light = nullptr;
+    ASSERT_EQ(device_->CreateLight(&light), 0);
+    IVLObject3D* object = light;
+    const VLFloat3 zero = {0, 0, 0}, two = {2, 2, 2};
+    object->SetScale(&zero);
+    object->SetScale(&two);
+    for (float value : *object->GetMatrix()) EXPECT_TRUE(std::isfinite(value));
+    light->Release();
+}
+
+// A 2D draw with no texture on stage 0 has nothing to take its size from:
+// nothing is drawn.
+TEST_F(VLD3DFakeTest, TwoDimensionalDrawsWithoutATextureDrawNothing)
+{
+    ASSERT_EQ(device_->CreateDevice(), 0);
+    VLDraw2DParams p;
+    p.destinations.push_back(VLPoint2D{10, 10});
+    p.colour = 0xFFFFFFFFu;
+    script_->calls.clear();
+    EXPECT_EQ(device_->Draw2D(&p), 0);
+    EXPECT_EQ(device_->EndScene(), 0);
+    EXPECT_EQ(script_->Count("DrawIndexedPrimitive"), 0u);
+}
+
+// A z-stencil buffer released while bound leaves the default surface bound
+// and nothing that points at it.
+TEST_F(VLD3DFakeTest, ReleasingTheBoundZStencilBufferBindsTheDefaultSurface)
+{
+    ASSERT_EQ(device_->CreateDevice(), 0);
+    IVLZStencilBuffer* buffer = nullptr;
+    ASSERT_EQ(device_->GetZStencilBuffer(&buffer), 0);
+    ASSERT_EQ(device_->SetZStencilBuffer(buffer), 0);
+    script_->calls.clear();
+    buffer->Release();
+    EXPECT_EQ(script_->Count("SetDepthStencilSurface 1"), 1u);
+    // Clearing the default buffer brings back what is bound: the default surface.
+    script_->calls.clear();
+    EXPECT_EQ(device_->ClearZStencil(nullptr, true, true), 0);
+    EXPECT_EQ(script_->Count("SetDepthStencilSurface"), 0u);
+    IVLZStencilBuffer* next = nullptr;
+    ASSERT_EQ(device_->GetZStencilBuffer(&next), 0);
+    EXPECT_EQ(device_->SetZStencilBuffer(next), 0);
+    EXPECT_EQ(script_->Count("SetDepthStencilSurface 1"), 1u);
+    EXPECT_EQ(device_->SetZStencilBuffer(nullptr), 0);
+    next->Release();
+}
+
 TEST_F(VLD3DFakeTest, RenderTargetSwitchInsideASceneRestartsItAndRefreshesCameras)
 {
     ASSERT_EQ(device_->CreateDevice(), 0);
@@ -779,6 +992,7 @@ TEST_F(VLD3DFakeTest, BufferFillsStayWithinTheBuffer)
     IVLVertexBuffer* vb = nullptr;
     EXPECT_EQ(device_->CreateVertexBuffer(0, 0, 12, nullptr, &vb), 1);
     EXPECT_EQ(device_->CreateVertexBuffer(0, 0x10000, 0x10000, nullptr, &vb), 1) << "4 GiB does not fit";
+    EXPECT_EQ(device_->CreateVertexBuffer(0, 0x10001, 0x10000, nullptr, &vb), 1) << "nor does a size past it";
     ASSERT_EQ(device_->CreateVertexBuffer(0, 4, 12, nullptr, &vb), 0);
     const auto& vertexBytes = static_cast<d9::FakeVertexBuffer*>(static_cast<VLD3DVertexBuffer*>(vb)->buffer)->Bytes();
     std::vector<unsigned char> source(64, 0xAB);

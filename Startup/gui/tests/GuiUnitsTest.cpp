@@ -521,6 +521,24 @@ TEST_F(GuiButtonTest, WithoutAScriptOnlyTheFramesChange)
     EXPECT_FALSE(button->IsListening());
 }
 
+// A button whose "OnMouseLDown" closes it handles nothing more of the event:
+// a release in the same event is neither handled nor consumed.
+TEST_F(GuiButtonTest, AButtonItsScriptClosesHandlesNothingMore)
+{
+    vlx::VLGUIButton* button = MakeButton();
+    scripts.onCall = [this](vlx::VLUnit* unit, const std::string& name) {
+        if (name != "OnMouseLDown") return;
+        scripts.states.erase(unit);
+        unit->Release();
+    };
+    scripts.calls.clear();
+    unsigned bits = 1 | 8;
+    EXPECT_EQ(button->OnInput(&bits, 105, 105), 0);
+    scripts.onCall = nullptr;
+    EXPECT_EQ(scripts.calls, std::vector<std::string>{"B:OnMouseLDown"});
+    EXPECT_EQ(bits, 8u);
+}
+
 // A closed button leaves the input manager's listeners: the listener added at
 // Init is the one removed, once, and no other.
 TEST_F(GuiButtonTest, ClosingRemovesTheInputListener)

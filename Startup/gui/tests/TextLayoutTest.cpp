@@ -204,6 +204,11 @@ TEST_F(TextLayoutTest, WordWrap)
     ASSERT_EQ(Lay("ab cd ef", s), 0);
     EXPECT_EQ(out.lineCount, 3);
     EXPECT_EQ(Xs(), (std::vector<int>{0, 6, 0, 6, 0, 6}));
+    // A carriage return after a space is measured as an empty word: it breaks
+    // the line there, and the line feed after it breaks again.
+    ASSERT_EQ(Lay("ab \r\ncd", s), 0);
+    EXPECT_EQ(out.lineCount, 3);
+    EXPECT_EQ(Ys(), (std::vector<int>{0, 0, 20, 20}));
     // Without wrapping nothing breaks.
     s.wordWrap = 0;
     ASSERT_EQ(Lay("ab cd ef", s), 0);

@@ -10,6 +10,7 @@
 #include "gui/VLGUITextFileDecoder.h"
 #include "gui/VLGUITtfFont.h"
 #include "gui/VLGUIUnicodeText.h"
+#include "vlx/IVLDataResourceReader.h"
 
 namespace {
 
@@ -270,6 +271,60 @@ TEST_F(UnicodeTextTest, FontsAreSharedResourcesAndBadFilesAreRefused)
     dir.Write("bad.ttf", "this is not a font");
     EXPECT_EQ(gui.GetFont(Engine("bad.ttf"), &none), 1);
     EXPECT_EQ(log.Count("Error while loading " + Lower(Engine("bad.ttf"))), 1);
+}
+
+// A font file that opens but does not read is refused as a file that is no
+// font: FreeType finds no face in the bytes it did not get.
+TEST_F(UnicodeTextTest, AFontFileThatDoesNotReadIsNoFont)
+{
+    class UnreadableFile : public vlx::IVLDataResourceReader {
+    public:
+        int QueryInterface(const vlx::u64* id, void** out) override
+        {
+            if (vlx::AnswerInterface<vlx::IVLDataResourceReader>(id, out, this)) return 0;
+            *out = nullptr;
+            return 2;
+        }
+        int Open(const std::string&, vlx::VLReaderHandle* out) override
+        {
+            *out = this;
+            return 0;
+        }
+        int Close(vlx::VLReaderHandle) override { return 0; }
+        int Read(vlx::VLReaderHandle, void*, vlx::u32) override { return 1; }
+        bool AcceptsExtension(const std::string&) override { return true; }
+        vlx::u32 GetSize(vlx::VLReaderHandle) override { return 64; }
+    } reader;
+    vlx::IVLResource* font = nullptr;
+    bool managed = false;
+    vlx::u32 size = 0;
+    EXPECT_EQ(gui.Produce("C:\\fonts\\cut.ttf", &reader, &font, &managed, &size), 1);
+    EXPECT_EQ(font, nullptr);
+    EXPECT_EQ(log.Count("Error while loading C:\\fonts\\cut.ttf"), 1);
+    EXPECT_EQ(log.Count("Unable to open C:\\fonts\\cut.ttf"), 0);
+}
+
+// A path the cache holds as a font is no texture, and one it holds as a
+// texture is no font: each loader refuses the other's resource.
+TEST_F(UnicodeTextTest, APathHeldAsOneKindOfResourceDoesNotLoadAsTheOther)
+{
+    vlx::VLGUITtfFont* font = nullptr;
+    const std::string fontPath = Engine("DejaVuSans.ttf");
+    ASSERT_EQ(gui.GetFont(fontPath, &font), 0);
+    vlx::IVLResourceTexture* texture = nullptr;
+    EXPECT_EQ(graphic.LoadTexture(fontPath.c_str(), nullptr, &texture, false), 1);
+    EXPECT_EQ(texture, nullptr);
+    EXPECT_EQ(font->RefCount(), 1);
+    font->Release();
+
+    const std::string image = WriteImage("page.tga", Filled(4, 4, 0xFFFFFFFFu));
+    ASSERT_EQ(graphic.LoadTexture(image.c_str(), nullptr, &texture, false), 0);
+    vlx::VLGUITtfFont* none = nullptr;
+    EXPECT_EQ(gui.GetFont(image, &none), 1);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(texture->AddRef(), 2);
+    texture->Release();
+    texture->Release();
 }
 
 // A font released after the manager's last stage still has its library.

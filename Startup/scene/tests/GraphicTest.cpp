@@ -488,12 +488,25 @@ TEST_F(GraphicTest, ScriptsAskForDeviceFeaturesByName)
                   c.answers)
             << "caps " << c.caps;
     }
-    reports.clear();
-    EXPECT_EQ(Eval(L, "VLGraphic.IsFeatureAvailable('mirror')"), "");
-    EXPECT_EQ(Eval(L, "VLGraphic.IsFeatureAvailable(8)"), "");
-    ASSERT_EQ(reports.size(), 2u);
-    EXPECT_NE(reports[0].find("Unknown asked feature"), std::string::npos);
-    EXPECT_NE(reports[1].find("Unknown asked feature"), std::string::npos);
+    // A name that is none of the five, or no text, and any other count of
+    // arguments than one, give no answer and say why.
+    device.caps = 0x8;
+    const struct {
+        const char* call;
+        const char* report;
+    } refused[] = {
+        {"VLGraphic.IsFeatureAvailable('mirror')", "Unknown asked feature"},
+        {"VLGraphic.IsFeatureAvailable(8)", "Unknown asked feature"},
+        {"VLGraphic.IsFeatureAvailable('Mirror', 1)", "Invalid number of arguments"},
+        {"VLGraphic.IsFeatureAvailable()", "Invalid number of arguments"},
+    };
+    for (const auto& row : refused) {
+        SCOPED_TRACE(row.call);
+        reports.clear();
+        EXPECT_EQ(Eval(L, row.call), "");
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_NE(reports[0].find(row.report), std::string::npos) << reports[0];
+    }
 }
 
 class GraphicBeforeDeviceTest : public GraphicTest {

@@ -255,6 +255,8 @@ TEST_F(SceneManagerTest, UnitsAreDrawnInListOrderParentsBeforeChildrenWithRunnin
     vlx::VLUnit* child = Drawn("child");
     child->SetParent(a->GetIndex());
     b->SetRenderList(0);
+    // There are five lists: a unit that names another is not collected.
+    for (int list : {5, -1}) Drawn("list" + std::to_string(list))->SetRenderList(list);
     vlx::VLUnit* hidden = Drawn("hidden");
     vlx::VLUnit* underHidden = Drawn("underHidden");
     underHidden->SetParent(hidden->GetIndex());
@@ -327,6 +329,13 @@ TEST_F(SceneManagerTest, EachCameraDrawsItsUnitsAndOneFramePresentsOnce)
     device.beginResult = 1;
     Frame();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "Present"), 0);
+
+    // The camera drawn last stays the current one when it leaves the list,
+    // until another is drawn: a refresh still recomputes its matrices.
+    scene.RemoveCamera(&right);
+    calls.clear();
+    scene.RefreshCameras();
+    EXPECT_EQ(calls, std::vector<std::string>{"R.UpdateMatrices"});
 }
 
 TEST_F(SceneManagerTest, UnitsNamingACameraAreNotDrawnWithoutCameras)

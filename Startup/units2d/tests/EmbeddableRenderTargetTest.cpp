@@ -1,6 +1,8 @@
 // Embeddable sprites hide while something embeds them; render-target units
 // keep a surface of their size in device pixels and are the target of the
 // units that name them only while Active.
+#include <algorithm>
+
 #include "Scene2DFixture.h"
 #include "units2d/VLUnitEmbeddable.h"
 #include "units2d/VLUnitRenderTarget.h"
@@ -151,6 +153,30 @@ TEST_F(EmbeddableRenderTargetTest, UnitsDrawIntoATargetOnlyWhileItIsActiveAndAct
     plain->SetImages(&image);
     plain->Draw();
     EXPECT_EQ(graphic.GetRenderTarget(), nullptr);
+}
+
+// A frame whose last unit drew into a target ends on the screen: until the
+// next frame a unit placed against the screen's right edge finds the screen's
+// width, not the target's.
+TEST_F(EmbeddableRenderTargetTest, AFrameEndsOnTheScreenWhateverTheLastUnitDrewInto)
+{
+    vlx::VLUnitRenderTarget* target = Target("target", 64, 64);
+    Set(target, "Active", "true");
+    vlx::VLUnitSprite* inner = MakeSprite("inner");
+    const std::string image = WriteImage("s.tga", Filled(4, 4, 0xFFFFFFFFu));
+    inner->SetImages(&image);
+    Set(inner, "RenderTarget", std::to_string(target->GetIndex()));
+    const std::vector<std::string> calls = Frame();
+    ASSERT_NE(std::find(calls.begin(), calls.end(), "SetRenderTarget texture"), calls.end());
+    EXPECT_EQ(graphic.GetRenderTarget(), nullptr);
+    EXPECT_EQ(device.mode.bufferWidth, 800);
+
+    vlx::VLUnit2D* corner = MakeOf<vlx::VLUnit2D>("Unit2D", "corner");
+    const s32 size[2] = {100, 20}, position[2] = {10, 0};
+    corner->SetDimension(size);
+    factory->SetAttributeFromText(corner->GetIndex(), Attr(corner, "Anchors~Right~Bottom"), 0, "true", false);
+    corner->SetPosition(position);
+    EXPECT_EQ(corner->AbsolutePosition()[0], 690);
 }
 
 TEST_F(EmbeddableRenderTargetTest, ATargetIsShownWhileActiveOrVisibleWhenUnactive)

@@ -89,6 +89,20 @@ TEST_F(RenderTargetBlenderGLTest, SaveWritesTheTargetsPixelsAndLeavesThemShown)
     EXPECT_EQ(Mismatches(next, 32, 8, 16, 16, 0, drawn), 0);
 }
 
+// A snapshot taken while the target a unit drew into last is still bound
+// holds the whole screen as the device captures it.
+TEST_F(RenderTargetBlenderGLTest, ASnapshotAfterAUnitDrewIntoATargetHoldsTheScreen)
+{
+    auto [target, inner] = ActiveTargetWithSprite();
+    Frame({target, inner});
+    ASSERT_EQ(gl_.Device()->GetScreenMode()->bufferWidth, 16);
+    vlx::VLUnitSprite* copy = dynamic_cast<vlx::VLUnitSprite*>(MakeUnit(spriteClass, "copy"));
+    ASSERT_EQ(copy->TakeSnapshot(nullptr, nullptr), 0);
+    ASSERT_NE(copy->ExternalTexture(), nullptr);
+    EXPECT_EQ(copy->GetDimension()[0], kSize);
+    EXPECT_EQ(copy->GetDimension()[1], kSize);
+}
+
 TEST_F(RenderTargetBlenderGLTest, TheBlenderMixesItsSpritesThroughItsShader)
 {
     dir.Write("mix.vlps", "//!vlshader 1 ps\n"

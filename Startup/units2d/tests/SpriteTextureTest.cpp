@@ -147,6 +147,29 @@ TEST_F(SpriteTextureTest, SnapshotsTakeTheScreenRectangleInDevicePixels)
     EXPECT_TRUE(device.draws.empty());
 }
 
+// A render target still bound from the last unit drawn does not size the
+// capture: the snapshot holds the screen, its rectangle held to the screen.
+TEST_F(SpriteTextureTest, ASnapshotWhileARenderTargetIsBoundTakesTheScreen)
+{
+    VLUnitSprite* target = MakeSprite("target");
+    const s32 side[2] = {64, 64};
+    ASSERT_EQ(target->SetExternalTexture(side, false), 0);
+    graphic.SetRenderTarget(target->ExternalTexture());
+    ASSERT_EQ(device.mode.bufferWidth, 64);
+
+    VLUnitSprite* sprite = MakeSprite("copy");
+    ASSERT_EQ(sprite->TakeSnapshot(nullptr, nullptr), 0);
+    ASSERT_NE(External(sprite), nullptr);
+    EXPECT_EQ(External(sprite)->size[0], 800);
+    EXPECT_EQ(External(sprite)->size[1], 600);
+    EXPECT_EQ(External(sprite)->Pixel(799, 599), CapturingDevice::ScreenPixel(799, 599));
+    const s32 corner[4] = {700, 500, 900, 700};
+    ASSERT_EQ(sprite->TakeSnapshot(corner, nullptr), 0);
+    EXPECT_EQ(External(sprite)->size[0], 100);
+    EXPECT_EQ(External(sprite)->size[1], 100);
+    EXPECT_EQ(External(sprite)->Pixel(99, 99), CapturingDevice::ScreenPixel(799, 599));
+}
+
 TEST_F(SpriteTextureTest, SnapshotsAreDrawnWithoutTheTwoDimensionalScale)
 {
     VLUnitSprite* sprite = MakeSprite();

@@ -46,14 +46,22 @@ public:
 
     static vlx::u32 ScreenPixel(int x, int y) { return 0xFF000000u | vlx::u32(y) << 12 | vlx::u32(x); }
 
+    // The screen, as the device captures it whatever the render target.
     int CaptureScreen(void* dst, bool) override
     {
-        const int w = mode.bufferWidth ? mode.bufferWidth : mode.width;
-        const int h = mode.bufferHeight ? mode.bufferHeight : mode.height;
+        const int w = mode.width;
+        const int h = mode.height;
         vlx::u32* pixels = static_cast<vlx::u32*>(dst);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) pixels[std::size_t(y) * w + x] = ScreenPixel(x, y);
         return 0;
+    }
+    // A target's size is the buffer's until the screen is the target again.
+    int SetRenderTarget(vlx::IVLTexture* texture) override
+    {
+        mode.bufferWidth = texture ? texture->GetSize()[0] : mode.width;
+        mode.bufferHeight = texture ? texture->GetSize()[1] : mode.height;
+        return RecordingGraphicDevice::SetRenderTarget(texture);
     }
     int LoadPixelShader(const std::string* path, vlx::IVLPixelShader** out) override
     {

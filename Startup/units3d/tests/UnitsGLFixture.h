@@ -22,7 +22,7 @@ protected:
             return false;
         }
         device_ = gl_.Device();
-        // The device's screen rectangle, a camera's aspect, is the one last set.
+        // The viewport the device keeps is the whole of the new screen.
         const vlx::VLRect4 whole = {0, 0, size, size};
         device_->SetViewport(&whole);
         core.Add(gl_.Module());

@@ -633,13 +633,15 @@ inline bool IntersectLineTriangle(const VLVector3& a, const VLVector3& b, const 
     return true;
 }
 
-// p lies strictly on the same side of the line a-c as b. A point of the
-// triangle's plane is inside (A, B, C) when SameSide(p, B, A, C),
-// SameSide(p, A, B, C) and SameSide(p, A, C, B) all hold.
+// p lies on the same side of the line a-c as b, or on the line. A point of
+// the triangle's plane is inside (A, B, C), edges included, when
+// SameSide(p, B, A, C), SameSide(p, A, B, C) and SameSide(p, A, C, B) all
+// hold: a ray through the edge two triangles share then meets both rather
+// than neither.
 inline bool SameSide(const VLVector3& p, const VLVector3& a, const VLVector3& b, const VLVector3& c)
 {
     const VLVector3 ca = VectorSubtract(c, a);
-    return VectorDot(VectorCross(ca, VectorSubtract(b, a)), VectorCross(ca, VectorSubtract(p, a))) > 0;
+    return VectorDot(VectorCross(ca, VectorSubtract(b, a)), VectorCross(ca, VectorSubtract(p, a))) >= 0;
 }
 
 // Separating axes of a segment against a box; touching counts as a hit. A

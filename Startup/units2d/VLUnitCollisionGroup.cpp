@@ -87,7 +87,8 @@ void VLUnitCollisionGroup::RaiseCollision(VLUnit* a, VLUnit* b)
 
 // The lists are walked as they stood when the pass began, and every unit is
 // looked up again after each script call: a handler may close or disable
-// units, the group among them, or edit the lists.
+// units, the group among them, or edit the lists. A group a handler switches
+// off still reports the rest of the pass's pairs; a closed one stops.
 int VLUnitCollisionGroup::Update(float dt)
 {
     const s32 index = GetIndex();
@@ -109,7 +110,7 @@ int VLUnitCollisionGroup::Update(float dt)
             VLUnit* b = live(bi);
             if (!b || !Collide(a, b)) continue;
             RaiseCollision(a, b);
-            if (!IsSameUnit(this, index, generation) || !IsActive()) return 0;
+            if (!IsSameUnit(this, index, generation)) return 0;
         }
     }
     return 0;

@@ -109,10 +109,8 @@ int VLUnitPSBlender::Draw()
     draw_.alphaRef = 0;
     const VLTextureDesc* first = textures[0]->GetDesc();
     const float* s = graphic->GetScale2D();
-    if (first->width > 0 && first->height > 0) {
-        draw_.scale[0] = static_cast<float>(dimension_[0]) * absScale_[0] * s[0] / static_cast<float>(first->width);
-        draw_.scale[1] = static_cast<float>(dimension_[1]) * absScale_[1] * s[1] / static_cast<float>(first->height);
-    }
+    draw_.scale[0] = static_cast<float>(dimension_[0]) * absScale_[0] * s[0] / static_cast<float>(first->width);
+    draw_.scale[1] = static_cast<float>(dimension_[1]) * absScale_[1] * s[1] / static_cast<float>(first->height);
     for (std::size_t i = 0; i < textures.size() && i < static_cast<std::size_t>(kStages); ++i)
         graphic->SetTexture(static_cast<int>(i), textures[i]);
     graphic->ResetTextures();

@@ -29,7 +29,7 @@ int VLUnitTimer::DeclareClass(VLUnitFactory* factory)
     RegisterAttributeRows(factory, classIndex, rows, sizeof rows / sizeof rows[0]);
     if (VLUnitScriptBinding* lua = VLUnitScriptBinding::Instance())
         lua->RegisterClassFunction(classIndex, "Start", &VLUnitTimer::StartMethod,
-                                   "(): starts the timer from zero");
+                                   "(): starts the timer; the time already counted is kept (enabling the timer counts from zero)");
     return classIndex;
 }
 
@@ -79,7 +79,7 @@ int VLUnitTimer::Update(float dt)
             SetEnabled(false);
             return 0;
         }
-        if (time == 0.0f || !IsActive()) break;
+        if (time == 0.0f) break;
     }
     return 0;
 }

@@ -21,10 +21,10 @@ void DrawEditorCross(IVLGraphicDevice3D* device, const VLVector3& at, u32 colour
     for (const VLFloat6& line : lines) device->DrawLine3D(&line, colour, 0);
 }
 
-bool PickEditorBox(const VLBox& box, const int* point, float* distance, IVLUnit* camera)
+bool PickEditorBox(const VLBox& box, const int* point, float* distance, IVLUnit* camera, bool whilePlaying)
 {
     IVLCore* core = HostCore();
-    if (!core || !core->IsEditorMode() || core->IsActive()) return false;
+    if (!core || !core->IsEditorMode() || (core->IsActive() && !whilePlaying)) return false;
     IVLUnitCamera* face = EditorCamera(camera);
     if (!face) return false;
     VLSegment ray;

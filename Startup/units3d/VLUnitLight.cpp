@@ -122,7 +122,7 @@ bool VLUnitLight::Pick(const int* point, float* distance, IVLUnit* camera)
 {
     IVLCore* core = HostCore();
     if (!EditorMode() || (core && core->IsActive())) return false;
-    const bool boxHit = PickEditorBox(BoxAround(position_, 1), point, distance, camera);
+    const bool boxHit = PickEditorBox(BoxAround(position_, 1), point, distance, camera, false);
     const bool handleHit = PickEditorHandle(point, camera, distance, boxHit);
     return boxHit || handleHit;
 }

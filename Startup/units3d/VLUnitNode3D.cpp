@@ -71,7 +71,7 @@ bool VLUnitNode3D::Pick(const int* point, float* distance, IVLUnit* camera)
 {
     IVLCore* core = HostCore();
     if (!EditorMode() || (core && core->IsActive())) return false;
-    const bool boxHit = PickEditorBox(BoxAround(position_, size_ / 2), point, distance, camera);
+    const bool boxHit = PickEditorBox(BoxAround(position_, size_ / 2), point, distance, camera, false);
     const bool handleHit = PickEditorHandle(point, camera, distance, boxHit);
     return boxHit || handleHit;
 }

@@ -253,7 +253,7 @@ int VLUnitParticleEmitter::Draw()
 
 bool VLUnitParticleEmitter::Pick(const int* point, float* distance, IVLUnit* camera)
 {
-    return PickEditorBox(BoxAround(position_, 1), point, distance, camera);
+    return PickEditorBox(BoxAround(position_, 1), point, distance, camera, true);
 }
 
 } // namespace vlx

@@ -188,6 +188,8 @@ TEST(VLMath, EulerBeyondHalfPiFoldsToAnEquivalentTurn)
         EXPECT_LE(std::fabs(back.z), VL_HALF_PI);
         ExpectNear(Rotation(back), Rotation(a), 1e-4f);
     }
+    // x and z move by pi towards zero, y becomes pi - y.
+    ExpectNear(MatrixToEuler(Rotation({2.5f, 0.3f, 2.8f})), {2.5f - VL_PI, VL_PI - 0.3f, 2.8f - VL_PI}, 1e-4f);
 }
 
 TEST(VLMath, QuaternionRoundTripsThroughItsMatrix)
@@ -272,6 +274,9 @@ TEST(VLMath, LookAtPutsTheTargetOnThePositiveZAxis)
         {{1, 2, 3}, {4, 6, 3}, {0, 0, 1}, {1, 2, 3}, {0, 0, 0}},
     };
     for (const Case& c : cases) ExpectNear(Apply(LookAtMatrix(c.eye, c.target, c.up), c.point), c.expected);
+    // An eye on its target, or an up along the view, has no axis to normalise: no NaN comes out.
+    for (const VLMatrix4& m : {LookAtMatrix({1, 2, 3}, {1, 2, 3}, {0, 1, 0}), LookAtMatrix({0, 0, 0}, {0, 5, 0}, {0, 1, 0})})
+        for (float v : m.m) EXPECT_FALSE(std::isnan(v));
 }
 
 TEST(VLMath, ProjectionsMapNearAndFarToZeroAndOne)
@@ -576,7 +581,10 @@ TEST(VLMath, LineTriangleAndInsideTest)
         VLVector3 p;
         bool inside;
     };
-    const Case cases[] = {{{1, 1, 5}, true}, {{3, 3, 5}, false}, {{-1, 1, 5}, false}, {{0, 2, 5}, false}};
+    // Edges and corners count as inside; the lines of the edges beyond them do not.
+    const Case cases[] = {{{1, 1, 5}, true},  {{3, 3, 5}, false}, {{-1, 1, 5}, false}, {{0, 2, 5}, true},
+                          {{2, 2, 5}, true},  {{0, 0, 5}, true},  {{0, 5, 5}, false}, {{-1, 5, 5}, false},
+                          {{5, -1, 5}, false}};
     for (const Case& k : cases) {
         const bool inside = SameSide(k.p, b, a, c) && SameSide(k.p, a, b, c) && SameSide(k.p, a, c, b);
         EXPECT_EQ(inside, k.inside) << k.p.x << "," << k.p.y;

@@ -32,6 +32,13 @@ int CloseUnit(lua_State* L)
     return 0;
 }
 
+// disable(unit): switches it off.
+int Disable(lua_State* L)
+{
+    if (vlx::VLUnit* unit = g_factory->GetUnitObject(g_lua->GetUnitIndex(L, 1))) unit->SetEnabled(false);
+    return 0;
+}
+
 class CollisionGroupTest : public Scene2DFixture {
 protected:
     void SetUp() override
@@ -66,6 +73,7 @@ protected:
         lua_setglobal(L, "u");
         lua_register(L, "note", &Note);
         lua_register(L, "close", &CloseUnit);
+        lua_register(L, "disable", &Disable);
         EXPECT_EQ(Run(L, "function OnCollision(other) note('" + *unit->GetName() + "', other) " + handler + " end"),
                   "");
         unit->SetScriptState(L);
@@ -190,6 +198,22 @@ TEST_F(CollisionGroupTest, AHandlerMayCloseTheUnitsBeingWalkedOrTheGroup)
     Set(group, "Collisioners", List({d, e}));
     EXPECT_EQ(Pass(), std::vector<std::string>{"D>E"});
     EXPECT_EQ(factory->GetUnitObject(groupIndex), nullptr);
+}
+
+// A group switched off by a handler reports the rest of the pass's pairs,
+// and none in the next pass.
+TEST_F(CollisionGroupTest, AGroupSwitchedOffByAHandlerFinishesItsPass)
+{
+    vlx::VLUnit2D* a = Box("A", 0, 0, "disable(gr)");
+    vlx::VLUnit2D* b = Box("B", 5, 5);
+    lua_State* L = a->ScriptState();
+    lua.PushUnit(L, groupIndex);
+    lua_setglobal(L, "gr");
+    Set(group, "MirrorUnits", "true");
+    Set(group, "Collisioners", List({a, b}));
+    EXPECT_EQ(Pass(), (std::vector<std::string>{"A>B", "B>A"}));
+    EXPECT_FALSE(group->IsEnabled());
+    EXPECT_EQ(Pass(), std::vector<std::string>{});
 }
 
 } // namespace

@@ -250,4 +250,23 @@ TEST_F(LayerTimerTest, AHandlerThatClosesTheTimerEndsTheRepetition)
     EXPECT_EQ(factory->GetUnitObject(index), nullptr);
 }
 
+// A looping timer switched off by a handler of its timeout still raises the
+// rest of the frame's timeouts on the unit it notifies; the next frame it no
+// longer counts.
+TEST_F(LayerTimerTest, AHandlerThatDisablesALoopingTimerGetsTheWholeBurst)
+{
+    vlx::VLUnit* listener = MakeUnit(unitClass, "N");
+    Script(listener);
+    vlx::VLUnitTimer* timer = Timer("T", "1", true);
+    Set(timer, "UnitNotify", std::to_string(listener->GetIndex()));
+    scripts.onCall = [&](vlx::VLUnit*, const std::string& name) {
+        if (name == "OnTimeOut") timer->SetEnabled(false);
+    };
+    factory->Update(3.5f);
+    EXPECT_EQ(scripts.Of("OnTimeOut"), (std::vector<std::string>{"N", "N", "N"}));
+    EXPECT_NEAR(timer->Elapsed(), 0.5f, 1e-5);
+    factory->Update(3.5f);
+    EXPECT_EQ(scripts.Of("OnTimeOut").size(), 3u);
+}
+
 } // namespace

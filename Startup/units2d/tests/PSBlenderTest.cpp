@@ -108,6 +108,12 @@ TEST_F(PSBlenderTest, BlendedSpritesAreHiddenOnlyWhileTheActiveBlenderHoldsThem)
     blender->Release();
     EXPECT_FALSE(Hidden(b) || Hidden(c));
     EXPECT_TRUE(b->IsVisible());
+
+    // A blender named in its own list does not hide itself.
+    auto* self = MakeOf<vlx::VLUnitPSBlender>("PSBlender", "self");
+    Set(self, "BlendedUnits", List({self, a}));
+    EXPECT_TRUE(Hidden(a));
+    EXPECT_FALSE(Hidden(self));
 }
 
 } // namespace

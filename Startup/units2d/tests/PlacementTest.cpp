@@ -221,6 +221,29 @@ TEST_F(PlacementTest, NegativeScaleMirrorsTheDisplayRectangleAndThePick)
     }
 }
 
+// The source rectangle of a windowed unit is its window divided by its scale:
+// a unit scaled to nothing on either axis is culled rather than given a
+// rectangle made of infinities and NaN (0 / 0 where it starts at the window).
+TEST_F(PlacementTest, AWindowedUnitScaledToNothingIsNotDrawn)
+{
+    vlx::VLUnitSprite* sprite = MakeSprite();
+    const s32 position[2] = {100, 100}, size[2] = {50, 10}, window[4] = {100, 100, 400, 300};
+    sprite->SetPosition(position);
+    sprite->SetDimension(size);
+    sprite->SetWindow(window);
+    const struct {
+        float x, y;
+        bool drawn;
+    } cases[] = {{1.0f, 1.0f, true}, {0.0f, 1.0f, false}, {1.0f, 0.0f, false}, {0.0f, 0.0f, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + " " + std::to_string(c.y));
+        const float scale[2] = {c.x, c.y};
+        sprite->SetScale(scale);
+        vlx::VLDraw2DParams record;
+        EXPECT_EQ(sprite->FillPlacement(&record), c.drawn);
+    }
+}
+
 TEST_F(PlacementTest, WindowsNestRelativeToTheParentWindow)
 {
     VLUnit2D* parent = Make(unit2DClass, "P");

@@ -108,6 +108,9 @@ TEST_F(RectFaderCursorTest, FaderColoursFollowTheCurve)
         {"every channel", 0xFF204060u, 0x80C0A0E0u, "2", false, {0.5f, 1.5f}, {0xDF485880u, 0x80C0A0E0u}},
         {"a long frame stops at the end colour", 0xFFFFFFFFu, 0xFF000000u, "0.5", false, {3.0f}, {0xFF000000u}},
         {"period 0 ends at once", 0xFF000000u, 0xFF00FF00u, "0", false, {0.01f}, {0xFF00FF00u}},
+        // The weighted sum would truncate 0.3 x 15 / 0.3 to 14.
+        {"the end is the end colour itself", 0xFF000000u, 0x0F0F0F0Fu, "0.3", false, {0.5f}, {0x0F0F0F0Fu}},
+        {"fading out ends on the colour itself", 0x0F0F0F0Fu, 0xFF000000u, "0.3", true, {0.5f}, {0x0F0F0F0Fu}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

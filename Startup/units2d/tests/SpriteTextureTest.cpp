@@ -62,6 +62,14 @@ TEST_F(SpriteTextureTest, OwnTextureIsMadeOncePerSizeAndFilledWithinTheUnit)
     copy.assign(12, 0);
     ASSERT_EQ(sprite->CopyPixels(copy.data()), 0);
     EXPECT_EQ(copy[11], 0xFF0000FFu);
+    // A copy at a Dimension larger than the texture packs its rows at that
+    // width and takes only what the texture holds.
+    sprite->SetDimension(large);
+    copy.assign(81, 0);
+    ASSERT_EQ(sprite->CopyPixels(copy.data()), 0);
+    EXPECT_EQ(copy[9 * 2 + 3], 0xFF0000FFu);
+    EXPECT_EQ(copy[9 * 2 + 4], 0u);
+    EXPECT_EQ(copy[9 * 3], 0u);
 
     // A zero size leaves the sprite without its texture.
     const s32 none[2] = {0, 5};

@@ -234,6 +234,20 @@ TEST_F(CameraTest, AutoClipAndDegenerateValuesKeepUsableMatrices)
     ExpectMatrix(*camera->GetViewMatrix(), view);
     camera->SetAutoClipRange(50, 50);
     ExpectMatrix(*camera->GetProjectionMatrix(), projection);
+    // So do an empty screen rectangle and, for an orthographic camera, an empty screen mode.
+    camera->SetAutoClipRange(5, 50);
+    const vlx::VLMatrix4 perspective = *camera->GetProjectionMatrix();
+    device3D.rect[2] = 0;
+    camera->SetFov(1.0f);
+    ExpectMatrix(*camera->GetProjectionMatrix(), perspective);
+    device3D.rect[2] = 800;
+    camera->SetOrthogonal(true);
+    const vlx::VLMatrix4 ortho = *camera->GetProjectionMatrix();
+    device3D.mode.width = device3D.mode.bufferWidth = 0;
+    camera->SetOrthoScale(2);
+    ExpectMatrix(*camera->GetProjectionMatrix(), ortho);
+    device3D.mode.width = device3D.mode.bufferWidth = 800;
+    camera->SetOrthogonal(false);
     // The rotation plays no part in a camera's view.
     SetValues(camera, "Up~X~Y~Z", {"0", "1", "0"});
     const VLVector3 turned{0, 1, 0};

@@ -26,6 +26,8 @@ TEST_F(MeshPickTest, RaysMeetTheCubeInBothDirectionsAndTheNearestWhenAsked)
         {{0.1f, 0.3f, 20}, {0, 0, 1}, true, 0, 10.5f},   // behind the origin: still the nearer face
         {{0.1f, 0.3f, 10.2f}, {0, 1, 0}, true, 0, 10.2f}, // from inside, along y: a cap
         {{3, 0.3f, 0}, {0, 0, 1}, true, 4, 0.0f},        // beside the cube
+        {{0, 0, 0}, {0, 0, 1}, true, 0, 9.5f},           // through the diagonal two triangles of a face share
+        {{0.5f, 0.5f, 0}, {0, 0, 1}, true, 0, 9.5f},     // along an edge of the cube
     };
     for (const auto& row : table) {
         VLVector3 hit{0, 0, 0};

@@ -106,6 +106,23 @@ TEST_F(MeshUnitTest, TheMeshObjectIsAnsweredOnlyWhileLoaded)
     EXPECT_EQ(bounds->maxX, 0.0f);
 }
 
+// Speed factors are kept one per animation the mesh object holds, and the
+// channels go with the mesh object that played them: a file that does not
+// load, or a new mesh file, leaves no speed to set and no animation playing.
+TEST_F(MeshUnitTest, SpeedFactorsAndChannelsFollowTheAnimationsLoaded)
+{
+    vlx::VLUnitMesh* mesh = MakeMesh("M", {"bend.vlanim", "missing.vlanim"});
+    ASSERT_EQ(mesh->AnimationInfos().size(), 1u);
+    EXPECT_EQ(mesh->SetAnimationSpeed(0, 2.0f), 0);
+    EXPECT_EQ(mesh->SetAnimationSpeed(1, 2.0f), 1);
+    const vlx::VLAnimationParams params;
+    ASSERT_EQ(mesh->SetAnimation(0, &params), 0);
+    EXPECT_EQ(mesh->GetChannelAnimation(0), 0);
+    Set(mesh, "Mesh", "");
+    EXPECT_EQ(mesh->GetChannelAnimation(0), -1);
+    EXPECT_EQ(mesh->SetAnimationSpeed(0, 2.0f), 1);
+}
+
 TEST_F(MeshUnitTest, TexturesThatFailLeaveAGapAndRaiseOnError)
 {
     vlx::VLUnitMesh* mesh = MakeMesh("M");

@@ -413,6 +413,10 @@ TEST_F(ParticleEmitterTest, CrossAndPickOnlyInTheEditor)
     EXPECT_NEAR(distance, 10.0f, 1e-3f);
     const int corner[2] = {10, 10};
     EXPECT_FALSE(edited->Pick(corner, nullptr, camera));
+    // Playing in the editor does not stop the emitter's pick.
+    core.SetActivation(1);
+    EXPECT_TRUE(edited->Pick(centre, nullptr, camera));
+    core.SetActivation(0);
 }
 
 // The symbols of the program's dynamic symbol table.

@@ -100,6 +100,38 @@ TEST_F(SoundUnitPlacementTest, SourceMovingAwayIsHeardLower)
     EXPECT_NEAR(double(moving) / still, 300.0 / 330.0, 0.01);
 }
 
+// A source closing in at the speed of sound or faster has no pitch by the
+// Doppler law (a division by zero, then a negative rate): it keeps its pitch.
+TEST_F(SoundUnitPlacementTest, SourceClosingAtTheSpeedOfSoundKeepsItsPitch)
+{
+    for (float closing : {300.0f, 450.0f}) {
+        SCOPED_TRACE(closing);
+        VLUnitSound* unit = MakeSound({{"Volume", "1"}, {"Sound3D", "true"}, {"Loop", "true"}, {"Radius", "1000"}});
+        Place(unit, {0, 0, 500});
+        Set(unit, "Sound", WriteSine("tone.wav", 1.0, 1000.0));
+        unit->Play();
+        Mix(kSettle);
+        const int still = ZeroCrossings(Mix(kRate / 4), 0, 0, kRate / 4);
+        Place(unit, {0, 0, 500 - closing});
+        unit->Update(1.0f);
+        Mix(kSettle);
+        const int moving = ZeroCrossings(Mix(kRate / 4), 0, 0, kRate / 4);
+        EXPECT_NEAR(double(moving) / still, 1.0, 0.01);
+        unit->Release();
+        Mix(kSettle);
+    }
+}
+
+// A source on the listener's own place has no direction: it is heard in the middle.
+TEST_F(SoundUnitPlacementTest, SourceOnTheListenerIsHeardInTheMiddle)
+{
+    VLUnitSound* unit = MakeSound({{"Volume", "1"}, {"Sound3D", "true"}});
+    Place(unit, {0, 0, 0});
+    Set(unit, "Sound", WriteSine("tone.wav", 0.5));
+    ASSERT_EQ(unit->Play(), 0);
+    EXPECT_FLOAT_EQ(unit->Sound()->GetPan(), 0.0f);
+}
+
 TEST_F(SoundUnitPlacementTest, WithoutCameraOrRadiusNothingIsPlaced)
 {
     const std::string path = WriteSine("tone.wav", 0.5);

@@ -712,7 +712,7 @@ void VLUnitFactory::CloseRunTimeUnits()
 {
     for (VLUnitTablePosition p(&units_); !p.IsEnd(); p.Next()) {
         VLUnit* unit = units_.At(p.Current());
-        if ((unit->GetFlags() & (UNIT_RUNTIME | UNIT_KEPT)) == UNIT_RUNTIME) unit->Release();
+        if ((unit->GetFlags() & (UNIT_RUNTIME | UNIT_KEPT)) == UNIT_RUNTIME) unit->ReleaseTableReference();
     }
     closedByScript_.assign(closedByScript_.size(), false);
 }
@@ -723,7 +723,7 @@ void VLUnitFactory::UnloadFileUnits(int fileIndex)
         VLUnit* unit = units_.At(p.Current());
         if (unit->IsRunTime() || unit->VlxIndex() != fileIndex) continue;
         closeMode_ = 1;
-        unit->Release();
+        unit->ReleaseTableReference();
         closeMode_ = 0;
     }
     for (s32 slot = units_.Head(); slot != -1; slot = units_.NextOf(slot)) {
@@ -937,7 +937,7 @@ void VLUnitFactory::ReleaseAllUnits()
 {
     for (VLUnitTablePosition p(&units_); !p.IsEnd(); p.Next()) {
         VLUnit* unit = units_.At(p.Current());
-        if (!(unit->GetFlags() & UNIT_SURVIVES_UNLOAD)) unit->Release();
+        if (!(unit->GetFlags() & UNIT_SURVIVES_UNLOAD)) unit->ReleaseTableReference();
     }
 }
 

@@ -330,7 +330,7 @@ int VLUnitFactory::LoadOneUnit(int fileClass, std::vector<s32>* renumbering)
     ListUnlistedUid();
     if (result != 0) {
         // The record could not be found: the unit would hold nothing of it.
-        if (units_.At(index) == unit) unit->Release();
+        if (units_.At(index) == unit) unit->ReleaseTableReference();
         renumbering->push_back(-1);
         return result;
     }

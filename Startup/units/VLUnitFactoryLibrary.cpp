@@ -280,7 +280,7 @@ int VLUnitFactoryLibrary::CloseUnit(VLLuaLibrary* library, lua_State* L)
     }
     factory->ForgetUnitName(unit);
     factory->SetClosedByScript(index, true);
-    unit->Release();
+    unit->ReleaseTableReference();
     return 0;
 }
 

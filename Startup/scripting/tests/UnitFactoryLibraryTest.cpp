@@ -182,6 +182,7 @@ TEST_F(UnitFactoryLibraryTest, WritesThatCloseAUnitLeaveNothingBehind)
         const char* code;   // u is the unit that may close
         bool closes;
         const char* unitClass = "Unit";
+        bool updates = false; // a frame's update runs after the code
     } const cases[] = {
         {"disabled", "", "u.Enabled = false", true},
         {"moved under a disabled unit", "", "p = F.CreateUnit('Unit') p.Enabled = false u.Parent = p", true},
@@ -226,6 +227,15 @@ TEST_F(UnitFactoryLibraryTest, WritesThatCloseAUnitLeaveNothingBehind)
          "u.Flags_CloseOnDisable = false u.Enabled = false c = F.CreateUnit('Unit') c.Script = 'Quitter.lua' "
          "c.Parent = u u.Flags_CloseOnDisable = true u.Enabled = true",
          true},
+        {"switched off, on and off again as its script starts, then reads its name",
+         "self.Enabled = false self.Enabled = true self.Enabled = false name = self.Name", "u.Script = 'Quitter.lua'",
+         true},
+        {"switched off, then closed, as its script starts",
+         "VLLua.LoadLibrary('VLUnitFactory') self.Enabled = false VLUnitFactory.CloseUnit(self)",
+         "u.Script = 'Quitter.lua'", true},
+        {"switched off, on and off again in OnUpdate, then reads its name",
+         "function OnUpdate() self.Enabled = false self.Enabled = true self.Enabled = false name = self.Name end",
+         "u.Script = 'Quitter.lua'", true, "Unit", true},
     };
     WriteFile("Scripted.lua", "if self.Name == 'ClassQuitter' then self.Enabled = false end");
     WriteFile("SubScripted.lua", "self.Flags_Visible = false");
@@ -242,6 +252,7 @@ TEST_F(UnitFactoryLibraryTest, WritesThatCloseAUnitLeaveNothingBehind)
         s_reports.clear();
         EXPECT_EQ(Run(L, std::string(c.code) + " after = true"), "");
         EXPECT_EQ(Eval(L, "after"), "true");
+        if (c.updates) factory->Update(0.1f);
         EXPECT_EQ(factory->IsUnitIndexValid(index), !c.closes);
         if (!c.closes) {
             EXPECT_TRUE(factory->GetUnitObject(index)->IsActive());

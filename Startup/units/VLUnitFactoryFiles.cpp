@@ -227,7 +227,13 @@ int VLUnitFactory::LoadUnits(bool additional, int)
     ClearReaderState();
     loading_ = wasLoading;
     rootsSuppressed_ = wasSuppressed;
-    if (s->GetCurrentFileIndex() == 0) AfterLoad(false);
+    // Files the starting units' scripts queued (an Include in OnInit) load
+    // with the main file: the steps after the load run again for them.
+    if (s->GetCurrentFileIndex() == 0) {
+        do {
+            AfterLoad(false);
+        } while (!pendingIncludes_.empty());
+    }
     --loadDepth_;
     return result;
 }

@@ -231,6 +231,31 @@ TEST_F(UnitTableTest, CopyTakesTheSourceValuesButItsOwnNameAndUid)
     EXPECT_EQ(Text(parent, "Children"), std::to_string(source->GetIndex()) + "|" + std::to_string(copy->GetIndex()));
 }
 
+// A copy made at run time is a run-time unit whichever file its source came
+// from (scripts may close it), and a copy kept in the file is not, also when
+// its source was made at run time.
+TEST_F(UnitTableTest, ACopyIsARunTimeUnitExactlyWhenMadeAsOne)
+{
+    VLUnit* fileUnit = MakeUnit(unitClass, "FromFile");
+    VLUnit* runTime = MakeRunTimeUnit();
+    struct Case {
+        VLUnit* source;
+        bool runTime;
+    } const cases[] = {{fileUnit, true}, {runTime, true}, {fileUnit, false}, {runTime, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.source->IsRunTime() ? "run-time" : "file") + " source, copy" +
+                     (c.runTime ? " made at run time" : " kept in the file"));
+        const int before = factory->GetRunTimeCount();
+        VLUnit* copy = nullptr;
+        ASSERT_EQ(factory->CopyUnitInternal(c.source, &copy, c.runTime), 0);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->IsRunTime(), c.runTime);
+        EXPECT_EQ(factory->GetRunTimeCount(), before + (c.runTime ? 1 : 0));
+        copy->Release();
+        EXPECT_EQ(factory->GetRunTimeCount(), before);
+    }
+}
+
 // A lookahead yields the units ahead of a walk and stops for good at the
 // first free slot it meets, also after the table was reset.
 TEST(UnitLookaheadTest, YieldsTheUnitsAheadAndStopsWhenItsUnitLeaves)

@@ -444,6 +444,8 @@ int VLUnitFactory::CreateUnitOfClass(int classIndex, VLUnit** out, int flags, in
     }
     units_.Set(slot, unit);
     SetClosedByScript(slot, false);
+    // A unit read from a file joins the roots only with the rebuild after the load.
+    if (loading_) rootsInTableOrder_ = false;
     unit->Init();
     unit->OrFlags(stateBits);
     if (runTime) {
@@ -493,10 +495,10 @@ int VLUnitFactory::CreateUnit(int classIndex, IVLUnit** out)
     VLUnit* unit = nullptr;
     const int result = CreateStartedUnit(classIndex, 0, &unit);
     *out = unit;
-    // A new unit is already a root at the tail of the root table; only
-    // scripts that placed it in a hierarchy while it started call for a
-    // rebuild, which keeps making many units linear.
-    if (unit && (unit->GetParent() != -1 || unit->GetChildren()->Count() > 0)) RebuildRoots();
+    // A new unit is already a root at the tail of the root table: while that
+    // table is in unit-table order, nothing else is left for a rebuild to
+    // do, which keeps making many units linear.
+    if (unit && (!rootsInTableOrder_ || unit->GetParent() != -1 || unit->GetChildren()->Count() > 0)) RebuildRoots();
     return result;
 }
 
@@ -586,6 +588,8 @@ void VLUnitFactory::RemoveUnit(VLUnit* unit)
         roots_.Remove(unit->RootSlot());
         unit->SetRootSlot(-1);
     }
+    // Children it let go of while it closed may be roots now.
+    rootsInTableOrder_ = false;
     if (index == uidUnlistedSlot_) uidUnlistedSlot_ = -1;
     uidIndex_.Erase(unit->Uid(), index);
     SetClosedByScript(index, false);
@@ -599,10 +603,12 @@ void VLUnitFactory::AddRootUnit(VLUnit* unit)
     if (!unit->IsActive() && unit->RootSlot() != -1) {
         roots_.Remove(unit->RootSlot());
         unit->SetRootSlot(-1);
+        rootsInTableOrder_ = false;
     } else if (unit->IsActive() && unit->RootSlot() == -1) {
         const s32 root = roots_.Allocate();
         roots_.Set(root, unit);
         unit->SetRootSlot(root);
+        rootsInTableOrder_ = false;
     }
 }
 
@@ -631,7 +637,10 @@ s32 TreeRoot(std::vector<s32>& up, s32 slot)
 // loop exactly when the would-be parent is in that tree.
 void VLUnitFactory::RebuildRoots()
 {
-    if (rootsSuppressed_) return;
+    if (rootsSuppressed_) {
+        rootsInTableOrder_ = false;
+        return;
+    }
     for (s32 slot = roots_.Head(); slot != -1; slot = roots_.NextOf(slot)) {
         if (VLUnit* unit = roots_.At(slot)) unit->SetRootSlot(-1);
     }
@@ -668,6 +677,7 @@ void VLUnitFactory::RebuildRoots()
         roots_.Set(root, unit);
         unit->SetRootSlot(root);
     }
+    rootsInTableOrder_ = true;
 }
 
 bool VLUnitFactory::EnterChildren(VLUnit* unit)
@@ -946,6 +956,7 @@ void VLUnitFactory::ResetTables()
     for (s32 slot = units_.Head(); slot != -1; slot = units_.NextOf(slot)) units_.At(slot)->SetRootSlot(-1);
     units_.Reset();
     roots_.Reset();
+    rootsInTableOrder_ = false;
     nameIndex_.Clear();
     nameHints_.clear();
     uidIndex_.Clear();

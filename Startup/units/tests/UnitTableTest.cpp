@@ -256,6 +256,21 @@ TEST_F(UnitTableTest, ACopyIsARunTimeUnitExactlyWhenMadeAsOne)
     }
 }
 
+// Roots go in the order of the unit table: a unit made after another was
+// switched off and on again finds the roots put back in that order.
+TEST_F(UnitTableTest, MadeUnitsLeaveTheRootsInUnitTableOrder)
+{
+    VLUnit* a = MakeRunTimeUnit();
+    VLUnit* b = MakeRunTimeUnit();
+    a->SetEnabled(false);
+    a->SetEnabled(true);
+    VLUnit* c = MakeRunTimeUnit();
+    std::vector<VLUnit*> roots;
+    for (vlx::s32 slot = factory->Roots().Head(); slot != -1; slot = factory->Roots().NextOf(slot))
+        roots.push_back(factory->Roots().At(slot));
+    EXPECT_EQ(roots, (std::vector<VLUnit*>{a, b, c}));
+}
+
 // A lookahead yields the units ahead of a walk and stops for good at the
 // first free slot it meets, also after the table was reset.
 TEST(UnitLookaheadTest, YieldsTheUnitsAheadAndStopsWhenItsUnitLeaves)

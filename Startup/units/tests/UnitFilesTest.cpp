@@ -874,8 +874,9 @@ TEST_F(UnitFilesTest, SlipsThatLoseWhatTheyNameAreReportedWithTheirLine)
     }
 }
 
-// A reference to a unit no file holds is named with the file and line that
-// hold it, on standard error once per id and file and in the log each time.
+// A reference to a unit no file holds is logged each time in the log's own
+// words, and named with the file and line that hold it on standard error,
+// once per id and file.
 TEST_F(UnitFilesTest, AReferenceToNoUnitIsReportedWithItsLine)
 {
     MakeProject();
@@ -890,7 +891,8 @@ TEST_F(UnitFilesTest, AReferenceToNoUnitIsReportedWithItsLine)
     ASSERT_EQ(Load("edited.xvlx"), 0);
     const std::string errors = testing::internal::GetCapturedStderr();
     const std::string report = "Unknown unit with id 0x00000000000000ff referenced by unit Full";
-    EXPECT_EQ(log.Count(report + " (" + Engine("edited.xvlx") + ", line " + line + ")"), 1);
+    EXPECT_EQ(log.Count(report), 1);
+    EXPECT_EQ(log.Count(report + " ("), 0);
     EXPECT_EQ(errors, report + " (" + dir.File("edited.xvlx") + ", line " + line + ")\n");
     EXPECT_EQ(Text(Named("Full"), "Target"), "4294967295"); // no target
 }

@@ -206,8 +206,7 @@ int VLUnitFactoryLibrary::VlxIndexFromArgument(IVLLua* lua, lua_State* L, int n)
         lua->ReportError(L, (name + " is an unknown vlx").c_str());
         return 0;
     }
-    const double number = lua->ToNumber(L, n);
-    if (number >= 0 && number < serialize->GetVLXCount()) return static_cast<int>(number);
+    if (lua->ToNumber(L, n) < serialize->GetVLXCount()) return lua->ToInteger(L, n);
     lua->ReportError(L, (std::string(lua_tostring(L, n) ? lua_tostring(L, n) : "?") + " is an invalid vlx index").c_str());
     return 0;
 }

@@ -72,6 +72,10 @@ TEST_F(UnitFactoryLibraryTest, UnitsMadeFoundCopiedAndClosed)
     ExpectReport(L, "y = F.CreateUnit('Unit', 'other.vlx')", "other.vlx is an unknown vlx");
     EXPECT_EQ(Eval(L, "y.Vlx"), "Dynamic");
     ExpectReport(L, "F.CreateUnit('Unit', 7)", "7 is an invalid vlx index");
+    s_reports.clear();
+    ASSERT_EQ(Run(L, "z = F.CreateUnit('Unit', -1)"), ""); // an index below the count
+    EXPECT_TRUE(s_reports.empty());
+    EXPECT_EQ(Eval(L, "z.Vlx"), "Dynamic");
     ExpectReport(L, "F.UnloadVLX('other.vlx')", "Unable to unload other.vlx");
     ExpectReport(L, "F.GetUnit()", "Invalid number of arguments");
 }

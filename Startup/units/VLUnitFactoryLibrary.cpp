@@ -113,9 +113,11 @@ int VLUnitFactoryLibrary::RegisterClass(VLLuaLibrary* library, lua_State* L)
     infos.createExternal = parentClass->createExternal;
     infos.description = parentClass->description;
     infos.parentIndex = parent;
-    infos.uid = HexId(uid);
+    // The class is registered under a fresh id, then takes the one the script gives.
+    infos.uid = VLCore::NewUniqueId();
     int index = -1;
     if (factory->RegisterClass(&infos, &index) != 0 || index < 0) return 0;
+    factory->GetClass(index)->uid = HexId(uid);
     if (IVLCore* core = HostCore()) core->NotifyHost(4, 0, 0);
     lua->PushInteger(L, index + 1);
     return 1;

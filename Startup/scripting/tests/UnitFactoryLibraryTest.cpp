@@ -36,6 +36,15 @@ TEST_F(UnitFactoryLibraryTest, ClassesAndAttributesDeclaredFromScripts)
     EXPECT_EQ(Eval(L, "F.GetClass('Enemy')"), std::to_string(before));
     EXPECT_EQ(factory->GetClass(before)->uid, 0xAB12CDull);
     EXPECT_EQ(Eval(L, "select('#', F.RegisterClass('Orphan', 'NoParent', '1'))"), "0");
+    // The script's id is given to the class once it is registered: any id is
+    // taken, 0 too, and one met before is not reported.
+    core_->SetEditorMode(true);
+    ASSERT_EQ(Run(L, "zero = F.RegisterClass('Zero', 'Unit', '0'); again = F.RegisterClass('Again', 'Unit', 'ab12cd')"),
+              "");
+    EXPECT_EQ(Eval(L, "zero"), std::to_string(before + 2));
+    EXPECT_EQ(factory->GetClass(before + 1)->uid, 0u);
+    EXPECT_EQ(factory->GetClass(before + 2)->uid, 0xAB12CDull);
+    core_->SetEditorMode(false);
 
     ASSERT_EQ(Run(L, "F.RegisterAttribute(enemy, 'Speed', 1, '0000AA01')"), "");
     // Bad class numbers and types declare nothing.

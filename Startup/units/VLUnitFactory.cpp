@@ -205,11 +205,13 @@ int VLUnitFactory::RegisterAttribute(const SAttributeInfos* infos)
     if (!cls) return VL_BADARGUMENT;
     if (infos->kind == ATTRIBUTE_DYNAMIC) {
         if (SAttributeEntry* existing = FindAttributeEntry(infos->classIndex, infos->uid)) {
-            // The slot, kind and class were given when the attribute was first
-            // registered: units hold their values there, so a class script that
-            // declares the attribute again for every unit must not move them.
+            // The slot, kind, type and class were given when the attribute was
+            // first registered: units hold values of that type there, so a class
+            // script that declares the attribute again for every unit must not
+            // move them, nor have them read as another type.
             SAttributeInfos update = *infos;
-            update.updateMask &= ~(ATTRIBUTE_UPDATE_OFFSET | ATTRIBUTE_UPDATE_KIND | ATTRIBUTE_UPDATE_CLASS);
+            update.updateMask &= ~(ATTRIBUTE_UPDATE_OFFSET | ATTRIBUTE_UPDATE_KIND | ATTRIBUTE_UPDATE_CLASS |
+                                   ATTRIBUTE_UPDATE_TYPE);
             ApplyUpdate(existing, update);
             return 0;
         }

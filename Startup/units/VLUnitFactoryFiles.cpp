@@ -797,12 +797,12 @@ void VLUnitFactory::CheckHierarchy(int fromIndex)
         bool corrupted = false;
         for (int i = 0; i < children.Count();) {
             const s32 target = children.At(i)->GetTargetIndex();
-            if (IsUnitIndexValid(target) && target != slot && !claimed[target]) {
+            if (IsUnitIndexValid(target) && !claimed[target]) {
                 claimed[target] = true;
                 ++i;
                 continue;
             }
-            if (IsUnitIndexValid(target) && target != slot) {
+            if (IsUnitIndexValid(target)) {
                 severalParents[target] = anySeveral = true;
             } else {
                 corrupted = true;

@@ -143,6 +143,21 @@ TEST_F(UnitTableTest, BadClassIndexCreatesNothing)
     EXPECT_FALSE(factory->IsUnitIndexValid(-1));
 }
 
+// A class whose factory makes no object (out of memory) creates nothing.
+TEST_F(UnitTableTest, AClassThatMakesNoObjectCreatesNothing)
+{
+    vlx::SUnitClassInfos infos;
+    infos.name = "Empty";
+    infos.uid = 0xE0E0;
+    infos.createUnit = []() -> VLUnit* { return nullptr; };
+    int empty = -1;
+    ASSERT_EQ(factory->RegisterClass(&infos, &empty), 0);
+    IVLUnit* out = nullptr;
+    EXPECT_EQ(factory->CreateUnit(empty, &out), 0x50000);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(factory->Units().Count(), 0);
+}
+
 TEST_F(UnitTableTest, HiddenUnitsSurviveTheClosingOfRunTimeUnits)
 {
     IVLUnit* hidden = nullptr;

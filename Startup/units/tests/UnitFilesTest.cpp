@@ -233,6 +233,22 @@ TEST_F(UnitFilesTest, DamagedHierarchyIsRepairedWhenChecked)
     EXPECT_EQ(Named("Second")->GetParent(), -1);
 }
 
+// A unit whose image was never taken (its values written as a reader does)
+// is saved from its values: the file keeps them.
+TEST_F(UnitFilesTest, AUnitWithoutAnImageIsSavedFromItsValues)
+{
+    VLUnit* unit = nullptr;
+    ASSERT_EQ(factory->CreateUnitOfClass(unitClass, &unit, 0, 0, 0), 0);
+    WriteDirect(unit, "Name", "Unimaged");
+    WriteDirect(unit, "EditorFolder", "kept");
+    ASSERT_TRUE(unit->Image().empty());
+    ASSERT_EQ(Save("unimaged.vlx"), 0);
+    ASSERT_EQ(Load("unimaged.vlx"), 0);
+    VLUnit* loaded = Named("Unimaged");
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(Text(loaded, "EditorFolder"), "kept");
+}
+
 TEST_F(UnitFilesTest, EmptyProjectWritesEveryClassRecord)
 {
     ASSERT_EQ(Save("empty.vlx"), 0);

@@ -87,6 +87,7 @@ TEST_F(UnitFactoryLibraryTest, UnitsMadeFoundCopiedAndClosed)
     EXPECT_EQ(Eval(L, "z.Vlx"), "Dynamic");
     ExpectReport(L, "F.UnloadVLX('other.vlx')", "Unable to unload other.vlx");
     ExpectReport(L, "F.GetUnit()", "Invalid number of arguments");
+    ExpectReport(L, "F.Include(nil)", "Bad or missing argument (Arg #1)");
 }
 
 TEST_F(UnitFactoryLibraryTest, IncludedFilesLoadAtTheEndOfTheLoadUnderTheirParent)

@@ -250,6 +250,12 @@ void VLSerialize::ReportSlipAt(const std::string& path, const std::string& place
     if (FirstReport(path, key)) EchoSlip(what, path, place);
 }
 
+void VLSerialize::EchoSlipAt(const std::string& path, const std::string& place, const std::string& key,
+                             const std::string& what)
+{
+    if (FirstReport(path, key)) EchoSlip(what, path, place);
+}
+
 int VLSerialize::LineOf(VLXmlElement* element) const { return element ? NodeOf(element)->Row() : 0; }
 
 std::string VLSerialize::ElementName(VLXmlElement* element)

@@ -130,6 +130,10 @@ public:
     // key and file.
     void ReportSlipAt(const std::string& path, const std::string& place, const std::string& key,
                       const std::string& what);
+    // The file and place of a slip whose log line keeps a fixed text: written
+    // to standard error only, once per key and file.
+    void EchoSlipAt(const std::string& path, const std::string& place, const std::string& key,
+                    const std::string& what);
     // The line of an element of the XML file being read; 0 for none.
     int LineOf(VLXmlElement* element) const;
     // The element's name; empty for none.

@@ -118,6 +118,34 @@ TEST_F(IncludeTest, FilesQueuedDuringALoadStartWithIt)
     EXPECT_EQ(b->GetParent(), m->GetIndex());
 }
 
+// A file that a starting unit's script includes (from its OnInit) while the
+// main file loads comes with that load: its units start before it returns.
+TEST_F(IncludeTest, FilesAStartingScriptIncludesLoadWithTheMainFile)
+{
+    VLUnit* starter = Running("Starter");
+    const std::string script = "Script";
+    starter->SetAttributeByName(&script, "starter.lua");
+    ASSERT_EQ(core_->SaveFile(Engine("main.vlx"), 0, 1), 0);
+    starter->Release();
+    dir_.Write("starter.lua", "function OnInit()\n"
+                              "  VLLua.LoadLibrary('VLUnitFactory')\n"
+                              "  VLUnitFactory.Include('second.vlx', 'Starter')\n"
+                              "end");
+    vlx::VLSerialize* serialize = vlx::VLSerialize::Instance();
+    ASSERT_EQ(serialize->Open(Engine("main.vlx"), 0), 0);
+    // The units part follows the properties and the module list.
+    ASSERT_EQ(serialize->SkipChunk(), 0);
+    ASSERT_EQ(serialize->SkipChunk(), 0);
+    EXPECT_EQ(factory->LoadUnits(false, 0), 0);
+    serialize->Close();
+    starter = Named("Starter");
+    VLUnit* b = Named("B");
+    ASSERT_TRUE(starter && b);
+    EXPECT_TRUE(b->IsActive());
+    EXPECT_FALSE(b->Image().empty());
+    EXPECT_EQ(b->GetParent(), starter->GetIndex());
+}
+
 // An include queued in one project never loads into the next.
 TEST_F(IncludeTest, UnloadingTheProjectForgetsQueuedFiles)
 {

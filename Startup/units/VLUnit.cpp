@@ -268,6 +268,14 @@ int VLUnit::Release()
     return 0;
 }
 
+bool VLUnit::ReleaseTableReference()
+{
+    if (tableReferenceReleased_) return false;
+    tableReferenceReleased_ = true;
+    Release();
+    return true;
+}
+
 const u64* VLUnit::GetClassUid()
 {
     static const u64 kNone = 0;
@@ -500,11 +508,13 @@ int VLUnit::SetEnabled(bool enabled)
 }
 
 // While a re-enable requested during "OnDisable" waits, the deactivation's
-// own replay of the Enabled callback must not bring the unit back early.
+// own replay of the Enabled callback must not bring the unit back early. A
+// unit that let go of its place in the table is closing: it does not become
+// active again while a caller still holds it.
 int VLUnit::UpdateActive()
 {
     if (reenablePending_) return 0;
-    const bool now = enabled_ && parentActive_;
+    const bool now = enabled_ && parentActive_ && !tableReferenceReleased_;
     if (now == active_) return 0;
     active_ = now;
     return ApplyActiveState();
@@ -594,7 +604,7 @@ int VLUnit::ApplyActiveState()
         if ((flags_ & UNIT_CLOSE_ON_DISABLE) && !reenablePending_) {
             const std::string name = name_;
             factory->enabledWhileDisabling = false;
-            Release();
+            ReleaseTableReference();
             if (factory->enabledWhileDisabling) {
                 if (IVLLog* log = HostQuery<IVLLog>()) {
                     const std::string text = "Try to enable a closed unit (" + name +
@@ -655,7 +665,7 @@ int VLUnit::Close()
                 child->SetParent(-1);
                 factory->hierarchyGuard = guard;
             } else {
-                child->Release();
+                child->ReleaseTableReference();
             }
         }
         factory->LeaveChildren();

@@ -232,6 +232,11 @@ public:
     static VLUnit* Of(IVLUnknown* object);
     void SetGeneration(u64 generation) { generation_ = generation; }
     bool IsClosed() const { return closed_; }
+    // Gives up the reference the unit table holds on the unit, once: a unit
+    // switched off again, or closed again, while a caller still holds it (a
+    // script chunk running for it, the update pass) leaves the caller's
+    // reference alone. False when it was given up before.
+    bool ReleaseTableReference();
 
     // The unit's own script state, null while it has none.
     lua_State* ScriptState() const { return scriptState_; }
@@ -304,6 +309,7 @@ private:
     bool wantsOnUpdate_ = true;
     bool everyFrame_ = false;
     bool closed_ = false;
+    bool tableReferenceReleased_ = false;
     s32 updateList_ = 1;
     IVLUnitExternal* unitExternal_ = nullptr;
     lua_State* scriptState_ = nullptr;

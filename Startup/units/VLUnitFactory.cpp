@@ -205,11 +205,13 @@ int VLUnitFactory::RegisterAttribute(const SAttributeInfos* infos)
     if (!cls) return VL_BADARGUMENT;
     if (infos->kind == ATTRIBUTE_DYNAMIC) {
         if (SAttributeEntry* existing = FindAttributeEntry(infos->classIndex, infos->uid)) {
-            // The slot, kind and class were given when the attribute was first
-            // registered: units hold their values there, so a class script that
-            // declares the attribute again for every unit must not move them.
+            // The slot, kind, type and class were given when the attribute was
+            // first registered: units hold values of that type there, so a class
+            // script that declares the attribute again for every unit must not
+            // move them, nor have them read as another type.
             SAttributeInfos update = *infos;
-            update.updateMask &= ~(ATTRIBUTE_UPDATE_OFFSET | ATTRIBUTE_UPDATE_KIND | ATTRIBUTE_UPDATE_CLASS);
+            update.updateMask &= ~(ATTRIBUTE_UPDATE_OFFSET | ATTRIBUTE_UPDATE_KIND | ATTRIBUTE_UPDATE_CLASS |
+                                   ATTRIBUTE_UPDATE_TYPE);
             ApplyUpdate(existing, update);
             return 0;
         }
@@ -444,6 +446,8 @@ int VLUnitFactory::CreateUnitOfClass(int classIndex, VLUnit** out, int flags, in
     }
     units_.Set(slot, unit);
     SetClosedByScript(slot, false);
+    // A unit read from a file joins the roots only with the rebuild after the load.
+    if (loading_) rootsInTableOrder_ = false;
     unit->Init();
     unit->OrFlags(stateBits);
     if (runTime) {
@@ -493,10 +497,10 @@ int VLUnitFactory::CreateUnit(int classIndex, IVLUnit** out)
     VLUnit* unit = nullptr;
     const int result = CreateStartedUnit(classIndex, 0, &unit);
     *out = unit;
-    // A new unit is already a root at the tail of the root table; only
-    // scripts that placed it in a hierarchy while it started call for a
-    // rebuild, which keeps making many units linear.
-    if (unit && (unit->GetParent() != -1 || unit->GetChildren()->Count() > 0)) RebuildRoots();
+    // A new unit is already a root at the tail of the root table: while that
+    // table is in unit-table order, nothing else is left for a rebuild to
+    // do, which keeps making many units linear.
+    if (unit && (!rootsInTableOrder_ || unit->GetParent() != -1 || unit->GetChildren()->Count() > 0)) RebuildRoots();
     return result;
 }
 
@@ -586,6 +590,8 @@ void VLUnitFactory::RemoveUnit(VLUnit* unit)
         roots_.Remove(unit->RootSlot());
         unit->SetRootSlot(-1);
     }
+    // Children it let go of while it closed may be roots now.
+    rootsInTableOrder_ = false;
     if (index == uidUnlistedSlot_) uidUnlistedSlot_ = -1;
     uidIndex_.Erase(unit->Uid(), index);
     SetClosedByScript(index, false);
@@ -599,10 +605,12 @@ void VLUnitFactory::AddRootUnit(VLUnit* unit)
     if (!unit->IsActive() && unit->RootSlot() != -1) {
         roots_.Remove(unit->RootSlot());
         unit->SetRootSlot(-1);
+        rootsInTableOrder_ = false;
     } else if (unit->IsActive() && unit->RootSlot() == -1) {
         const s32 root = roots_.Allocate();
         roots_.Set(root, unit);
         unit->SetRootSlot(root);
+        rootsInTableOrder_ = false;
     }
 }
 
@@ -631,7 +639,10 @@ s32 TreeRoot(std::vector<s32>& up, s32 slot)
 // loop exactly when the would-be parent is in that tree.
 void VLUnitFactory::RebuildRoots()
 {
-    if (rootsSuppressed_) return;
+    if (rootsSuppressed_) {
+        rootsInTableOrder_ = false;
+        return;
+    }
     for (s32 slot = roots_.Head(); slot != -1; slot = roots_.NextOf(slot)) {
         if (VLUnit* unit = roots_.At(slot)) unit->SetRootSlot(-1);
     }
@@ -668,6 +679,7 @@ void VLUnitFactory::RebuildRoots()
         roots_.Set(root, unit);
         unit->SetRootSlot(root);
     }
+    rootsInTableOrder_ = true;
 }
 
 bool VLUnitFactory::EnterChildren(VLUnit* unit)
@@ -712,7 +724,7 @@ void VLUnitFactory::CloseRunTimeUnits()
 {
     for (VLUnitTablePosition p(&units_); !p.IsEnd(); p.Next()) {
         VLUnit* unit = units_.At(p.Current());
-        if ((unit->GetFlags() & (UNIT_RUNTIME | UNIT_KEPT)) == UNIT_RUNTIME) unit->Release();
+        if ((unit->GetFlags() & (UNIT_RUNTIME | UNIT_KEPT)) == UNIT_RUNTIME) unit->ReleaseTableReference();
     }
     closedByScript_.assign(closedByScript_.size(), false);
 }
@@ -723,7 +735,7 @@ void VLUnitFactory::UnloadFileUnits(int fileIndex)
         VLUnit* unit = units_.At(p.Current());
         if (unit->IsRunTime() || unit->VlxIndex() != fileIndex) continue;
         closeMode_ = 1;
-        unit->Release();
+        unit->ReleaseTableReference();
         closeMode_ = 0;
     }
     for (s32 slot = units_.Head(); slot != -1; slot = units_.NextOf(slot)) {
@@ -937,7 +949,7 @@ void VLUnitFactory::ReleaseAllUnits()
 {
     for (VLUnitTablePosition p(&units_); !p.IsEnd(); p.Next()) {
         VLUnit* unit = units_.At(p.Current());
-        if (!(unit->GetFlags() & UNIT_SURVIVES_UNLOAD)) unit->Release();
+        if (!(unit->GetFlags() & UNIT_SURVIVES_UNLOAD)) unit->ReleaseTableReference();
     }
 }
 
@@ -946,6 +958,7 @@ void VLUnitFactory::ResetTables()
     for (s32 slot = units_.Head(); slot != -1; slot = units_.NextOf(slot)) units_.At(slot)->SetRootSlot(-1);
     units_.Reset();
     roots_.Reset();
+    rootsInTableOrder_ = false;
     nameIndex_.Clear();
     nameHints_.clear();
     uidIndex_.Clear();

@@ -418,6 +418,10 @@ private:
     bool imageTaking_ = false;
     bool skipUnchanged_ = false;
     bool rootsSuppressed_ = false;
+    // The root table holds exactly what RebuildRoots would make of it: every
+    // unit without parent, in unit-table order. A unit made after that is
+    // the table's last and so joins the end of the root table in order.
+    bool rootsInTableOrder_ = false;
     bool enablingRoots_ = false;
     bool copying_ = false;
     bool check_ = false;

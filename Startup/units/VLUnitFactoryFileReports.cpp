@@ -118,13 +118,11 @@ void VLUnitFactory::ReportUnitRecordsPastCount(u32 nbUnits)
 
 void VLUnitFactory::ReportUnknownTarget(VLUnitRef* ref, const RefPlace& place, const std::string& what)
 {
+    Log(what, VL_LOG_ERROR);
     VLSerialize* s = VLSerialize::Instance();
-    if (place.file == 0 || !s) {
-        Log(what, VL_LOG_ERROR);
-        return;
-    }
-    s->ReportSlipAt(placeFiles_[place.file - 1], "line " + std::to_string(place.line),
-                    "unit id " + FileId(*ref->GetTargetUid()), what);
+    if (place.file == 0 || !s) return;
+    s->EchoSlipAt(placeFiles_[place.file - 1], "line " + std::to_string(place.line),
+                  "unit id " + FileId(*ref->GetTargetUid()), what);
 }
 
 } // namespace vlx

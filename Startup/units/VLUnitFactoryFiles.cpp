@@ -227,7 +227,13 @@ int VLUnitFactory::LoadUnits(bool additional, int)
     ClearReaderState();
     loading_ = wasLoading;
     rootsSuppressed_ = wasSuppressed;
-    if (s->GetCurrentFileIndex() == 0) AfterLoad(false);
+    // Files the starting units' scripts queued (an Include in OnInit) load
+    // with the main file: the steps after the load run again for them.
+    if (s->GetCurrentFileIndex() == 0) {
+        do {
+            AfterLoad(false);
+        } while (!pendingIncludes_.empty());
+    }
     --loadDepth_;
     return result;
 }
@@ -330,7 +336,7 @@ int VLUnitFactory::LoadOneUnit(int fileClass, std::vector<s32>* renumbering)
     ListUnlistedUid();
     if (result != 0) {
         // The record could not be found: the unit would hold nothing of it.
-        if (units_.At(index) == unit) unit->Release();
+        if (units_.At(index) == unit) unit->ReleaseTableReference();
         renumbering->push_back(-1);
         return result;
     }
@@ -791,12 +797,12 @@ void VLUnitFactory::CheckHierarchy(int fromIndex)
         bool corrupted = false;
         for (int i = 0; i < children.Count();) {
             const s32 target = children.At(i)->GetTargetIndex();
-            if (IsUnitIndexValid(target) && target != slot && !claimed[target]) {
+            if (IsUnitIndexValid(target) && !claimed[target]) {
                 claimed[target] = true;
                 ++i;
                 continue;
             }
-            if (IsUnitIndexValid(target) && target != slot) {
+            if (IsUnitIndexValid(target)) {
                 severalParents[target] = anySeveral = true;
             } else {
                 corrupted = true;

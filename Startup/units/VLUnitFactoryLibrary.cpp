@@ -113,9 +113,11 @@ int VLUnitFactoryLibrary::RegisterClass(VLLuaLibrary* library, lua_State* L)
     infos.createExternal = parentClass->createExternal;
     infos.description = parentClass->description;
     infos.parentIndex = parent;
-    infos.uid = HexId(uid);
+    // The class is registered under a fresh id, then takes the one the script gives.
+    infos.uid = VLCore::NewUniqueId();
     int index = -1;
     if (factory->RegisterClass(&infos, &index) != 0 || index < 0) return 0;
+    factory->GetClass(index)->uid = HexId(uid);
     if (IVLCore* core = HostCore()) core->NotifyHost(4, 0, 0);
     lua->PushInteger(L, index + 1);
     return 1;
@@ -206,8 +208,7 @@ int VLUnitFactoryLibrary::VlxIndexFromArgument(IVLLua* lua, lua_State* L, int n)
         lua->ReportError(L, (name + " is an unknown vlx").c_str());
         return 0;
     }
-    const double number = lua->ToNumber(L, n);
-    if (number >= 0 && number < serialize->GetVLXCount()) return static_cast<int>(number);
+    if (lua->ToNumber(L, n) < serialize->GetVLXCount()) return lua->ToInteger(L, n);
     lua->ReportError(L, (std::string(lua_tostring(L, n) ? lua_tostring(L, n) : "?") + " is an invalid vlx index").c_str());
     return 0;
 }
@@ -280,7 +281,7 @@ int VLUnitFactoryLibrary::CloseUnit(VLLuaLibrary* library, lua_State* L)
     }
     factory->ForgetUnitName(unit);
     factory->SetClosedByScript(index, true);
-    unit->Release();
+    unit->ReleaseTableReference();
     return 0;
 }
 

@@ -300,7 +300,8 @@ int VLUnitFactory::ProcessIncludes()
 }
 
 // The pending includes are taken first: a file queued while these load (or
-// while the load that follows starts its units) waits for the next AfterLoad.
+// while the load that follows starts its units) waits for the next AfterLoad,
+// which a main load runs at once.
 std::vector<VLUnitFactory::IncludedFile> VLUnitFactory::LoadIncludes()
 {
     std::vector<PendingInclude> pending;

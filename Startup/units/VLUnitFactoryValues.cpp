@@ -288,6 +288,9 @@ int VLUnitFactory::RestoreFromBytes(VLUnit* unit, const std::vector<u8>& bytes, 
     SUnitClassEntry* cls = GetClass(unit->GetClassIndex());
     if (!cls) return 0;
     const u64 uid = unit->Uid();
+    // A copy keeps its own state bits: a copy made at run time is a run-time
+    // unit, whichever file its source came from.
+    const u32 stateBits = unit->GetFlags() & 0xFFFF0000u;
     VLByteReader in(bytes.data(), bytes.size());
     for (std::size_t i = 0; i < cls->attributes.size() && in.Remaining() > 0; ++i) {
         SAttributeEntry* entry = &cls->attributes[i];
@@ -303,6 +306,10 @@ int VLUnitFactory::RestoreFromBytes(VLUnit* unit, const std::vector<u8>& bytes, 
         }
         WriteValue(unit, entry, notify, [&](VLAttributeManipulator* manipulator, void* target) {
             manipulator->Unpack(target, &in, false);
+            if (copying_ && entry->uid == VLUnit::kFlagsUid) {
+                u32* flags = static_cast<u32*>(target);
+                *flags = (*flags & 0xFFFFu) | stateBits;
+            }
         });
         if (units_.At(index) != unit || unit->Generation() != generation) return 0;
         if (in.Failed()) break;

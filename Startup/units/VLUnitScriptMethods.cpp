@@ -34,7 +34,10 @@ void VLUnitScriptMethods::Register(int classIndex)
     lua->RegisterClassFunction(classIndex, "UpdateInitialState", UpdateInitialState,
                                "(): records the unit's present saved values as its initial state, the one a copy "
                                "(VLUnitFactory.CopyUnit) starts from and the editor restores when play stops");
-    lua->RegisterClassFunction(classIndex, "IsNull", IsNull, "() -> false: nil instead when the unit has closed");
+    lua->RegisterClassFunction(classIndex, "IsNull", IsNull,
+                               "() -> false; true for the null unit (as VLUnitFactory.GetUnit gives for none); on a "
+                               "unit that has closed, reading IsNull is the script error \"Unit doesn't exist "
+                               "anymore\"");
     lua->RegisterClassFunction(classIndex, "ReorderChildrenIndex", ReorderChildrenIndex,
                                "(positions [, toBack]): positions is a table of 1-based places in Children; those "
                                "children move, in the table's order, to the front (to the back when toBack is true)");
@@ -47,7 +50,9 @@ void VLUnitScriptMethods::Register(int classIndex)
     lua->RegisterClassProperty(classIndex, "Attributes", Attributes,
                                "a table of the unit's attributes: Attributes.Size is their number, Attributes[n] "
                                "(1-based) has Name, Type (a TYPE_ATTRIBUTE_* constant) and Value, the only field a "
-                               "script can set");
+                               "script can set; the objects follow the last Attributes[n] read; of an attribute of "
+                               "several elements Value reads the element last read by name (Y after "
+                               "unit.Position_Y) and sets the first");
     lua->RegisterClassProperty(classIndex, "VLXPath", VLXPath,
                                "the path of the vlx file the unit came from, empty for none; read-only");
     lua->RegisterClassConstants(classIndex, kConstants);

@@ -36,6 +36,15 @@ TEST_F(UnitFactoryLibraryTest, ClassesAndAttributesDeclaredFromScripts)
     EXPECT_EQ(Eval(L, "F.GetClass('Enemy')"), std::to_string(before));
     EXPECT_EQ(factory->GetClass(before)->uid, 0xAB12CDull);
     EXPECT_EQ(Eval(L, "select('#', F.RegisterClass('Orphan', 'NoParent', '1'))"), "0");
+    // The script's id is given to the class once it is registered: any id is
+    // taken, 0 too, and one met before is not reported.
+    core_->SetEditorMode(true);
+    ASSERT_EQ(Run(L, "zero = F.RegisterClass('Zero', 'Unit', '0'); again = F.RegisterClass('Again', 'Unit', 'ab12cd')"),
+              "");
+    EXPECT_EQ(Eval(L, "zero"), std::to_string(before + 2));
+    EXPECT_EQ(factory->GetClass(before + 1)->uid, 0u);
+    EXPECT_EQ(factory->GetClass(before + 2)->uid, 0xAB12CDull);
+    core_->SetEditorMode(false);
 
     ASSERT_EQ(Run(L, "F.RegisterAttribute(enemy, 'Speed', 1, '0000AA01')"), "");
     // Bad class numbers and types declare nothing.
@@ -72,8 +81,13 @@ TEST_F(UnitFactoryLibraryTest, UnitsMadeFoundCopiedAndClosed)
     ExpectReport(L, "y = F.CreateUnit('Unit', 'other.vlx')", "other.vlx is an unknown vlx");
     EXPECT_EQ(Eval(L, "y.Vlx"), "Dynamic");
     ExpectReport(L, "F.CreateUnit('Unit', 7)", "7 is an invalid vlx index");
+    s_reports.clear();
+    ASSERT_EQ(Run(L, "z = F.CreateUnit('Unit', -1)"), ""); // an index below the count
+    EXPECT_TRUE(s_reports.empty());
+    EXPECT_EQ(Eval(L, "z.Vlx"), "Dynamic");
     ExpectReport(L, "F.UnloadVLX('other.vlx')", "Unable to unload other.vlx");
     ExpectReport(L, "F.GetUnit()", "Invalid number of arguments");
+    ExpectReport(L, "F.Include(nil)", "Bad or missing argument (Arg #1)");
 }
 
 TEST_F(UnitFactoryLibraryTest, IncludedFilesLoadAtTheEndOfTheLoadUnderTheirParent)
@@ -182,6 +196,7 @@ TEST_F(UnitFactoryLibraryTest, WritesThatCloseAUnitLeaveNothingBehind)
         const char* code;   // u is the unit that may close
         bool closes;
         const char* unitClass = "Unit";
+        bool updates = false; // a frame's update runs after the code
     } const cases[] = {
         {"disabled", "", "u.Enabled = false", true},
         {"moved under a disabled unit", "", "p = F.CreateUnit('Unit') p.Enabled = false u.Parent = p", true},
@@ -226,6 +241,15 @@ TEST_F(UnitFactoryLibraryTest, WritesThatCloseAUnitLeaveNothingBehind)
          "u.Flags_CloseOnDisable = false u.Enabled = false c = F.CreateUnit('Unit') c.Script = 'Quitter.lua' "
          "c.Parent = u u.Flags_CloseOnDisable = true u.Enabled = true",
          true},
+        {"switched off, on and off again as its script starts, then reads its name",
+         "self.Enabled = false self.Enabled = true self.Enabled = false name = self.Name", "u.Script = 'Quitter.lua'",
+         true},
+        {"switched off, then closed, as its script starts",
+         "VLLua.LoadLibrary('VLUnitFactory') self.Enabled = false VLUnitFactory.CloseUnit(self)",
+         "u.Script = 'Quitter.lua'", true},
+        {"switched off, on and off again in OnUpdate, then reads its name",
+         "function OnUpdate() self.Enabled = false self.Enabled = true self.Enabled = false name = self.Name end",
+         "u.Script = 'Quitter.lua'", true, "Unit", true},
     };
     WriteFile("Scripted.lua", "if self.Name == 'ClassQuitter' then self.Enabled = false end");
     WriteFile("SubScripted.lua", "self.Flags_Visible = false");
@@ -242,6 +266,7 @@ TEST_F(UnitFactoryLibraryTest, WritesThatCloseAUnitLeaveNothingBehind)
         s_reports.clear();
         EXPECT_EQ(Run(L, std::string(c.code) + " after = true"), "");
         EXPECT_EQ(Eval(L, "after"), "true");
+        if (c.updates) factory->Update(0.1f);
         EXPECT_EQ(factory->IsUnitIndexValid(index), !c.closes);
         if (!c.closes) {
             EXPECT_TRUE(factory->GetUnitObject(index)->IsActive());

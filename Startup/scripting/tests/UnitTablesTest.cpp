@@ -278,6 +278,25 @@ TEST_F(UnitTablesTest, AttributeTablesListEveryAttributeByCheckedNumber)
     }
     EXPECT_EQ(Text(unit, "Index"), index);
 
+    // An attribute object of this unit read after a lookup in a unit of a
+    // class with more attributes: the number is past this unit's class.
+    const int wide = DeclareClass("Wide", 0x00D0ull);
+    vlx::SAttributeInfos extra;
+    extra.classIndex = wide;
+    extra.type = vlx::ATTRIBUTE_U32;
+    extra.name = "Extra";
+    extra.kind = vlx::ATTRIBUTE_DYNAMIC;
+    extra.uid = 0x00D1ull;
+    factory->RegisterAttribute(&extra);
+    MakeUnit("WideOne", std::string(), wide);
+    s_reports.clear();
+    ASSERT_EQ(Run(L, "VLLua.LoadLibrary('VLUnitFactory') mine = u.Attributes[1] "
+                     "other = VLUnitFactory.GetUnit('WideOne').Attributes[16] name = mine.Name"),
+              "");
+    ASSERT_EQ(s_reports.size(), 1u);
+    EXPECT_NE(s_reports[0].find("Attribute index out of range"), std::string::npos);
+    EXPECT_EQ(Eval(L, "name"), "nil");
+
     // An attribute object kept after its unit's slot changed hands.
     ASSERT_EQ(Run(L, "kept = u.Attributes[1]"), "");
     unit->SetGeneration(unit->Generation() + 1);

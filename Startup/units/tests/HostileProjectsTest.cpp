@@ -184,6 +184,23 @@ TEST_F(HostileProjectsTest, ManyUnitsOfOneNameUnloadWhole)
 // list inherited by many classes, and a long chain adding one attribute per
 // class. Past what the file's bytes can hold they are refused before their
 // copies eat the memory; a long but reasonable chain still loads.
+// A value the file stores under another type than the class's is stepped
+// over by its stored size: the values after it are read where they lie.
+TEST_F(HostileProjectsTest, AValueOfAnotherTypeIsSteppedOver)
+{
+    const u64 enabledUid = 0x00183357A5F94083ull;
+    const std::string classes = ClassRecord(
+        kUnitClassUid, -1, "Unit", {{enabledUid, vlx::ATTRIBUTE_U32}, {kNameUid, vlx::ATTRIBUTE_STRING}}, 0);
+    const std::string table = Le32(1) + Le32(0) + Le32(1) + Le32(0) + classes + Le32(0);
+    const std::string values = Le32(0) + PackedText("kept");
+    const std::string record =
+        Chunk(2, 0x20001, Le32(static_cast<u32>(values.size())) + values + Le32(0) + Le32(0));
+    ASSERT_EQ(Load(LongHeader() + Chunk(1, 0x20002, table) + record), 0);
+    VLUnit* unit = Named("kept");
+    ASSERT_NE(unit, nullptr);
+    EXPECT_TRUE(unit->IsEnabled());
+}
+
 TEST_F(HostileProjectsTest, ClassTablesThatMultiplyTheirAttributesAreRefused)
 {
     auto Classes = [](u32 count, bool wide, u32* classCount) {

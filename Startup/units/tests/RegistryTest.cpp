@@ -168,6 +168,55 @@ TEST_F(RegistryTest, DynamicAttributeRegisteredAgainIsUpdatedInPlace)
     EXPECT_EQ(entry->dynamicAttributes, (std::vector<vlx::s32>{0, 1}));
 }
 
+// Declared again (a class script does so for every unit), an attribute stays
+// where the units hold its values and keeps the type they hold, whatever slot,
+// kind or type the new declaration brings; its other fields follow the mask.
+TEST_F(RegistryTest, DynamicAttributeDeclaredAgainKeepsWhereAndAsWhatUnitsHoldIt)
+{
+    const int cls = DeclareClass("Held", 0xA00);
+    SAttributeInfos label;
+    label.classIndex = cls;
+    label.type = vlx::ATTRIBUTE_STRING;
+    label.name = "Label";
+    label.uid = 0xA01;
+    label.kind = vlx::ATTRIBUTE_DYNAMIC;
+    ASSERT_EQ(factory->RegisterAttribute(&label), 0);
+    SAttributeInfos speed = label;
+    speed.type = vlx::ATTRIBUTE_F32;
+    speed.name = "Speed";
+    speed.uid = 0xA02;
+    ASSERT_EQ(factory->RegisterAttribute(&speed), 0);
+    vlx::VLUnit* unit = MakeUnit(cls, "Held");
+    Set(unit, "Label", "boss");
+    Set(unit, "Speed", "2.5");
+    struct Case {
+        const char* what;
+        const char* name;
+        u64 uid;
+        vlx::AttributeType type;
+        vlx::s32 offset;
+    } const cases[] = {
+        {"another slot", "Label", 0xA01, vlx::ATTRIBUTE_STRING, 1},
+        {"another type", "Label", 0xA01, vlx::ATTRIBUTE_F32, 0},
+        {"the UID of an attribute of the unit object", "Name", 0x00200979E573C234ull, vlx::ATTRIBUTE_STRING, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SAttributeInfos again;
+        again.classIndex = cls;
+        again.kind = vlx::ATTRIBUTE_DYNAMIC;
+        again.type = c.type;
+        again.name = c.name;
+        again.uid = c.uid;
+        again.offset = c.offset;
+        EXPECT_EQ(factory->RegisterAttribute(&again), 0);
+        EXPECT_EQ(Text(unit, "Label"), "boss");
+        EXPECT_EQ(Text(unit, "Speed"), "2.5");
+        EXPECT_EQ(Text(unit, "Name"), "Held");
+    }
+    EXPECT_EQ(factory->GetClass(cls)->attributes.size(), 17u);
+}
+
 TEST_F(RegistryTest, TypeOutsideTheTableIsRefused)
 {
     const int cls = Root("BadType", 0x900);

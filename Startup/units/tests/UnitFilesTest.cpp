@@ -224,10 +224,29 @@ TEST_F(UnitFilesTest, DamagedHierarchyIsRepairedWhenChecked)
     EXPECT_EQ(Named("Child")->GetParent(), Named("First")->GetIndex());
     core.SetEditorMode(true);
     ASSERT_EQ(Load("tangled.vlx"), 0);
-    EXPECT_EQ(log.Count("Unit Unit.Second is corrupted, but has recovered from this error."), 1);
+    // A unit listing itself claims itself like any unit it lists first: the
+    // entry stays, and nothing about it is logged.
+    EXPECT_EQ(log.Count("Unit Unit.Second is corrupted"), 0);
     EXPECT_EQ(log.Count("Unit Unit.Child has more than one parent, but has recovered from this error."), 1);
     EXPECT_EQ(Text(Named("First"), "Children"), std::to_string(Named("Child")->GetIndex()));
-    EXPECT_EQ(Text(Named("Second"), "Children"), "");
+    EXPECT_EQ(Text(Named("Second"), "Children"), std::to_string(Named("Second")->GetIndex()));
+    EXPECT_EQ(Named("Second")->GetParent(), -1);
+}
+
+// A unit whose image was never taken (its values written as a reader does)
+// is saved from its values: the file keeps them.
+TEST_F(UnitFilesTest, AUnitWithoutAnImageIsSavedFromItsValues)
+{
+    VLUnit* unit = nullptr;
+    ASSERT_EQ(factory->CreateUnitOfClass(unitClass, &unit, 0, 0, 0), 0);
+    WriteDirect(unit, "Name", "Unimaged");
+    WriteDirect(unit, "EditorFolder", "kept");
+    ASSERT_TRUE(unit->Image().empty());
+    ASSERT_EQ(Save("unimaged.vlx"), 0);
+    ASSERT_EQ(Load("unimaged.vlx"), 0);
+    VLUnit* loaded = Named("Unimaged");
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(Text(loaded, "EditorFolder"), "kept");
 }
 
 TEST_F(UnitFilesTest, EmptyProjectWritesEveryClassRecord)
@@ -874,8 +893,9 @@ TEST_F(UnitFilesTest, SlipsThatLoseWhatTheyNameAreReportedWithTheirLine)
     }
 }
 
-// A reference to a unit no file holds is named with the file and line that
-// hold it, on standard error once per id and file and in the log each time.
+// A reference to a unit no file holds is logged each time in the log's own
+// words, and named with the file and line that hold it on standard error,
+// once per id and file.
 TEST_F(UnitFilesTest, AReferenceToNoUnitIsReportedWithItsLine)
 {
     MakeProject();
@@ -890,7 +910,8 @@ TEST_F(UnitFilesTest, AReferenceToNoUnitIsReportedWithItsLine)
     ASSERT_EQ(Load("edited.xvlx"), 0);
     const std::string errors = testing::internal::GetCapturedStderr();
     const std::string report = "Unknown unit with id 0x00000000000000ff referenced by unit Full";
-    EXPECT_EQ(log.Count(report + " (" + Engine("edited.xvlx") + ", line " + line + ")"), 1);
+    EXPECT_EQ(log.Count(report), 1);
+    EXPECT_EQ(log.Count(report + " ("), 0);
     EXPECT_EQ(errors, report + " (" + dir.File("edited.xvlx") + ", line " + line + ")\n");
     EXPECT_EQ(Text(Named("Full"), "Target"), "4294967295"); // no target
 }

@@ -243,6 +243,34 @@ TEST_F(UnitImageTest, ImageOlderThanTheClassRestoresWhatItHolds)
     EXPECT_EQ(Text(unit, "EditorFolder"), "kept");
 }
 
+// An attribute the unit has no value for (one of a module object, on a unit
+// whose class makes none) keeps its place in the image with its default: the
+// attributes after it come back from the image as they were.
+TEST_F(UnitImageTest, AnAttributeWithoutAValueKeepsItsPlaceInTheImage)
+{
+    const int cls = DeclareClass("Moduleless", 0xF00);
+    vlx::SAttributeInfos speed;
+    speed.classIndex = cls;
+    speed.type = vlx::ATTRIBUTE_F32;
+    speed.name = "Speed";
+    speed.kind = vlx::ATTRIBUTE_IN_EXTERNAL;
+    speed.uid = 0xF01;
+    ASSERT_EQ(factory->RegisterAttribute(&speed), 0);
+    vlx::SAttributeInfos label;
+    label.classIndex = cls;
+    label.type = vlx::ATTRIBUTE_STRING;
+    label.name = "Label";
+    label.kind = vlx::ATTRIBUTE_DYNAMIC;
+    label.uid = 0xF02;
+    ASSERT_EQ(factory->RegisterAttribute(&label), 0);
+    VLUnit* unit = MakeUnit(cls, "Plain");
+    Set(unit, "Label", "kept");
+    factory->TakeUnitImage(unit, true, nullptr);
+    WriteDirect(unit, "Label", "changed");
+    factory->RestoreUnitFromImage(unit, true);
+    EXPECT_EQ(Text(unit, "Label"), "kept");
+}
+
 TEST_F(UnitImageTest, ListedAndRangeCheckedTextSetters)
 {
     VLUnit* unit = MakeUnit(unitClass, "Listed");

@@ -143,6 +143,21 @@ TEST_F(UnitTableTest, BadClassIndexCreatesNothing)
     EXPECT_FALSE(factory->IsUnitIndexValid(-1));
 }
 
+// A class whose factory makes no object (out of memory) creates nothing.
+TEST_F(UnitTableTest, AClassThatMakesNoObjectCreatesNothing)
+{
+    vlx::SUnitClassInfos infos;
+    infos.name = "Empty";
+    infos.uid = 0xE0E0;
+    infos.createUnit = []() -> VLUnit* { return nullptr; };
+    int empty = -1;
+    ASSERT_EQ(factory->RegisterClass(&infos, &empty), 0);
+    IVLUnit* out = nullptr;
+    EXPECT_EQ(factory->CreateUnit(empty, &out), 0x50000);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(factory->Units().Count(), 0);
+}
+
 TEST_F(UnitTableTest, HiddenUnitsSurviveTheClosingOfRunTimeUnits)
 {
     IVLUnit* hidden = nullptr;
@@ -229,6 +244,46 @@ TEST_F(UnitTableTest, CopyTakesTheSourceValuesButItsOwnNameAndUid)
     EXPECT_NE(copy->Uid(), source->Uid());
     EXPECT_EQ(copy->GetParent(), parent->GetIndex());
     EXPECT_EQ(Text(parent, "Children"), std::to_string(source->GetIndex()) + "|" + std::to_string(copy->GetIndex()));
+}
+
+// A copy made at run time is a run-time unit whichever file its source came
+// from (scripts may close it), and a copy kept in the file is not, also when
+// its source was made at run time.
+TEST_F(UnitTableTest, ACopyIsARunTimeUnitExactlyWhenMadeAsOne)
+{
+    VLUnit* fileUnit = MakeUnit(unitClass, "FromFile");
+    VLUnit* runTime = MakeRunTimeUnit();
+    struct Case {
+        VLUnit* source;
+        bool runTime;
+    } const cases[] = {{fileUnit, true}, {runTime, true}, {fileUnit, false}, {runTime, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.source->IsRunTime() ? "run-time" : "file") + " source, copy" +
+                     (c.runTime ? " made at run time" : " kept in the file"));
+        const int before = factory->GetRunTimeCount();
+        VLUnit* copy = nullptr;
+        ASSERT_EQ(factory->CopyUnitInternal(c.source, &copy, c.runTime), 0);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->IsRunTime(), c.runTime);
+        EXPECT_EQ(factory->GetRunTimeCount(), before + (c.runTime ? 1 : 0));
+        copy->Release();
+        EXPECT_EQ(factory->GetRunTimeCount(), before);
+    }
+}
+
+// Roots go in the order of the unit table: a unit made after another was
+// switched off and on again finds the roots put back in that order.
+TEST_F(UnitTableTest, MadeUnitsLeaveTheRootsInUnitTableOrder)
+{
+    VLUnit* a = MakeRunTimeUnit();
+    VLUnit* b = MakeRunTimeUnit();
+    a->SetEnabled(false);
+    a->SetEnabled(true);
+    VLUnit* c = MakeRunTimeUnit();
+    std::vector<VLUnit*> roots;
+    for (vlx::s32 slot = factory->Roots().Head(); slot != -1; slot = factory->Roots().NextOf(slot))
+        roots.push_back(factory->Roots().At(slot));
+    EXPECT_EQ(roots, (std::vector<VLUnit*>{a, b, c}));
 }
 
 // A lookahead yields the units ahead of a walk and stops for good at the

@@ -84,6 +84,19 @@ TEST_F(BindingTest, ArgumentChecksReportTheirExactTexts)
     EXPECT_EQ(lua->GetCurrentFunctionName(), nullptr);
 }
 
+// ArgError answers whether its report went anywhere: 0 when reporting is on,
+// 1 when neither a hook, editor mode nor LogOnDisk takes it.
+TEST_F(BindingTest, ArgErrorAnswersWhetherReportingIsOn)
+{
+    lua_State* L = NewScript();
+    EXPECT_EQ(lua->ArgError(L, 2), 0);
+    lua->SetScriptHook(nullptr);
+    EXPECT_EQ(lua->ArgError(L, 2), 1);
+    lua->SetLogOnDisk(true);
+    EXPECT_EQ(lua->ArgError(L, 2), 0);
+    lua->SetLogOnDisk(false);
+}
+
 TEST_F(BindingTest, ErrorsGoToLogluaWithFileAndLineOnlyWhenLoggingOnDisk)
 {
     dir_.Write("loglua.txt", "old run\r\n");

@@ -2,6 +2,7 @@
 // that waits for a halted debugger.
 #include <gtest/gtest.h>
 #include <cctype>
+#include <vector>
 #include "UnitScriptFixture.h"
 #include "core/VLCore.h"
 #include "scripting/ScriptDebugger.h"
@@ -78,6 +79,74 @@ TEST_F(UnitEventsTest, CallsBetweenUnitsCopyTablesBackAndReportFailures)
     ASSERT_EQ(s_reports.size(), 1u);
     EXPECT_NE(s_reports[0].find("Unit no longer exists"), std::string::npos);
     lua_settop(L, 0);
+}
+
+TEST_F(UnitEventsTest, CallScriptPushesTheKnownArgumentsAndReadsTheLastResult)
+{
+    vlx::VLUnit* unit = MakeUnit("Answer", R"(
+VLLua.LoadLibrary('base') VLLua.LoadLibrary('table')
+function Types(...)
+    local names = {}
+    for i = 1, select('#', ...) do names[i] = type((select(i, ...))) end
+    return table.concat(names, ',')
+end
+function Nothing() end
+function Yes() return true end
+function Half() return 2.5 end
+function Table() return {} end
+function Unit() return self end
+function Two() return 'first', 'last' end
+function Fail() error('broken') end
+)");
+    lua_State* L = unit->ScriptState();
+    ASSERT_NE(L, nullptr);
+    const int top = lua_gettop(L);
+
+    vlx::SScriptArg args[3];
+    args[0].type = vlx::SCRIPT_ARG_INTEGER;
+    args[0].integer = 7;
+    args[1].type = 9; // no known type: left out, not counted
+    args[2].type = vlx::SCRIPT_ARG_UNIT;
+    args[2].unitIndex = unit->GetIndex();
+    vlx::SScriptArg result;
+    EXPECT_EQ(unit->CallScript("Types", 3, args, &result), 0);
+    ASSERT_EQ(result.type, vlx::SCRIPT_ARG_STRING);
+    EXPECT_STREQ(result.text, "number,table");
+
+    const struct {
+        const char* function;
+        int status;
+        int type;
+        const char* text;
+    } cases[] = {
+        {"Nothing", 0, vlx::SCRIPT_ARG_NONE, nullptr},
+        {"Missing", 4, vlx::SCRIPT_ARG_NONE, nullptr},
+        {"Fail", 0xE0001, vlx::SCRIPT_ARG_NONE, nullptr},
+        {"Yes", 0, vlx::SCRIPT_ARG_BOOLEAN, nullptr},
+        {"Half", 0, vlx::SCRIPT_ARG_FLOAT, nullptr},
+        {"Table", 0, vlx::SCRIPT_ARG_STRING, ""},
+        {"Unit", 0, vlx::SCRIPT_ARG_STRING, ""},
+        {"Two", 0, vlx::SCRIPT_ARG_STRING, "last"},
+    };
+    for (const auto& c : cases) {
+        result.type = 9;
+        EXPECT_EQ(unit->CallScript(c.function, 0, nullptr, &result), c.status) << c.function;
+        EXPECT_EQ(result.type, c.type) << c.function;
+        if (c.text) {
+            EXPECT_STREQ(result.text, c.text) << c.function;
+        }
+        EXPECT_EQ(lua_gettop(L), top) << c.function;
+    }
+    // More arguments than a Lua stack takes: refused before anything is pushed.
+    std::vector<vlx::SScriptArg> many(9000, args[0]);
+    result.type = 9;
+    EXPECT_EQ(unit->CallScript("Types", 9000, many.data(), &result), 4);
+    EXPECT_EQ(result.type, vlx::SCRIPT_ARG_NONE);
+    EXPECT_EQ(lua_gettop(L), top);
+    unit->CallScript("Yes", 0, nullptr, &result);
+    EXPECT_TRUE(result.boolean);
+    unit->CallScript("Half", 0, nullptr, &result);
+    EXPECT_FLOAT_EQ(result.number, 2.5f);
 }
 
 TEST_F(UnitEventsTest, ABroadcastCallsEveryActiveScriptedUnitOfExactlyTheClass)

@@ -252,10 +252,9 @@ int VLLua::LuaFunctionTrampoline(lua_State* L)
     LuaFunction* function = static_cast<LuaFunction*>(lua_touserdata(L, lua_upvalueindex(1)));
     if (!function) return luaL_typerror(L, 1, "LuaFunction");
     VLLua* lua = Instance();
-    const char* previous = lua ? lua->currentFunctionName_ : nullptr;
     if (lua) lua->currentFunctionName_ = function->name;
     const int results = function->function(function->library, L);
-    if (lua) lua->currentFunctionName_ = previous;
+    if (lua) lua->currentFunctionName_ = nullptr;
     return results;
 }
 

@@ -272,7 +272,8 @@ TEST_F(BindingTest, StructuresCallGetterBeforeReadAndSetterAfterWrite)
     EXPECT_EQ(g_setterAt, 2);
     EXPECT_EQ(Eval(L, "s.t"), "bye");
     EXPECT_EQ(Eval(L, "s.nope"), "nil");
-    EXPECT_EQ(Run(L, "s.data = nil collectgarbage() return s.v"), "");
+    // A finalised block is freed by the collection after the one that finalised it.
+    EXPECT_EQ(Run(L, "s.data = nil collectgarbage() collectgarbage() return s.v"), "");
     EXPECT_EQ(lua_tonumber(L, -1), 41);
     EXPECT_EQ(s_reports, (std::vector<std::string>{"nope : unknown attribute",
                                                    Prefix(1) + "nope is not a member of structure"}));

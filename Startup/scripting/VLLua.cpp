@@ -536,13 +536,15 @@ int VLLua::ScriptFunctionClosure(lua_State* L)
         call.argumentCount = lua_gettop(target) - base;
         call.resultCount = &results;
         status = lua->CallUnitFunction(&call);
+        const int before = lua_gettop(L);
         if (status == 0) {
             lua->CopyBackTables(target, L);
             lua->CopyValues(target, L, results, true);
         }
         lua_settop(target, base);
         lua->PopCopyFrame();
-        if (status == 0) return results;
+        // A result that cannot cross (a coroutine, a userdata) pushes nothing.
+        if (status == 0) return lua_gettop(L) - before;
     }
     if (status == 4) lua->ReportError(L, ("Unknown function in unit " + label).c_str());
     return 0;
@@ -650,8 +652,9 @@ int VLLua::CallInClassState(ScriptCall* call, int argumentCount)
     call->active = classCall.active;
     if (call->resultCount) {
         CopyBackTables(classState, L);
+        const int before = lua_gettop(L);
         CopyValues(classState, L, results, true);
-        *call->resultCount = results;
+        *call->resultCount = lua_gettop(L) - before;
     }
     lua_settop(classState, classBase);
     PopCopyFrame();

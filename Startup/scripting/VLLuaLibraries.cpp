@@ -70,8 +70,8 @@ int ScriptCallClassFunction(VLLuaLibrary* library, lua_State* L)
     const int classBase = lua_gettop(classState);
     lua->CopyValues(L, classState, -1, false);
     int results = 0;
+    // ScriptCall takes the class of its unit: a call without one has none.
     ScriptCall call(classState, frame.unit, name.c_str(), true);
-    call.classIndex = classIndex;
     call.argumentCount = lua_gettop(classState) - classBase;
     call.resultCount = &results;
     lua->CallUnitFunctionOnce(&call);

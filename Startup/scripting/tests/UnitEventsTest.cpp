@@ -169,6 +169,71 @@ TEST_F(UnitEventsTest, ABroadcastCallsEveryActiveScriptedUnitOfExactlyTheClass)
     EXPECT_EQ(Eval(units[3]->ScriptState(), "hits"), "0");
 }
 
+// A unit's function hands its arguments on to its class's function of the
+// same name; a call without a unit reaches its class once and goes no further.
+TEST_F(UnitEventsTest, CallClassFunctionRunsTheClassesFunctionOfTheSameName)
+{
+    WriteFile("adder.lua", "calls = 0\n"
+                           "function Add(a, b) calls = calls + 1 return a + b, self.Name end\n"
+                           "function Again() calls = calls + 1 VLLua.CallClassFunction() end\n");
+    const int adder = DeclareClass("Adder", 0x00AD0001ull, -1, true, "adder.lua");
+    factory->CreateAllClassSharedStates();
+    lua_State* shared = nullptr;
+    ASSERT_EQ(factory->GetClassData(adder, &shared), 0);
+    vlx::VLUnit* unit = MakeUnit("Own", "function Add(a, b) return VLLua.CallClassFunction(a, b) end", adder);
+    lua_State* L = unit->ScriptState();
+    ASSERT_NE(L, shared);
+    lua_pushnumber(L, 1);
+    lua_pushnumber(L, 2);
+    vlx::ScriptCall call(L, unit, "Add", false);
+    call.argumentCount = 2;
+    int results = 0;
+    call.resultCount = &results;
+    EXPECT_EQ(lua->CallUnitFunction(&call), 0);
+    ASSERT_EQ(results, 2);
+    EXPECT_EQ(lua_tonumber(L, -2), 3);
+    EXPECT_STREQ(lua_tostring(L, -1), "Own");
+    lua_settop(L, 0);
+    EXPECT_EQ(Eval(shared, "calls"), "1");
+
+    vlx::ScriptCall classCall(shared, nullptr, "Again", true);
+    classCall.classIndex = adder;
+    EXPECT_EQ(lua->CallUnitFunction(&classCall), 0);
+    EXPECT_EQ(Eval(shared, "calls"), "3");
+    EXPECT_TRUE(s_reports.empty()) << s_reports[0];
+}
+
+// What cannot cross into the caller's state is left out of the results,
+// and the caller gets only the results that arrived.
+TEST_F(UnitEventsTest, ResultsThatCannotCrossStatesAreLeftOut)
+{
+    MakeUnit("Maker", "VLLua.LoadLibrary('base') function Pair() return coroutine.create(function() end), 5 end");
+    vlx::VLUnit* caller = MakeUnit("Asker", "VLLua.LoadLibrary('base')");
+    lua_State* L = caller->ScriptState();
+    ASSERT_EQ(Run(L, "a, b = VLLua.LoadLibrary('VLUnitFactory') or VLUnitFactory.GetUnit('Maker').Pair()"), "");
+    EXPECT_EQ(Eval(L, "a"), "5");
+    EXPECT_EQ(Eval(L, "b"), "nil");
+    ASSERT_EQ(s_reports.size(), 1u);
+    EXPECT_NE(s_reports[0].find("Unsupported type : thread"), std::string::npos) << s_reports[0];
+}
+
+// Calls between scripts carry no more values than a Lua stack has room for:
+// too many arguments refuse the call; results make room as they arrive.
+TEST_F(UnitEventsTest, CallsBetweenScriptsStayInsideTheStacksRoom)
+{
+    vlx::VLUnit* many = MakeUnit("Many", "VLLua.LoadLibrary('base') called = false\n"
+                                         "function Take(...) called = true end\n"
+                                         "function Give() local t = {} for i = 1, 7990 do t[i] = i end "
+                                         "return unpack(t) end\n");
+    vlx::VLUnit* caller = MakeUnit("Asker", "VLLua.LoadLibrary('base') VLLua.LoadLibrary('VLUnitFactory')\n"
+                                            "many = VLUnitFactory.GetUnit('Many')\n");
+    lua_State* L = caller->ScriptState();
+    ASSERT_EQ(Run(L, "local t = {} for i = 1, 7990 do t[i] = i end many.Take(unpack(t))"), "");
+    EXPECT_EQ(Eval(many->ScriptState(), "called"), "false");
+    ASSERT_EQ(Run(L, "n = select('#', many.Give())"), "");
+    EXPECT_EQ(Eval(L, "n"), "7990");
+}
+
 TEST_F(UnitEventsTest, AUnitOfASharedClassRunsItsEventsInTheClassState)
 {
     WriteFile("enemy.lua", "count = 0; function OnUpdate(dt) count = count + 1; last = self.Name end");

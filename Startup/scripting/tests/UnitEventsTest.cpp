@@ -230,6 +230,7 @@ TEST_F(UnitEventsTest, CallsBetweenScriptsStayInsideTheStacksRoom)
     lua_State* L = caller->ScriptState();
     ASSERT_EQ(Run(L, "local t = {} for i = 1, 7990 do t[i] = i end many.Take(unpack(t))"), "");
     EXPECT_EQ(Eval(many->ScriptState(), "called"), "false");
+    EXPECT_TRUE(s_reports.empty()) << s_reports[0]; // the function is there: nothing to report
     ASSERT_EQ(Run(L, "n = select('#', many.Give())"), "");
     EXPECT_EQ(Eval(L, "n"), "7990");
 }

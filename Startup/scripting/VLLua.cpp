@@ -1,5 +1,6 @@
 #include "VLLua.h"
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include "core/HostCore.h"
@@ -12,6 +13,7 @@
 #include "core/VLProfiler.h"
 #include "core/VLQuitRequest.h"
 #include "files/VLReadWholeFile.h"
+#include "platform/os/OsPath.h"
 #include "core/VLPropertyRow.h"
 #include "core/VLTimer.h"
 #include "units/VLUnit.h"
@@ -104,6 +106,7 @@ int VLLua::Release(int stage)
         CloseSharedStateWhenEmpty();
         ClearLibraryFunctions();
         errorEcho_.Flush();
+        missingScripts_.clear();
         if (constantsState_) lua_close(constantsState_);
         constantsState_ = nullptr;
         if (stage == 2) {
@@ -286,6 +289,7 @@ int VLLua::LoadScriptNested(const std::string& path, lua_State** out, IVLUnit* o
     if (!ReadScriptFile(absolute, &text, &openError)) {
         if (!quiet) {
             if (IVLLog* log = HostQuery<IVLLog>()) log->Error(("Unable to open " + absolute).c_str(), openError);
+            EchoMissingScript(absolute, ownerUnit);
         }
         return openError;
     }
@@ -316,6 +320,19 @@ int VLLua::LoadScriptNested(const std::string& path, lua_State** out, IVLUnit* o
     loadedScripts_.emplace(L, std::move(record));
     *out = L;
     return 0;
+}
+
+// Without the script a unit does nothing it was made to do, and the log may
+// be off: whoever started the program is told, once for each file.
+void VLLua::EchoMissingScript(const std::string& path, IVLUnit* ownerUnit)
+{
+    if (!missingScripts_.insert(path).second) return;
+    IVLFile* file = FileSystem();
+    const char* reason = file && !file->Exists(path) ? "the file is missing" : "the file does not open";
+    const std::string* name = ownerUnit ? ownerUnit->GetName() : nullptr;
+    const std::string owner = name ? " (the script of unit " + *name + ")" : std::string();
+    std::fprintf(stderr, "Unable to open %s : %s%s\n", vlos::ResolvePath(path).c_str(), reason, owner.c_str());
+    std::fflush(stderr);
 }
 
 int VLLua::RunConstantsScript(const std::string& path)
@@ -519,13 +536,15 @@ int VLLua::ScriptFunctionClosure(lua_State* L)
         call.argumentCount = lua_gettop(target) - base;
         call.resultCount = &results;
         status = lua->CallUnitFunction(&call);
+        const int before = lua_gettop(L);
         if (status == 0) {
             lua->CopyBackTables(target, L);
             lua->CopyValues(target, L, results, true);
         }
         lua_settop(target, base);
         lua->PopCopyFrame();
-        if (status == 0) return results;
+        // A result that cannot cross (a coroutine, a userdata) pushes nothing.
+        if (status == 0) return lua_gettop(L) - before;
     }
     if (status == 4) lua->ReportError(L, ("Unknown function in unit " + label).c_str());
     return 0;
@@ -633,8 +652,9 @@ int VLLua::CallInClassState(ScriptCall* call, int argumentCount)
     call->active = classCall.active;
     if (call->resultCount) {
         CopyBackTables(classState, L);
+        const int before = lua_gettop(L);
         CopyValues(classState, L, results, true);
-        *call->resultCount = results;
+        *call->resultCount = lua_gettop(L) - before;
     }
     lua_settop(classState, classBase);
     PopCopyFrame();

@@ -4,6 +4,7 @@
 // that hosts and modules use, and the reporting of script errors.
 #include <deque>
 #include <functional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -241,6 +242,9 @@ public:
 
     // ---- errors
     int WriteErrorText(const std::string& text);
+    // Script errors reach the script hook or loglua.txt: a hook is set, the
+    // core is in editor mode, or LogOnDisk is on.
+    bool IsReportingEnabled();
     std::string ExpandShortSource(const std::string& text);
     static const char* GetScriptFile(lua_State* L);
     static int GetScriptLine(lua_State* L);
@@ -345,6 +349,8 @@ private:
     int ReportNullUnit(lua_State* L, const char* key);
     // A script error to standard error, whatever the project's script log settings.
     void EchoScriptError(const char* text);
+    // A script file that does not open, to standard error once per file.
+    void EchoMissingScript(const std::string& path, IVLUnit* ownerUnit);
     // place is "file:line"; echoNote is added to the standard-error line only.
     int ReportAtPlace(const std::string& place, const std::string& message, const std::string& echoNote = "");
     int LogRaisedError(lua_State* L, const char* text);
@@ -430,6 +436,8 @@ private:
     std::vector<LuaFunction*> retiredFunctions_;
     VLLuaScriptEvents scriptEvents_;
     VLLuaErrorEcho errorEcho_;
+    // The script files EchoMissingScript named since the project started.
+    std::set<std::string> missingScripts_;
     // The userdata blocks made by PushObject whose object is alive, and that object.
     std::unordered_map<const void*, LuaObject*> liveObjects_;
 };

@@ -1,7 +1,8 @@
 #pragma once
 // Script errors on standard error, where a user sees them whatever the
-// project's script log settings: each place in a script is written once when
-// its error first happens, and how often it came back when the project ends.
+// project's script log settings: each error (its place in a script and its
+// message) is written once when it first happens, and how often it came back
+// when the project ends.
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -20,15 +21,15 @@ public:
 
 private:
     struct Seen {
-        std::string place;
+        std::string text;
         std::string line;
         unsigned count;
     };
-    // More places than this are only counted.
-    static constexpr std::size_t kMaxPlaces = 100;
+    // More different errors than this are only counted.
+    static constexpr std::size_t kMaxErrors = 100;
 
-    static std::string Place(const std::string& text, std::size_t* placeEnd);
-    // The text with its file named as this machine names it; placeEnd as Place gives it.
+    static std::size_t PlaceEnd(const std::string& text);
+    // The text with its file named as this machine names it; placeEnd as PlaceEnd gives it.
     static std::string Readable(const std::string& text, std::size_t placeEnd);
 
     std::FILE* out_;

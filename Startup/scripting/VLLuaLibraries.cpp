@@ -70,8 +70,8 @@ int ScriptCallClassFunction(VLLuaLibrary* library, lua_State* L)
     const int classBase = lua_gettop(classState);
     lua->CopyValues(L, classState, -1, false);
     int results = 0;
+    // ScriptCall takes the class of its unit: a call without one has none.
     ScriptCall call(classState, frame.unit, name.c_str(), true);
-    call.classIndex = classIndex;
     call.argumentCount = lua_gettop(classState) - classBase;
     call.resultCount = &results;
     lua->CallUnitFunctionOnce(&call);
@@ -252,10 +252,9 @@ int VLLua::LuaFunctionTrampoline(lua_State* L)
     LuaFunction* function = static_cast<LuaFunction*>(lua_touserdata(L, lua_upvalueindex(1)));
     if (!function) return luaL_typerror(L, 1, "LuaFunction");
     VLLua* lua = Instance();
-    const char* previous = lua ? lua->currentFunctionName_ : nullptr;
     if (lua) lua->currentFunctionName_ = function->name;
     const int results = function->function(function->library, L);
-    if (lua) lua->currentFunctionName_ = previous;
+    if (lua) lua->currentFunctionName_ = nullptr;
     return results;
 }
 

@@ -145,7 +145,13 @@ int VLLua::ArgError(lua_State* L, int argNumber)
     if (currentFunctionName_) text = std::string(currentFunctionName_) + " : ";
     text += "Bad or missing argument (Arg #" + std::to_string(argNumber) + ")";
     ReportError(L, text.c_str());
-    return 0;
+    return IsReportingEnabled() ? 0 : 1;
+}
+
+bool VLLua::IsReportingEnabled()
+{
+    IVLCore* core = HostCore();
+    return scriptHook_ || logOnDisk_ || (core && core->IsEditorMode());
 }
 
 int VLLua::CheckMinArgs(lua_State* L, int n)

@@ -22,8 +22,11 @@ int VLLuaScriptEvents::CallUnitFunction(VLUnit* unit, const char* name, int coun
     lua_State* L = nullptr;
     bool shared = false;
     if (!factory || !lua || factory->GetUnitScriptState(unit, &L, &shared) != 0) return 4;
+    if (result) result->type = SCRIPT_ARG_NONE;
     const int top = lua_gettop(L);
+    // More arguments than a Lua stack has room for are not pushed at all.
     if (!lua_checkstack(L, count + LUA_MINSTACK)) return 4;
+    int pushed = 0;
     for (int i = 0; i < count; ++i) {
         switch (args[i].type) {
         case SCRIPT_ARG_INTEGER: lua_pushnumber(L, args[i].integer); break;
@@ -31,42 +34,44 @@ int VLLuaScriptEvents::CallUnitFunction(VLUnit* unit, const char* name, int coun
         case SCRIPT_ARG_STRING: lua_pushstring(L, args[i].text ? args[i].text : ""); break;
         case SCRIPT_ARG_BOOLEAN: lua_pushboolean(L, args[i].boolean); break;
         case SCRIPT_ARG_UNIT: lua->PushUnit(L, args[i].unitIndex); break;
-        default: lua_pushnil(L); break;
+        default: continue; // an argument of no known type is left out
         }
+        ++pushed;
     }
     int results = 0;
     ScriptCall call(L, unit, name, shared);
-    call.argumentCount = count;
+    call.argumentCount = pushed;
     call.resultCount = result ? &results : nullptr;
     const int status = lua->CallUnitFunction(&call);
-    if (result && status == 0 && results > 0) {
-        switch (lua_type(L, -1)) {
-        case LUA_TNUMBER:
-            result->type = SCRIPT_ARG_FLOAT;
-            result->number = static_cast<float>(lua_tonumber(L, -1));
-            break;
-        case LUA_TBOOLEAN:
-            result->type = SCRIPT_ARG_BOOLEAN;
-            result->boolean = lua_toboolean(L, -1) != 0;
-            break;
-        case LUA_TSTRING:
-            resultText_ = lua_tostring(L, -1);
-            result->type = SCRIPT_ARG_STRING;
-            result->text = resultText_.c_str();
-            break;
-        case LUA_TTABLE:
-            if (VLLua::GetTableTag(L, -1) == VLLua::TAG_UNIT) {
-                result->type = SCRIPT_ARG_UNIT;
-                result->unitIndex = lua->GetUnitIndex(L, -1);
-            }
-            break;
-        default: break;
-        }
-    }
+    if (result && status == 0 && results > 0) ReadResult(L, result);
     // The state may have been closed by the call itself: its close waits for
     // the outermost call, so the stack is still there to be cleaned.
     lua_settop(L, top);
     return status;
+}
+
+// The last value a script function returned: a number, a boolean, or else
+// the value's text, kept here since the value leaves the stack. A value that
+// has no text (a table, a unit, nil) gives an empty text, never a null one.
+void VLLuaScriptEvents::ReadResult(lua_State* L, SScriptArg* result)
+{
+    switch (lua_type(L, -1)) {
+    case LUA_TNUMBER:
+        result->type = SCRIPT_ARG_FLOAT;
+        result->number = static_cast<float>(lua_tonumber(L, -1));
+        break;
+    case LUA_TBOOLEAN:
+        result->type = SCRIPT_ARG_BOOLEAN;
+        result->boolean = lua_toboolean(L, -1) != 0;
+        break;
+    default: {
+        const char* text = lua_tostring(L, -1);
+        resultText_ = text ? text : "";
+        result->type = SCRIPT_ARG_STRING;
+        result->text = resultText_.c_str();
+        break;
+    }
+    }
 }
 
 int VLLuaScriptEvents::CloseUnitScript(VLUnit* unit)

@@ -4,6 +4,8 @@
 #include <string>
 #include "units/VLScriptEvents.h"
 
+struct lua_State;
+
 namespace vlx {
 
 class VLLuaScriptEvents : public VLScriptEvents {
@@ -15,6 +17,8 @@ public:
     int LoadUnitScript(VLUnit* unit) override;
 
 private:
+    void ReadResult(lua_State* L, SScriptArg* result);
+
     // A text result lives here until the next call.
     std::string resultText_;
 };

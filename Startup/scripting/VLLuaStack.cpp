@@ -59,8 +59,7 @@ int VLLua::GetType(lua_State* L, int position, LuaValueType* out)
     case LUA_TNUMBER: *out = LUA_VALUE_NUMBER; break;
     case LUA_TSTRING: *out = LUA_VALUE_STRING; break;
     case LUA_TBOOLEAN: *out = LUA_VALUE_BOOLEAN; break;
-    case LUA_TNIL:
-    case LUA_TNONE: *out = LUA_VALUE_NIL; break;
+    case LUA_TNIL: *out = LUA_VALUE_NIL; break;
     case LUA_TTABLE: {
         const int tag = GetTableTag(L, position);
         *out = tag == TAG_UNIT ? LUA_VALUE_UNIT

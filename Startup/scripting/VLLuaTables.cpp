@@ -75,8 +75,7 @@ std::string VLLua::ClassName(int classIndex)
 bool VLLua::FindClassEntry(const std::vector<std::vector<ClassFunctionEntry>>& table, int classIndex,
                            const char* name, const ClassFunctionEntry** out)
 {
-    // A broken parent chain must not hold the script forever.
-    for (int guard = 0; classIndex >= 0 && guard < 4096; ++guard, classIndex = ClassParent(classIndex)) {
+    for (; classIndex >= 0; classIndex = ClassParent(classIndex)) {
         if (static_cast<size_t>(classIndex) >= table.size()) continue;
         for (const ClassFunctionEntry& entry : table[classIndex]) {
             if (entry.name == name) {
@@ -124,7 +123,7 @@ int VLLua::CallClassProperty(lua_State* L, IVLUnit* unit, const char* name, bool
 
 int VLLua::LoadClassConstants(lua_State* L, int classIndex)
 {
-    for (int guard = 0; classIndex >= 0 && guard < 4096; ++guard, classIndex = ClassParent(classIndex)) {
+    for (; classIndex >= 0; classIndex = ClassParent(classIndex)) {
         if (static_cast<size_t>(classIndex) >= classConstants_.size()) continue;
         for (const SLuaClassConstant& constant : classConstants_[classIndex]) {
             if (constant.kind == 1)
@@ -449,9 +448,9 @@ int VLLua::UnitArrayIndex(lua_State* L)
         lua_pushnumber(L, array->Count());
         return 1;
     }
-    int element = 0;
-    if (!lua->ReadElementNumber(L, 2, &element)) return 0;
-    IVLUnitRef* ref = element < array->Count() ? array->At(element) : nullptr;
+    // Any number names an element or, out of range, the null unit.
+    const long element = key ? std::strtol(key, nullptr, 10) : 0;
+    IVLUnitRef* ref = element >= 0 && element < array->Count() ? array->At(static_cast<int>(element)) : nullptr;
     lua->PushUnit(L, ref ? ref->GetTargetIndex() : -1);
     return 1;
 }
@@ -562,8 +561,9 @@ DynamicArrayAttribute* VLLua::FindDynamicElement(lua_State* L, VLUnit** unit, si
         ReportError(L, "Attribute doesn't exist anymore");
         return nullptr;
     }
-    const double i = lua_isnumber(L, 2) ? lua_tonumber(L, 2) : -1.0;
-    if (!(i >= 0.0 && i < static_cast<double>(entry->elements.size()))) {
+    // The key truncated toward zero, text that is no number as 0.
+    const double i = ToNumber(L, 2);
+    if (!(i > -1.0 && i < static_cast<double>(entry->elements.size()))) {
         ReportError(L, (std::to_string(ToInteger(L, 2)) + "is an invalid index").c_str());
         return nullptr;
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include "LuaFixture.h"
 #include "core/HostCore.h"
@@ -84,6 +85,19 @@ TEST_F(BindingTest, ArgumentChecksReportTheirExactTexts)
     EXPECT_EQ(lua->GetCurrentFunctionName(), nullptr);
 }
 
+// ArgError answers whether its report went anywhere: 0 when reporting is on,
+// 1 when neither a hook, editor mode nor LogOnDisk takes it.
+TEST_F(BindingTest, ArgErrorAnswersWhetherReportingIsOn)
+{
+    lua_State* L = NewScript();
+    EXPECT_EQ(lua->ArgError(L, 2), 0);
+    lua->SetScriptHook(nullptr);
+    EXPECT_EQ(lua->ArgError(L, 2), 1);
+    lua->SetLogOnDisk(true);
+    EXPECT_EQ(lua->ArgError(L, 2), 0);
+    lua->SetLogOnDisk(false);
+}
+
 TEST_F(BindingTest, ErrorsGoToLogluaWithFileAndLineOnlyWhenLoggingOnDisk)
 {
     dir_.Write("loglua.txt", "old run\r\n");
@@ -147,6 +161,11 @@ TEST_F(BindingTest, StackViewConversions)
     EXPECT_EQ(lua->ToInteger(L, -1), -2);
     lua_pushnumber(L, 4286595264.0); // 0xFF8040C0 keeps its bits
     EXPECT_EQ(static_cast<unsigned>(lua->ToInteger(L, -1)), 0xFF8040C0u);
+    for (const double outside : {std::nan(""), 1e300, -HUGE_VAL}) {
+        lua_pushnumber(L, outside);
+        EXPECT_EQ(lua->ToInteger(L, -1), 0) << outside;
+        lua_pop(L, 1);
+    }
     ASSERT_EQ(Run(L, "return {n = 2.7, s = '12', u = true}"), "");
     int n = 0;
     EXPECT_TRUE(lua->GetFieldInteger(L, -1, "n", &n));
@@ -161,6 +180,14 @@ TEST_F(BindingTest, StackViewConversions)
     vlx::LuaValueType type = vlx::LUA_VALUE_NIL;
     lua->GetType(L, -1, &type);
     EXPECT_EQ(type, vlx::LUA_VALUE_OTHER);
+    lua_pushnil(L);
+    lua->GetType(L, -1, &type);
+    EXPECT_EQ(type, vlx::LUA_VALUE_NIL);
+    // A position past the top holds no value, not nil.
+    type = vlx::LUA_VALUE_NIL;
+    lua->GetType(L, lua_gettop(L) + 1, &type);
+    EXPECT_EQ(type, vlx::LUA_VALUE_OTHER);
+    lua_pop(L, 1);
     lua->PushUnit(L, -1);
     lua->GetType(L, -1, &type);
     EXPECT_EQ(type, vlx::LUA_VALUE_UNIT);
@@ -206,6 +233,15 @@ int g_order = 0;
 int g_getterAt = 0;
 int g_setterAt = 0;
 
+TEST_F(BindingTest, AStructureOfANegativeCountOrSizeHasNoMembers)
+{
+    lua_State* L = NewScript();
+    lua->PushStructure(L, nullptr, -1, nullptr, -5);
+    lua_setglobal(L, "s");
+    EXPECT_EQ(Eval(L, "s.x"), "nil");
+    EXPECT_EQ(s_reports, (std::vector<std::string>{"x : unknown attribute", Prefix(1) + "x is not a member of structure"}));
+}
+
 TEST_F(BindingTest, StructuresCallGetterBeforeReadAndSetterAfterWrite)
 {
     lua_State* L = NewScript();
@@ -236,7 +272,8 @@ TEST_F(BindingTest, StructuresCallGetterBeforeReadAndSetterAfterWrite)
     EXPECT_EQ(g_setterAt, 2);
     EXPECT_EQ(Eval(L, "s.t"), "bye");
     EXPECT_EQ(Eval(L, "s.nope"), "nil");
-    EXPECT_EQ(Run(L, "s.data = nil collectgarbage() return s.v"), "");
+    // A finalised block is freed by the collection after the one that finalised it.
+    EXPECT_EQ(Run(L, "s.data = nil collectgarbage() collectgarbage() return s.v"), "");
     EXPECT_EQ(lua_tonumber(L, -1), 41);
     EXPECT_EQ(s_reports, (std::vector<std::string>{"nope : unknown attribute",
                                                    Prefix(1) + "nope is not a member of structure"}));
@@ -350,6 +387,77 @@ TEST_F(BindingTest, FunctionsOfAnUnregisteredLibraryStayCallableInOpenStates)
                            EngineDir() + "libraries\\VLTime.lua'\n"),
               std::string::npos)
         << missing;
+}
+
+// Calls a script function given as argument 1, then finds argument 2 wrong.
+class CallingLibrary : public vlx::VLLuaLibrary {
+public:
+    int GetFunctions(const vlx::LuaFunctionDef** out) override
+    {
+        static const vlx::LuaFunctionDef kFunctions[] = {
+            {"Call",
+             [](vlx::VLLuaLibrary*, lua_State* L) {
+                 lua_pushvalue(L, 1);
+                 lua_call(L, 0, 0);
+                 vlx::VLLua::Instance()->ArgError(L, 2);
+                 return 0;
+             }},
+            {nullptr, nullptr},
+        };
+        *out = kFunctions;
+        return 0;
+    }
+    int GetConstants(const vlx::SLuaClassConstant** out) override
+    {
+        *out = nullptr;
+        return 0;
+    }
+};
+
+// The name of the running library function is cleared when any library
+// function returns, also one called from inside another.
+TEST_F(BindingTest, TheCurrentFunctionNameEndsWithEveryLibraryCall)
+{
+    CallingLibrary calling;
+    lua->RegisterLibrary("Calling", &calling);
+    lua_State* L = NewScript();
+    EXPECT_EQ(Run(L, "require('Calling') Calling.Call(function() end)"), "");
+    EXPECT_EQ(s_reports, std::vector<std::string>{Prefix(1) + "Call : Bad or missing argument (Arg #2)"});
+    s_reports.clear();
+    EXPECT_EQ(Run(L, "Calling.Call(function() VLLua.IsFunctionExists('x') end)"), "");
+    EXPECT_EQ(s_reports, std::vector<std::string>{Prefix(1) + "Bad or missing argument (Arg #2)"});
+    EXPECT_EQ(lua->GetCurrentFunctionName(), nullptr);
+    lua->UnregisterLibrary("Calling");
+}
+
+int FirstMethod(lua_State*, vlx::IVLUnit*, int*) { return 0; }
+int SecondMethod(lua_State*, vlx::IVLUnit*, int*) { return 0; }
+int SomeProperty(lua_State*, vlx::IVLUnit*, bool) { return 0; }
+
+// Classes declare their script methods again at every project load: the
+// lists keep one entry for each, and a class index or name that cannot be
+// one is refused.
+TEST_F(BindingTest, ClassRegistriesKeepOneEntryPerRegistrationAndRefuseNoClass)
+{
+    const int cls = 40;
+    for (int load = 0; load < 3; ++load) {
+        EXPECT_EQ(lua->RegisterClassFunction(cls, "Jump", FirstMethod), 0);
+        EXPECT_EQ(lua->RegisterClassProperty(cls, "Height", SomeProperty), 0);
+    }
+    // Another function under the same name is kept behind the first.
+    EXPECT_EQ(lua->RegisterClassFunction(cls, "Jump", SecondMethod), 0);
+    const std::vector<vlx::VLLua::ClassFunctionEntry> methods = lua->GetClassMethods(cls);
+    ASSERT_EQ(methods.size(), 2u);
+    EXPECT_EQ(methods[0].method, FirstMethod);
+    EXPECT_EQ(lua->GetClassProperties(cls).size(), 1u);
+
+    EXPECT_EQ(lua->RegisterClassFunction(-1, "Jump", FirstMethod), 3);
+    EXPECT_EQ(lua->RegisterClassProperty(-1, "Height", SomeProperty), 3);
+    EXPECT_EQ(lua->RegisterClassFunction(cls, nullptr, FirstMethod), 3);
+    EXPECT_EQ(lua->RegisterClassProperty(cls, nullptr, SomeProperty), 3);
+    const vlx::SLuaClassConstant constants[] = {{"ONE", 0, "1"}, {nullptr, 0, nullptr}};
+    EXPECT_EQ(lua->RegisterClassConstants(-1, constants), 3);
+    EXPECT_EQ(lua->GetClassMethods(cls).size(), 2u);
 }
 
 } // namespace

@@ -95,4 +95,56 @@ TEST_F(CallTest, LoadScriptRunsTheMainChunkAndRecordsTheState)
     EXPECT_TRUE(lua->GetLoadedScripts().empty());
 }
 
+// What the engine asks of a Lua stack never reaches below its bottom or past
+// its room: a request it cannot honour does what the stack allows, or is refused.
+TEST_F(CallTest, StackRequestsStayInsideTheStack)
+{
+    lua_State* L = NewScript();
+    ASSERT_EQ(Run(L, "function count(...) return select('#', ...) end"), "");
+    lua_pushnumber(L, 1);
+    lua_pushnumber(L, 2);
+    EXPECT_EQ(lua->Pop(L, 5), 0);
+    EXPECT_EQ(lua_gettop(L), 0);
+
+    EXPECT_EQ(lua->PushNils(L, 100000), 1);
+    EXPECT_EQ(lua_gettop(L), 0);
+    EXPECT_EQ(lua->PushNils(L, 2), 0);
+    EXPECT_EQ(lua_gettop(L), 2);
+
+    // SetTable wants a table under its key and value.
+    EXPECT_EQ(lua->SetTable(L), 3);
+    lua_pushnumber(L, 3);
+    EXPECT_EQ(lua->SetTable(L), 3);
+    lua_settop(L, 0);
+
+    vlx::ScriptCall nameless(L, nullptr, nullptr, false);
+    EXPECT_EQ(lua->CallUnitFunction(nullptr), 4);
+    EXPECT_EQ(lua->CallUnitFunction(&nameless), 4);
+    vlx::ScriptCall stateless(nullptr, nullptr, "count", false);
+    EXPECT_EQ(lua->CallUnitFunction(&stateless), 4);
+
+    // More arguments announced than the stack holds: the values there are the arguments.
+    lua_pushnumber(L, 7);
+    lua_pushnumber(L, 8);
+    vlx::ScriptCall over(L, nullptr, "count", false);
+    over.argumentCount = 5;
+    int results = 0;
+    over.resultCount = &results;
+    EXPECT_EQ(lua->CallUnitFunction(&over), 0);
+    ASSERT_EQ(results, 1);
+    EXPECT_EQ(lua_tonumber(L, -1), 2);
+    lua_settop(L, 0);
+
+    // A call that needs more room than a Lua stack has is refused, its arguments left.
+    const int many = 5000;
+    ASSERT_TRUE(lua_checkstack(L, many));
+    for (int i = 0; i < many; ++i) lua_pushnumber(L, i);
+    vlx::ScriptCall huge(L, nullptr, "count", false);
+    huge.argumentCount = many;
+    EXPECT_EQ(lua->CallUnitFunction(&huge), 4);
+    EXPECT_EQ(lua_gettop(L), many);
+    lua_settop(L, 0);
+    EXPECT_EQ(lua->GetCallDepth(), 0);
+}
+
 } // namespace

@@ -1,5 +1,5 @@
-// Script errors on standard error: written once per place in a script, with
-// the script's own file and line first, and counted when they come back.
+// Script errors on standard error: each error (place and message) written
+// once, with the script's own file and line first, and counted when it comes back.
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <string>
@@ -29,23 +29,29 @@ std::string ReadAll(std::FILE* file)
     return text;
 }
 
-TEST(ErrorEcho, EachPlaceIsWrittenOnceAndItsRepeatsCountedAtTheEnd)
+TEST(ErrorEcho, EachErrorIsWrittenOnceAndItsRepeatsCountedAtTheEnd)
 {
     std::FILE* out = std::tmpfile();
     ASSERT_NE(out, nullptr);
     vlx::VLLuaErrorEcho echo(out);
-    for (int frame = 0; frame < 60; ++frame) echo.Add("C:\\tmp\\game\\a.lua:3: attempt to call 'x' (frame " + std::to_string(frame) + ")");
+    for (int frame = 0; frame < 60; ++frame) echo.Add("C:\\tmp\\game\\a.lua:3: attempt to call 'x'");
+    // Another error at the same place is an error of its own, with its own count.
+    echo.Add("C:\\tmp\\game\\a.lua:3: attempt to index 'y'");
+    echo.Add("C:\\tmp\\game\\a.lua:3: attempt to index 'y'");
     echo.Add("C:\\tmp\\game\\a.lua:4: boom");
     echo.Add("thrown away");
     echo.Add("thrown away");
-    EXPECT_EQ(ReadAll(out), "Script error: /tmp/game/a.lua:3: attempt to call 'x' (frame 0)\n"
+    EXPECT_EQ(ReadAll(out), "Script error: /tmp/game/a.lua:3: attempt to call 'x'\n"
+                            "Script error: /tmp/game/a.lua:3: attempt to index 'y'\n"
                             "Script error: /tmp/game/a.lua:4: boom\n"
                             "Script error: thrown away\n");
     echo.Flush();
-    EXPECT_EQ(ReadAll(out), "Script error: /tmp/game/a.lua:3: attempt to call 'x' (frame 0)\n"
+    EXPECT_EQ(ReadAll(out), "Script error: /tmp/game/a.lua:3: attempt to call 'x'\n"
+                            "Script error: /tmp/game/a.lua:3: attempt to index 'y'\n"
                             "Script error: /tmp/game/a.lua:4: boom\n"
                             "Script error: thrown away\n"
-                            "Script error 60 times in all: /tmp/game/a.lua:3: attempt to call 'x' (frame 0)\n"
+                            "Script error 60 times in all: /tmp/game/a.lua:3: attempt to call 'x'\n"
+                            "Script error 2 times in all: /tmp/game/a.lua:3: attempt to index 'y'\n"
                             "Script error 2 times in all: thrown away\n");
     // A new project starts afresh.
     echo.Add("C:\\tmp\\game\\a.lua:4: boom");
@@ -53,15 +59,17 @@ TEST(ErrorEcho, EachPlaceIsWrittenOnceAndItsRepeatsCountedAtTheEnd)
     std::fclose(out);
 }
 
-TEST(ErrorEcho, ErrorsAtEndlessPlacesKeepNoMoreThanAHundred)
+TEST(ErrorEcho, EndlesslyDifferentErrorsShowNoMoreThanAHundred)
 {
     std::FILE* out = std::tmpfile();
     ASSERT_NE(out, nullptr);
     vlx::VLLuaErrorEcho echo(out);
     for (int line = 1; line <= 150; ++line) echo.Add("C:\\a.lua:" + std::to_string(line) + ": x");
+    echo.Add("C:\\a.lua:1: y (frame 1)");
+    echo.Add("C:\\a.lua:1: y (frame 2)");
     EXPECT_EQ(Count(ReadAll(out), "Script error: "), 100u);
     echo.Flush();
-    EXPECT_EQ(Count(ReadAll(out), "Script errors at further places: 50\n"), 1u);
+    EXPECT_EQ(Count(ReadAll(out), "Further script errors not shown: 52\n"), 1u);
     std::fclose(out);
 }
 
@@ -166,6 +174,27 @@ TEST_F(ErrorEchoTest, ARunErrorEveryFrameIsWrittenOnceWithTheScriptsPlaceFirst)
     // The script log keeps its own form, every time.
     EXPECT_EQ(Count(dir_.Read("loglua.txt"), "(tail call):-1:" + EngineDir() + "Faulty.lua:2: attempt to index"), 60u)
         << dir_.Read("loglua.txt");
+}
+
+// A unit whose script file is missing does nothing it was made to do; with
+// no log on disk standard error is the one place that says why.
+TEST_F(ErrorEchoTest, AMissingUnitScriptIsNamedOnceWithItsUnit)
+{
+    testing::internal::CaptureStderr();
+    vlx::VLUnit* ghost = MakeUnit("Ghost");
+    Set(ghost, "Script", "absent.lua");
+    vlx::VLUnit* twin = MakeUnit("Twin");
+    Set(twin, "Script", "absent.lua");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ghost->ScriptState(), nullptr);
+    EXPECT_EQ(err, "Unable to open " + NativeDir() + "absent.lua : the file is missing (the script of unit Ghost)\n");
+    // A new project names it again.
+    lua->Release(2);
+    testing::internal::CaptureStderr();
+    twin->SetEnabled(false);
+    twin->SetEnabled(true);
+    EXPECT_EQ(Count(testing::internal::GetCapturedStderr(), "absent.lua : the file is missing (the script of unit Twin)"),
+              1u);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // that waits for a halted debugger.
 #include <gtest/gtest.h>
 #include <cctype>
+#include <vector>
 #include "UnitScriptFixture.h"
 #include "core/VLCore.h"
 #include "scripting/ScriptDebugger.h"
@@ -80,6 +81,74 @@ TEST_F(UnitEventsTest, CallsBetweenUnitsCopyTablesBackAndReportFailures)
     lua_settop(L, 0);
 }
 
+TEST_F(UnitEventsTest, CallScriptPushesTheKnownArgumentsAndReadsTheLastResult)
+{
+    vlx::VLUnit* unit = MakeUnit("Answer", R"(
+VLLua.LoadLibrary('base') VLLua.LoadLibrary('table')
+function Types(...)
+    local names = {}
+    for i = 1, select('#', ...) do names[i] = type((select(i, ...))) end
+    return table.concat(names, ',')
+end
+function Nothing() end
+function Yes() return true end
+function Half() return 2.5 end
+function Table() return {} end
+function Unit() return self end
+function Two() return 'first', 'last' end
+function Fail() error('broken') end
+)");
+    lua_State* L = unit->ScriptState();
+    ASSERT_NE(L, nullptr);
+    const int top = lua_gettop(L);
+
+    vlx::SScriptArg args[3];
+    args[0].type = vlx::SCRIPT_ARG_INTEGER;
+    args[0].integer = 7;
+    args[1].type = 9; // no known type: left out, not counted
+    args[2].type = vlx::SCRIPT_ARG_UNIT;
+    args[2].unitIndex = unit->GetIndex();
+    vlx::SScriptArg result;
+    EXPECT_EQ(unit->CallScript("Types", 3, args, &result), 0);
+    ASSERT_EQ(result.type, vlx::SCRIPT_ARG_STRING);
+    EXPECT_STREQ(result.text, "number,table");
+
+    const struct {
+        const char* function;
+        int status;
+        int type;
+        const char* text;
+    } cases[] = {
+        {"Nothing", 0, vlx::SCRIPT_ARG_NONE, nullptr},
+        {"Missing", 4, vlx::SCRIPT_ARG_NONE, nullptr},
+        {"Fail", 0xE0001, vlx::SCRIPT_ARG_NONE, nullptr},
+        {"Yes", 0, vlx::SCRIPT_ARG_BOOLEAN, nullptr},
+        {"Half", 0, vlx::SCRIPT_ARG_FLOAT, nullptr},
+        {"Table", 0, vlx::SCRIPT_ARG_STRING, ""},
+        {"Unit", 0, vlx::SCRIPT_ARG_STRING, ""},
+        {"Two", 0, vlx::SCRIPT_ARG_STRING, "last"},
+    };
+    for (const auto& c : cases) {
+        result.type = 9;
+        EXPECT_EQ(unit->CallScript(c.function, 0, nullptr, &result), c.status) << c.function;
+        EXPECT_EQ(result.type, c.type) << c.function;
+        if (c.text) {
+            EXPECT_STREQ(result.text, c.text) << c.function;
+        }
+        EXPECT_EQ(lua_gettop(L), top) << c.function;
+    }
+    // More arguments than a Lua stack takes: refused before anything is pushed.
+    std::vector<vlx::SScriptArg> many(9000, args[0]);
+    result.type = 9;
+    EXPECT_EQ(unit->CallScript("Types", 9000, many.data(), &result), 4);
+    EXPECT_EQ(result.type, vlx::SCRIPT_ARG_NONE);
+    EXPECT_EQ(lua_gettop(L), top);
+    unit->CallScript("Yes", 0, nullptr, &result);
+    EXPECT_TRUE(result.boolean);
+    unit->CallScript("Half", 0, nullptr, &result);
+    EXPECT_FLOAT_EQ(result.number, 2.5f);
+}
+
 TEST_F(UnitEventsTest, ABroadcastCallsEveryActiveScriptedUnitOfExactlyTheClass)
 {
     const int enemy = DeclareClass("Enemy", 0x00112233445566ull);
@@ -98,6 +167,72 @@ TEST_F(UnitEventsTest, ABroadcastCallsEveryActiveScriptedUnitOfExactlyTheClass)
     EXPECT_EQ(lua_gettop(L), 0);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(Eval(units[i]->ScriptState(), "hits"), "3");
     EXPECT_EQ(Eval(units[3]->ScriptState(), "hits"), "0");
+}
+
+// A unit's function hands its arguments on to its class's function of the
+// same name; a call without a unit reaches its class once and goes no further.
+TEST_F(UnitEventsTest, CallClassFunctionRunsTheClassesFunctionOfTheSameName)
+{
+    WriteFile("adder.lua", "calls = 0\n"
+                           "function Add(a, b) calls = calls + 1 return a + b, self.Name end\n"
+                           "function Again() calls = calls + 1 VLLua.CallClassFunction() end\n");
+    const int adder = DeclareClass("Adder", 0x00AD0001ull, -1, true, "adder.lua");
+    factory->CreateAllClassSharedStates();
+    lua_State* shared = nullptr;
+    ASSERT_EQ(factory->GetClassData(adder, &shared), 0);
+    vlx::VLUnit* unit = MakeUnit("Own", "function Add(a, b) return VLLua.CallClassFunction(a, b) end", adder);
+    lua_State* L = unit->ScriptState();
+    ASSERT_NE(L, shared);
+    lua_pushnumber(L, 1);
+    lua_pushnumber(L, 2);
+    vlx::ScriptCall call(L, unit, "Add", false);
+    call.argumentCount = 2;
+    int results = 0;
+    call.resultCount = &results;
+    EXPECT_EQ(lua->CallUnitFunction(&call), 0);
+    ASSERT_EQ(results, 2);
+    EXPECT_EQ(lua_tonumber(L, -2), 3);
+    EXPECT_STREQ(lua_tostring(L, -1), "Own");
+    lua_settop(L, 0);
+    EXPECT_EQ(Eval(shared, "calls"), "1");
+
+    vlx::ScriptCall classCall(shared, nullptr, "Again", true);
+    classCall.classIndex = adder;
+    EXPECT_EQ(lua->CallUnitFunction(&classCall), 0);
+    EXPECT_EQ(Eval(shared, "calls"), "3");
+    EXPECT_TRUE(s_reports.empty()) << s_reports[0];
+}
+
+// What cannot cross into the caller's state is left out of the results,
+// and the caller gets only the results that arrived.
+TEST_F(UnitEventsTest, ResultsThatCannotCrossStatesAreLeftOut)
+{
+    MakeUnit("Maker", "VLLua.LoadLibrary('base') function Pair() return coroutine.create(function() end), 5 end");
+    vlx::VLUnit* caller = MakeUnit("Asker", "VLLua.LoadLibrary('base')");
+    lua_State* L = caller->ScriptState();
+    ASSERT_EQ(Run(L, "a, b = VLLua.LoadLibrary('VLUnitFactory') or VLUnitFactory.GetUnit('Maker').Pair()"), "");
+    EXPECT_EQ(Eval(L, "a"), "5");
+    EXPECT_EQ(Eval(L, "b"), "nil");
+    ASSERT_EQ(s_reports.size(), 1u);
+    EXPECT_NE(s_reports[0].find("Unsupported type : thread"), std::string::npos) << s_reports[0];
+}
+
+// Calls between scripts carry no more values than a Lua stack has room for:
+// too many arguments refuse the call; results make room as they arrive.
+TEST_F(UnitEventsTest, CallsBetweenScriptsStayInsideTheStacksRoom)
+{
+    vlx::VLUnit* many = MakeUnit("Many", "VLLua.LoadLibrary('base') called = false\n"
+                                         "function Take(...) called = true end\n"
+                                         "function Give() local t = {} for i = 1, 7990 do t[i] = i end "
+                                         "return unpack(t) end\n");
+    vlx::VLUnit* caller = MakeUnit("Asker", "VLLua.LoadLibrary('base') VLLua.LoadLibrary('VLUnitFactory')\n"
+                                            "many = VLUnitFactory.GetUnit('Many')\n");
+    lua_State* L = caller->ScriptState();
+    ASSERT_EQ(Run(L, "local t = {} for i = 1, 7990 do t[i] = i end many.Take(unpack(t))"), "");
+    EXPECT_EQ(Eval(many->ScriptState(), "called"), "false");
+    EXPECT_TRUE(s_reports.empty()) << s_reports[0]; // the function is there: nothing to report
+    ASSERT_EQ(Run(L, "n = select('#', many.Give())"), "");
+    EXPECT_EQ(Eval(L, "n"), "7990");
 }
 
 TEST_F(UnitEventsTest, AUnitOfASharedClassRunsItsEventsInTheClassState)

@@ -304,4 +304,22 @@ TEST_F(UnitFactoryLibraryTest, ClosedUnitsLeaveTheNameIndexInAFewStepsEach)
     EXPECT_TRUE(s_reports.empty()) << s_reports[0];
 }
 
+// A unit a script closed is gone for scripts even while something still
+// holds it: closing it again would release a reference it does not own.
+TEST_F(UnitFactoryLibraryTest, AUnitClosedTwiceWhileHeldIsReleasedOnce)
+{
+    WriteFile("Twice.lua", "VLLua.LoadLibrary('VLUnitFactory') "
+                           "function OnUpdate() VLUnitFactory.CloseUnit(self) VLUnitFactory.CloseUnit(self) end");
+    lua_State* L = Script();
+    ASSERT_EQ(Run(L, "twice = F.CreateUnit('Unit') twice.Script = 'Twice.lua' index = twice.Index"), "");
+    vlx::VLUnit* unit = factory->GetUnitObject(std::stoi(Eval(L, "index")));
+    ASSERT_NE(unit, nullptr);
+    unit->AddRef(); // as the update pass holds it
+    s_reports.clear();
+    unit->Update(0.1f);
+    ASSERT_EQ(s_reports.size(), 1u);
+    EXPECT_NE(s_reports[0].find("Unit doesn't exist anymore"), std::string::npos) << s_reports[0];
+    unit->Release();
+}
+
 } // namespace

@@ -195,6 +195,20 @@ TEST_F(UnitTablesTest, AStaleUnitTableNeverReachesAClosedUnitNorItsSuccessor)
     EXPECT_EQ(s_reports.size(), 1u);
 }
 
+// However deep a class lies below "Unit", its units have the methods and
+// constants of every class above it.
+TEST_F(UnitTablesTest, MethodsAndConstantsComeFromTheWholeParentChain)
+{
+    int parent = unitClass;
+    for (int depth = 0; depth < 5000; ++depth) parent = DeclareClass("Deep" + std::to_string(depth), 0xD000ull + depth, parent);
+    vlx::VLUnit* unit = MakeUnit("Deepest", "", parent);
+    lua_State* L = StateWithUnit(unit);
+    EXPECT_EQ(Eval(L, "u.IsNull()"), "false");
+    ASSERT_EQ(Run(L, "VLLua.LoadClassConstants('Deep4999')"), "");
+    EXPECT_EQ(Eval(L, "TYPE_ATTRIBUTE_BOOLEAN"), "4");
+    EXPECT_TRUE(s_reports.empty()) << s_reports[0];
+}
+
 TEST_F(UnitTablesTest, UnitArraysCheckEveryElementNumber)
 {
     vlx::VLUnit* parent = MakeUnit("Parent");
@@ -206,13 +220,23 @@ TEST_F(UnitTablesTest, UnitArraysCheckEveryElementNumber)
     EXPECT_EQ(Eval(L, "u.Children[0].Name"), "A");
     EXPECT_EQ(Eval(L, "u.Children['1'].Name"), "B");
     EXPECT_EQ(a->GetParent(), parent->GetIndex());
-    EXPECT_EQ(Eval(L, "u.Children[7].IsNull()"), "true"); // past the end: the null unit
+    // Out of range on either side, and text that is no number (element 0).
+    const struct {
+        const char* read;
+        const char* value;
+    } reads[] = {
+        {"u.Children[7].IsNull()", "true"},
+        {"u.Children[-1].IsNull()", "true"},
+        {"u.Children[5000000000].IsNull()", "true"},
+        {"u.Children.first.Name", "A"},
+    };
+    for (const auto& r : reads) EXPECT_EQ(Eval(L, r.read), r.value) << r.read;
+    EXPECT_TRUE(s_reports.empty()) << s_reports[0];
 
     struct Case {
         const char* code;
         const char* message;
     } cases[] = {
-        {"return u.Children[-1]", "-1 is an invalid element number"},
         {"u.Children[-3] = 'A'", "-3 is an invalid element number"},
         {"u.Children[5000000000] = 'A'", "is an invalid element number"},
         {"u.Children[100000] = 'A'", "100000 is an invalid element number"},
@@ -363,7 +387,7 @@ TEST_F(UnitTablesTest, ArrayAttributesCheckEveryIndex)
         {"return t[-1]", "-1is an invalid index"},
         {"t[7] = 1", "7is an invalid index"},
         {"t[1e300] = 1", "is an invalid index"},
-        {"return t.x", "0is an invalid index"},
+        {"return t[0/0]", "0is an invalid index"},
     };
     for (const Case& c : cases) {
         s_reports.clear();
@@ -373,6 +397,11 @@ TEST_F(UnitTablesTest, ArrayAttributesCheckEveryIndex)
         lua_settop(L, 0);
     }
     EXPECT_EQ(g_changes, 2);
+    // A key that is no number names element 0.
+    s_reports.clear();
+    ASSERT_EQ(Run(L, "t.x = 1.5"), "");
+    EXPECT_EQ(Eval(L, "t[0] .. ' ' .. t.y"), "1.5 1.5");
+    EXPECT_TRUE(s_reports.empty()) << s_reports[0];
 
     // The position is taken by another attribute: the kept table refuses.
     unit->RemoveDynamicArrayAttribute(tint);

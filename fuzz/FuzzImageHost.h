@@ -19,8 +19,21 @@ public:
     ~FuzzImageHost() { vlx::SetHostCore(nullptr); }
 
     // Opens the input through the reader, describes it, reads it into a buffer
-    // of exactly the announced size and closes it.
+    // of exactly the announced size and closes it. The host keeps nothing of
+    // the input afterwards: state that grows from input to input would make
+    // the fuzzer give up looking for leaks.
     void Run(vlx::IVLImageReader& reader, const uint8_t* data, size_t size)
+    {
+        Read(reader, data, size);
+        files.Forget();
+    }
+
+    vlxtest::MemoryFileSystem files;
+
+private:
+    static constexpr const char* kPath = "C:\\fuzz\\input";
+
+    void Read(vlx::IVLImageReader& reader, const uint8_t* data, size_t size)
     {
         files.files[kPath].assign(reinterpret_cast<const char*>(data), size);
         vlx::VLReaderHandle handle = nullptr;
@@ -34,10 +47,6 @@ public:
         reader.Close(handle);
     }
 
-    vlxtest::MemoryFileSystem files;
-
-private:
-    static constexpr const char* kPath = "C:\\fuzz\\input";
     vlxtest::StubCore core_{&files};
 };
 

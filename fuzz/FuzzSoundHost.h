@@ -18,8 +18,19 @@ public:
     FuzzSoundHost() { module_.SetCore(&core_, nullptr); }
 
     // Opens the input, describes it, reads it whole (or a ring's worth), reads
-    // across its end and from the start again, and closes it.
+    // across its end and from the start again, and closes it. The host keeps
+    // nothing of the input afterwards: state that grows from input to input
+    // would make the fuzzer give up looking for leaks.
     void Run(vlx::IVLSoundReader& reader, const char* path, const uint8_t* data, size_t size)
+    {
+        Read(reader, path, data, size);
+        files.Forget();
+    }
+
+    vlxtest::MemoryFileSystem files;
+
+private:
+    void Read(vlx::IVLSoundReader& reader, const char* path, const uint8_t* data, size_t size)
     {
         files.files[path].assign(reinterpret_cast<const char*>(data), size);
         vlx::VLReaderHandle handle = nullptr;
@@ -35,9 +46,6 @@ public:
         reader.Close(handle);
     }
 
-    vlxtest::MemoryFileSystem files;
-
-private:
     vlxtest::StubCore core_{&files};
     vlx::VLDSoundInterface module_;
 };

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Runs each fuzz target for a while on a copy of its seed corpus. A crash or
-# any sanitizer report stops that target and keeps its input as a crash-,
-# leak-, timeout- or oom- file under $BUILD/artifacts/<target>/; the other
-# targets still run, and the script then fails naming the kept inputs.
+# Runs each fuzz target for a fixed number of inputs and then for a while on a
+# copy of its seed corpus. A crash or any sanitizer report stops that target
+# and keeps its input as a crash-, leak-, timeout- or oom- file under
+# $BUILD/artifacts/<target>/, and so does a target that switches its leak
+# detection off; the other targets still run, and the script then fails
+# naming the kept inputs.
 set -uo pipefail
 BUILD="${1:-build-fuzz}"
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
@@ -18,6 +20,12 @@ TIMEOUT="${FUZZ_TIMEOUT:-10}"
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$ROOT/tests/sanitizer/lsan-suppressions.txt:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+# A target whose state grows from input to input looks like a leak at every
+# input, and after a thousand such inputs libFuzzer stops looking for leaks
+# for the rest of the run ("disabled leak detection after every mutation").
+# Each target therefore first runs this many inputs from its corpus, and
+# fails when it prints that line.
+LEAK_RUNS="${FUZZ_LEAK_RUNS:-5000}"
 failed=()
 for target in "$BUILD"/fuzz/Fuzz*; do
   name="$(basename "$target")"
@@ -26,6 +34,21 @@ for target in "$BUILD"/fuzz/Fuzz*; do
   artifacts="$BUILD/artifacts/$name"
   mkdir -p "$work" "$artifacts"
   [ -d "$ROOT/fuzz/corpus/$corpus_name" ] && cp -n "$ROOT/fuzz/corpus/$corpus_name"/* "$work"/ 2>/dev/null || true
+  echo "== $name (leak check, $LEAK_RUNS runs)"
+  leak_log="$artifacts/leak-check.log"
+  "$target" -runs="$LEAK_RUNS" -max_len="$MAX_LEN" -rss_limit_mb=4096 -timeout="$TIMEOUT" \
+      -artifact_prefix="$artifacts/" "$work" >"$leak_log" 2>&1
+  leak_status=$?
+  if grep -q "disabled leak detection" "$leak_log"; then
+    echo "$name keeps state from input to input: leak detection switched itself off (see $leak_log)" >&2
+    failed+=("$name")
+    continue
+  fi
+  if [ "$leak_status" -ne 0 ]; then
+    tail -n 40 "$leak_log" >&2
+    failed+=("$name")
+    continue
+  fi
   echo "== $name ($SECONDS_EACH s)"
   if ! "$target" -max_total_time="$SECONDS_EACH" -max_len="$MAX_LEN" -rss_limit_mb=4096 \
       -timeout="$TIMEOUT" -artifact_prefix="$artifacts/" "$work"; then

@@ -396,8 +396,8 @@ bool VLInput::GetMouseFrame(int viewport[4], double* width, double* height, doub
     *height = mode->height;
     *scaleX = scale ? scale[0] : 1.0;
     *scaleY = scale ? scale[1] : 1.0;
-    // A degenerate viewport or scale maps nothing anywhere.
-    return viewport[2] > viewport[0] && viewport[3] > viewport[1] && *scaleX > 0.0 && *scaleY > 0.0;
+    // An empty viewport or a zero scale maps nothing anywhere.
+    return viewport[2] > viewport[0] && viewport[3] > viewport[1] && *scaleX != 0.0 && *scaleY != 0.0;
 }
 
 void VLInput::UpdateMouse()
@@ -444,8 +444,9 @@ void VLInput::UpdateMouse()
             std::swap(targets[i], targets[best]);
         }
         for (const MouseTarget& target : targets) {
+            std::vector<IVLUnit*> path;
             if ((target.eventMask & bits) != 0 && IsStillThere(target.unit, target.unitIndex))
-                DispatchToUnit(target.unit, target.eventMask, &bits, x, y);
+                DispatchToUnit(target.unit, target.eventMask, &bits, x, y, &path);
         }
         for (const MouseTarget& target : targets) target.unit->Release();
     }
@@ -574,9 +575,10 @@ VLInput::ScriptOutcome VLInput::CallScript(IVLUnit* unit, s32 classIndex, const 
     return outcome;
 }
 
-void VLInput::DispatchToUnit(IVLUnit* unit, u32 mask, u32* bits, int x, int y)
+void VLInput::DispatchToUnit(IVLUnit* unit, u32 mask, u32* bits, int x, int y, std::vector<IVLUnit*>* path)
 {
     unit->AddRef();
+    path->push_back(unit);
     // Children first, in their order: the deepest descendants get the event first.
     std::vector<int> children;
     if (VLUnitRefArray* array = unit->GetChildren()) {
@@ -585,8 +587,10 @@ void VLInput::DispatchToUnit(IVLUnit* unit, u32 mask, u32* bits, int x, int y)
     }
     for (int childIndex : children) {
         IVLUnit* child = unitFactory_ ? unitFactory_->GetUnit(childIndex) : nullptr;
-        if (child && child != unit && child->IsParentEnabled()) DispatchToUnit(child, mask, bits, x, y);
+        if (child && std::find(path->begin(), path->end(), child) == path->end() && child->IsParentEnabled())
+            DispatchToUnit(child, mask, bits, x, y, path);
     }
+    path->pop_back();
 
     const u32 m = *bits & mask;
     lua_State* L = nullptr;

@@ -107,7 +107,9 @@ private:
     bool PassesUnitTest(IVLUnit* unit, UnitTest test);
     void CollectTargets(const VLInputListenerEntry& entry, std::vector<MouseTarget>* targets);
     ScriptOutcome CallScript(IVLUnit* unit, s32 classIndex, const char* function, int argCount, int a, int b);
-    void DispatchToUnit(IVLUnit* unit, u32 mask, u32* bits, int x, int y);
+    // path holds the units whose dispatch leads to this one: a unit met again
+    // through a loop of Children lists is left out.
+    void DispatchToUnit(IVLUnit* unit, u32 mask, u32* bits, int x, int y, std::vector<IVLUnit*>* path);
     bool IsStillThere(IVLUnit* unit, s32 unitIndex);
 
     void UpdateJoysticks();

@@ -16,23 +16,16 @@ int VLBMPReader::ParseHeader(const u8* header, size_t size, u32 fileSize, VLBmpH
     reader.Skip(2);
     const u16 bitCount = reader.ReadU16();
     const u32 compression = reader.ReadU32();
-    if (reader.Failed() || size < kHeaderSize) {
-        *problem = "file too short for a BMP header";
+    if (reader.Failed() || size < kHeaderSize || magic != 0x4D42 || compression != 0 ||
+        (bitCount != 24 && bitCount != 32))
         return 1;
-    }
-    if (magic != 0x4D42) {
-        *problem = "not a BMP file";
-        return 1;
-    }
-    if (compression != 0 || (bitCount != 24 && bitCount != 32)) {
-        *problem = "unsupported BMP format (compression " + std::to_string(compression) + ", " +
-                   std::to_string(bitCount) + " bits)";
-        return 1;
-    }
     // In 64 bits: the height may be INT_MIN, whose negation does not fit.
     const s64 rows = height < 0 ? -s64(height) : s64(height);
     VLImageInfo& info = handle->info;
-    if (width <= 0 || !SizeAllowed(u64(width), u64(rows), &info.byteSize)) {
+    // A negative width would be read as a width of four thousand million.
+    // An image without pixels is described as one; nothing makes a texture of it.
+    info.byteSize = 0;
+    if (width < 0 || (width != 0 && rows != 0 && !SizeAllowed(u64(width), u64(rows), &info.byteSize))) {
         *problem = "unsupported image size " + std::to_string(width) + "x" + std::to_string(height);
         return 1;
     }
@@ -60,6 +53,7 @@ bool VLBMPReader::DecodePixels(const VLBmpHandle& handle, const u8* data, size_t
     const size_t height = handle.info.height;
     const size_t stride = RowStride(handle);
     const size_t rowBytes = width * handle.bytesPerPixel;
+    if (width == 0) return true;
     bool complete = true;
     for (size_t row = 0; row < height; ++row) {
         const size_t fileRow = handle.bottomUp ? height - 1 - row : row;

@@ -18,7 +18,8 @@ public:
     int GetImageInfo(VLReaderHandle handle, VLImageInfo* out) override;
 
     // Fills the description from the first 54 bytes of a file of fileSize
-    // bytes: 0, or 1 with *problem set for a file this reader does not take.
+    // bytes: 0, or 1 for a file this reader does not take, with *problem set
+    // when its size is refused.
     static int ParseHeader(const u8* header, size_t size, u32 fileSize, VLBmpHandle* handle, std::string* problem);
     // Bytes of one stored row, filled up to a multiple of 4.
     static size_t RowStride(const VLBmpHandle& handle);

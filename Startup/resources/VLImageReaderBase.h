@@ -24,7 +24,8 @@ public:
     static bool SizeAllowed(u64 width, u64 height, u32* byteSize);
     // Case of a-z ignored.
     static bool SameExtension(const std::string& extension, const char* name);
-    // The warning line of a refused or damaged image.
+    // The warning line of an image refused by a bound of this engine, or
+    // whose pixel data ends early.
     static void LogProblem(const std::string& path, const std::string& problem);
     // One row of width pixels of 3 or 4 bytes (B, G, R, alpha) as BGRA; a
     // pixel without alpha is opaque.
@@ -37,7 +38,9 @@ protected:
     // Opens path through the host's file layer into a new Handle and hands
     // the first headerSize bytes (fewer in a short file) to
     // parse(const u8* header, size_t size, Handle*, std::string* problem),
-    // which answers 0 or 1 with the problem. A refused file is logged and closed.
+    // which answers 0 or 1. A refused file is closed, and logged when parse
+    // named a problem (a bound of this engine rather than a format the reader
+    // does not take).
     template <class Handle, class Parse>
     static int OpenImage(const std::string& path, size_t headerSize, Parse parse, VLReaderHandle* out)
     {
@@ -48,7 +51,7 @@ protected:
         int error = OpenFile(path, headerSize, handle, &header, &read);
         std::string problem;
         if (error == 0 && parse(header.get(), read, handle, &problem) != 0) {
-            LogProblem(path, problem);
+            if (!problem.empty()) LogProblem(path, problem);
             error = 1;
         }
         if (error != 0) {
@@ -79,10 +82,7 @@ protected:
     {
         auto* image = static_cast<Handle*>(handle);
         if (!image || !pixels) return 1;
-        if (size < image->info.byteSize) {
-            LogProblem(image->path, "buffer smaller than the image");
-            return 1;
-        }
+        if (size < image->info.byteSize) return 1;
         size_t read = 0;
         const std::unique_ptr<u8[]> data = ReadPixelData(*image, limit(*image), &read);
         if (!decode(*image, data.get(), read, static_cast<u8*>(pixels)))

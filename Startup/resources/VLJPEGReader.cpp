@@ -12,19 +12,17 @@ VLJpegHandle* VLJPEGReader::Begin(std::unique_ptr<VLJpegStream> stream, const st
     handle->stream = std::move(stream);
     handle->decoder.reset(new VLJpegDecoder(handle->stream.get()));
     VLJpegDecoder& decoder = *handle->decoder;
-    if (!decoder.ReadHeader()) {
-        *problem = "not a readable JPEG file";
-        return nullptr;
-    }
+    if (!decoder.ReadHeader()) return nullptr;
     VLImageInfo& info = handle->info;
     // Checked before the decoder allocates anything for the image.
     if (!SizeAllowed(decoder.Width(), decoder.Height(), &info.byteSize)) {
-        *problem = "unsupported image size " + std::to_string(decoder.Width()) + "x" +
-                   std::to_string(decoder.Height());
+        if (decoder.Width() != 0 && decoder.Height() != 0)
+            *problem =
+                "unsupported image size " + std::to_string(decoder.Width()) + "x" + std::to_string(decoder.Height());
         return nullptr;
     }
     if (!decoder.Start()) {
-        *problem = decoder.TooManyScans() ? "too many scans for its size" : "not a readable JPEG file";
+        if (decoder.TooManyScans()) *problem = "too many scans for its size";
         return nullptr;
     }
     info.format = VL_IMAGE_BGRA;
@@ -69,7 +67,7 @@ int VLJPEGReader::Open(const std::string& path, VLReaderHandle* out)
     std::string problem;
     VLJpegHandle* handle = Begin(std::move(stream), path, &problem);
     if (!handle) {
-        LogProblem(path, problem);
+        if (!problem.empty()) LogProblem(path, problem);
         return 1;
     }
     *out = handle;
@@ -86,10 +84,7 @@ int VLJPEGReader::Read(VLReaderHandle handle, void* pixels, u32 size)
 {
     auto* jpeg = static_cast<VLJpegHandle*>(handle);
     if (!jpeg || !pixels) return 1;
-    if (ReadPixels(jpeg, static_cast<u8*>(pixels), size) == 0) return 0;
-    LogProblem(jpeg->path, jpeg->decoder->BytesPerPixel() == 1 ? "greyscale JPEG images are not supported"
-                                                                 : "the JPEG data is damaged");
-    return 1;
+    return ReadPixels(jpeg, static_cast<u8*>(pixels), size);
 }
 
 bool VLJPEGReader::AcceptsExtension(const std::string& extension)

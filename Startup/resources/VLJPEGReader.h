@@ -17,7 +17,7 @@ public:
     int GetImageInfo(VLReaderHandle handle, VLImageInfo* out) override;
 
     // Reads the header from stream and starts the decoding: a new handle, or
-    // null with *problem set.
+    // null, with *problem set when a bound of this engine refused the image.
     static VLJpegHandle* Begin(std::unique_ptr<VLJpegStream> stream, const std::string& path, std::string* problem);
     // Writes the pixels, top row first, stopping at size bytes or at the end
     // of the image, whichever comes first.

@@ -147,12 +147,10 @@ int VLResourceTextureProducer::Produce(const std::string& path, IVLResourceReade
     if (*res) {
         texture = dynamic_cast<VLResourceTexture*>(*res);
         if (!texture) return 1;
+        if (texture->DeviceTexture()) return KeepMorePixels(texture, data, width, height, format, size);
         desc = *texture->GetDesc();
-        if (texture->RequestedHitDataMode() < settings_.hitDataMode)
-            texture->SetHitDataRequest(settings_.hitDataMode, settings_.alphaThreshold);
     } else {
         texture = new VLResourceTexture();
-        texture->SetHitDataRequest(settings_.hitDataMode, settings_.alphaThreshold);
     }
     desc.width = static_cast<s32>(width);
     desc.height = static_cast<s32>(height);
@@ -165,10 +163,32 @@ int VLResourceTextureProducer::Produce(const std::string& path, IVLResourceReade
         return result;
     }
     texture->SetHasAlpha(info.hasAlpha);
+    TakeHitDataRequest(texture, !*res);
     // Compressed pixels cannot be tested for hits: they keep none.
     if (!IsCompressed(format))
         *size = texture->BuildHitData(data.data(), static_cast<s32>(width), static_cast<s32>(height));
     *res = texture;
+    return 0;
+}
+
+// A texture loaded again keeps its request unless this load asks for a larger kind.
+void VLResourceTextureProducer::TakeHitDataRequest(VLResourceTexture* texture, bool isNew) const
+{
+    if (isNew || texture->RequestedHitDataMode() < settings_.hitDataMode)
+        texture->SetHitDataRequest(settings_.hitDataMode, settings_.alphaThreshold);
+}
+
+// The file's pixels of a texture still on the device give only its hit data:
+// the device texture, and whatever a unit wrote into it, stays. A file whose
+// image no longer matches the texture leaves it as it is.
+int VLResourceTextureProducer::KeepMorePixels(VLResourceTexture* texture, const std::vector<u8>& pixels, u64 width,
+                                              u64 height, u32 format, u32* size) const
+{
+    const VLTextureDesc* desc = texture->GetDesc();
+    if (u64(desc->width) != width || u64(desc->height) != height || desc->format != static_cast<s32>(format)) return 1;
+    TakeHitDataRequest(texture, false);
+    if (!IsCompressed(format))
+        *size = texture->BuildHitData(pixels.data(), static_cast<s32>(width), static_cast<s32>(height));
     return 0;
 }
 

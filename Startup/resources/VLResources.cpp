@@ -145,12 +145,12 @@ int VLResources::GetResource(const std::string& path, IVLResourceProducer* produ
     cached->AddRef();
     if (!producer->NeedsReload(cached)) return 0;
 
-    cached->Unload();
-    if (Load(key, written, producer, notifier, out, found) == 0) return 0;
-    // The reference taken above belongs to a caller who gets nothing.
-    *out = nullptr;
-    cached->Release();
-    return 1;
+    // The producer replaces the data in place once the new data is whole, so
+    // the users of the resource keep it when the file no longer reads; the
+    // caller then takes it as it is, and the failure is reported.
+    Load(key, written, producer, notifier, out, found);
+    *out = cached;
+    return 0;
 }
 
 int VLResources::Load(const std::string& path, const std::string& written, IVLResourceProducer* producer,

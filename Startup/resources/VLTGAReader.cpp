@@ -56,18 +56,9 @@ int VLTGAReader::ParseHeader(const u8* header, size_t size, VLTgaHandle* handle,
     const u16 height = reader.ReadU16();
     const u8 depth = reader.ReadU8();
     const u8 descriptor = reader.ReadU8();
-    if (reader.Failed()) {
-        *problem = "file too short for a TGA header";
+    if (reader.Failed() || (imageType != 2 && imageType != 10) || (depth != 24 && depth != 32) || width == 0 ||
+        height == 0)
         return 1;
-    }
-    if (imageType != 2 && imageType != 10) {
-        *problem = "unsupported TGA image type " + std::to_string(imageType);
-        return 1;
-    }
-    if (depth != 24 && depth != 32) {
-        *problem = "unsupported TGA pixel depth " + std::to_string(depth);
-        return 1;
-    }
     VLImageInfo& info = handle->info;
     if (!SizeAllowed(width, height, &info.byteSize)) {
         *problem = "unsupported image size " + std::to_string(width) + "x" + std::to_string(height);

@@ -17,8 +17,8 @@ public:
     bool AcceptsExtension(const std::string& extension) override;
     int GetImageInfo(VLReaderHandle handle, VLImageInfo* out) override;
 
-    // Fills the description from the 18 header bytes: 0, or 1 with *problem
-    // set for a file this reader does not take.
+    // Fills the description from the 18 header bytes: 0, or 1 for a file
+    // this reader does not take, with *problem set when its size is refused.
     static int ParseHeader(const u8* header, size_t size, VLTgaHandle* handle, std::string* problem);
     // The most pixel data the image can need from the file.
     static size_t MaxDataSize(const VLTgaHandle& handle);

@@ -233,6 +233,22 @@ TEST_F(SoundReaderTest, BrokenOggFilesFailOrEndTheirReads)
     EXPECT_EQ(files.OpenHandles(), 0u);
 }
 
+// A stream that holds no sample at all would never fill a read: the rest of
+// the read is silence and the read returns.
+TEST_F(SoundReaderTest, AnOggStreamWithoutSamplesReadsSilenceAndReturns)
+{
+    const std::string file = EncodeOgg(std::string(), 1, 44100);
+    VLReaderHandle handle = Open(ogg, file, "C:\\empty.ogg");
+    ASSERT_NE(handle, nullptr);
+    VLSoundStreamFormat format;
+    ogg->GetFormat(handle, &format);
+    EXPECT_EQ(format.totalBytes, 0u);
+    std::string read(100, 'x');
+    EXPECT_EQ(ogg->Read(handle, &read[0], 100), 0);
+    EXPECT_EQ(read, std::string(100, '\0'));
+    ogg->Close(handle);
+}
+
 TEST_F(SoundReaderTest, StreamedOggPlaysThroughTheModule)
 {
     const unsigned frames = kRate * 2;

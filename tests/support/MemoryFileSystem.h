@@ -27,6 +27,13 @@ public:
         return it == files.end() ? std::string() : it->second;
     }
     size_t OpenHandles() const { return handles_.size(); }
+    // Drops every file and the record of opens, so that a host serving many
+    // inputs in turn holds nothing of the earlier ones.
+    void Forget()
+    {
+        std::map<std::string, std::string>().swap(files);
+        std::vector<std::pair<std::string, int>>().swap(opens);
+    }
 
     int QueryInterface(const vlx::u64* id, void** out) override
     {

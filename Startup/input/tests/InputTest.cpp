@@ -410,6 +410,76 @@ TEST_F(InputTest, MovementThatRoundsToNothingIsNoMove)
     EXPECT_EQ(listener.events[0].bits, 512u);
 }
 
+// Children lists that loop back (a unit its own child, or a child whose
+// children name its parent) reach each unit of the loop once.
+TEST_F(InputTest, ChildrenListsThatLoopReachEachUnitOnce)
+{
+    FakeUnit* parent = MakeUnit("parent", 0, 0, 200, 200, 1);
+    FakeUnit* child = MakeUnit("child", 0, 0, 50, 50, 2);
+    parent->AddChild(parent);
+    parent->AddChild(child);
+    child->AddChild(parent);
+    Register(parent, 1);
+    Mouse(20, 20, 0, 0, true);
+    EXPECT_EQ(Calls(), (Trace{"child:OnMouseLDown(20,20)", "parent:OnMouseLDown(20,20)"}));
+}
+
+// An empty viewport or a zero 2D scale cannot place the pointer: the mouse
+// gives no event rather than one at a position divided by zero; a position
+// beyond the int range is clamped as any other outside the viewport.
+TEST_F(InputTest, APointerThatCannotBePlacedGivesNoEvent)
+{
+    RecordingListener listener;
+    input.AddListener(kAllMouse, &listener);
+    vlx::VLGraphic manager;
+    const int empty[4] = {100, 50, 100, 530};
+    SetViewport(&manager, empty);
+    Mouse(120, 60, 3, 0, true);
+    const int whole[4] = {0, 0, 0, 0};
+    SetViewport(&manager, whole);
+    graphic.scale[0] = 0.0f;
+    Mouse(120, 60, 3, 0, true);
+    EXPECT_TRUE(listener.events.empty());
+    input.SetMousePosition(10, 10);
+    EXPECT_TRUE(device.moves.empty());
+    graphic.scale[0] = 1e-30f;
+    Mouse(120, 60, 3, 0, true);
+    ASSERT_EQ(listener.events.size(), 1u);
+    EXPECT_EQ(listener.events[0].bits, 512u);
+    EXPECT_EQ(listener.events[0].a, 639);
+    // A negative scale maps the pointer to the left of the viewport.
+    graphic.scale[0] = -1.0f;
+    Mouse(120, 60, 3, 0, true);
+    ASSERT_EQ(listener.events.size(), 2u);
+    EXPECT_EQ(listener.events[1].bits, 512u);
+    EXPECT_EQ(listener.events[1].a, 0);
+}
+
+// A device that reports more key events than its record holds is read as far
+// as the record goes.
+TEST_F(InputTest, KeyEventsBeyondTheRecordAreNotRead)
+{
+    struct Overcounting : vlxtest::FakeInputDevice {
+        bool GetKeyEvents(vlx::VLKeyEvents* out) override
+        {
+            for (vlx::u32 i = 0; i < vlx::VLKeyEvents::kMaxEvents; ++i) out->events[i] = {vlx::u8(0x41 + i), 0x80};
+            out->count = 1000;
+            return true;
+        }
+    } overcounting;
+    RecordingListener listener;
+    {
+        vlxtest::FakeCore bare;
+        for (vlx::IVLUnknown* provider : std::initializer_list<vlx::IVLUnknown*>{&overcounting, &scripts, &factory, &screen})
+            bare.Add(provider);
+        VLInput keys;
+        keys.Init(1);
+        keys.AddListener(1024, &listener);
+        keys.Update(0.0f);
+    }
+    EXPECT_EQ(listener.events.size(), size_t{vlx::VLKeyEvents::kMaxEvents});
+}
+
 TEST_F(InputTest, SetMousePositionMapsTheSceneOntoTheViewport)
 {
     struct Case {

@@ -73,6 +73,13 @@ std::vector<u32> Opaque(const TestImage& image)
     return pixels;
 }
 
+// A BMP whose file header gives another data offset.
+std::string WithDataOffset(std::string bmp, u32 offset)
+{
+    for (int i = 0; i < 4; ++i) bmp[10 + i] = static_cast<char>(offset >> (8 * i));
+    return bmp;
+}
+
 TEST_F(ImageTest, LosslessFilesDecodeToTopDownBgra)
 {
     const TestImage plain = PatternImage(7, 5, false);
@@ -96,6 +103,8 @@ TEST_F(ImageTest, LosslessFilesDecodeToTopDownBgra)
         {"bmp 24 negative height", Format::BMP, MakeBmp(plain, {24, true}), &plain, false},
         {"bmp 32", Format::BMP, MakeBmp(alpha, {32, false}), &alpha, true},
         {"bmp 24 version 5 header", Format::BMP, MakeBmp(plain, {24, false, 124}), &plain, false},
+        {"bmp 24 data offset pointing nowhere", Format::BMP, WithDataOffset(MakeBmp(plain, {24, false}), 0), &plain,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,7 +146,11 @@ TEST_F(ImageTest, JpegDecodesColourCloseToTheSource)
     }
 }
 
-TEST_F(ImageTest, DamagedOrForeignFilesAreRefusedWithALogLine)
+// Files of a kind the readers do not take are refused without a line of
+// their own (the resource cache names the failed load); images refused by
+// this engine's bounds (more than 256 MiB of pixels, a negative BMP width)
+// say why in one warning.
+TEST_F(ImageTest, DamagedOrForeignFilesAreRefused)
 {
     const TestImage small = PatternImage(4, 4, false);
     auto tgaOf = [](int width, int height, int type, int depth) {
@@ -164,28 +177,27 @@ TEST_F(ImageTest, DamagedOrForeignFilesAreRefusedWithALogLine)
         const char* name;
         Format format;
         std::string bytes;
+        bool bound;
     } cases[] = {
-        {"tga colour-mapped (type 1)", Format::TGA, tgaOf(4, 4, 1, 24)},
-        {"tga grey (type 3)", Format::TGA, tgaOf(4, 4, 3, 24)},
-        {"tga 16 bits", Format::TGA, tgaOf(4, 4, 2, 16)},
-        {"tga zero width", Format::TGA, tgaOf(0, 4, 2, 24)},
-        {"tga zero height", Format::TGA, tgaOf(4, 0, 10, 32)},
-        {"tga beyond the size limit", Format::TGA, tgaOf(65535, 65535, 2, 32)},
-        {"tga short header", Format::TGA, tgaOf(4, 4, 2, 24).substr(0, 17)},
-        {"bmp compression 3", Format::BMP, bmpOf(4, 4, 32, 3)},
-        {"bmp 8 bits", Format::BMP, bmpOf(4, 4, 8, 0)},
-        {"bmp negative width", Format::BMP, bmpOf(-4, 4, 24, 0)},
-        {"bmp zero width", Format::BMP, bmpOf(0, 4, 24, 0)},
-        {"bmp zero height", Format::BMP, bmpOf(4, 0, 24, 0)},
-        {"bmp height INT_MIN", Format::BMP, bmpOf(4, INT_MIN, 24, 0)},
-        {"bmp product beyond the limit", Format::BMP, bmpOf(100000, 100000, 24, 0)},
-        {"bmp product overflowing 32 bits", Format::BMP, bmpOf(65536, 16384, 24, 0)},
-        {"bmp wrong magic", Format::BMP, notBmp},
-        {"bmp short header", Format::BMP, MakeBmp(small, {}).substr(0, 40)},
-        {"jpeg garbage", Format::JPEG, std::string(300, '\x5A')},
-        {"jpeg empty", Format::JPEG, std::string()},
-        {"jpeg header cut", Format::JPEG, MakeJpeg(small, 3, 90).substr(0, 40)},
-        {"jpeg beyond the size limit", Format::JPEG, hugeJpeg},
+        {"tga colour-mapped (type 1)", Format::TGA, tgaOf(4, 4, 1, 24), false},
+        {"tga grey (type 3)", Format::TGA, tgaOf(4, 4, 3, 24), false},
+        {"tga 16 bits", Format::TGA, tgaOf(4, 4, 2, 16), false},
+        {"tga zero width", Format::TGA, tgaOf(0, 4, 2, 24), false},
+        {"tga zero height", Format::TGA, tgaOf(4, 0, 10, 32), false},
+        {"tga beyond the size limit", Format::TGA, tgaOf(65535, 65535, 2, 32), true},
+        {"tga short header", Format::TGA, tgaOf(4, 4, 2, 24).substr(0, 17), false},
+        {"bmp compression 3", Format::BMP, bmpOf(4, 4, 32, 3), false},
+        {"bmp 8 bits", Format::BMP, bmpOf(4, 4, 8, 0), false},
+        {"bmp negative width", Format::BMP, bmpOf(-4, 4, 24, 0), true},
+        {"bmp height INT_MIN", Format::BMP, bmpOf(4, INT_MIN, 24, 0), true},
+        {"bmp product beyond the limit", Format::BMP, bmpOf(100000, 100000, 24, 0), true},
+        {"bmp product overflowing 32 bits", Format::BMP, bmpOf(65536, 16384, 24, 0), true},
+        {"bmp wrong magic", Format::BMP, notBmp, false},
+        {"bmp short header", Format::BMP, MakeBmp(small, {}).substr(0, 40), false},
+        {"jpeg garbage", Format::JPEG, std::string(300, '\x5A'), false},
+        {"jpeg empty", Format::JPEG, std::string(), false},
+        {"jpeg header cut", Format::JPEG, MakeJpeg(small, 3, 90).substr(0, 40), false},
+        {"jpeg beyond the size limit", Format::JPEG, hugeJpeg, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,9 +205,27 @@ TEST_F(ImageTest, DamagedOrForeignFilesAreRefusedWithALogLine)
         vlx::VLImageInfo info;
         std::vector<u32> pixels;
         EXPECT_EQ(Decode(c.format, c.bytes, &info, &pixels), 1);
-        ASSERT_EQ(log.lines.size(), 1u);
-        EXPECT_EQ(log.lines[0].text.rfind("C:\\img : ", 0), 0u) << log.lines[0].text;
+        ASSERT_EQ(log.lines.size(), c.bound ? 1u : 0u);
+        if (c.bound) {
+            EXPECT_EQ(log.lines[0].text.rfind("C:\\img : unsupported image size ", 0), 0u) << log.lines[0].text;
+        }
         EXPECT_EQ(files.OpenHandles(), 0u);
+    }
+    // A BMP without pixels is described as one; nothing is read for it.
+    log.lines.clear();
+    for (const auto& sides : {std::make_pair(0, 4), std::make_pair(4, 0), std::make_pair(0, INT_MIN)}) {
+        SCOPED_TRACE(std::to_string(sides.first) + "x" + std::to_string(sides.second));
+        files.files["C:\\img"] = bmpOf(sides.first, sides.second, 24, 0);
+        vlx::VLReaderHandle handle = nullptr;
+        ASSERT_EQ(bmp.Open("C:\\img", &handle), 0);
+        vlx::VLImageInfo info;
+        bmp.GetImageInfo(handle, &info);
+        EXPECT_EQ(info.byteSize, 0u);
+        u32 pixel = 0xDEADBEEF;
+        EXPECT_EQ(bmp.Read(handle, &pixel, 0), 0);
+        EXPECT_EQ(pixel, 0xDEADBEEFu);
+        bmp.Close(handle);
+        EXPECT_TRUE(log.lines.empty());
     }
 }
 
@@ -264,7 +294,7 @@ TEST_F(ImageTest, GreyscaleJpegOpensButIsNotRead)
     vlx::VLImageInfo info;
     std::vector<u32> pixels;
     EXPECT_EQ(Decode(Format::JPEG, MakeJpeg(PatternImage(8, 8, false), 1, 90), &info, &pixels), 1);
-    EXPECT_TRUE(log.Has("C:\\img : greyscale JPEG images are not supported"));
+    EXPECT_TRUE(log.lines.empty());
 }
 
 TEST_F(ImageTest, RunLengthPacketsThatOverrunStopAtTheImageEnd)
@@ -335,6 +365,7 @@ TEST_F(ImageTest, ReadNeverWritesPastTheGivenBuffer)
         // The lossless readers refuse a short buffer; the JPEG reader fills it.
         EXPECT_EQ(result, formats[i] == Format::JPEG ? 0 : 1);
         for (size_t b = given; b < buffer.size(); ++b) ASSERT_EQ(buffer[b], 0xAB) << b;
+        EXPECT_EQ(reader.Read(handle, nullptr, 8 * 8 * 4), 1);
         reader.Close(handle);
     }
 }
@@ -392,9 +423,10 @@ TEST_F(ImageTest, WriteTgaRefusesSizesTheHeaderCannotHold)
     const int negative[2] = {-1, 1};
     EXPECT_EQ(vlx::VLTGASerialize::WriteTGA("C:\\out.tga", tooWide, &pixel), 1);
     EXPECT_EQ(vlx::VLTGASerialize::WriteTGA("C:\\out.tga", negative, &pixel), 1);
+    const int one[2] = {1, 1};
+    EXPECT_EQ(vlx::VLTGASerialize::WriteTGA("C:\\out.tga", one, nullptr), 1);
     EXPECT_FALSE(files.Has("C:\\out.tga"));
     files.failOpens = true;
-    const int one[2] = {1, 1};
     EXPECT_EQ(vlx::VLTGASerialize::WriteTGA("C:\\out.tga", one, &pixel), 0xC0001);
 }
 

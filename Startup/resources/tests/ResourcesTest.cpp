@@ -518,22 +518,30 @@ TEST_F(ResourcesTest, UnloadingByTypeMarksEverythingForRestoring)
     resources.ReleaseResource(&runtime);
 }
 
-TEST_F(ResourcesTest, FailedReloadOnRequestGivesBackTheCallersReference)
+// A reload the producer asks for goes into the cached object without
+// unloading it first: when the file no longer reads, every user keeps the
+// resource as it was and the caller takes it too, told of the failure.
+TEST_F(ResourcesTest, AFailedReloadOnRequestLeavesTheCachedResourceAsItWas)
 {
     TestResource* first = Get("a.tga");
     producer.needsReload = true;
     producer.fail = true;
-    int result = 0;
-    EXPECT_EQ(Get("a.tga", nullptr, &result), nullptr);
-    EXPECT_EQ(result, 1);
-    EXPECT_EQ(first->count, 1);
-    EXPECT_EQ(first->unloads, 1);
+    int result = 1;
+    EXPECT_EQ(Get("a.tga", nullptr, &result), first);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(first->count, 2);
+    EXPECT_EQ(first->unloads, 0);
+    EXPECT_TRUE(first->loaded);
+    EXPECT_TRUE(log.Has("Unable to load a.tga : There was an error reading resource"));
 
     producer.fail = false;
     EXPECT_EQ(Get("a.tga", nullptr, &result), first);
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(first->count, 2);
+    EXPECT_EQ(first->count, 3);
     EXPECT_EQ(first->loads, 2);
+    EXPECT_EQ(first->unloads, 0);
+    first->Release();
+    first->Release();
 }
 
 TEST_F(ResourcesTest, ReleaseRemovesTheEntryAndItsSlotIsReused)

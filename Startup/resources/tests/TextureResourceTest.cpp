@@ -158,22 +158,26 @@ TEST_F(TextureResourceTest, OnePathGivesOneTextureCountedOncePerLoad)
     EXPECT_EQ(device.liveTextures, 0);
 }
 
-// A later user that needs more of the shared texture's pixels has it loaded
-// again in place; one that needs less takes it as it is.
+// A later user that needs more of the shared texture's pixels has the file
+// read again for them; one that needs less takes the texture as it is. The
+// device texture stays, with whatever a unit wrote into it.
 TEST_F(TextureResourceTest, ASharedTextureKeepsTheLargestKindOfHitDataAskedFor)
 {
     const TestImage image = PatternImage(4, 3, true);
     files.files["page.tga"] = MakeTga(image, TgaOptions{32});
     IVLResourceTexture* first = Load("page.tga", vlx::VL_HIT_DATA_BITS, 1);
     ASSERT_NE(first, nullptr);
-    const struct {
-        s32 mode;
-        std::size_t created;
-    } requests[] = {{vlx::VL_HIT_DATA_PIXELS, 2}, {vlx::VL_HIT_DATA_BITS, 2}, {vlx::VL_HIT_DATA_PIXELS, 2}};
-    for (const auto& r : requests) {
-        SCOPED_TRACE(r.mode);
-        EXPECT_EQ(Load("page.tga", r.mode, 1), first);
-        EXPECT_EQ(device.created.size(), r.created);
+    RecordingTexture* shown = RecordingGraphicDevice::Of(first);
+    ASSERT_NE(shown, nullptr);
+    const u32 written = 0x12345678u;
+    std::memcpy(shown->bytes.data(), &written, 4);
+    const s32 modes[] = {vlx::VL_HIT_DATA_PIXELS, vlx::VL_HIT_DATA_BITS, vlx::VL_HIT_DATA_PIXELS};
+    for (s32 mode : modes) {
+        SCOPED_TRACE(mode);
+        EXPECT_EQ(Load("page.tga", mode, 1), first);
+        EXPECT_EQ(device.created.size(), 1u);
+        EXPECT_EQ(RecordingGraphicDevice::Of(first), shown);
+        EXPECT_EQ(shown->Pixel(0, 0), written);
         EXPECT_EQ(first->GetHitDataMode(), vlx::VL_HIT_DATA_PIXELS);
     }
     const u8* data = nullptr;
@@ -183,9 +187,47 @@ TEST_F(TextureResourceTest, ASharedTextureKeepsTheLargestKindOfHitDataAskedFor)
     u32 pixel = 0;
     std::memcpy(&pixel, data + (1 * 4 + 2) * 4, 4);
     EXPECT_EQ(pixel, image.At(2, 1));
-    ExpectUpright(image, first);
+    EXPECT_EQ(shown->Pixel(2, 1), image.At(2, 1));
     EXPECT_EQ(CountOf(first), 4);
     for (int i = 0; i < 4; ++i) first->Release();
+}
+
+// A file gone (or no longer matching the texture) when a later user needs
+// more of its pixels leaves the shared texture whole for every user; the
+// later user takes it as it is, and the failure is logged.
+TEST_F(TextureResourceTest, AFileThatNoLongerReadsLeavesTheSharedTextureWhole)
+{
+    const TestImage image = PatternImage(4, 3, true);
+    const struct {
+        const char* name;
+        std::function<void(MemoryFileSystem&)> change;
+    } cases[] = {
+        {"deleted", [](MemoryFileSystem& fs) { fs.files.erase("page.tga"); }},
+        {"damaged", [](MemoryFileSystem& fs) { fs.files["page.tga"] = "not an image"; }},
+        {"resized", [](MemoryFileSystem& fs) { fs.files["page.tga"] = MakeTga(PatternImage(3, 4, true), TgaOptions{32}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        files.files["page.tga"] = MakeTga(image, TgaOptions{32});
+        IVLResourceTexture* first = Load("page.tga", vlx::VL_HIT_DATA_BITS, 128);
+        ASSERT_NE(first, nullptr);
+        c.change(files);
+        log.lines.clear();
+        int result = 1;
+        EXPECT_EQ(Load("page.tga", vlx::VL_HIT_DATA_PIXELS, 1, &result), first);
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(log.Has("Unable to load page.tga : There was an error reading resource"));
+        EXPECT_EQ(CountOf(first), 2);
+        ExpectUpright(image, first);
+        EXPECT_EQ(first->GetHitDataMode(), vlx::VL_HIT_DATA_BITS);
+        const u8* data = nullptr;
+        s32 rowLength = 0;
+        first->GetHitData(&data, &rowLength);
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(rowLength, 4);
+        first->Release();
+        first->Release();
+    }
 }
 
 TEST_F(TextureResourceTest, ImagesReachTheDeviceUprightWhicheverWayTheirRowsAreStored)

@@ -247,7 +247,7 @@ void VLSerialize::ReportSlipAt(const std::string& path, const std::string& place
                                const std::string& what)
 {
     Log(what + " (" + path + ", " + place + ")", VL_LOG_ERROR);
-    if (FirstReport(path, key)) EchoSlip(what, path, place);
+    EchoSlipAt(path, place, key, what);
 }
 
 void VLSerialize::EchoSlipAt(const std::string& path, const std::string& place, const std::string& key,

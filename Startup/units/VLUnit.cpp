@@ -268,12 +268,11 @@ int VLUnit::Release()
     return 0;
 }
 
-bool VLUnit::ReleaseTableReference()
+void VLUnit::ReleaseTableReference()
 {
-    if (tableReferenceReleased_) return false;
+    if (tableReferenceReleased_) return;
     tableReferenceReleased_ = true;
     Release();
-    return true;
 }
 
 const u64* VLUnit::GetClassUid()

@@ -235,8 +235,8 @@ public:
     // Gives up the reference the unit table holds on the unit, once: a unit
     // switched off again, or closed again, while a caller still holds it (a
     // script chunk running for it, the update pass) leaves the caller's
-    // reference alone. False when it was given up before.
-    bool ReleaseTableReference();
+    // reference alone.
+    void ReleaseTableReference();
 
     // The unit's own script state, null while it has none.
     lua_State* ScriptState() const { return scriptState_; }

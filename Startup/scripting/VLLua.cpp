@@ -465,7 +465,9 @@ int VLLua::Broadcast(ScriptCall* call)
     const int n = std::max(0, std::min(call->argumentCount, lua_gettop(from)));
     int result = 4;
     if (factory) {
-        // Taken first: the calls may add and close units.
+        // Taken first: a call may close units, which would cut a walk of the
+        // live chain short, and make units of the class, which a walk would
+        // reach in turn (for ever when each call makes one).
         std::vector<std::pair<int, u64>> targets;
         VLUnitTable& units = factory->Units();
         for (s32 slot = units.Head(); slot != -1; slot = units.NextOf(slot)) {

@@ -169,6 +169,37 @@ TEST_F(UnitEventsTest, ABroadcastCallsEveryActiveScriptedUnitOfExactlyTheClass)
     EXPECT_EQ(Eval(units[3]->ScriptState(), "hits"), "0");
 }
 
+// A broadcast calls the units of the class that were there when it began,
+// each once, whatever its calls close or create: a handler that closes its
+// own unit does not end the walk, and units it creates wait for the next
+// broadcast (a handler that spawns a unit of its class would otherwise feed
+// the broadcast for ever; the script stops at 200 characters).
+TEST_F(UnitEventsTest, ABroadcastCallsTheUnitsThereWhenItBeganEachOnce)
+{
+    WriteFile("swarm.lua", "VLLua.LoadLibrary('VLUnitFactory')\n"
+                           "calls = ''\n"
+                           "function Hit()\n"
+                           "  calls = calls .. self.Name .. ';'\n"
+                           "  if #calls < 200 then VLUnitFactory.CreateUnit('Swarm').Name = 'New' end\n"
+                           "  if self.Name == 'A' then VLUnitFactory.CloseUnit(self) end\n"
+                           "end\n");
+    const int swarm = DeclareClass("Swarm", 0x00AD0002ull, -1, true, "swarm.lua");
+    factory->CreateAllClassSharedStates();
+    lua_State* shared = nullptr;
+    ASSERT_EQ(factory->GetClassData(swarm, &shared), 0);
+    lua_State* L = NewScript();
+    ASSERT_EQ(Run(L, "VLLua.LoadLibrary('VLUnitFactory') F = VLUnitFactory "
+                     "F.CreateUnit('Swarm').Name = 'A' F.CreateUnit('Swarm').Name = 'B' "
+                     "F.CreateUnit('Swarm').Name = 'C'"),
+              "");
+    vlx::ScriptCall call(L, nullptr, "Hit", false);
+    call.classIndex = swarm;
+    call.flags = vlx::SCRIPT_CALL_BROADCAST;
+    EXPECT_EQ(lua->CallUnitFunction(&call), 0);
+    EXPECT_EQ(Eval(shared, "calls"), "A;B;C;");
+    EXPECT_TRUE(s_reports.empty()) << s_reports[0];
+}
+
 // A unit's function hands its arguments on to its class's function of the
 // same name; a call without a unit reaches its class once and goes no further.
 TEST_F(UnitEventsTest, CallClassFunctionRunsTheClassesFunctionOfTheSameName)

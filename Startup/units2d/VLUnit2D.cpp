@@ -167,8 +167,7 @@ VLUnit2D* VLUnit2D::Parent2D() const
     IVLUnitRef* parent = ParentRef();
     VLUnitFactory* factory = VLUnitFactory::Instance();
     if (!parent || !factory) return nullptr;
-    VLUnit2D* unit = Unit2DAt(factory, parent->GetTargetIndex());
-    return unit != this ? unit : nullptr;
+    return Unit2DAt(factory, parent->GetTargetIndex());
 }
 
 template <class F>
@@ -181,7 +180,7 @@ void VLUnit2D::ForEach2DChild(F f)
     for (IVLUnitRef* ref : GetChildren()->refs) children.push_back(ref->GetTargetIndex());
     for (s32 index : children) {
         VLUnit2D* child = Unit2DAt(factory, index);
-        if (child && child != this) f(child);
+        if (child) f(child);
     }
 }
 
@@ -308,7 +307,7 @@ int VLUnit2D::OnChildrenChanged(VLUnitRefArray* newChildren, int mode)
     for (IVLUnitRef* ref : GetChildren()->refs) touched.insert(ref->GetTargetIndex());
     for (s32 index : touched) {
         VLUnit2D* child = Unit2DAt(factory, index);
-        if (!child || child == this) continue;
+        if (!child) continue;
         child->OnPositionChanged();
         child->UpdateAbsoluteRotation();
         child->UpdateAbsoluteScale();

@@ -3,6 +3,7 @@
 // and the conversions of values stored by older project files.
 #include <climits>
 #include <cmath>
+#include <functional>
 #include "Units2DFixture.h"
 #include "vlx/IVLUnit2D.h"
 #include "vlx/VLDraw2DParams.h"
@@ -136,6 +137,39 @@ TEST_F(PlacementTest, OnlyA2DParentPlacesItsChild)
         child->Release();
         parent->Release();
     }
+}
+
+// A unit cannot be its own parent or child, whichever way it is asked (the
+// unit layer refuses it): it stays a root, placed from its own position
+// alone, rather than adding its own place to itself without end.
+TEST_F(PlacementTest, AUnitNamedAsItsOwnParentOrChildStaysARoot)
+{
+    VLUnit2D* unit = Make(unit2DClass, "Self");
+    const s32 position[2] = {5, 7};
+    unit->SetPosition(position);
+    lua_State* L = ScriptFor(unit);
+    const struct {
+        const char* what;
+        std::function<void()> ask;
+    } rows[] = {
+        {"its Parent attribute", [&] { SetParent(unit, unit); }},
+        {"SetParent", [&] { unit->SetParent(unit->GetIndex()); }},
+        {"a script's Parent", [&] { EXPECT_EQ(Run(L, "u.Parent = u"), ""); }},
+        {"its Children list", [&] { EXPECT_EQ(Run(L, "u.Children[0] = u"), ""); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        row.ask();
+        EXPECT_EQ(unit->GetParent(), -1);
+        EXPECT_EQ(unit->GetChildren()->Count(), 0);
+        unit->SetPosition(position);
+        const s32 size[2] = {2, 2};
+        unit->SetDimension(size);
+        unit->SetRotation(1.0f);
+        EXPECT_EQ(Pos(unit), "5,7");
+        EXPECT_FLOAT_EQ(unit->AbsoluteRotation(), 1.0f);
+    }
+    unit->Release();
 }
 
 TEST_F(PlacementTest, TheOffsetReachesChildrenMadeBeforeTheirParents)

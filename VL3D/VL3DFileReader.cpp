@@ -45,8 +45,7 @@ bool VL3DFileReader::AcceptsExtension(const std::string& extension)
 
 int VL3DFileReader::Seek(VLReaderHandle handle, u32 offset)
 {
-    if (!files_ || offset > 0x7FFFFFFFu) return VL_FAILED;
-    return files_->Seek(handle, static_cast<s32>(offset), 0);
+    return files_ ? files_->Seek(handle, static_cast<s32>(offset), 0) : VL_FAILED;
 }
 
 void VL3DFileReader::Register(IVLResourceManager* resources, IVLFile* files)

@@ -155,6 +155,39 @@ TEST_F(ResourceReading, BadFilesAreLoggedWithTheirPath)
     EXPECT_EQ(files.OpenHandles(), 0u);
 }
 
+// A file system that hands out fewer bytes than the file's size (a pack cut
+// short while mounted) fails the read: the missing bytes, the cube's last
+// vertex here, are not read as zeros into a mesh that would then load.
+TEST_F(ResourceReading, AFileThatEndsBeforeItsSizeIsNotRead)
+{
+    const std::size_t size = files.files["C:\\velmora\\cube.vlmesh"].size();
+    files.readChunk = static_cast<u32>(size - 52);
+    int result = 0;
+    EXPECT_EQ(Get("C:\\velmora\\cube.vlmesh", &meshProducer, &result), nullptr);
+    EXPECT_NE(result, 0);
+    EXPECT_EQ(files.OpenHandles(), 0u);
+    files.readChunk = 0;
+    IVLResource* mesh = Get("C:\\velmora\\cube.vlmesh", &meshProducer);
+    ASSERT_NE(mesh, nullptr);
+    mesh->Release();
+}
+
+// Seek places the next read at an offset from the file's start.
+TEST_F(ResourceReading, SeekPlacesTheNextReadFromTheStart)
+{
+    VLReaderHandle handle = nullptr;
+    ASSERT_EQ(meshReader.Open("C:\\velmora\\cube.vlmesh", &handle), 0);
+    u32 word = 0;
+    EXPECT_EQ(meshReader.Read(handle, &word, 4), 0);
+    EXPECT_EQ(meshReader.Seek(handle, 4), 0);
+    EXPECT_EQ(meshReader.Read(handle, &word, 4), 0);
+    EXPECT_EQ(word, 0x20000u);  // the version follows the magic
+    EXPECT_EQ(meshReader.Seek(handle, 0), 0);
+    EXPECT_EQ(meshReader.Read(handle, &word, 4), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&word), 4), "VLME");
+    EXPECT_EQ(meshReader.Close(handle), 0);
+}
+
 TEST_F(ResourceReading, MeshWithoutKeptGeometryIsReadAgainWhenAMeshNeedsIt)
 {
     VL3DMeshData kept, notKept;

@@ -217,6 +217,37 @@ TEST(MeshFile, ShadowVolumeIsReadOnlyWithStencilShadows)
     EXPECT_TRUE(data.subsets[0].shadowIndices.empty());
 }
 
+// A vertex carries at most eight texture coordinate sets (as many as a vertex
+// declaration holds): a subset storing nine, with a stride that holds them,
+// is refused, as the device would take its weights and bone bytes from the
+// ninth set.
+TEST(MeshFile, MoreThanEightTextureCoordinateSetsAreRefused)
+{
+    for (const u32 sets : {8u, 9u}) {
+        VLGenMesh mesh = VLGenSamples::SkinnedCube();
+        VLGenMesh::Subset& s = mesh.subsets[0];
+        const u32 added = 8 * (sets - 1);
+        Bytes wide;
+        for (u32 v = 0; v < s.vertexCount; ++v) {
+            const u8* in = s.vertices.data() + std::size_t(v) * s.stride;
+            wide.insert(wide.end(), in, in + 36);  // position, normal, colour, the first set
+            wide.insert(wide.end(), added, 0);
+            wide.insert(wide.end(), in + 36, in + s.stride);  // weights, bone bytes
+        }
+        s.vertices = wide;
+        s.texCoordSets = sets;
+        s.stride += added;
+        VL3DMeshData data;
+        const char* message = Parse(data, Write(mesh, 0x20000));
+        if (sets == 8) {
+            ASSERT_EQ(message, nullptr);
+            EXPECT_EQ(data.subsets[0].format.texCoordSets, 8);
+        } else {
+            EXPECT_STREQ(message ? message : "(read)", "Corrupt mesh file");
+        }
+    }
+}
+
 TEST(MeshFile, NamesFillingTheirFieldAreCutAt32Bytes)
 {
     VLGenMesh mesh = VLGenSamples::SkinnedCube();

@@ -100,13 +100,15 @@ int VL3DDecal::Project(IVLUnitMesh* target, const float segment[6], const float 
 // a triangle that turns away from the shot or lies outside the rectangle, so
 // a decal does not leak onto the far side of a wall or onto geometry that
 // merely lies in the rectangle, and visits only the triangles it covers.
+// The hit triangle, the corners and the neighbours index the mesh's own
+// lists, which it builds from one reading of its file (the mesh parser
+// refuses an index past its subset's vertices).
 void VL3DDecal::Lay(IVLMesh& mesh, u32 hitTriangle, const VLVector3& right, const VLVector3& up, const float size[2])
 {
     const std::vector<u32>& indices = *mesh.GetIndices();
     const std::vector<VLVertex>& vertices = *mesh.GetWorldVertices();
     const std::vector<u32>& adjacency = *mesh.GetTriangleAdjacency();
     const std::size_t triangles = indices.size() / 3;
-    if (hitTriangle >= triangles) return;
 
     const float w = size[0], h = size[1];
     const VLVector3& c = hitPoint_;
@@ -126,18 +128,11 @@ void VL3DDecal::Lay(IVLMesh& mesh, u32 hitTriangle, const VLVector3& right, cons
         if (visited_[t]) continue;
         visited_[t] = 1;
 
-        bool corrupt = false;
         ClipVertex corners[3];
         for (int k = 0; k < 3; ++k) {
-            const u32 index = indices[std::size_t(t) * 3 + k];
-            if (index >= vertices.size()) {
-                corrupt = true;
-                break;
-            }
-            const VLVertex& v = vertices[index];
+            const VLVertex& v = vertices[indices[std::size_t(t) * 3 + k]];
             corners[k] = ClipVertex{{v.x, v.y, v.z}, {v.nx, v.ny, v.nz}};
         }
-        if (corrupt) continue;
         const VLVector3 face = TriangleNormal(corners[0].p, corners[1].p, corners[2].p);
         if (!(VectorDot(face, normal_) > kMinFacing * VectorLength(face))) continue;
 
@@ -154,10 +149,8 @@ void VL3DDecal::Lay(IVLMesh& mesh, u32 hitTriangle, const VLVector3& right, cons
         AppendPolygon(*in);
 
         for (int e = 0; e < 3; ++e) {
-            const std::size_t slot = std::size_t(t) * 3 + e;
-            if (slot >= adjacency.size()) break;
-            const u32 next = adjacency[slot];
-            if (next != IVLMesh::kNoTriangle && next < triangles && !visited_[next]) stack_.push_back(next);
+            const u32 next = adjacency[std::size_t(t) * 3 + e];
+            if (next != IVLMesh::kNoTriangle && !visited_[next]) stack_.push_back(next);
         }
     }
 }

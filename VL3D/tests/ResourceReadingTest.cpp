@@ -172,7 +172,8 @@ TEST_F(ResourceReading, AFileThatEndsBeforeItsSizeIsNotRead)
     mesh->Release();
 }
 
-// Seek places the next read at an offset from the file's start.
+// Seek places the next read at an offset from the file's start; a read
+// there that the file cannot fill fails.
 TEST_F(ResourceReading, SeekPlacesTheNextReadFromTheStart)
 {
     VLReaderHandle handle = nullptr;
@@ -185,6 +186,12 @@ TEST_F(ResourceReading, SeekPlacesTheNextReadFromTheStart)
     EXPECT_EQ(meshReader.Seek(handle, 0), 0);
     EXPECT_EQ(meshReader.Read(handle, &word, 4), 0);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&word), 4), "VLME");
+    // Past the end of the file there is nothing to read; the last two bytes are not four.
+    const u32 size = static_cast<u32>(files.files["C:\\velmora\\cube.vlmesh"].size());
+    EXPECT_EQ(meshReader.Seek(handle, size + 4), 0);
+    EXPECT_NE(meshReader.Read(handle, &word, 4), 0);
+    EXPECT_EQ(meshReader.Seek(handle, size - 2), 0);
+    EXPECT_NE(meshReader.Read(handle, &word, 4), 0);
     EXPECT_EQ(meshReader.Close(handle), 0);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // What every editor helper reads of the editor's state: the tool the editor
 // host chose (the core's user value), the outline colour of the scene manager
-// and the camera a pick or drag looks through.
+// and the camera a pick looks through.
 #include "vlx/VLTypes.h"
 
 namespace vlx {

@@ -124,7 +124,7 @@ int VLUnit2DEditor::Drag(const int* point, const int* delta, IVLUnit*)
     const s32* p = unit->GetPosition();
     if (mode_ == DRAG_TURN) {
         const VLVector3 v = NormalizeVector({static_cast<float>(point[0] - p[0]), static_cast<float>(point[1] - p[1]), 0});
-        float r = std::acos(std::fmax(-1.0f, std::fmin(1.0f, v.x)));
+        float r = std::acos(v.x);
         if (point[1] < p[1]) r = 2.0f * VL_PI - r;
         unit->SetRotation(r);
     } else {

@@ -79,6 +79,10 @@ int ReferenceAxis(int handle)
     return handle == VLUnit3DEditor::HANDLE_TURN_X ? 2 : handle == VLUnit3DEditor::HANDLE_TURN_Y ? 0 : 1;
 }
 
+// The camera an editor host hands to a drag or a screen placement: only the
+// one given, no stand-in.
+IVLUnitCamera* GivenCamera(IVLUnit* camera) { return camera ? QueryInterfaceT<IVLUnitCamera>(camera) : nullptr; }
+
 float Component(const VLVector3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
 void SetComponent(VLVector3& v, int axis, float value) { (axis == 0 ? v.x : axis == 1 ? v.y : v.z) = value; }
 
@@ -274,7 +278,7 @@ bool VLUnit3DEditor::PickHandle(const int* point, IVLUnit* camera)
 
 int VLUnit3DEditor::Drag(const int* point, const int* delta, IVLUnit* camera)
 {
-    IVLUnitCamera* face = EditorCamera(camera);
+    IVLUnitCamera* face = GivenCamera(camera);
     IVLUnit3D* unit = Unit3D();
     if (!face || !device_ || !unit) return 1;
     const VLVector3 position = *unit->GetPosition();
@@ -333,7 +337,7 @@ int VLUnit3DEditor::DragTurn(const VLVector3& position, const int* point, IVLUni
 
 int VLUnit3DEditor::GetScreenPosition(int* out, IVLUnit* camera)
 {
-    IVLUnitCamera* face = EditorCamera(camera);
+    IVLUnitCamera* face = GivenCamera(camera);
     IVLUnit3D* unit = Unit3D();
     if (!face || !unit) return 1;
     VLProjectedPoint projected;
@@ -345,7 +349,7 @@ int VLUnit3DEditor::GetScreenPosition(int* out, IVLUnit* camera)
 
 int VLUnit3DEditor::SetScreenPosition(const int* point, IVLUnit* camera)
 {
-    IVLUnitCamera* face = EditorCamera(camera);
+    IVLUnitCamera* face = GivenCamera(camera);
     IVLUnit3D* unit = Unit3D();
     if (!face || !unit) return 1;
     VLSegment ray;

@@ -143,7 +143,6 @@ int VLUnitAreaEditor::RemovePoint(const int* point)
     if (!area || area->outline_.size() < 4) return 1;
     const int nearest = NearestPoint(point);
     area->outline_.erase(area->outline_.begin() + nearest);
-    if (selected_ >= static_cast<int>(area->outline_.size())) selected_ = -1;
     Rebuild();
     return 0;
 }

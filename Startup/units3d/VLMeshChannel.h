@@ -16,7 +16,7 @@ struct VLMeshChannel {
     VLAnimationParams params;
     s32 loopsLeft = 0;
     float transitionInUse = 0;
-    s32 slotReceivers[kSlots] = {-1, -1, -1, -1};
+    s32 slotReceivers[kSlots] = {0, 0, 0, 0};
     bool stopped = true;
     bool notifyEnd = true;
     bool interruptible = true;

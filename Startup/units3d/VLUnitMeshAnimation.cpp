@@ -295,10 +295,10 @@ void VLUnitMesh::UpdateChannels()
             if (mesh_->GetChannelEvent(m, k, &event) != 0) continue;
             RaiseAnimationEvent(event);
             if (!StillLive(index, generation)) return;
-            if (!mesh_ || c >= channels_.size() || channels_[c].stopped) break;
+            if (!mesh_ || c >= channels_.size()) break;
         }
         if (!mesh_ || c >= channels_.size()) return;
-        if (!channels_[c].stopped && mesh_->IsChannelFinished(m)) {
+        if (mesh_->IsChannelFinished(m)) {
             VLMeshChannel& channel = channels_[c];
             if (channel.startPending) {
                 StartChannel(int(c));

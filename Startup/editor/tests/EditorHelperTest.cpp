@@ -44,6 +44,7 @@ protected:
         const std::size_t index = static_cast<std::size_t>(Attr(unit, attribute));
         return index < changed.size() && changed[index];
     }
+    static std::vector<float> Xyz(const VLVector3& v) { return {v.x, v.y, v.z}; }
     vlx::VLUnitLight* LightAt(const VLVector3& p)
     {
         vlx::VLUnitLight* light = Make3D<vlx::VLUnitLight>("Light", "L");
@@ -225,6 +226,26 @@ TEST_F(EditorHelperTest, MoveDragsFollowTheMouseAlongTheirAxis)
     }
 }
 
+// A screen of no width or height has no pixel's worth of world to move by:
+// the drag answers 1 and leaves the unit where it was.
+TEST_F(EditorHelperTest, MoveDragsOnAScreenOfNoSizeLeaveTheUnit)
+{
+    vlx::VLUnitCamera* camera = MakeCamera("C", {0, 0, -30}, {0, 0, 0});
+    core.SetUserValue(vlx::EDITOR_TOOL_MOVE);
+    vlx::VLUnitLight* light = LightAt({1, 2, 3});
+    const struct {
+        int width, height;
+    } modes[] = {{0, 600}, {800, 0}};
+    for (const auto& m : modes) {
+        SCOPED_TRACE(std::to_string(m.width) + "x" + std::to_string(m.height));
+        device3D.mode.width = m.width;
+        device3D.mode.height = m.height;
+        const int point[2] = {400, 300}, delta[2] = {30, -20};
+        EXPECT_EQ(light->Editor()->Drag(point, delta, camera), 1);
+        EXPECT_EQ(Xyz(*light->GetPosition()), (std::vector<float>{1, 2, 3}));
+    }
+}
+
 TEST_F(EditorHelperTest, TurnHandlesPickTheNearerCircleAndSetTheAngleDraggedTo)
 {
     vlx::VLUnitCamera* camera = MakeCamera("C", {0, 10, -20}, {0, 0, 0});
@@ -251,6 +272,32 @@ TEST_F(EditorHelperTest, TurnHandlesPickTheNearerCircleAndSetTheAngleDraggedTo)
     EXPECT_FALSE(editor->PickHandle(inside.data(), camera));
 }
 
+// Dragged to a point a hair (1e-20) beside the unit's centre, where float
+// squares lose their precision, a turn still sets a real angle: here half a
+// turn, the point lying on the reference axis's far side.
+TEST_F(EditorHelperTest, TurnDraggedBesideTheCentreKeepsARealAngle)
+{
+    vlx::VLUnitCamera* camera = MakeCamera("C", {0, 10, -20}, {0, 0, 0});
+    core.SetUserValue(vlx::EDITOR_TOOL_ROTATE);
+    const int centre[2] = {400, 300};
+    vlx::VLSegment ray;
+    ASSERT_EQ(camera->ScreenToRay(centre, &ray), 0);
+    ASSERT_EQ(ray.fromX, 0.0f);
+    ASSERT_EQ(ray.toX, 0.0f);
+    // Where that ray crosses the plane y = 0, worked out as the drag does.
+    const VLVector3 from{ray.fromX, ray.fromY, ray.fromZ};
+    const VLVector3 direction{ray.toX - ray.fromX, ray.toY - ray.fromY, ray.toZ - ray.fromZ};
+    const VLVector3 hit = vlx::VectorAdd(from, vlx::VectorScale(direction, (0.0f - from.y) / direction.y));
+    vlx::VLUnitLight* light = LightAt({1e-20f, 0, hit.z});
+    auto* editor = static_cast<vlx::VLUnit3DEditor*>(light->Editor());
+    const auto inside = Screen(camera, {1, 0, hit.z - 2});
+    ASSERT_TRUE(editor->PickHandle(inside.data(), camera));
+    ASSERT_EQ(editor->HandleKind(), vlx::VLUnit3DEditor::HANDLE_TURN_Y);
+    const int delta[2] = {0, 0};
+    ASSERT_EQ(editor->Drag(centre, delta, camera), 0);
+    EXPECT_FLOAT_EQ(light->GetRotation()->y, vlx::VL_PI);
+}
+
 TEST_F(EditorHelperTest, ScreenPositionsRoundTripAndNeedACamera)
 {
     vlx::VLUnitLight* light = LightAt({0, 0, 0});
@@ -261,9 +308,14 @@ TEST_F(EditorHelperTest, ScreenPositionsRoundTripAndNeedACamera)
     EXPECT_EQ(light->Editor()->Drag(point, point, nullptr), 1);
 
     vlx::VLUnitCamera* camera = MakeCamera("C", {0, 0, -50}, {0, 0, 0});
+    // The active camera stands in for none: the editor host hands over its own.
+    EXPECT_EQ(light->Editor()->GetScreenPosition(out, nullptr), 1);
+    EXPECT_EQ(light->Editor()->SetScreenPosition(point, nullptr), 1);
+    EXPECT_EQ(light->Editor()->Drag(point, point, nullptr), 1);
+    EXPECT_EQ(Xyz(*light->GetPosition()), (std::vector<float>{0, 0, 0}));
     ASSERT_EQ(light->Editor()->SetScreenPosition(point, camera), 0);
     EXPECT_NEAR(vlx::VectorDistance(*light->GetPosition(), *camera->GetPosition()), 40.0f, 0.5f);
-    ASSERT_EQ(light->Editor()->GetScreenPosition(out, nullptr), 0);
+    ASSERT_EQ(light->Editor()->GetScreenPosition(out, camera), 0);
     EXPECT_NEAR(out[0], point[0], 1);
     EXPECT_NEAR(out[1], point[1], 1);
 }
@@ -320,6 +372,11 @@ TEST_F(EditorHelperTest, AreaPointsAreSelectedMovedInsertedAndRemoved)
     area->SetPosition(at);
     auto* editor = static_cast<vlx::VLUnitAreaEditor*>(area->Editor());
     // The default outline is the rectangle (0,0) (80,0) (80,60) (0,60).
+    const std::vector<vlx::VLPos2D> rectangle = area->Outline();
+    const int outward[2] = {20, -10};
+    // Nothing selected yet: nothing to move.
+    EXPECT_EQ(editor->MovePoint(outward), 1);
+    EXPECT_EQ(area->Outline(), rectangle);
     const int nearSecond[2] = {86, 22};
     EXPECT_TRUE(editor->HitPoint(nearSecond) == false);
     const int onSecond[2] = {92, 22};
@@ -327,7 +384,6 @@ TEST_F(EditorHelperTest, AreaPointsAreSelectedMovedInsertedAndRemoved)
     ASSERT_EQ(editor->SelectPoint(nearSecond), 0);
     EXPECT_EQ(editor->SelectedPoint(), 1);
 
-    const int outward[2] = {20, -10};
     area->ChangedAttributes().clear();
     ASSERT_EQ(editor->MovePoint(outward), 0);
     EXPECT_EQ(area->Outline()[1].x, 100);
@@ -349,8 +405,16 @@ TEST_F(EditorHelperTest, AreaPointsAreSelectedMovedInsertedAndRemoved)
     EXPECT_EQ(area->Outline()[3].x, 33);
     EXPECT_EQ(area->Outline()[3].y, 60);
 
+    const int onLast[2] = {10, 80};
+    ASSERT_EQ(editor->SelectPoint(onLast), 0);
+    ASSERT_EQ(editor->SelectedPoint(), 4);
     const int nearInserted[2] = {43, 79};
     ASSERT_EQ(editor->RemovePoint(nearInserted), 0);
+    // The selection now lies past the shorter outline: nothing moves.
+    const std::vector<vlx::VLPos2D> shorter = area->Outline();
+    ASSERT_EQ(shorter.size(), 4u);
+    EXPECT_EQ(editor->MovePoint(outward), 1);
+    EXPECT_EQ(area->Outline(), shorter);
     ASSERT_EQ(editor->RemovePoint(nearInserted), 0);
     ASSERT_EQ(area->Outline().size(), 3u);
     EXPECT_EQ(editor->RemovePoint(nearInserted), 1);

@@ -137,6 +137,7 @@ TEST_F(MeshAnimationTest, RequestsEndTheRunningAnimationWithTheirReasons)
     mesh->StopChannel(0, nullptr);
     const VLAnimationParams tooFar = Params(2);
     EXPECT_EQ(mesh->SetAnimation(0, &tooFar), 1);
+    EXPECT_EQ(mesh->SetAnimation(0, nullptr), 1);
     // Channels end where the mesh object's slots end: a script's huge channel
     // number makes no channels on the way.
     for (int channel : {-1, 64, 1 << 30}) {
@@ -212,6 +213,32 @@ TEST_F(MeshAnimationTest, AnimationEventsReachTheirReceiverBeforeTheEnd)
     for (int f = 0; f < 8; ++f) Frame(0.25f);
     EXPECT_EQ(Events(), (std::vector<std::string>{"R:OnAnimationEvent(bend,half,M)", "M:OnAnimationEvent(bend,late,M)",
                                                    "M:OnEndAnimation(0,0)"}));
+}
+
+// A script that stops the channel while it is told of an event: the other
+// events passed in that update still reach their receivers, and a request
+// that waited for the end of the pass starts when the pass has ended.
+TEST_F(MeshAnimationTest, ScriptThatStopsTheChannelDuringAnEventKeepsTheUpdatesWork)
+{
+    vlx::VLUnitMesh* mesh = MakeMesh("M", {"bend.vlanim", "wave.vlanim"});
+    vlx::IVLMesh* object = mesh->MeshObject();
+    object->AddAnimationEvent({0, "first", 0.8f, vlx::u32(mesh->GetIndex())});
+    object->AddAnimationEvent({0, "second", 0.9f, vlx::u32(mesh->GetIndex())});
+    VLAnimationParams bend = Params(0);
+    bend.interruptible = false;
+    mesh->SetAnimation(0, &bend);
+    Frame(0.25f);
+    const VLAnimationParams wave = Params(1);
+    mesh->SetAnimation(0, &wave);
+    ASSERT_EQ(mesh->GetChannelAnimation(0), 0);
+    argScripts.onCall = [&](vlx::VLUnit*, const std::string& name) {
+        if (name == "OnAnimationEvent" && mesh->GetChannelAnimation(0) == 0) mesh->StopChannel(0, nullptr);
+    };
+    // The update from 0.75 s to the end passes both events and the end of the pass.
+    for (int f = 0; f < 4; ++f) Frame(0.25f);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"M:OnAnimationEvent(bend,first,M)", "M:OnEndAnimation(0,2)",
+                                                   "M:OnAnimationEvent(bend,second,M)"}));
+    EXPECT_EQ(mesh->GetChannelAnimation(0), 1);
 }
 
 TEST_F(MeshAnimationTest, ScriptThatClosesTheMeshDuringAnEventStopsTheWalk)

@@ -193,6 +193,14 @@ TEST_F(MeshUnitTest, ScriptMethodsDriveAnimationsAndReadNodes)
         {"local p, found = u.GetMeshNodePosition('Nowhere') ok = not found and p.x == 0", "", -1},
         {"local i = u.GetAnimationInfos('wave') ok = i.name == 'wave' and i.index == 1 and i.duration == 2", "", -1},
         {"u.AddAnimationEvent('bend', 'hit', 0.5) ok = true", "", -1},
+        // No animation ("" or a negative index) has no record to read.
+        {"ok = u.GetAnimationInfos('') == nil", "animation index out of range", -1},
+        {"ok = u.GetAnimationInfos(-1) == nil", "animation index out of range", -1},
+        // A name that is not text: no node, no animation.
+        {"ok = u.GetMeshNodeRotation({}) == nil", "Bad or missing argument (Arg #1)", -1},
+        {"u.SetAnimation(1) u.SetAnimation({}) ok = true", "", -1},
+        {"u.AddAnimationEvent('bend', {}, 0.5) u.RemoveAnimationEvent(true, {}) ok = true", "", -1},
+        {"u.SetBlendshapeWeight({}, 1) u.ReplaceTexture({}, {}) ok = true", "", -1},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.code);

@@ -1,4 +1,6 @@
 #include "VLBink.h"
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include "VLBinkInterface.h"
 #include "platform/media/MediaFileSource.h"
@@ -350,8 +352,23 @@ void VLBink::CopyToTexture(bool whole)
     const VLRect area{rect.left, rect.top, rect.left + rect.width, rect.top + rect.height};
     void* bits = nullptr;
     s32 pitch = 0;
-    if (sprite_->LockTexture(whole ? nullptr : &area, &bits, &pitch) != VL_OK || !bits) return;
-    movie_.CopyToBuffer(bits, pitch, height_, vlmedia::MediaPixelFormat::Bgra32);
+    s32 locked[2] = {0, 0};
+    if (sprite_->LockTexture(whole ? nullptr : &area, &bits, &pitch, locked) != VL_OK || !bits) return;
+    // A frame image shown in the movie's place can be smaller than the
+    // picture: it takes the picture's top-left part, the left part of each
+    // row through a copy of the movie's width.
+    const u32 columns = std::min(width_, static_cast<u32>(locked[0]));
+    const u32 rows = std::min(height_, static_cast<u32>(locked[1]));
+    if (columns == width_) {
+        movie_.CopyToBuffer(bits, pitch, rows, vlmedia::MediaPixelFormat::Bgra32);
+    } else {
+        const std::size_t rowBytes = static_cast<std::size_t>(width_) * 4;
+        picture_.resize(rowBytes * rows);
+        if (movie_.CopyToBuffer(picture_.data(), static_cast<long>(rowBytes), rows, vlmedia::MediaPixelFormat::Bgra32))
+            for (u32 y = 0; y < rows; ++y)
+                std::memcpy(static_cast<u8*>(bits) + static_cast<std::size_t>(y) * pitch, picture_.data() + y * rowBytes,
+                            static_cast<std::size_t>(columns) * 4);
+    }
     sprite_->UnlockTexture();
 }
 

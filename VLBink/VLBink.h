@@ -110,6 +110,7 @@ private:
     vlmedia::MediaMovie movie_;
     vlaudio::AudioStreamVoice voice_;
     std::vector<std::int16_t> sound_; // what moves from the movie to the voice
+    std::vector<u8> picture_;         // a picture wider than the texture it goes into
     bool open_ = false;
     u32 width_ = 0;
     u32 height_ = 0;

@@ -190,18 +190,21 @@ void VLVSPR::DecodeTowardsWanted()
     frame_ = static_cast<u32>(lastDecoded_);
 }
 
+// A frame image shown in the sprite's place can be smaller than the frames:
+// it takes their top-left part.
 void VLVSPR::WriteTexture()
 {
     void* bits = nullptr;
     s32 pitch = 0;
-    if (!sprite_ || sprite_->LockTexture(nullptr, &bits, &pitch) != VL_OK || !bits) return;
+    s32 locked[2] = {0, 0};
+    if (!sprite_ || sprite_->LockTexture(nullptr, &bits, &pitch, locked) != VL_OK || !bits) return;
     const u32 width = header_.width;
-    if (pitch >= 0 && static_cast<u64>(pitch) >= u64(width) * 4) {
-        for (u32 y = 0; y < header_.height; ++y) {
-            u32* row = reinterpret_cast<u32*>(static_cast<u8*>(bits) + static_cast<std::size_t>(y) * pitch);
-            const u8* source = indices_.data() + static_cast<std::size_t>(y) * width;
-            for (u32 x = 0; x < width; ++x) row[x] = palette_[source[x]];
-        }
+    const u32 columns = std::min(width, static_cast<u32>(locked[0]));
+    const u32 rows = std::min(header_.height, static_cast<u32>(locked[1]));
+    for (u32 y = 0; y < rows; ++y) {
+        u32* row = reinterpret_cast<u32*>(static_cast<u8*>(bits) + static_cast<std::size_t>(y) * pitch);
+        const u8* source = indices_.data() + static_cast<std::size_t>(y) * width;
+        for (u32 x = 0; x < columns; ++x) row[x] = palette_[source[x]];
     }
     sprite_->UnlockTexture();
 }

@@ -1,4 +1,5 @@
 #include "VLSpriteRenderer.h"
+#include <algorithm>
 #include <cstring>
 #include "vlx/IVLUnitSprite.h"
 
@@ -32,14 +33,17 @@ void VLSpriteRenderer::Upload()
     }
     void* bits = nullptr;
     s32 pitch = 0;
-    if (sprite_->LockTexture(nullptr, &bits, &pitch) != 0 || !bits) return;
-    if (pitch >= 0 && static_cast<u64>(pitch) >= u64(width_) * 4) {
-        for (u32 r = 0; r < height_; ++r) {
-            const u8* source = buffer_.data() + static_cast<std::size_t>(r) * stride_;
-            u32* row = reinterpret_cast<u32*>(static_cast<u8*>(bits) + static_cast<std::size_t>(height_ - 1 - r) * pitch);
-            for (u32 x = 0; x < width_; ++x, source += 3)
-                row[x] = 0xFF000000u | u32(source[2]) << 16 | u32(source[1]) << 8 | source[0];
-        }
+    s32 locked[2] = {0, 0};
+    if (sprite_->LockTexture(nullptr, &bits, &pitch, locked) != 0 || !bits) return;
+    // A frame image shown in the movie's place can be smaller than the
+    // picture: it takes the picture's top-left part.
+    const u32 columns = std::min(width_, static_cast<u32>(locked[0]));
+    const u32 rows = std::min(height_, static_cast<u32>(locked[1]));
+    for (u32 y = 0; y < rows; ++y) {
+        const u8* source = buffer_.data() + static_cast<std::size_t>(height_ - 1 - y) * stride_;
+        u32* row = reinterpret_cast<u32*>(static_cast<u8*>(bits) + static_cast<std::size_t>(y) * pitch);
+        for (u32 x = 0; x < columns; ++x, source += 3)
+            row[x] = 0xFF000000u | u32(source[2]) << 16 | u32(source[1]) << 8 | source[0];
     }
     sprite_->UnlockTexture();
 }

@@ -47,6 +47,10 @@ public:
     virtual int ReleaseExternalTexture() = 0;
     // True once after the external texture was rebuilt by a device reset.
     virtual bool IsTextureRestored() = 0;
+    // LockTexture for writers of 32-bit pixels: rect is clipped to the
+    // texture, size receives the locked {width, height}; 1 also for a frame
+    // that is a rectangle of a shared sprite-pack page or compressed.
+    virtual int LockTexture(const VLRect* rect, void** bits, s32* pitch, s32* size) = 0;
 
 protected:
     ~IVLUnitSprite() = default;

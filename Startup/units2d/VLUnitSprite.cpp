@@ -49,6 +49,14 @@ void CopyRows(const u8* from, std::size_t fromPitch, u8* to, std::size_t toPitch
         std::memcpy(to + y * toPitch, from + y * fromPitch, static_cast<std::size_t>(width) * 4);
 }
 
+// Whether the texture is rows of 32-bit pixels of this image alone: neither a
+// rectangle of a shared sprite-pack page nor compressed blocks.
+bool HoldsOwnPixels(IVLResourceTexture* texture)
+{
+    const s32 format = texture->GetDesc()->format;
+    return !texture->GetRegion() && (format < VL_TEXTURE_DXT1 || format > VL_TEXTURE_DXT5);
+}
+
 } // namespace
 
 VLUnitSprite::VLUnitSprite() = default;
@@ -234,6 +242,28 @@ int VLUnitSprite::LockTexture(const VLRect* rect, void** bits, s32* pitch)
     IVLTexture* texture = shown ? shown->GetTexture() : nullptr;
     if (!texture) return 1;
     return texture->Lock(rect, bits, pitch);
+}
+
+// Pictures are written through this lock, so it stays within the texture and
+// hands out no texture that other sprites share or that holds compressed
+// blocks rather than rows of pixels.
+int VLUnitSprite::LockTexture(const VLRect* rect, void** bits, s32* pitch, s32* size)
+{
+    IVLResourceTexture* shown = ShownTexture();
+    IVLTexture* texture = shown && HoldsOwnPixels(shown) ? shown->GetTexture() : nullptr;
+    if (!texture || !size) return 1;
+    const s32* side = texture->GetSize();
+    VLRect area{0, 0, side[0], side[1]};
+    if (rect) {
+        if (rect->left < 0 || rect->top < 0) return 1;
+        area = {rect->left, rect->top, std::min(rect->right, side[0]), std::min(rect->bottom, side[1])};
+    }
+    if (area.right <= area.left || area.bottom <= area.top) return 1;
+    const int locked = texture->Lock(rect ? &area : nullptr, bits, pitch);
+    if (locked != 0) return locked;
+    size[0] = area.right - area.left;
+    size[1] = area.bottom - area.top;
+    return 0;
 }
 
 int VLUnitSprite::UnlockTexture()

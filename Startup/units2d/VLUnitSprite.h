@@ -52,6 +52,7 @@ public:
     int SetExternalTexture(const s32* size, bool resizeUnit) override;
     int ReleaseExternalTexture() override;
     bool IsTextureRestored() override;
+    int LockTexture(const VLRect* rect, void** bits, s32* pitch, s32* size) override;
 
     // IVLUnit
     int Draw() override;

@@ -158,6 +158,32 @@ TEST_F(BinkFixture, AlphaPlaneReachesTheTextureOnlyWithAlpha)
     }
 }
 
+// A movie unit that also has "Image" set copies its pictures into the shown
+// frame image; one with fewer rows or columns than the movie takes the
+// picture's top-left part and nothing past its own rows.
+TEST_F(BinkFixture, AFrameImageSmallerThanTheMovieTakesThePicturesTopLeft)
+{
+    MovieWriter::Spec spec;
+    spec.width = 16;
+    spec.height = 8;
+    spec.frames = 1;
+    spec.pixel = [](int x, int y, int) { return 0xFF000000u | u32(x * 9) << 16 | u32(y * 29) << 8; };
+    ASSERT_EQ(MovieWriter::Write(spec, dir.File("f.mkv")), "");
+    for (const auto& side : {std::pair<int, int>{4, 4}, std::pair<int, int>{16, 2}}) {
+        const std::string name = std::to_string(side.first) + "x" + std::to_string(side.second);
+        SCOPED_TRACE(name);
+        VLUnitSprite* unit = Make<VLUnitSprite>(binkClass, "I" + name);
+        Set(unit, "Image", WriteImage(name + ".tga", vlxtest::Filled(side.first, side.second, 0xFF0000FFu)));
+        Set(unit, "File", Engine("f.mkv")); // the first picture is copied at once
+        vlxtest::RecordingTexture* texture = vlxtest::RecordingGraphicDevice::Of(unit->FrameTexture(0));
+        ASSERT_NE(texture, nullptr);
+        for (int y = 0; y < side.second; ++y)
+            for (int x = 0; x < side.first; ++x) EXPECT_EQ(texture->Pixel(x, y), spec.pixel(x, y, 0)) << x << "," << y;
+        for (int y = 0; y < side.second; ++y)
+            EXPECT_EQ(texture->bytes[std::size_t(y) * texture->pitch + std::size_t(side.first) * 4], 0xCD);
+    }
+}
+
 TEST_F(BinkFixture, VolumeFollowsTheUnitAndTheGlobalVolume)
 {
     sound.volume = 0.5f;

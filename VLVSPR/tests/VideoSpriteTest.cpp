@@ -93,6 +93,29 @@ TEST_F(VideoSpriteFixture, PlaysLoopsAndPlacesTheUnit)
     EXPECT_EQ(Events("OnVideoSpriteStart").size(), 1u);
 }
 
+// A video sprite that also has "Image" set decodes into the shown frame
+// image; one with fewer rows or columns than the file's frames takes their
+// top-left part and nothing past its own rows.
+TEST_F(VideoSpriteFixture, AFrameImageSmallerThanTheFramesTakesTheirTopLeft)
+{
+    dir.Write("big.vspr", Movie(1, 15, 1, 16, 8).BuildString());
+    for (const auto& side : {std::pair<int, int>{4, 4}, std::pair<int, int>{16, 2}}) {
+        const std::string name = std::to_string(side.first) + "x" + std::to_string(side.second);
+        SCOPED_TRACE(name);
+        VLUnitSprite* unit = Make<VLUnitSprite>(videoSpriteClass, "I" + name);
+        Set(unit, "Image", WriteImage(name + ".tga", vlxtest::Filled(side.first, side.second, 0xFF0000FFu)));
+        Set(unit, "File", Engine("big.vspr"));
+        ASSERT_TRUE(Of(unit)->HasFile());
+        vlxtest::RecordingTexture* texture = vlxtest::RecordingGraphicDevice::Of(unit->FrameTexture(0));
+        ASSERT_NE(texture, nullptr);
+        for (int y = 0; y < side.second; ++y)
+            for (int x = 0; x < side.first; ++x)
+                EXPECT_EQ(texture->Pixel(x, y), PaletteColour(FrameIndex(0, x))) << x << "," << y;
+        for (int y = 0; y < side.second; ++y)
+            EXPECT_EQ(texture->bytes[std::size_t(y) * texture->pitch + std::size_t(side.first) * 4], 0xCD);
+    }
+}
+
 TEST_F(VideoSpriteFixture, EndsOnceWithoutLoopAndPlaysAgainOnRequest)
 {
     VLUnitSprite* unit = MakeVideoSprite("once.vspr", Movie(30, 15, 10));

@@ -64,6 +64,33 @@ TEST_F(VideoFixture, RowsArePaddedToFourBytes)
     }
 }
 
+// A video that also has "Image" set writes its pictures into the shown frame
+// image; one with fewer rows or columns than the movie takes the picture's
+// top-left part and nothing past its own rows.
+TEST_F(VideoFixture, AFrameImageSmallerThanTheMovieTakesThePicturesTopLeft)
+{
+    const std::string movie = WriteMovie("f.mkv", 1);
+    for (const auto& side : {std::pair<int, int>{4, 4}, std::pair<int, int>{16, 2}}) {
+        const std::string name = std::to_string(side.first) + "x" + std::to_string(side.second);
+        SCOPED_TRACE(name);
+        VLUnitSprite* unit = Make<VLUnitSprite>(videoClass, "I" + name);
+        Set(unit, "Image", WriteImage(name + ".tga", vlxtest::Filled(side.first, side.second, 0xFF0000FFu)));
+        Set(unit, "VideoFile", movie);
+        Of(unit)->OnResume();
+        vlxtest::RecordingTexture* texture = vlxtest::RecordingGraphicDevice::Of(unit->FrameTexture(0));
+        ASSERT_NE(texture, nullptr);
+        const int right = side.first - 1, bottom = side.second - 1; // a pixel that is not black
+        for (int i = 0; i < 2000 && texture->Pixel(right, bottom) != Painted(right, bottom, 0); ++i) {
+            Of(unit)->OnDraw();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        for (int y = 0; y < side.second; ++y)
+            for (int x = 0; x < side.first; ++x) EXPECT_EQ(texture->Pixel(x, y), Painted(x, y, 0)) << x << "," << y;
+        for (int y = 0; y < side.second; ++y)
+            EXPECT_EQ(texture->bytes[std::size_t(y) * texture->pitch + std::size_t(side.first) * 4], 0xCD);
+    }
+}
+
 // A picture handed over shorter or longer than the negotiated size is copied
 // as far as both buffers go.
 TEST(VideoRendererTest, PicturesOfAnotherSizeAreCopiedAsFarAsTheyGo)

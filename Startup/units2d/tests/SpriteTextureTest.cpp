@@ -2,6 +2,9 @@
 // it, snapshots of the screen (with the 2D scale, a rectangle and a zoom) and
 // how a snapshot is drawn.
 #include "Units2DFixture.h"
+#include <cstring>
+#include "vlx/IVLImageReader.h"
+#include "vlx/IVLSpritePak.h"
 
 namespace {
 
@@ -92,6 +95,148 @@ TEST_F(SpriteTextureTest, CopyingFramePixelsStaysWithinTheCallersSize)
     ASSERT_EQ(sprite->CopyPixels(copy.data()), 0);
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x) EXPECT_EQ(copy[std::size_t(y) * 3 + x], picture.At(x, y)) << x << "," << y;
+}
+
+// A sprite pack serving any name containing "packed" as a rectangle of one
+// compressed page shared with other sprites.
+class FakeSpritePak : public vlx::IVLSpritePak {
+public:
+    static vlx::VLTextureDesc PageDesc()
+    {
+        vlx::VLTextureDesc desc;
+        desc.width = 64;
+        desc.height = 64;
+        desc.format = vlx::VL_TEXTURE_DXT5;
+        return desc;
+    }
+    int livePages = 0;
+    RecordingTexture page{PageDesc(), &livePages};
+
+    int QueryInterface(const vlx::u64* id, void** out) override
+    {
+        if (vlx::AnswerInterface<vlx::IVLSpritePak>(id, out, this)) return 0;
+        *out = nullptr;
+        return 2;
+    }
+    int Open(const std::string& path, vlx::VLReaderHandle* out) override
+    {
+        *out = AcceptsPath(path) ? this : nullptr;
+        return *out ? 0 : 1;
+    }
+    int Close(vlx::VLReaderHandle) override { return 0; }
+    int Read(vlx::VLReaderHandle, void*, u32) override { return 1; }
+    bool AcceptsExtension(const std::string&) override { return false; }
+    bool AcceptsPath(const std::string& path) override { return path.find("packed") != std::string::npos; }
+    int SetTarget(int, u32) override { return 0; }
+    int GetSpriteInfo(vlx::VLReaderHandle, vlx::IVLTexture** texture, vlx::VLRect* rect, bool* hasAlpha) override
+    {
+        *texture = &page;
+        *rect = {16, 8, 48, 24};
+        *hasAlpha = true;
+        return 0;
+    }
+    int GetPixels(vlx::VLReaderHandle, const vlx::u8** address, s32*) override
+    {
+        *address = nullptr;
+        return 1;
+    }
+};
+
+// A reader of ".dxt" images: 16 x 8 in compressed blocks.
+class DxtReader : public vlx::IVLImageReader {
+public:
+    int QueryInterface(const vlx::u64* id, void** out) override
+    {
+        if (vlx::AnswerInterface<vlx::IVLImageReader>(id, out, this)) return 0;
+        *out = nullptr;
+        return 2;
+    }
+    int Open(const std::string&, vlx::VLReaderHandle* out) override
+    {
+        *out = this;
+        return 0;
+    }
+    int Close(vlx::VLReaderHandle) override { return 0; }
+    int Read(vlx::VLReaderHandle, void* buffer, u32 size) override
+    {
+        std::memset(buffer, 0x5A, size);
+        return 0;
+    }
+    bool AcceptsExtension(const std::string& extension) override { return extension == "dxt"; }
+    int GetImageInfo(vlx::VLReaderHandle, vlx::VLImageInfo* out) override
+    {
+        out->format = vlx::VL_TEXTURE_DXT5;
+        out->width = 16;
+        out->height = 8;
+        out->byteSize = 4 * 16 * 2; // two rows of four 16-byte blocks
+        out->hasAlpha = true;
+        return 0;
+    }
+};
+
+// The lock that movies write their pictures through tells the size it
+// covers, and hands out no sprite-pack page: other sprites show parts of it
+// and its blocks are not rows of pixels.
+TEST_F(SpriteTextureTest, PictureLocksTellTheirSizeAndLeaveSpritePackPagesAlone)
+{
+    VLUnitSprite* sprite = MakeSprite();
+    void* bits = nullptr;
+    s32 pitch = 0;
+    s32 size[2] = {-1, -1};
+    EXPECT_EQ(sprite->LockTexture(nullptr, &bits, &pitch, size), 1);
+
+    const s32 own[2] = {16, 8};
+    ASSERT_EQ(sprite->SetExternalTexture(own, true), 0);
+    struct Case {
+        const char* what;
+        vlx::VLRect rect;
+        bool whole;
+        int result;
+        s32 width, height;
+    } cases[] = {
+        {"whole", {}, true, 0, 16, 8},
+        {"inside", {2, 1, 10, 5}, false, 0, 8, 4},
+        {"past the right and bottom", {4, 2, 40, 30}, false, 0, 12, 6},
+        {"left of the texture", {-1, 0, 4, 4}, false, 1, -1, -1},
+        {"below the texture", {0, 8, 4, 12}, false, 1, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        size[0] = size[1] = -1;
+        ASSERT_EQ(sprite->LockTexture(c.whole ? nullptr : &c.rect, &bits, &pitch, size), c.result);
+        EXPECT_EQ(size[0], c.width);
+        EXPECT_EQ(size[1], c.height);
+        if (c.result == 0) {
+            EXPECT_EQ(sprite->UnlockTexture(), 0);
+        }
+    }
+
+    // A frame image is locked at its own size.
+    const std::string image = WriteImage("f.tga", Filled(4, 2, 0xFF102030u));
+    sprite->SetImages(&image);
+    ASSERT_EQ(sprite->LockTexture(nullptr, &bits, &pitch, size), 0);
+    EXPECT_EQ(bits, RecordingGraphicDevice::Of(sprite->FrameTexture(0))->bytes.data());
+    EXPECT_EQ(size[0], 4);
+    EXPECT_EQ(size[1], 2);
+    EXPECT_EQ(sprite->UnlockTexture(), 0);
+
+    // Neither a packed sprite nor a compressed image is handed out; the pack
+    // outlives the fixture's resource cache, which gives its handles back.
+    static FakeSpritePak pak;
+    static DxtReader dxt;
+    resources.RegisterPathReader(&pak);
+    resources.RegisterReader(&dxt);
+    device.caps = vlx::VL_CAPS_DXT;
+    for (const char* name : {"icons\\packed", "c.dxt"}) {
+        SCOPED_TRACE(name);
+        const std::string image = name;
+        sprite->SetImages(&image);
+        ASSERT_EQ(sprite->GetFrameCount(), 1u);
+        size[0] = size[1] = -1;
+        EXPECT_EQ(sprite->LockTexture(nullptr, &bits, &pitch, size), 1);
+        EXPECT_EQ(size[0], -1);
+        EXPECT_FALSE(RecordingGraphicDevice::Of(sprite->FrameTexture(0))->locked);
+    }
 }
 
 TEST_F(SpriteTextureTest, RenderTargetSpritesAskForRenderTargetTextures)

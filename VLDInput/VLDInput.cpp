@@ -228,8 +228,6 @@ int VLDInput::SetMousePosition(const int* position)
     int x = position[0];
     int y = position[1];
     if (!mode->fullscreen) {
-        // A mode without a side has nowhere to map from.
-        if (mode->width <= 0 || mode->height <= 0) return 0;
         const vlos::OsRect client = window->GetClientRect();
         x = static_cast<int>(static_cast<u32>(client.Width()) * static_cast<u32>(position[0]) / static_cast<u32>(mode->width));
         y = static_cast<int>(static_cast<u32>(client.Height()) * static_cast<u32>(position[1]) / static_cast<u32>(mode->height));

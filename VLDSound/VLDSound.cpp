@@ -95,7 +95,6 @@ int VLDSound::CreateBuffer(const std::string& name, u32 channels, u32 rate, u32 
     desc.blockAlign = static_cast<u16>(channels * bits / 8);
     desc.bytesPerSecond = rate * desc.blockAlign;
     desc.streamed = !*isStatic;
-    if (channels > 0xFFFF || bits > 0xFFFF) desc.channels = 0;
     IVLAudioBuffer* buffer = nullptr;
     if (device->CreateBuffer(desc, &buffer) == VL_AUDIO_E_FXUNAVAILABLE) {
         desc.flags &= ~static_cast<u32>(VL_AUDIO_CTRLFX);
@@ -309,7 +308,6 @@ bool VLDSound::IsPlaying()
 float VLDSound::GetDuration()
 {
     const u32 rate = bufferFormat_.bitsPerSample * bufferFormat_.sampleRate * bufferFormat_.channels;
-    if (rate == 0) return 0.0f;
     return static_cast<float>(static_cast<double>(totalBytes_) * 8.0 / rate);
 }
 
@@ -346,7 +344,7 @@ int VLDSound::ReadPlayingData(void* destination, u32 length, u32* count)
     Enter();
     u32 play = 0;
     u32 write = 0;
-    if (buffer_->GetCurrentPosition(&play, &write) != VL_AUDIO_OK || play >= dataCopySize_) {
+    if (buffer_->GetCurrentPosition(&play, &write) != VL_AUDIO_OK) {
         Leave();
         return 1;
     }

@@ -101,14 +101,14 @@ int VLDSoundOggReader::Read(VLReaderHandle handle, void* destination, u32 size)
     while (produced < size) {
         int section = 0;
         const u64 room = size - produced;
-        const long got = total > 0 ? ov_read(decoder, out + produced, static_cast<int>(room < kMaxPass ? room : kMaxPass),
-                                             0, 2, 1, &section)
-                                   : 0;
+        const long got =
+            ov_read(decoder, out + produced, static_cast<int>(room < kMaxPass ? room : kMaxPass), 0, 2, 1, &section);
         if (got < 0) break;
         if (got == 0) {
             // A stream that ends before its stated length wraps as well; one
-            // that gives nothing just after a rewind never will: silence.
-            if (rewound || total <= 0) {
+            // that gives nothing just after a rewind (none at all) never will:
+            // the rest is silence.
+            if (rewound) {
                 std::memset(out + produced, 0, size - produced);
                 break;
             }

@@ -384,8 +384,7 @@ void VLInput::UpdateJoysticks()
 
 bool VLInput::GetMouseFrame(int viewport[4], double* width, double* height, double* scaleX, double* scaleY)
 {
-    const VLScreenMode* mode = graphicDevice_ ? graphicDevice_->GetScreenMode() : nullptr;
-    if (!mode) return false;
+    const VLScreenMode* mode = graphicDevice_->GetScreenMode();
     IVLSceneManager* scene = HostQuery<IVLSceneManager>();
     const VLRect4* rect = scene ? scene->GetCurrentViewport() : nullptr;
     const int full[4] = {0, 0, mode->width, mode->height};

@@ -16,8 +16,7 @@ int VLBMPReader::ParseHeader(const u8* header, size_t size, u32 fileSize, VLBmpH
     reader.Skip(2);
     const u16 bitCount = reader.ReadU16();
     const u32 compression = reader.ReadU32();
-    if (reader.Failed() || size < kHeaderSize || magic != 0x4D42 || compression != 0 ||
-        (bitCount != 24 && bitCount != 32))
+    if (size < kHeaderSize || magic != 0x4D42 || compression != 0 || (bitCount != 24 && bitCount != 32))
         return 1;
     // In 64 bits: the height may be INT_MIN, whose negation does not fit.
     const s64 rows = height < 0 ? -s64(height) : s64(height);

@@ -13,10 +13,6 @@ namespace vlx {
 
 namespace {
 
-// The device's largest side; a header beyond it is refused before its pixels
-// are allocated.
-constexpr u64 kMaxSide = 2048;
-
 bool IsCompressed(u32 format) { return format >= VL_TEXTURE_DXT1 && format <= VL_TEXTURE_DXT5; }
 
 // The bytes of one row as the device locks it: pixels, or 4 x 4 blocks.
@@ -118,8 +114,7 @@ int VLResourceTextureProducer::Produce(const std::string& path, IVLResourceReade
     u64 rows = RowCount(format, height);
     // The reader's byte count must be exactly the image's, so that neither
     // the read nor the copy can run past a buffer.
-    if (!described || width == 0 || height == 0 || width > kMaxSide || height > kMaxSide ||
-        info.byteSize != rowBytes * rows) {
+    if (!described || width == 0 || height == 0 || info.byteSize != rowBytes * rows) {
         image->Close(handle);
         return 1;
     }

@@ -19,10 +19,6 @@ namespace vlx {
 
 namespace {
 
-// Directory symlinks can form loops that the disk layer cannot tell apart
-// from real folders; no project nests its resources this deep.
-constexpr int kMaxScanDepth = 32;
-
 double Now()
 {
     const VLTimer* timer = VLTimer::Instance();
@@ -418,18 +414,17 @@ void VLResources::RebuildFileIndex()
     if (IVLSerialize* serialize = HostQuery<IVLSerialize>()) serialize->GetMainDirectory(&base);
     // Before any project is loaded the base is the current directory.
     if (!base.empty() && base.back() != '\\' && base.back() != '/') base += '\\';
-    ScanDirectory(base + resourcesDirectory_ + "\\", 0);
+    ScanDirectory(base + resourcesDirectory_ + "\\");
 }
 
-void VLResources::ScanDirectory(const std::string& base, int depth)
+void VLResources::ScanDirectory(const std::string& base)
 {
-    if (depth > kMaxScanDepth) return;
     VLFindEntry found;
     VLSearchHandle search = file_->FindFirst(base + "*", &found);
     if (!search) return;
     do {
         if (found.attributes & VL_FILE_DIRECTORY) {
-            if (!found.name.empty() && found.name[0] != '.') ScanDirectory(base + found.name + "\\", depth + 1);
+            if (!found.name.empty() && found.name[0] != '.') ScanDirectory(base + found.name + "\\");
         } else {
             fileIndex_.push_back({ToLower(found.name), KeyOf(base + found.name)});
             // The first file of a name in scan order serves every request for it.

@@ -78,7 +78,7 @@ private:
     s32 UnmanagedIndexOf(IVLResource* res) const;
     void RegisterProperties();
     void RebuildFileIndex();
-    void ScanDirectory(const std::string& base, int depth);
+    void ScanDirectory(const std::string& base);
     void LogInfo(const std::string& text);
     // The managed entry shared under key, -1 when none.
     s32 FindEntry(const std::string& key) const;

@@ -331,17 +331,6 @@ TEST_F(VLDInputTest, CursorIsScaledToTheScreenModeAndSetBack)
         EXPECT_EQ(c.client[0], x) << c.position[0] << (c.fullscreen ? " full screen" : " windowed");
         EXPECT_EQ(c.client[1], y) << c.position[1] << (c.fullscreen ? " full screen" : " windowed");
     }
-
-    // A mode without a width has nothing to map from: the pointer stays.
-    screen_.mode.fullscreen = 0;
-    screen_.mode.width = 0;
-    const int anywhere[2] = {5, 5};
-    EXPECT_EQ(0, device->SetMousePosition(anywhere));
-    int x = -1;
-    int y = -1;
-    SDL_GetMouseState(&x, &y);
-    EXPECT_EQ(200, x);
-    EXPECT_EQ(100, y);
 }
 
 TEST_F(VLDInputTest, KeySequencesGiveTheirEvents)

@@ -10,6 +10,7 @@
 #include "tests/support/RecordingLog.h"
 #include "tests/support/RecordingProperties.h"
 #include "tests/support/TempDir.h"
+#include "files/VLFile.h"
 #include "platform/os/OsPath.h"
 #include "resources/VLResources.h"
 #include "resources/VLSlotTable.h"
@@ -291,6 +292,40 @@ TEST_F(ResourcesTest, StoredResourcesDirectoryIsScanned)
     files.files["Assets\\a.tga"] = "";
     Get("a.tga");
     EXPECT_EQ(producer.paths.back(), "assets\\a.tga");
+}
+
+TEST_F(ResourcesTest, FilesAreFoundByNameHoweverDeepTheyLie)
+{
+    std::string folder = "resources\\";
+    for (int level = 0; level < 40; ++level) folder += "d\\";
+    files.files[folder + "Deep.tga"] = "";
+    Get("deep.tga");
+    EXPECT_EQ(producer.paths.back(), folder + "deep.tga");
+}
+
+// A folder that holds a link to itself: the system refuses a path through more
+// than 40 links, so the scan comes to its end there.
+TEST(ResourcesOnDiskTest, AFolderLinkedToItselfIsScannedToAnEnd)
+{
+    TempDir dir;
+    dir.Write("res/a.tga", "");
+    std::filesystem::create_directory_symlink(".", dir.File("res/loop"));
+    FakeCore core;
+    vlx::VLFile disk;
+    RecordingLog log;
+    StoringProperties properties;
+    properties.storedDirectory = vlos::ToEnginePath(dir.File("res"));
+    core.Add(&disk);
+    core.Add(&log);
+    core.Add(&properties);
+    VLResources resources;
+    for (int stage = 0; stage <= 2; ++stage) resources.Init(stage);
+    TestProducer producer;
+    IVLResource* out = nullptr;
+    ASSERT_EQ(resources.GetResource("a.tga", &producer, nullptr, &out), 0);
+    EXPECT_EQ(producer.paths.back(), VLResources::KeyOf(properties.storedDirectory + "\\a.tga"));
+    EXPECT_GT(resources.FileIndex().size(), 1u);
+    out->Release();
 }
 
 TEST_F(ResourcesTest, PropertiesAreRegisteredAtEveryProjectLoad)

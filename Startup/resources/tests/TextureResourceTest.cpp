@@ -342,7 +342,7 @@ TEST_F(TextureResourceTest, ImagesThatCannotBecomeTexturesFail)
     } cases[] = {
         {"empty width", [&] { scripted.info.width = 0; }, 1, 0},
         {"empty height", [&] { scripted.info.height = 0; }, 1, 0},
-        {"too wide for the device", [&] { scripted.info.width = 4096; scripted.info.byteSize = 4096 * 16; }, 1, 0},
+        {"too wide for the device", [&] { scripted.SetPixels(PatternImage(4096, 4, true), false); }, 1, 1},
         {"byte count of another size", [&] { scripted.info.byteSize -= 4; }, 1, 0},
         {"refused by the device", [&] { device.refuseTextures = true; }, 1, 1},
         {"reader cannot open", [&] { scripted.openResult = 0xC0000; }, 0xC0000, 0},

@@ -635,7 +635,7 @@ int VLInput::SetMousePosition(int x, int y)
     if (!inputDevice_) return 1;
     int viewport[4];
     double w = 0.0, h = 0.0, sx = 1.0, sy = 1.0;
-    if (!GetMouseFrame(viewport, &w, &h, &sx, &sy) || w <= 0.0 || h <= 0.0) return 1;
+    if (!GetMouseFrame(viewport, &w, &h, &sx, &sy)) return 1;
     const double viewWidth = static_cast<double>(viewport[2]) - viewport[0];
     const double viewHeight = static_cast<double>(viewport[3]) - viewport[1];
     const int position[2] = {RoundCoordinate(viewport[0] + viewWidth * x * sx / w),

@@ -125,6 +125,35 @@ TEST_F(AttributeTypesTest, FlagsAddressBitsOfOneWord)
     EXPECT_EQ(v.As<vlx::u32>(), 0x1u);
 }
 
+// An element past the value's own (a name listing more elements than the
+// attribute holds) is neither read nor written.
+TEST_F(AttributeTypesTest, ElementsOutsideTheValueAreNeitherReadNorWritten)
+{
+    const struct {
+        vlx::AttributeType type;
+        vlx::u32 count;
+        int element;
+        const char* text;
+    } cases[] = {
+        {vlx::ATTRIBUTE_U32, 2, 2, "5"},          {vlx::ATTRIBUTE_S32, 1, -1, "5"},
+        {vlx::ATTRIBUTE_F32, 3, 3, "1.5"},        {vlx::ATTRIBUTE_F32_ROTATION, 1, 1, "90"},
+        {vlx::ATTRIBUTE_COLOR, 1, 1, "ff00ff00"}, {vlx::ATTRIBUTE_ENUM, 1, 4, "2"},
+        {vlx::ATTRIBUTE_BOOLEAN, 2, 2, "true"},   {vlx::ATTRIBUTE_UNIT, 1, 1, "0"},
+        {vlx::ATTRIBUTE_DATA, 8, 1, ""},
+    };
+    for (const auto& c : cases) {
+        Value v(c.type, c.count);
+        const std::vector<vlx::u8> before = v.Pack();
+        v.Read(c.text, c.element);
+        EXPECT_EQ(v.Text(c.element), "unchanged") << c.type;
+        // Bytes that change any element they land in; no reference for units.
+        const vlx::u32 bits = c.type == vlx::ATTRIBUTE_UNIT ? 0u : 0x01010101u;
+        const vlx::u32 source[2] = {bits, bits};
+        v.m->SetElement(v.data, c.element, source);
+        EXPECT_EQ(v.Pack(), before) << c.type;
+    }
+}
+
 TEST_F(AttributeTypesTest, ValueSizesFollowTheElementsInMemory)
 {
     const struct {

@@ -218,6 +218,7 @@ TEST_F(AttributeTypesTest, PackedValuesThatDoNotFitChangeNothing)
         {vlx::ATTRIBUTE_ARRAY_UNIT, Le32(0x10000000) + std::string(16, '\0')},
         {vlx::ATTRIBUTE_ARRAY_VLPOS2D, Le32(3) + std::string(16, '\0')},
         {vlx::ATTRIBUTE_ARRAY_STRING, Le32(2) + Le32(1) + "x\0\0\0" + Le32(9)},
+        {vlx::ATTRIBUTE_ARRAY_STRING, Le32(1) + Le32(0xFFFFFFFD)},
         {vlx::ATTRIBUTE_U32, "ab"},
         {vlx::ATTRIBUTE_UNIT, std::string(15, '\0')},
     };

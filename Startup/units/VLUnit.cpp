@@ -287,8 +287,8 @@ bool VLUnit::IsKindOf(const u64* classUid)
 {
     VLUnitFactory* factory = Factory();
     if (!factory) return false;
-    s32 c = classIndex_;
-    for (int steps = 0; c != -1 && steps <= factory->GetClassCount(); ++steps) {
+    // A class's parent was registered before it: the chain ends.
+    for (s32 c = classIndex_; c != -1;) {
         const SUnitClassEntry* cls = factory->GetClass(c);
         if (!cls) return false;
         if (cls->uid == *classUid) return true;

@@ -233,6 +233,12 @@ TEST_F(AttributeTypesTest, PackedValuesThatDoNotFitChangeNothing)
         VLByteReader probe(c.bytes.data(), c.bytes.size());
         EXPECT_FALSE(v.m->GetPackedSizeAt(probe, &size) && size <= c.bytes.size()) << c.type;
     }
+    // A value a file declares with an element count whose bytes pass 4 GiB
+    // has no size to be stepped over by, rather than a wrapped one.
+    const std::string eight(8, '\0');
+    VLByteReader probe(eight.data(), eight.size());
+    vlx::u32 size = 0;
+    EXPECT_FALSE(VLAttributeManipulator::PackedSizeOf(vlx::ATTRIBUTE_U32, 0x40000001u, probe, &size));
 }
 
 TEST_F(AttributeTypesTest, StoredBooleanBytesReadAsTrueOrFalse)

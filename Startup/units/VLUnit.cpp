@@ -1096,7 +1096,10 @@ void VLUnit::ReadArrayAttributes(VLByteReader* in)
         const u32 elements = in->ReadU32();
         const u32 nameLength = in->ReadU32();
         in->ReadU32();
-        if (in->Failed() || nameLength > in->Remaining() || elements > (in->Remaining() - nameLength) / 4) break;
+        // A record longer than what is left fails the block, as a cut one does.
+        if (!in->Failed() && (nameLength > in->Remaining() || elements > (in->Remaining() - nameLength) / 4))
+            in->Skip(in->Remaining() + 1);
+        if (in->Failed()) break;
         in->ReadString(&record.name, nameLength);
         record.name = record.name.c_str();
         record.elements.resize(elements);

@@ -31,7 +31,7 @@ int VLLuaScriptEvents::CallUnitFunction(VLUnit* unit, const char* name, int coun
         switch (args[i].type) {
         case SCRIPT_ARG_INTEGER: lua_pushnumber(L, args[i].integer); break;
         case SCRIPT_ARG_FLOAT: lua_pushnumber(L, args[i].number); break;
-        case SCRIPT_ARG_STRING: lua_pushstring(L, args[i].text ? args[i].text : ""); break;
+        case SCRIPT_ARG_STRING: lua_pushstring(L, args[i].text); break; // no text: nil
         case SCRIPT_ARG_BOOLEAN: lua_pushboolean(L, args[i].boolean); break;
         case SCRIPT_ARG_UNIT: lua->PushUnit(L, args[i].unitIndex); break;
         default: continue; // an argument of no known type is left out

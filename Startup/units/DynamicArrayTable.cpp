@@ -15,7 +15,7 @@ int DynamicArrayTable::Add(const std::string& name, s32 type, s32 count, Dynamic
     DynamicArrayAttribute& entry = entries_[index];
     entry.name = name;
     entry.type = type;
-    entry.elements.assign(count > 0 ? static_cast<size_t>(count) : 0, 0);
+    entry.elements.assign(static_cast<size_t>(count), 0);
     entry.onChange = onChange;
     entry.user = user;
     entry.prev = usedTail_;

@@ -12,6 +12,17 @@
 
 namespace vlx {
 
+InfoList::~InfoList()
+{
+    DynamicArrayTable* table = unit_->ArrayAttributes();
+    if (!table) return;
+    for (const Record& record : records_) {
+        DynamicArrayAttribute* entry = table->At(record.attribute);
+        entry->onChange = nullptr;
+        entry->user = nullptr;
+    }
+}
+
 void InfoList::LoadInfoFile(const std::string& path)
 {
     if (path.empty()) return;
@@ -85,8 +96,7 @@ void InfoList::Apply()
     DynamicArrayTable* table = unit_->ArrayAttributes();
     if (!shader || !table) return;
     for (const Record& record : records_) {
-        DynamicArrayAttribute* entry = table->At(record.attribute);
-        if (!entry || entry->elements.size() < 4) continue;
+        const DynamicArrayAttribute* entry = table->At(record.attribute);
         if (entry->type == DynamicArrayAttribute::INTEGER)
             shader->SetConstantI(record.reg, entry->elements.data());
         else
@@ -104,9 +114,6 @@ void InfoList::Reload(const std::string& path, bool apply)
     if (apply) Apply();
 }
 
-void InfoList::OnArrayAttributeChanged(IVLUnit*, void* list)
-{
-    if (list) static_cast<InfoList*>(list)->Apply();
-}
+void InfoList::OnArrayAttributeChanged(IVLUnit*, void* list) { static_cast<InfoList*>(list)->Apply(); }
 
 } // namespace vlx

@@ -22,6 +22,11 @@ public:
     };
 
     InfoList(VLUnit* unit, IVLDeviceShader** owner) : unit_(unit), owner_(owner) {}
+    InfoList(const InfoList&) = delete;
+    InfoList& operator=(const InfoList&) = delete;
+    // The attributes the list made stop calling it: they stay with the unit
+    // until it closes, and a script may still write them meanwhile.
+    ~InfoList();
 
     // Reads path + ".info", made absolute for the unit; nothing when it does not open.
     void LoadInfoFile(const std::string& path);

@@ -53,7 +53,8 @@ public:
         u32 total = 4;
         while (!peek.Failed() && m-- > 0) {
             const u32 length = peek.ReadU32();
-            if (peek.Failed() || Padded(length) - 4 > peek.Remaining()) return false;
+            // The length is checked before it is padded, which could wrap.
+            if (peek.Failed() || length > peek.Remaining() || Padded(length) - 4 > peek.Remaining()) return false;
             peek.Skip(Padded(length) - 4);
             total += Padded(length);
         }

@@ -20,7 +20,7 @@ public:
     }
     void ElementFromText(void* value, const std::string& text, int) override
     {
-        if (Count() > 0) *static_cast<std::string*>(value) = text;
+        *static_cast<std::string*>(value) = text;
     }
     u32 GetPackedSize(const void* value) override { return PaddedSize(First(value).size()); }
     bool GetPackedSizeAt(const VLByteReader& in, u32* size) override
@@ -48,20 +48,15 @@ public:
         const u32 length = in->ReadU32();
         const char* text = reinterpret_cast<const char*>(in->Peek(length));
         in->Skip(size - 4);
-        if (Count() == 0) return true;
         std::string& current = *static_cast<std::string*>(value);
         const bool equal = current.compare(0, std::string::npos, text, length) == 0;
         if (!compareOnly && !equal) current.assign(text, length);
         return equal;
     }
-    void* GetElement(void* value, int element) override { return element == 0 && Count() > 0 ? value : nullptr; }
+    void* GetElement(void* value, int element) override { return element == 0 ? value : nullptr; }
 
 private:
-    const std::string& First(const void* value) const
-    {
-        static const std::string kEmpty;
-        return Count() > 0 ? *static_cast<const std::string*>(value) : kEmpty;
-    }
+    static const std::string& First(const void* value) { return *static_cast<const std::string*>(value); }
     static u32 PaddedSize(std::size_t length) { return static_cast<u32>(4 + ((length + 3) & ~std::size_t(3))); }
 };
 

@@ -287,8 +287,8 @@ bool VLUnit::IsKindOf(const u64* classUid)
 {
     VLUnitFactory* factory = Factory();
     if (!factory) return false;
-    s32 c = classIndex_;
-    for (int steps = 0; c != -1 && steps <= factory->GetClassCount(); ++steps) {
+    // A class's parent was registered before it: the chain ends.
+    for (s32 c = classIndex_; c != -1;) {
         const SUnitClassEntry* cls = factory->GetClass(c);
         if (!cls) return false;
         if (cls->uid == *classUid) return true;
@@ -1096,7 +1096,10 @@ void VLUnit::ReadArrayAttributes(VLByteReader* in)
         const u32 elements = in->ReadU32();
         const u32 nameLength = in->ReadU32();
         in->ReadU32();
-        if (in->Failed() || nameLength > in->Remaining() || elements > (in->Remaining() - nameLength) / 4) break;
+        // A record longer than what is left fails the block, as a cut one does.
+        if (!in->Failed() && (nameLength > in->Remaining() || elements > (in->Remaining() - nameLength) / 4))
+            in->Skip(in->Remaining() + 1);
+        if (in->Failed()) break;
         in->ReadString(&record.name, nameLength);
         record.name = record.name.c_str();
         record.elements.resize(elements);

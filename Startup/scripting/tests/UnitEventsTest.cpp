@@ -102,16 +102,20 @@ function Fail() error('broken') end
     ASSERT_NE(L, nullptr);
     const int top = lua_gettop(L);
 
-    vlx::SScriptArg args[3];
+    vlx::SScriptArg args[5];
     args[0].type = vlx::SCRIPT_ARG_INTEGER;
     args[0].integer = 7;
     args[1].type = 9; // no known type: left out, not counted
     args[2].type = vlx::SCRIPT_ARG_UNIT;
     args[2].unitIndex = unit->GetIndex();
+    args[3].type = vlx::SCRIPT_ARG_STRING;
+    args[3].text = nullptr; // no text: nil
+    args[4].type = vlx::SCRIPT_ARG_STRING;
+    args[4].text = "";
     vlx::SScriptArg result;
-    EXPECT_EQ(unit->CallScript("Types", 3, args, &result), 0);
+    EXPECT_EQ(unit->CallScript("Types", 5, args, &result), 0);
     ASSERT_EQ(result.type, vlx::SCRIPT_ARG_STRING);
-    EXPECT_STREQ(result.text, "number,table");
+    EXPECT_STREQ(result.text, "number,table,nil,string");
 
     const struct {
         const char* function;

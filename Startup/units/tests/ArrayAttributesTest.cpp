@@ -142,6 +142,37 @@ TEST_F(ArrayAttributesTest, StoredValuesOverlayTheInfoDefaultsThatStillMatch)
     EXPECT_EQ(Floats(loaded, "New"), std::vector<float>(4, 0));
 }
 
+// A stored record claiming more elements than the unit's data holds ends the
+// block: it is not made, the attributes keep their file defaults and the
+// damage is reported.
+TEST_F(ArrayAttributesTest, AStoredRecordLongerThanItsDataIsNotRead)
+{
+    WriteInfo("Tint, 2, 1, 0.5, 0.5, 1\n");
+    VLUnit* unit = MakeUnit(infoClass, "Shaded");
+    unit->PrepareArrayAttributes();
+    const std::string path = Engine("arrays.vlx");
+    ASSERT_EQ(serialize.BeginSave(path, 0, true), 0);
+    ASSERT_EQ(factory->SaveUnits(0), 0);
+    ASSERT_EQ(serialize.Close(), 0);
+    std::string bytes = dir.Read("arrays.vlx");
+    // The record: type, element count, name length, reserved, name.
+    const std::size_t name = bytes.find(Le32(4) + Le32(0) + "Tint");
+    ASSERT_NE(name, std::string::npos);
+    bytes.replace(name - 4, 4, Le32(0x40000000));
+    dir.Write("arrays.vlx", bytes);
+
+    factory->Release(2);
+    factory->Init(2);
+    Declare();
+    ASSERT_EQ(serialize.Open(path, 0), 0);
+    factory->LoadUnits(false, 0);
+    serialize.Close();
+    vlx::IVLUnit* found = nullptr;
+    ASSERT_EQ(factory->FindUnit("Shaded", nullptr, &found), 0);
+    EXPECT_EQ(Floats(dynamic_cast<VLUnit*>(found), "Tint"), (std::vector<float>{1, 0.5f, 0.5f, 1}));
+    EXPECT_EQ(log.Count("Damaged vlx file"), 1);
+}
+
 TEST_F(ArrayAttributesTest, FreePositionsAreReusedAndTheChainKeepsInsertionOrder)
 {
     vlx::DynamicArrayTable table;

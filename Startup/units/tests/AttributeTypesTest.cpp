@@ -125,6 +125,35 @@ TEST_F(AttributeTypesTest, FlagsAddressBitsOfOneWord)
     EXPECT_EQ(v.As<vlx::u32>(), 0x1u);
 }
 
+// An element past the value's own (a name listing more elements than the
+// attribute holds) is neither read nor written.
+TEST_F(AttributeTypesTest, ElementsOutsideTheValueAreNeitherReadNorWritten)
+{
+    const struct {
+        vlx::AttributeType type;
+        vlx::u32 count;
+        int element;
+        const char* text;
+    } cases[] = {
+        {vlx::ATTRIBUTE_U32, 2, 2, "5"},          {vlx::ATTRIBUTE_S32, 1, -1, "5"},
+        {vlx::ATTRIBUTE_F32, 3, 3, "1.5"},        {vlx::ATTRIBUTE_F32_ROTATION, 1, 1, "90"},
+        {vlx::ATTRIBUTE_COLOR, 1, 1, "ff00ff00"}, {vlx::ATTRIBUTE_ENUM, 1, 4, "2"},
+        {vlx::ATTRIBUTE_BOOLEAN, 2, 2, "true"},   {vlx::ATTRIBUTE_UNIT, 1, 1, "0"},
+        {vlx::ATTRIBUTE_DATA, 8, 1, ""},
+    };
+    for (const auto& c : cases) {
+        Value v(c.type, c.count);
+        const std::vector<vlx::u8> before = v.Pack();
+        v.Read(c.text, c.element);
+        EXPECT_EQ(v.Text(c.element), "unchanged") << c.type;
+        // Bytes that change any element they land in; no reference for units.
+        const vlx::u32 bits = c.type == vlx::ATTRIBUTE_UNIT ? 0u : 0x01010101u;
+        const vlx::u32 source[2] = {bits, bits};
+        v.m->SetElement(v.data, c.element, source);
+        EXPECT_EQ(v.Pack(), before) << c.type;
+    }
+}
+
 TEST_F(AttributeTypesTest, ValueSizesFollowTheElementsInMemory)
 {
     const struct {
@@ -189,6 +218,7 @@ TEST_F(AttributeTypesTest, PackedValuesThatDoNotFitChangeNothing)
         {vlx::ATTRIBUTE_ARRAY_UNIT, Le32(0x10000000) + std::string(16, '\0')},
         {vlx::ATTRIBUTE_ARRAY_VLPOS2D, Le32(3) + std::string(16, '\0')},
         {vlx::ATTRIBUTE_ARRAY_STRING, Le32(2) + Le32(1) + "x\0\0\0" + Le32(9)},
+        {vlx::ATTRIBUTE_ARRAY_STRING, Le32(1) + Le32(0xFFFFFFFD)},
         {vlx::ATTRIBUTE_U32, "ab"},
         {vlx::ATTRIBUTE_UNIT, std::string(15, '\0')},
     };
@@ -203,6 +233,12 @@ TEST_F(AttributeTypesTest, PackedValuesThatDoNotFitChangeNothing)
         VLByteReader probe(c.bytes.data(), c.bytes.size());
         EXPECT_FALSE(v.m->GetPackedSizeAt(probe, &size) && size <= c.bytes.size()) << c.type;
     }
+    // A value a file declares with an element count whose bytes pass 4 GiB
+    // has no size to be stepped over by, rather than a wrapped one.
+    const std::string eight(8, '\0');
+    VLByteReader probe(eight.data(), eight.size());
+    vlx::u32 size = 0;
+    EXPECT_FALSE(VLAttributeManipulator::PackedSizeOf(vlx::ATTRIBUTE_U32, 0x40000001u, probe, &size));
 }
 
 TEST_F(AttributeTypesTest, StoredBooleanBytesReadAsTrueOrFalse)

@@ -351,4 +351,15 @@ TEST_F(UnitLifecycleTest, CallScriptWithoutStateDoesNothing)
     EXPECT_EQ(unit->SetAttributeByName(&missing, "1"), 1);
 }
 
+// A module that hands no text sets the attribute from an empty one.
+TEST_F(UnitLifecycleTest, SetAttributeByNameTakesNoTextAsEmpty)
+{
+    VLUnit* unit = MakeUnit(unitClass, "Named");
+    const std::string name = "Name";
+    EXPECT_EQ(unit->SetAttributeByName(&name, "Renamed"), 0);
+    EXPECT_EQ(*unit->GetName(), "Renamed");
+    EXPECT_EQ(unit->SetAttributeByName(&name, nullptr), 0);
+    EXPECT_EQ(*unit->GetName(), "");
+}
+
 } // namespace

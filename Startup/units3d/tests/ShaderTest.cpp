@@ -208,4 +208,30 @@ TEST_F(ShaderTest, StoredConstantValuesSurviveSaveAndLoad)
     EXPECT_EQ(device3D.lastPixelShader->constants.back(), (Constant{6, 2, {9, 8, 7, 6}}));
 }
 
+// A unit of a class whose units share one script state keeps that state to
+// the end: its "OnClose" runs as the unit closes, after the unit let its
+// shaders and constants go. A constant its script writes there keeps the value
+// and reaches no shader.
+TEST_F(ShaderTest, AConstantWrittenAsTheUnitClosesReachesNoShader)
+{
+    VLUnitShader* unit = MakeShader();
+    Set(unit, kPixelPath, Engine("lit.vlps"));
+    unit->SetEnabled(false);
+    // The class's shared state, which its units' deactivation leaves open.
+    scripts.states.insert(unit);
+    int writes = 0;
+    scripts.onCall = [&](vlx::VLUnit* closing, const std::string& event) {
+        if (closing != unit || event != "OnClose") return;
+        vlx::DynamicArrayTable* table = unit->ArrayAttributes();
+        vlx::DynamicArrayAttribute* tint = table ? table->At(table->Find("Tint")) : nullptr;
+        if (!tint) return;
+        // What a script's write does once it stored the element.
+        ++writes;
+        if (tint->onChange) tint->onChange(unit, tint->user);
+    };
+    unit->Release();
+    scripts.onCall = nullptr;
+    EXPECT_EQ(writes, 1);
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "VLD3DObject.h"
 #include <cmath>
 #include <cstring>
+#include "vlx/IVLUnit3D.h"
 
 namespace vlx {
 
@@ -87,6 +88,7 @@ int VLD3DObject::SetPosition(const VLFloat3* p)
     matrix_[13] = position_[1];
     matrix_[14] = position_[2];
     OnPositionChanged();
+    SyncOwner();
     return 0;
 }
 
@@ -97,6 +99,7 @@ int VLD3DObject::SetRotation(const VLFloat3* angles)
     MatrixFromEuler(rotation_, matrix_);
     ApplyScale(scale_);
     OnRotationChanged();
+    SyncOwner();
     return 0;
 }
 
@@ -108,6 +111,7 @@ int VLD3DObject::SetScale(const VLFloat3* s)
     std::memcpy(scale_, *s, sizeof scale_);
     ApplyScale(ratio);
     OnScaleChanged();
+    SyncOwner();
     return 0;
 }
 
@@ -123,6 +127,7 @@ int VLD3DObject::SetMatrix(const VLFloat16* m)
     OnPositionChanged();
     OnRotationChanged();
     OnScaleChanged();
+    SyncOwner();
     return 0;
 }
 
@@ -130,6 +135,14 @@ int VLD3DObject::SetUserValue(IVLUnknown* owner)
 {
     owner_ = owner;
     return 0;
+}
+
+// The owning unit takes the object's new place; a unit that moves the object
+// itself does not answer.
+void VLD3DObject::SyncOwner()
+{
+    if (!owner_) return;
+    if (IVLUnit3D* unit = QueryInterfaceT<IVLUnit3D>(owner_)) unit->SyncFromObject();
 }
 
 } // namespace vlx

@@ -31,6 +31,8 @@ protected:
 
 private:
     void ApplyScale(const float v[3]);
+    // After each transform: the owner's SyncFromObject.
+    void SyncOwner();
 
     IVLUnknown* owner_ = nullptr;
     float position_[3] = {0, 0, 0};

@@ -29,7 +29,7 @@ int VLGUIFont::DeclareClass(VLUnitFactory* factory)
 
 int VLGUIFont::QueryInterface(const u64* id, void** out)
 {
-    if (AnswerInterface<IVLGUIFont>(id, out, this) && !IsClosed()) return 0;
+    if (AnswerInterface<IVLGUIFont>(id, out, this)) return 0;
     return VLUnitSprite::QueryInterface(id, out);
 }
 

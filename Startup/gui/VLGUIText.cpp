@@ -94,7 +94,7 @@ int VLGUIText::DeclareClass(VLUnitFactory* factory)
 
 int VLGUIText::QueryInterface(const u64* id, void** out)
 {
-    if (!IsClosed() && AnswerInterface<IVLGUIText>(id, out, this)) return 0;
+    if (AnswerInterface<IVLGUIText>(id, out, this)) return 0;
     return VLUnitDisplay2D::QueryInterface(id, out);
 }
 
@@ -165,8 +165,6 @@ VLGUITextSettings VLGUIText::MakeSettings() const
 
 int VLGUIText::UpdateLayout()
 {
-    if (layingOut_) return 0;
-    layingOut_ = true;
     IVLGUIFont* font = FontObject();
     int extent[4] = {0, 0, 0, 0};
     if (!autoDimension_) {
@@ -194,7 +192,6 @@ int VLGUIText::UpdateLayout()
         // The text's own box is where the unit is picked.
         std::copy(extent, extent + 4, display_);
     }
-    layingOut_ = false;
     return 0;
 }
 
@@ -251,7 +248,6 @@ int VLGUIText::Init()
     fixedWidth_ = false;
     alignment_ = 0;
     wordWrap_ = false;
-    layingOut_ = false;
     if (VLUnitFactory* factory = VLUnitFactory::Instance()) {
         const u64 uid = VLID_ATTR_GUIText_Font;
         font_ = factory->CreateUnitRef(GetIndex(), &uid);

@@ -71,8 +71,6 @@ private:
     bool fixedWidth_ = false;
     s32 alignment_ = 0;
     bool wordWrap_ = false;
-    // Stops the layout from running inside itself through the hooks it calls.
-    bool layingOut_ = false;
 };
 
 } // namespace vlx

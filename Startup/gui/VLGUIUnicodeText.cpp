@@ -37,16 +37,17 @@ void ScaleChanged(IVLUnknown* target)
     if (VLGUIUnicodeText* unit = AsText(target)) unit->UpdateAbsoluteScale();
 }
 
-// The glyph's box in whole pixels and its advance; false when FreeType refuses the character.
-bool MeasureGlyph(FT_Face face, u32 c, FT_BBox* box, s32* advance)
+// The glyph's box in whole pixels, empty when FreeType makes no glyph object
+// of the character (a failed load leaves an empty slot), and its advance.
+void MeasureGlyph(FT_Face face, u32 c, FT_BBox* box, s32* advance)
 {
-    if (FT_Load_Char(face, c, FT_LOAD_DEFAULT) != 0) return false;
-    FT_Glyph glyph = nullptr;
-    if (FT_Get_Glyph(face->glyph, &glyph) != 0) return false;
-    FT_Glyph_Get_CBox(glyph, FT_GLYPH_BBOX_PIXELS, box);
+    *box = FT_BBox{0, 0, 0, 0};
+    FT_Load_Char(face, c, FT_LOAD_DEFAULT);
     *advance = static_cast<s32>(face->glyph->advance.x >> 6);
+    FT_Glyph glyph = nullptr;
+    if (FT_Get_Glyph(face->glyph, &glyph) != 0) return;
+    FT_Glyph_Get_CBox(glyph, FT_GLYPH_BBOX_PIXELS, box);
     FT_Done_Glyph(glyph);
-    return true;
 }
 
 } // namespace
@@ -175,15 +176,12 @@ int VLGUIUnicodeText::RenderText(const u8* bytes, std::size_t size)
     int cell[2];
     GetCellSize(cell);
     const s32 height = cell[1];
-    if (FT_Set_Pixel_Sizes(face, static_cast<FT_UInt>(std::max(cell[0], 0)), static_cast<FT_UInt>(std::max(height, 0))) !=
-        0)
-        return 1;
+    if (FT_Set_Pixel_Sizes(face, static_cast<FT_UInt>(cell[0]), static_cast<FT_UInt>(height)) != 0) return 1;
     boxes_.resize(text_.size());
     for (std::size_t i = 0; i < text_.size(); ++i) {
-        FT_BBox box{};
+        FT_BBox box;
         s32 advance = 0;
-        // A character the font cannot load takes no room.
-        if (!MeasureGlyph(face, text_[i], &box, &advance)) box = FT_BBox{0, 0, 0, 0};
+        MeasureGlyph(face, text_[i], &box, &advance);
         boxes_[i] = GlyphBox{static_cast<s32>(box.xMin), height - static_cast<s32>(box.yMax),
                              static_cast<s32>(box.xMax), height - static_cast<s32>(box.yMin), advance};
     }
@@ -204,14 +202,29 @@ int VLGUIUnicodeText::RenderText(const u8* bytes, std::size_t size)
     min_[0] = layout_.box[0];
     min_[1] = layout_.box[1];
     const s32 texSize[2] = {layout_.box[2] - layout_.box[0], layout_.box[3] - layout_.box[1]};
-    if (texSize[0] <= 0 || texSize[1] <= 0 || SetExternalTexture(texSize, false) != 0 || !externalTexture_) {
+    if (SetExternalTexture(texSize, false) != 0) {
         LogError(textFile_ + " unable to create text texture (text is too large ?)");
         return 1;
     }
+    // A text of no size (glyphs without pixels) gets no texture, and a texture
+    // that does not lock is left as it is: nothing is written through nothing.
     void* bits = nullptr;
     s32 pitch = 0;
-    if (LockTexture(nullptr, &bits, &pitch) != 0 || !bits) return 1;
-    u8* texels = static_cast<u8*>(bits);
+    const bool locked = LockTexture(nullptr, &bits, &pitch) == 0 && bits;
+    if (locked) WriteGlyphs(face, static_cast<u8*>(bits), pitch, texSize);
+    if (autoDimension_[0] || autoDimension_[1]) {
+        const s32 size[2] = {
+            autoDimension_[0] ? RoundToInt(texSize[0] / static_cast<double>(absScale_[0])) : dimension_[0],
+            autoDimension_[1] ? RoundToInt(texSize[1] / static_cast<double>(absScale_[1])) : dimension_[1]};
+        SetDimension(size);
+    }
+    if (locked) UnlockTexture();
+    return 0;
+}
+
+// The texture cleared, then each emitted glyph's coverage combined into it by OR.
+void VLGUIUnicodeText::WriteGlyphs(FT_FaceRec_* face, u8* texels, s32 pitch, const s32* texSize)
+{
     for (s32 y = 0; y < texSize[1]; ++y)
         std::fill(texels + static_cast<std::size_t>(y) * pitch, texels + static_cast<std::size_t>(y) * pitch + texSize[0] * 4, 0);
     for (std::size_t k = 0; k < layout_.destinations.size(); ++k) {
@@ -219,33 +232,22 @@ int VLGUIUnicodeText::RenderText(const u8* bytes, std::size_t size)
         if (FT_Load_Char(face, text_[static_cast<std::size_t>(index)], FT_LOAD_DEFAULT) != 0) continue;
         if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) continue;
         const FT_Bitmap& bitmap = face->glyph->bitmap;
-        if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || !bitmap.buffer) continue;
+        if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) continue;
         const GlyphBox& box = boxes_[static_cast<std::size_t>(index)];
         const VLRect2D& source = layout_.sources[k];
         const VLPoint2D& destination = layout_.destinations[k];
-        // The bitmap's first row and column are the glyph box's top-left corner.
+        // The bitmap is the glyph box (FreeType renders the box measured in
+        // whole pixels); the layout cut the source to the text's box.
         for (s32 sy = source.top; sy < source.bottom; ++sy) {
-            const s32 row = sy - box.y0;
             const s32 ty = destination.y - min_[1] + (sy - source.top);
-            if (row < 0 || row >= static_cast<s32>(bitmap.rows) || ty < 0 || ty >= texSize[1]) continue;
             u32* line = reinterpret_cast<u32*>(texels + static_cast<std::size_t>(ty) * pitch);
-            const u8* coverage = bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch;
+            const u8* coverage = bitmap.buffer + static_cast<std::ptrdiff_t>(sy - box.y0) * bitmap.pitch;
             for (s32 sx = source.left; sx < source.right; ++sx) {
-                const s32 column = sx - box.x0;
                 const s32 tx = destination.x - min_[0] + (sx - source.left);
-                if (column < 0 || column >= static_cast<s32>(bitmap.width) || tx < 0 || tx >= texSize[0]) continue;
-                line[tx] |= static_cast<u32>(coverage[column]) << 24 | 0x00FFFFFFu;
+                line[tx] |= static_cast<u32>(coverage[sx - box.x0]) << 24 | 0x00FFFFFFu;
             }
         }
     }
-    if (autoDimension_[0] || autoDimension_[1]) {
-        const s32 size[2] = {
-            autoDimension_[0] ? RoundToInt(texSize[0] / static_cast<double>(absScale_[0])) : dimension_[0],
-            autoDimension_[1] ? RoundToInt(texSize[1] / static_cast<double>(absScale_[1])) : dimension_[1]};
-        SetDimension(size);
-    }
-    UnlockTexture();
-    return 0;
 }
 
 // ---------------------------------------------------------------- drawing

@@ -10,6 +10,8 @@
 #include "VLGUITextProvider.h"
 #include "units2d/VLUnitEmbeddable.h"
 
+struct FT_FaceRec_;
+
 namespace vlx {
 
 class VLGUITtfFont;
@@ -61,6 +63,7 @@ private:
         s32 x0, y0, x1, y1, advance;
     };
     void LogError(const std::string& text) const;
+    void WriteGlyphs(FT_FaceRec_* face, u8* texels, s32 pitch, const s32* texSize);
 
     bool autoDimension_[2] = {true, true};
     s32 lineSpacing_ = 0;

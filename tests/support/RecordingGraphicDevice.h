@@ -45,7 +45,7 @@ public:
     }
     int Lock(const vlx::VLRect*, void** bits, int* pitchOut) override
     {
-        if (locked) return 1;
+        if (locked || refuseLocks) return 1;
         locked = true;
         *bits = bytes.data();
         *pitchOut = pitch;
@@ -75,6 +75,7 @@ public:
     int count = 1;
     int uploads = 0;
     bool locked = false;
+    bool refuseLocks = false;
     vlx::s32 size[2] = {0, 0};
 
 private:
@@ -96,6 +97,7 @@ public:
     int liveTextures = 0;
     int caps = 0;
     bool refuseTextures = false;
+    bool refuseLocks = false; // textures made meanwhile refuse every lock
     vlx::VLScreenMode mode;
     std::vector<vlx::VLScreenMode> displaySizes;
     vlx::VLVideoMemory memory;
@@ -160,6 +162,7 @@ public:
             desc->height > maxTextureSide)
             return 1;
         auto* texture = new RecordingTexture(*desc, &liveTextures);
+        texture->refuseLocks = refuseLocks;
         created.push_back(texture);
         *out = texture;
         return 0;

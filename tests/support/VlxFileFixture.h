@@ -65,11 +65,18 @@ public:
     }
 };
 
-// The disk, with writes that can be made to fail as on a full disk.
+// The disk, with writes that can be made to fail as on a full disk, and
+// reads that stop a byte short, as in a file that shrank since its size was taken.
 class FaultyDisk : public vlx::VLFile {
 public:
-    enum Fault { None, FailWrites, ShortWrites };
+    enum Fault { None, FailWrites, ShortWrites, ShortReads };
     Fault fault = None;
+
+    int Read(vlx::VLFileHandle handle, void* buffer, vlx::u32 size, vlx::u32* count) override
+    {
+        if (fault == ShortReads && size > 1) return VLFile::Read(handle, buffer, size - 1, count);
+        return VLFile::Read(handle, buffer, size, count);
+    }
 
     int Write(vlx::VLFileHandle handle, const void* data, vlx::u32 size, vlx::u32* count) override
     {

@@ -336,6 +336,52 @@ TEST_F(GuiTextTest, DrawsAtItsPositionAndColourChangesNeedNoLayout)
     EXPECT_EQ(device.draws[2].scale[0], 2.0f);
 }
 
+// The hooks lay a centred text out once each: a parent's new scale sizes it
+// at the new scale about the same centre, and a window change, which leaves
+// the size, leaves the position too.
+TEST_F(GuiTextTest, ThePlacementHooksLayTheTextOutAgain)
+{
+    VLGUIFont* font = MakeFont(StandardPage());
+    vlx::VLUnitSprite* parent = MakeSprite("P");
+    VLGUIText* text = MakeText(font, "AAA");
+    SetParent(text, parent);
+    text->SetPosition(At(100, 0));
+    Set(text, "Alignment~Left~Center~Right", "1");
+    ASSERT_EQ(text->GetDimension()[0], 25);
+    SetBoth(parent, "Scale~X~Y", "2");
+    EXPECT_EQ(text->GetDimension()[0], 50);
+    EXPECT_EQ(text->GetPosition()[0], 100 + (25 - 50) / 2);
+    const s32 window[4] = {0, 0, 300, 300};
+    parent->SetWindow(window);
+    EXPECT_EQ(text->GetDimension()[0], 50);
+    EXPECT_EQ(text->GetPosition()[0], 100 + (25 - 50) / 2);
+}
+
+// A font or text unit answers its own interface also while it closes (its
+// OnClose event, the references to it), and what it is asked then is
+// harmless: the font's pages are gone, the text's Font reference too.
+TEST_F(GuiTextTest, ClosingUnitsStillAnswerTheirOwnInterface)
+{
+    VLGUIFont* font = MakeFont(StandardPage());
+    VLGUIText* text = MakeText(font, "AB");
+    const int fontIndex = font->GetIndex();
+    text->Close();
+    font->Close();
+    vlx::IVLGUIFont* fontFace = vlx::QueryInterfaceT<vlx::IVLGUIFont>(static_cast<vlx::IVLUnit*>(font));
+    ASSERT_EQ(fontFace, static_cast<vlx::IVLGUIFont*>(font));
+    int cell[2] = {0, 0};
+    EXPECT_EQ(fontFace->GetPageCellSize(0, cell), 1);
+    const int at[2] = {0, 0};
+    EXPECT_EQ(fontFace->DrawText("AB", at, text->MakeSettings()), 0);
+    EXPECT_TRUE(device.draws.empty());
+    vlx::IVLGUIText* textFace = vlx::QueryInterfaceT<vlx::IVLGUIText>(static_cast<vlx::IVLUnit*>(text));
+    ASSERT_EQ(textFace, static_cast<vlx::IVLGUIText*>(text));
+    EXPECT_EQ(textFace->GetText(), "AB");
+    EXPECT_EQ(textFace->GetFont(), -1);
+    EXPECT_EQ(textFace->SetFont(fontIndex), 1);
+    EXPECT_EQ(text->Draw(), 1);
+}
+
 TEST_F(GuiTextTest, ScriptsMeasureTheirOwnTextOrTheUnits)
 {
     VLGUIFont* font = MakeFont(StandardPage());

@@ -226,6 +226,102 @@ TEST_F(UnicodeTextTest, UnreadableFilesAreLoggedAndShowNothing)
     EXPECT_EQ(log.Count(Engine("wide.txt") + " unable to create text texture (text is too large ?)"), 1);
 }
 
+// A file that gives fewer bytes than its size said (it shrank meanwhile) is
+// taken as far as it was read: its cut last character is dropped, rather
+// than completed with a zero byte into another one (here a subscript zero).
+TEST_F(UnicodeTextTest, AFileThatShrankIsTakenAsFarAsItWasRead)
+{
+    VLGUIUnicodeText* unit = Make<VLGUIUnicodeText>(unicodeClass, "U");
+    dir.Write("shrank.txt", "\xEF\xBB\xBF" "AB\xE2\x82\xAC");
+    Set(unit, "Font@True type font files|*.ttf", Engine("DejaVuSans.ttf"));
+    disk.fault = FaultyDisk::ShortReads;
+    Set(unit, "TextFile@Text files|*.txt", Engine("shrank.txt"));
+    disk.fault = FaultyDisk::None;
+    EXPECT_EQ(unit->Characters(), (std::vector<u16>{0xFEFF, 'A', 'B'}));
+    VLGUIUnicodeText* whole = MakeUnicode("ab.txt", "\xEF\xBB\xBF" "AB");
+    ASSERT_NE(TextureOf(unit), nullptr);
+    ASSERT_NE(TextureOf(whole), nullptr);
+    EXPECT_EQ(TextureOf(unit)->desc.width, TextureOf(whole)->desc.width);
+}
+
+// Glyphs cut by the unit's own size (AutoDimension off) show only their part
+// inside it: the 'j' overhanging the left edge and the descenders at the
+// bottom are cut, and the texture keeps the whole text's box.
+TEST_F(UnicodeTextTest, TheUnitsSizeCutsTheGlyphsAtItsEdges)
+{
+    const std::u16string text = u"j_Hj";
+    VLGUIUnicodeText* unit = MakeUnicode("cut.txt", Utf16(text));
+    const TextRaster r = reference.Render(text, 16);
+    const int originX = unit->TextOrigin()[0], originY = unit->TextOrigin()[1];
+    ASSERT_LT(originX, 0);
+    for (int element = 0; element < 2; ++element)
+        factory->SetAttributeFromText(unit->GetIndex(), Attr(unit, "AutoDimension~X~Y"), element, "false", false);
+    const vlx::s32 size[2] = {originX + r.width - 3, originY + r.height - 2};
+    unit->SetDimension(size);
+    RecordingTexture* texture = TextureOf(unit);
+    ASSERT_NE(texture, nullptr);
+    ASSERT_EQ(texture->desc.width, r.width);
+    ASSERT_EQ(texture->desc.height, r.height);
+    int mismatches = 0, cut = 0;
+    for (int y = 0; y < r.height; ++y)
+        for (int x = 0; x < r.width; ++x) {
+            const bool inside = x + originX >= 0 && x + originX < size[0] && y + originY < size[1];
+            const vlx::u8 want = inside ? r.At(x, y) : 0;
+            cut += !inside && r.At(x, y) != 0;
+            if ((texture->Pixel(x, y) >> 24) != want && mismatches++ < 4)
+                ADD_FAILURE() << "texel " << x << "," << y << " got " << (texture->Pixel(x, y) >> 24) << " want "
+                              << int(want);
+        }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(cut, 10);
+}
+
+// A text whose glyph has no pixels (a no-break space) is a text of no size:
+// it gets no texture, shows nothing and measures 0 x 0, and nothing is
+// logged, since no texture was refused. A texture that refuses its lock is
+// left untouched, the unit still taking the text's size.
+TEST_F(UnicodeTextTest, ATextOfBlankGlyphsShowsNothingAndALockRefusedWritesNothing)
+{
+    VLGUIUnicodeText* unit = MakeUnicode("blank.txt", Utf16(u"HH"));
+    ASSERT_GT(unit->GetDimension()[0], 0);
+    dir.Write("blank.txt", Utf16(u"\u00A0"));
+    unit->UpdateText();
+    EXPECT_EQ(unit->Characters(), std::vector<u16>{0xA0});
+    EXPECT_EQ(unit->ExternalTexture(), nullptr);
+    EXPECT_EQ(unit->GetDimension()[0], 0);
+    EXPECT_EQ(unit->GetDimension()[1], 0);
+    EXPECT_EQ(log.Count(Engine("blank.txt")), 0);
+    device.draws.clear();
+    unit->Draw();
+    EXPECT_TRUE(device.draws.empty());
+
+    device.refuseLocks = true;
+    VLGUIUnicodeText* unlocked = MakeUnicode("unlocked.txt", Utf16(u"Hx"));
+    device.refuseLocks = false;
+    RecordingTexture* texture = TextureOf(unlocked);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->Pixel(0, 0), 0xCDCDCDCDu);
+    EXPECT_EQ(unlocked->GetDimension()[0], texture->desc.width);
+}
+
+// A negative CharSize reaches FreeType as the unsigned size it stands for,
+// FreeType's largest: it makes no glyph objects that large, so the glyphs
+// have no box but keep their advance, the text has no height, and nothing is
+// shown or logged.
+TEST_F(UnicodeTextTest, ANegativeCharSizeShowsNothing)
+{
+    VLGUIUnicodeText* unit = MakeUnicode("negative.txt", Utf16(u"HH"));
+    ASSERT_NE(unit->ExternalTexture(), nullptr);
+    for (int element = 0; element < 2; ++element)
+        factory->SetAttributeFromText(unit->GetIndex(), Attr(unit, "CharSize~Width~Height"), element, "-16", false);
+    EXPECT_EQ(unit->ExternalTexture(), nullptr);
+    EXPECT_EQ(log.Count(Engine("negative.txt")), 0);
+    vlx::VLGUIGlyph glyph;
+    unit->GetGlyph(0, 1, &glyph);
+    EXPECT_GT(glyph.advance, 16);
+    EXPECT_EQ(glyph.right, glyph.left - 1);
+}
+
 // A file beyond the size limit is refused before a byte of it is read or a
 // glyph of it is measured; one at the limit is read.
 TEST_F(UnicodeTextTest, HugeFilesAreRefusedBeforeTheyAreRead)

@@ -12,6 +12,7 @@
 #include "units3d/tests/UnitsGLFixture.h"
 #include "units3d/VLUnitCamera.h"
 #include "units3d/VLUnitLight.h"
+#include "vlx/IVLObject3D.h"
 #include "vlx/VLRenderStates.h"
 
 namespace {
@@ -139,6 +140,40 @@ TEST_F(LitSceneGLTest, CameraAndLightUnitsDriveTheFrame)
     light_->SetEnabled(false);
     const std::vector<u32> dark = Frame();
     EXPECT_LT(Mean(dark, 18, 46), Mean(left, 18, 46) / 2);
+}
+
+// The device light, moved by whoever holds it rather than through its unit,
+// tells the unit: the unit's Position, Rotation and Scale follow, and the
+// light lights the side it was moved to.
+TEST_F(LitSceneGLTest, ALightMovedOnTheDeviceMovesItsUnit)
+{
+    vlx::IVLObject3D* object = light_->Object3D();
+    ASSERT_NE(object, nullptr);
+    const auto expectNear = [](const vlx::VLVector3* got, vlx::VLVector3 want) {
+        EXPECT_NEAR(got->x, want.x, 1e-5f);
+        EXPECT_NEAR(got->y, want.y, 1e-5f);
+        EXPECT_NEAR(got->z, want.z, 1e-5f);
+    };
+    const vlx::VLFloat3 right = {2, 1, -1}, turn = {0, 0.5f, 0}, scale = {2, 3, 4};
+    object->SetPosition(&right);
+    expectNear(light_->GetPosition(), {2, 1, -1});
+    object->SetRotation(&turn);
+    expectNear(light_->GetRotation(), {0, 0.5f, 0});
+    object->SetScale(&scale);
+    expectNear(light_->GetScale(), {2, 3, 4});
+    const std::vector<u32> lit = Frame();
+    EXPECT_GT(Mean(lit, 38, 46), Mean(lit, 18, 26) + 20);
+
+    // A whole matrix resets the scale and places the unit at its translation.
+    const vlx::VLMatrix4 placed = vlx::BuildWorldMatrix({0, 0, 0}, {-2, 1, -1}, {1, 1, 1});
+    object->SetMatrix(&placed.m);
+    expectNear(light_->GetPosition(), {-2, 1, -1});
+    expectNear(light_->GetScale(), {1, 1, 1});
+    // The unit's own moves still reach the light once and come back unchanged.
+    const vlx::VLVector3 back{2, 1, -1};
+    light_->SetPosition(&back);
+    expectNear(light_->GetPosition(), {2, 1, -1});
+    EXPECT_FLOAT_EQ((*object->GetPosition())[0], 2.0f);
 }
 
 // Through an orthographic camera the square keeps its size whatever the

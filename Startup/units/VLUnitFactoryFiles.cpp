@@ -501,6 +501,9 @@ int VLUnitFactory::LoadUnitRecord(VLUnit* unit, u32 version)
     const std::string name = *unit->GetName();
     VLSerialize* s = VLSerialize::Instance();
     const int result = s->IsXML() ? LoadRecordXml(unit, fc) : LoadRecordBinary(unit, fc, version);
+    // No unit bears UID 0, which references store for "no target": a record
+    // that holds it leaves the unit the UID it drew.
+    if (unit->Uid() == 0) unit->SetUid(uid);
     SyncUid(unit, uid);
     ListUnlistedUid();
     // A unit made for a load has no name yet, nor an entry to remove. It is

@@ -858,6 +858,10 @@ int VLUnitFactory::AfterLoad(bool additional)
     // loaded and inactive until the unload releases them.
     if (VLQuitRequest::IsPending()) return 0;
     if (!additional) CreateAllClassSharedStates();
+    // The units of an included file have their parents only from the rebuild
+    // above: put under the named unit before it, every one of them would
+    // leave its own parent. Under a running unit they start as they join it,
+    // with their references resolved, their images taken and their state reset.
     ParentIncludes(included);
     EnableRoots();
     {

@@ -675,7 +675,8 @@ TEST_F(UnitFilesTest, DamagedUnitsChunksLoadWhatTheyCan)
         {"unknown attribute type", [&](std::string* b) { Put32(b, firstOwnType, 99); }, 3},
         {"record longer than its chunk", [&](std::string* b) { Put32(b, fullRecord + 16, 0x7FFFFFFF); }, 3},
         {"unit chunk longer than the file", [&](std::string* b) { Put32(b, fullRecord + 8, 0x7FFFFFFF); }, 1},
-        {"unit chunk of another kind", [&](std::string* b) { Put32(b, fullRecord, 9); }, 1},
+        // That unit alone is lost: the chunk after it is read as the next unit's.
+        {"unit chunk of another kind", [&](std::string* b) { Put32(b, fullRecord, 9); }, 2},
         {"truncated in the class table", [&](std::string* b) { b->resize(allTypesName); }, 0},
         {"truncated in a record", [&](std::string* b) { b->resize(fullRecord + 40); }, 1},
     };

@@ -146,6 +146,50 @@ TEST_F(IncludeTest, FilesAStartingScriptIncludesLoadWithTheMainFile)
     EXPECT_EQ(b->GetParent(), starter->GetIndex());
 }
 
+// A file put under a running unit keeps its own hierarchy and starts whole:
+// only its top unit goes under the named one, and the child it lists stays its
+// child and starts with it, whether the file was queued before EndLoad or by
+// a starting unit's script while the main file loads.
+TEST_F(IncludeTest, AFileUnderARunningUnitStartsWithItsChildren)
+{
+    VLUnit* holder = Running("Holder");
+    Queue("first.vlx", "Holder");
+    core_->EndScriptLoad();
+    VLUnit* a = Named("A");
+    VLUnit* a2 = Named("A2");
+    ASSERT_TRUE(a && a2);
+    EXPECT_EQ(a->GetParent(), holder->GetIndex());
+    EXPECT_EQ(a2->GetParent(), a->GetIndex());
+    EXPECT_TRUE(a->IsActive());
+    EXPECT_TRUE(a2->IsActive());
+
+    factory->Release(2);
+    factory->Init(2);
+    VLUnit* starter = Running("Starter");
+    const std::string script = "Script";
+    starter->SetAttributeByName(&script, "starter.lua");
+    ASSERT_EQ(core_->SaveFile(Engine("main.vlx"), 0, 1), 0);
+    starter->Release();
+    dir_.Write("starter.lua", "function OnInit()\n"
+                              "  VLLua.LoadLibrary('VLUnitFactory')\n"
+                              "  VLUnitFactory.Include('first.vlx', 'Starter')\n"
+                              "end");
+    vlx::VLSerialize* serialize = vlx::VLSerialize::Instance();
+    ASSERT_EQ(serialize->Open(Engine("main.vlx"), 0), 0);
+    ASSERT_EQ(serialize->SkipChunk(), 0);
+    ASSERT_EQ(serialize->SkipChunk(), 0);
+    EXPECT_EQ(factory->LoadUnits(false, 0), 0);
+    serialize->Close();
+    starter = Named("Starter");
+    a = Named("A");
+    a2 = Named("A2");
+    ASSERT_TRUE(starter && a && a2);
+    EXPECT_EQ(a->GetParent(), starter->GetIndex());
+    EXPECT_EQ(a2->GetParent(), a->GetIndex());
+    EXPECT_TRUE(a->IsActive());
+    EXPECT_TRUE(a2->IsActive());
+}
+
 // An include queued in one project never loads into the next.
 TEST_F(IncludeTest, UnloadingTheProjectForgetsQueuedFiles)
 {

@@ -391,8 +391,6 @@ void VLUnitFactory::ListUnlistedUid()
     const s32 slot = uidUnlistedSlot_;
     uidUnlistedSlot_ = -1;
     if (VLUnit* unit = units_.At(slot)) {
-        // No unit bears UID 0: references store it for "no target".
-        if (unit->Uid() == 0) unit->GenerateUid();
         RedrawTakenUid(unit);
         uidIndex_.Insert(unit->Uid(), slot);
     }
@@ -454,13 +452,13 @@ int VLUnitFactory::CreateUnitOfClass(int classIndex, VLUnit** out, int flags, in
         unit->OrFlags(UNIT_RUNTIME);
         ++runTimeCount_;
     }
-    // A record nearly always brings the unit's UID: one is drawn only for a
-    // record that brings none, when the unit is listed.
+    unit->GenerateUid();
+    // A unit whose record is read next is listed under the UID the record
+    // brings, or under the drawn one when it brings none.
     if (flags & kCreateForRecord) {
         ListUnlistedUid();
         uidUnlistedSlot_ = slot;
     } else {
-        unit->GenerateUid();
         RedrawTakenUid(unit);
         uidIndex_.Insert(unit->Uid(), slot);
     }

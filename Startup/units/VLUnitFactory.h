@@ -348,7 +348,7 @@ private:
     void StartAttributeBudget();
     bool TakeAttributeBudget(std::size_t count);
     void MatchClasses();
-    int LoadOneUnit(int fileClass, std::vector<s32>* renumbering);
+    void LoadOneUnit(int fileClass, std::vector<s32>* renumbering);
     // CreateUnitOfClass's flag for a unit whose record is read next.
     static constexpr int kCreateForRecord = 0x4;
     void ListUnlistedUid();

@@ -38,8 +38,7 @@ std::string HexId(u64 id)
     return text;
 }
 
-// Smallest stored sizes, to refuse counts that cannot fit before allocating.
-constexpr u32 kMinClassRecord = 8 + 4 + 4;
+// The smallest stored descriptor, to refuse counts that cannot fit before allocating.
 constexpr u32 kMinDescriptor = 8;
 
 // Whether an image holds one packed value for every saved attribute of the
@@ -274,12 +273,8 @@ bool VLUnitFactory::ReadClassRecord(VLByteReader* in, u32 version, int position)
         if (!TakeAttributeBudget(fileClasses_[fc.parent].attributes.size())) return false;
         fc.attributes = fileClasses_[fc.parent].attributes;
     }
-    if (fc.nbAttrs < fc.attributes.size()) {
-        Log("Units: class " + std::to_string(position) + " holds fewer attributes than its parent", VL_LOG_ERROR);
-        fc.damaged = true;
-        fc.attributes.clear();
-        return false;
-    }
+    // A count below the inherited attributes' wraps round to more own
+    // descriptors than the chunk can hold, and is refused with them.
     const u32 own = fc.nbAttrs - static_cast<u32>(fc.attributes.size());
     if (own > in->Remaining() / kMinDescriptor || !TakeAttributeBudget(own)) return false;
     for (u32 i = 0; i < own; ++i) {
@@ -319,13 +314,13 @@ void VLUnitFactory::MatchClasses()
     }
 }
 
-int VLUnitFactory::LoadOneUnit(int fileClass, std::vector<s32>* renumbering)
+void VLUnitFactory::LoadOneUnit(int fileClass, std::vector<s32>* renumbering)
 {
     VLUnit* unit = nullptr;
     CreateUnitOfClass(fileClasses_[fileClass].match, &unit, kCreateForRecord, -1, 0);
     if (!unit) {
         renumbering->push_back(-1);
-        return 0;
+        return;
     }
     const s32 index = unit->GetIndex();
     int result;
@@ -338,10 +333,9 @@ int VLUnitFactory::LoadOneUnit(int fileClass, std::vector<s32>* renumbering)
         // The record could not be found: the unit would hold nothing of it.
         if (units_.At(index) == unit) unit->ReleaseTableReference();
         renumbering->push_back(-1);
-        return result;
+        return;
     }
     renumbering->push_back(index);
-    return 0;
 }
 
 int VLUnitFactory::LoadUnitsBinary(bool additional, std::vector<s32>* renumbering)
@@ -356,23 +350,26 @@ int VLUnitFactory::LoadUnitsBinary(bool additional, std::vector<s32>* renumberin
     in.ReadU32();
     const u32 nbClasses = in.ReadU32();
     in.ReadU32();
-    if (in.Failed() || nbClasses > in.Remaining() / kMinClassRecord) {
-        Log("Units: the class table does not fit in its chunk", VL_LOG_ERROR);
+    if (in.Failed()) {
+        s->ReportDamage("the units chunk ends inside its counts");
         return VL_E_CHUNK;
     }
     StartAttributeBudget();
     for (u32 i = 0; i < nbClasses; ++i) {
-        if (!ReadClassRecord(&in, version, static_cast<int>(i))) {
-            Log("Units: class record " + std::to_string(i) + " does not fit in its chunk", VL_LOG_ERROR);
-            return VL_E_CHUNK;
-        }
+        if (ReadClassRecord(&in, version, static_cast<int>(i))) continue;
+        // A refusal of the attribute budget has said why.
+        if (attributeBudget_ != 0)
+            s->ReportDamage("class record " + std::to_string(i) + " runs past the end of its chunk");
+        return VL_E_CHUNK;
     }
     if (version == 0x20000 || version == 0x20001) {
         const u32 obsolete = in.ReadU32();
         in.Skip(obsolete);
     }
+    // The units listed are read, and no more: the count cannot claim bytes
+    // the chunk does not have.
     if (in.Failed() || nbUnits > in.Remaining() / 4) {
-        Log("Units: the list of units does not fit in its chunk", VL_LOG_ERROR);
+        s->ReportDamage("the units chunk lists " + std::to_string(nbUnits) + " units, more than it holds");
         nbUnits = in.Failed() ? 0 : static_cast<u32>(in.Remaining() / 4);
     }
     std::vector<u32> unitClasses(nbUnits);
@@ -400,11 +397,7 @@ int VLUnitFactory::LoadUnitsBinary(bool additional, std::vector<s32>* renumberin
             if (s->SkipChunk() != 0) break;
             continue;
         }
-        if (LoadOneUnit(static_cast<int>(c), renumbering) != 0) {
-            Log("Units: unit record " + std::to_string(i) + " is missing; the units after it are not read",
-                VL_LOG_ERROR);
-            break;
-        }
+        LoadOneUnit(static_cast<int>(c), renumbering);
     }
     if (i == nbUnits) ReportUnitRecordsPastCount(nbUnits);
     return 0;
@@ -501,6 +494,9 @@ int VLUnitFactory::LoadUnitRecord(VLUnit* unit, u32 version)
     const std::string name = *unit->GetName();
     VLSerialize* s = VLSerialize::Instance();
     const int result = s->IsXML() ? LoadRecordXml(unit, fc) : LoadRecordBinary(unit, fc, version);
+    // No unit bears UID 0, which references store for "no target": a record
+    // that holds it leaves the unit the UID it drew.
+    if (unit->Uid() == 0) unit->SetUid(uid);
     SyncUid(unit, uid);
     ListUnlistedUid();
     // A unit made for a load has no name yet, nor an entry to remove. It is
@@ -534,8 +530,11 @@ int VLUnitFactory::LoadRecordBinary(VLUnit* unit, FileClass& fc, u32 version)
             } else {
                 result = s->SkipBlock();
             }
+            // A value that does not read as stored leaves the stream inside
+            // it: what follows would be read from the wrong bytes.
             if (result != 0) {
-                Log("Unit " + UnitLabel(unit) + " : attribute record does not fit, the rest is not read", VL_LOG_ERROR);
+                s->ReportDamage("a value of unit " + UnitLabel(unit) +
+                                " does not read as stored; the rest of its record is not read");
                 s->SkipBytes(s->GetReadRemaining());
                 return 0;
             }
@@ -546,8 +545,10 @@ int VLUnitFactory::LoadRecordBinary(VLUnit* unit, FileClass& fc, u32 version)
     if (s->Read(countBytes, 4) != 0) return 0;
     VLByteReader countReader(countBytes, 4);
     const u32 n = countReader.ReadU32();
+    // The buffer keeps the previous record's bytes: a record cut short would
+    // read them as its own.
     if (n > s->GetReadRemaining()) {
-        Log("Unit " + UnitLabel(unit) + " : attribute record does not fit in its chunk", VL_LOG_ERROR);
+        s->ReportDamage("the record of unit " + UnitLabel(unit) + " runs past the end of its chunk");
         s->SkipBytes(s->GetReadRemaining());
         return 0;
     }
@@ -574,12 +575,8 @@ int VLUnitFactory::LoadRecordBinary(VLUnit* unit, FileClass& fc, u32 version)
                 in.Skip(in.Remaining() + 1);
             }
         }
-        if (in.Failed()) {
-            Log("Unit " + UnitLabel(unit) + " : attribute values do not fit in their record, the rest is not read",
-                VL_LOG_ERROR);
-            break;
-        }
     }
+    if (in.Failed()) s->ReportDamage("the values of unit " + UnitLabel(unit) + " run past the end of their record");
     return 0;
 }
 
@@ -855,6 +852,10 @@ int VLUnitFactory::AfterLoad(bool additional)
     // loaded and inactive until the unload releases them.
     if (VLQuitRequest::IsPending()) return 0;
     if (!additional) CreateAllClassSharedStates();
+    // The units of an included file have their parents only from the rebuild
+    // above: put under the named unit before it, every one of them would
+    // leave its own parent. Under a running unit they start as they join it,
+    // with their references resolved, their images taken and their state reset.
     ParentIncludes(included);
     EnableRoots();
     {

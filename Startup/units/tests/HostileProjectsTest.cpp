@@ -201,6 +201,81 @@ TEST_F(HostileProjectsTest, AValueOfAnotherTypeIsSteppedOver)
     EXPECT_TRUE(unit->IsEnabled());
 }
 
+// A units chunk or unit record whose counts and sizes claim more than it
+// holds: the class table is refused as a whole, a unit list is read as far as
+// it goes, a record as far as it reads as stored, each file with one
+// "Damaged vlx file" line; a unit chunk that is not read drops that unit
+// alone. Nothing is read from another record's bytes.
+TEST_F(HostileProjectsTest, DamagedUnitsPartsAreReadAsFarAsTheyHold)
+{
+    auto table = [](u32 nbUnits, const std::string& classes, u32 nbClasses, const std::string& list) {
+        return Le32(nbUnits) + Le32(0) + Le32(nbClasses) + Le32(0) + classes + list;
+    };
+    auto record = [](const std::string& values, u32 count) {
+        return Chunk(2, 0x20001, Le32(count) + values + Le32(0) + Le32(0));
+    };
+    auto unit = [&](const std::string& name) {
+        const std::string values = PackedText(name) + PackedRefs({});
+        return record(values, static_cast<u32>(values.size()));
+    };
+    const std::string units = unit("u0") + unit("u1") + unit("u2");
+    const std::string list = Le32(0) + Le32(0) + Le32(0);
+    // Version 0x10003: descriptors are UIDs alone (here Enabled and Name),
+    // values are blocks that start with their byte count.
+    const std::string oldClass = Le64(kUnitClassUid) + Le32(2) + vlxtest::Text("Unit") + vlxtest::Text("") +
+                                 std::string(1, '\1') + Le64(0x00183357A5F94083ull) + Le64(kNameUid);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool refused;
+        std::vector<std::string> names; // in table order
+        int damaged;                    // "Damaged vlx file" lines
+    };
+    const Case cases[] = {
+        {"a chunk that ends inside its counts", LongHeader() + Chunk(1, 0x20002, Le32(3) + Le32(0)) + units, true, {},
+         1},
+        {"a class whose attribute count runs past the chunk, then one derived from it",
+         LongHeader() +
+             Chunk(1, 0x20002,
+                   table(3,
+                         BaseClass() + ClassRecord(0xC1, 0, "Long", {}, 5000) +
+                             ClassRecord(0xC2, 1, "Derived", {}, 5000),
+                         3, list)) +
+             units,
+         true, {}, 1},
+        {"a class holding fewer attributes than its parent",
+         LongHeader() + Chunk(1, 0x20002, table(3, BaseClass() + ClassRecord(0xC1, 0, "Short", {}, 0), 2, list)) +
+             units,
+         true, {}, 1},
+        {"a unit count far past the list",
+         LongHeader() + Chunk(1, 0x20002, table(0xFFFFFFF0u, BaseClass(), 1, list)) + units, false,
+         {"u0", "u1", "u2"}, 1},
+        {"a unit chunk of a newer version",
+         LongHeader() + Chunk(1, 0x20002, table(3, BaseClass(), 1, list)) + unit("u0") +
+             Chunk(2, 0x20002, Le32(0)) + unit("u2"),
+         false, {"u0", "u2"}, 0},
+        {"a record whose byte count runs past its chunk",
+         LongHeader() + Chunk(1, 0x20002, table(2, BaseClass(), 1, Le32(0) + Le32(0))) + unit("u0") +
+             record(PackedText("u1") + PackedRefs({}), 100),
+         false, {"u0", ""}, 1},
+        {"values that run past their record",
+         LongHeader() + Chunk(1, 0x20002, table(1, BaseClass(), 1, Le32(0))) + record(Le32(100), 4), false, {""}, 1},
+        {"an old record whose value has another size",
+         LongHeader() + Chunk(1, 0x10003, Le32(1) + Le32(0) + Le32(1) + Le32(0) + oldClass + Le32(0)) +
+             Chunk(2, 0x10003, Le32(8) + Le32(4) + "evil" + Le32(4) + "kept"),
+         false, {""}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Load(c.bytes) != 0, c.refused);
+        std::vector<std::string> names;
+        for (s32 slot = factory->Units().Head(); slot != -1; slot = factory->Units().NextOf(slot))
+            names.push_back(*Unit(slot)->GetName());
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(log.Count("Damaged vlx file " + Engine("hostile.vlx") + ": "), c.damaged);
+    }
+}
+
 TEST_F(HostileProjectsTest, ClassTablesThatMultiplyTheirAttributesAreRefused)
 {
     auto Classes = [](u32 count, bool wide, u32* classCount) {

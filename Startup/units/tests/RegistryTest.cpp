@@ -83,6 +83,27 @@ TEST_F(RegistryTest, ChildCopiesParentAttributesWhenRegistered)
     EXPECT_EQ(factory->GetClass(child)->createUnit, &vlx::VLUnit::Create);
 }
 
+// A parent index that names no class leaves the class without a parent: it
+// inherits nothing, and is saved and searched as a class of its own.
+TEST_F(RegistryTest, ParentIndexOutsideTheClassTableMeansNoParent)
+{
+    const int parent = Root("Held", 0x150);
+    Register(parent, "A", 0x151);
+    for (const int given : {factory->GetClassCount(), 1000, -2}) {
+        SCOPED_TRACE(given);
+        SUnitClassInfos infos;
+        infos.name = "Orphan";
+        infos.uid = 0x160;
+        infos.parentIndex = given;
+        int index = -1;
+        ASSERT_EQ(factory->RegisterClass(&infos, &index), 0);
+        const vlx::SUnitClassEntry* cls = factory->GetClass(index);
+        EXPECT_EQ(cls->parentIndex, -1);
+        EXPECT_TRUE(cls->attributes.empty());
+        EXPECT_EQ(cls->listedCount, 0);
+    }
+}
+
 TEST_F(RegistryTest, NamesAreNormalisedBeforeSubNamesAndFilters)
 {
     const struct {

@@ -441,6 +441,37 @@ TEST_F(UnitFilesTest, LoadedUnitsWithoutRecordedUidsDrawUidsOfTheirOwn)
     }
 }
 
+// Each draw the number of draws before it.
+class CountingRandom : public vlx::IVLRandom {
+public:
+    int QueryInterface(const u64* id, void** out) override
+    {
+        if (vlx::AnswerInterface<vlx::IVLRandom>(id, out, this)) return 0;
+        *out = nullptr;
+        return 2;
+    }
+    u32 Random(u32 n) override { return draws++ % n; }
+    u32 draws = 0;
+};
+
+// Every unit draws a UID when it is made, a loaded one too before its record
+// replaces it: a load uses up its units' draws of the random numbers, and
+// the unit made after it draws the next ones.
+TEST_F(UnitFilesTest, LoadedUnitsDrawTheirUidsBeforeTheirRecordsAreRead)
+{
+    MakeUnit(unitClass, "First");
+    MakeUnit(unitClass, "Second");
+    ASSERT_EQ(Save("two.vlx"), 0);
+    static CountingRandom random; // outlives the fixture's core, which keeps it
+    core.Add(&random);
+    ASSERT_EQ(Load("two.vlx"), 0);
+    EXPECT_EQ(random.draws, 4u);
+    VLUnit* later = MakeRunTimeUnit();
+    ASSERT_NE(later, nullptr);
+    // A UID's second draw is its last two digits.
+    EXPECT_EQ(later->Uid() % 100, 5u);
+}
+
 TEST_F(UnitFilesTest, AttributeStoredWithAnotherTypeIsSteppedOver)
 {
     MakeProject();
@@ -644,7 +675,8 @@ TEST_F(UnitFilesTest, DamagedUnitsChunksLoadWhatTheyCan)
         {"unknown attribute type", [&](std::string* b) { Put32(b, firstOwnType, 99); }, 3},
         {"record longer than its chunk", [&](std::string* b) { Put32(b, fullRecord + 16, 0x7FFFFFFF); }, 3},
         {"unit chunk longer than the file", [&](std::string* b) { Put32(b, fullRecord + 8, 0x7FFFFFFF); }, 1},
-        {"unit chunk of another kind", [&](std::string* b) { Put32(b, fullRecord, 9); }, 1},
+        // That unit alone is lost: the chunk after it is read as the next unit's.
+        {"unit chunk of another kind", [&](std::string* b) { Put32(b, fullRecord, 9); }, 2},
         {"truncated in the class table", [&](std::string* b) { b->resize(allTypesName); }, 0},
         {"truncated in a record", [&](std::string* b) { b->resize(fullRecord + 40); }, 1},
     };

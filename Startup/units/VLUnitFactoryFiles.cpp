@@ -323,18 +323,13 @@ void VLUnitFactory::LoadOneUnit(int fileClass, std::vector<s32>* renumbering)
         return;
     }
     const s32 index = unit->GetIndex();
-    int result;
     {
+        // A record that cannot be read has said so; its unit keeps what the
+        // record did not give it.
         VLMemoryOwnerScope owner(index);
-        result = unit->Load();
+        unit->Load();
     }
     ListUnlistedUid();
-    if (result != 0) {
-        // The record could not be found: the unit would hold nothing of it.
-        if (units_.At(index) == unit) unit->ReleaseTableReference();
-        renumbering->push_back(-1);
-        return;
-    }
     renumbering->push_back(index);
 }
 

@@ -253,7 +253,7 @@ TEST_F(HostileProjectsTest, DamagedUnitsPartsAreReadAsFarAsTheyHold)
         {"a unit chunk of a newer version",
          LongHeader() + Chunk(1, 0x20002, table(3, BaseClass(), 1, list)) + unit("u0") +
              Chunk(2, 0x20002, Le32(0)) + unit("u2"),
-         false, {"u0", "u2"}, 0},
+         false, {"u0", "", "u2"}, 0},
         {"a record whose byte count runs past its chunk",
          LongHeader() + Chunk(1, 0x20002, table(2, BaseClass(), 1, Le32(0) + Le32(0))) + unit("u0") +
              record(PackedText("u1") + PackedRefs({}), 100),

@@ -674,11 +674,11 @@ TEST_F(UnitFilesTest, DamagedUnitsChunksLoadWhatTheyCan)
         {"parent after its class", [&](std::string* b) { Put32(b, allTypesParent, 5); }, 0},
         {"unknown attribute type", [&](std::string* b) { Put32(b, firstOwnType, 99); }, 3},
         {"record longer than its chunk", [&](std::string* b) { Put32(b, fullRecord + 16, 0x7FFFFFFF); }, 3},
-        {"unit chunk longer than the file", [&](std::string* b) { Put32(b, fullRecord + 8, 0x7FFFFFFF); }, 1},
-        // That unit alone is lost: the chunk after it is read as the next unit's.
-        {"unit chunk of another kind", [&](std::string* b) { Put32(b, fullRecord, 9); }, 2},
+        {"unit chunk longer than the file", [&](std::string* b) { Put32(b, fullRecord + 8, 0x7FFFFFFF); }, 3},
+        // A unit whose record cannot be read keeps its defaults: the chunk after it is read as the next unit's.
+        {"unit chunk of another kind", [&](std::string* b) { Put32(b, fullRecord, 9); }, 3},
         {"truncated in the class table", [&](std::string* b) { b->resize(allTypesName); }, 0},
-        {"truncated in a record", [&](std::string* b) { b->resize(fullRecord + 40); }, 1},
+        {"truncated in a record", [&](std::string* b) { b->resize(fullRecord + 40); }, 3},
     };
     for (const auto& c : cases) {
         std::string bytes = good;
@@ -687,7 +687,7 @@ TEST_F(UnitFilesTest, DamagedUnitsChunksLoadWhatTheyCan)
         log.lines.clear();
         Load("bad.vlx");
         EXPECT_EQ(factory->Units().Count(), c.units) << c.what;
-        if (c.units != 3) {
+        if (std::string(c.what) != "intact") {
             EXPECT_FALSE(log.lines.empty()) << c.what;
         }
     }

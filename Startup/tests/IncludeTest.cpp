@@ -72,6 +72,28 @@ protected:
         return unit;
     }
 
+    // Saves a main file of one unit "Starter" whose script includes `file`
+    // under it from OnInit, then loads that main file's units.
+    void LoadMainWhoseStarterIncludes(const std::string& file)
+    {
+        VLUnit* starter = Running("Starter");
+        const std::string script = "Script";
+        starter->SetAttributeByName(&script, "starter.lua");
+        ASSERT_EQ(core_->SaveFile(Engine("main.vlx"), 0, 1), 0);
+        starter->Release();
+        dir_.Write("starter.lua", "function OnInit()\n"
+                                  "  VLLua.LoadLibrary('VLUnitFactory')\n"
+                                  "  VLUnitFactory.Include('" + file + "', 'Starter')\n"
+                                  "end");
+        vlx::VLSerialize* serialize = vlx::VLSerialize::Instance();
+        ASSERT_EQ(serialize->Open(Engine("main.vlx"), 0), 0);
+        // The units part follows the properties and the module list.
+        ASSERT_EQ(serialize->SkipChunk(), 0);
+        ASSERT_EQ(serialize->SkipChunk(), 0);
+        EXPECT_EQ(factory->LoadUnits(false, 0), 0);
+        serialize->Close();
+    }
+
     VLUnitFactory* factory = nullptr;
 };
 
@@ -122,23 +144,8 @@ TEST_F(IncludeTest, FilesQueuedDuringALoadStartWithIt)
 // main file loads comes with that load: its units start before it returns.
 TEST_F(IncludeTest, FilesAStartingScriptIncludesLoadWithTheMainFile)
 {
-    VLUnit* starter = Running("Starter");
-    const std::string script = "Script";
-    starter->SetAttributeByName(&script, "starter.lua");
-    ASSERT_EQ(core_->SaveFile(Engine("main.vlx"), 0, 1), 0);
-    starter->Release();
-    dir_.Write("starter.lua", "function OnInit()\n"
-                              "  VLLua.LoadLibrary('VLUnitFactory')\n"
-                              "  VLUnitFactory.Include('second.vlx', 'Starter')\n"
-                              "end");
-    vlx::VLSerialize* serialize = vlx::VLSerialize::Instance();
-    ASSERT_EQ(serialize->Open(Engine("main.vlx"), 0), 0);
-    // The units part follows the properties and the module list.
-    ASSERT_EQ(serialize->SkipChunk(), 0);
-    ASSERT_EQ(serialize->SkipChunk(), 0);
-    EXPECT_EQ(factory->LoadUnits(false, 0), 0);
-    serialize->Close();
-    starter = Named("Starter");
+    LoadMainWhoseStarterIncludes("second.vlx");
+    VLUnit* starter = Named("Starter");
     VLUnit* b = Named("B");
     ASSERT_TRUE(starter && b);
     EXPECT_TRUE(b->IsActive());
@@ -165,22 +172,8 @@ TEST_F(IncludeTest, AFileUnderARunningUnitStartsWithItsChildren)
 
     factory->Release(2);
     factory->Init(2);
-    VLUnit* starter = Running("Starter");
-    const std::string script = "Script";
-    starter->SetAttributeByName(&script, "starter.lua");
-    ASSERT_EQ(core_->SaveFile(Engine("main.vlx"), 0, 1), 0);
-    starter->Release();
-    dir_.Write("starter.lua", "function OnInit()\n"
-                              "  VLLua.LoadLibrary('VLUnitFactory')\n"
-                              "  VLUnitFactory.Include('first.vlx', 'Starter')\n"
-                              "end");
-    vlx::VLSerialize* serialize = vlx::VLSerialize::Instance();
-    ASSERT_EQ(serialize->Open(Engine("main.vlx"), 0), 0);
-    ASSERT_EQ(serialize->SkipChunk(), 0);
-    ASSERT_EQ(serialize->SkipChunk(), 0);
-    EXPECT_EQ(factory->LoadUnits(false, 0), 0);
-    serialize->Close();
-    starter = Named("Starter");
+    LoadMainWhoseStarterIncludes("first.vlx");
+    VLUnit* starter = Named("Starter");
     a = Named("A");
     a2 = Named("A2");
     ASSERT_TRUE(starter && a && a2);

@@ -298,7 +298,12 @@ void VLUnitMesh::UpdateChannels()
             if (!mesh_ || c >= channels_.size()) break;
         }
         if (!mesh_ || c >= channels_.size()) return;
-        if (mesh_->IsChannelFinished(m)) {
+        // An animation a script started during the events has not played
+        // yet: the pass that ended was the one it replaced, whose end was
+        // told then. A channel the script stopped still lets a request that
+        // waited for that pass start.
+        const bool startedByEvent = !channels_[c].stopped && !channels_[c].played;
+        if (!startedByEvent && mesh_->IsChannelFinished(m)) {
             VLMeshChannel& channel = channels_[c];
             if (channel.startPending) {
                 StartChannel(int(c));

@@ -241,6 +241,45 @@ TEST_F(MeshAnimationTest, ScriptThatStopsTheChannelDuringAnEventKeepsTheUpdatesW
     EXPECT_EQ(mesh->GetChannelAnimation(0), 1);
 }
 
+// A script that starts an animation while it is told of an event in the
+// update where the running animation's pass ends: that end belongs to the
+// animation it replaced, and the new one plays all its passes.
+TEST_F(MeshAnimationTest, AnimationStartedDuringAnEventAtTheEndOfAPassPlaysItsOwnPasses)
+{
+    const struct {
+        vlx::u32 loop;
+        int endFrame;  // the two-second wave starts in frame 4, of 0.25 s
+    } table[] = {{1, 12}, {2, 20}};
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.loop);
+        const std::string name = "S" + std::to_string(row.loop);
+        vlx::VLUnitMesh* mesh = MakeMesh(name, {"bend.vlanim", "wave.vlanim"});
+        mesh->MeshObject()->AddAnimationEvent({0, "swap", 0.9f, vlx::u32(mesh->GetIndex())});
+        const VLAnimationParams bend = Params(0);
+        mesh->SetAnimation(0, &bend);
+        const VLAnimationParams wave = Params(1, 0.25f, row.loop);
+        argScripts.onCall = [&](vlx::VLUnit*, const std::string& event) {
+            if (event == "OnAnimationEvent" && mesh->GetChannelAnimation(0) == 0) mesh->SetAnimation(0, &wave);
+        };
+        argScripts.events.clear();
+        int endFrame = -1;
+        float waveTime = 0;
+        for (int f = 0; f < row.endFrame + 2 && endFrame < 0; ++f) {
+            Frame(0.25f);
+            for (const std::string& e : argScripts.events)
+                if (e == name + ":OnEndAnimation(1,0)") endFrame = f;
+            if (f == 5) mesh->GetChannelTime(0, &waveTime);
+        }
+        // The bend ends replaced; the wave was still running two frames after its start.
+        EXPECT_EQ(Events(), (std::vector<std::string>{name + ":OnAnimationEvent(bend,swap," + name + ")",
+                                                       name + ":OnEndAnimation(0,1)", name + ":OnEndAnimation(1,0)"}));
+        EXPECT_FLOAT_EQ(waveTime, 0.5f);
+        EXPECT_EQ(endFrame, row.endFrame);
+        argScripts.onCall = nullptr;
+        mesh->SetEnabled(false);
+    }
+}
+
 TEST_F(MeshAnimationTest, ScriptThatClosesTheMeshDuringAnEventStopsTheWalk)
 {
     vlx::VLUnitMesh* mesh = MakeMesh("M", {"bend.vlanim", "wave.vlanim"});

@@ -6,7 +6,7 @@ namespace vlx {
 
 bool VL3DMeshProducer::NeedsReload(IVLResource* cached)
 {
-    return keepGeometry_ && !static_cast<VL3DMeshData*>(cached)->keepPayload;
+    return keepGeometry_ && static_cast<VL3DMeshData*>(cached)->payload.empty();
 }
 
 VL3DResource* VL3DMeshProducer::Make() { return new VL3DMeshData(resources_); }

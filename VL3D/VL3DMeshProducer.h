@@ -14,7 +14,8 @@ public:
     void SetDevice(IVLGraphicDevice3D* device) { device_ = device; }
     void SetKeepGeometry(bool keep) { keepGeometry_ = keep; }
 
-    // A mesh read without its geometry kept is read again once a mesh needs it.
+    // Mesh data without its payload (freed after the load, or unloaded by the
+    // cache since) is read again once a mesh needs its geometry.
     bool NeedsReload(IVLResource* cached) override;
 
 protected:

@@ -2,6 +2,7 @@
 // and on the CPU, bounds and nodes, passes and materials, overlays, picking
 // geometry, textures, and the factory's answers.
 #include <cmath>
+#include <functional>
 #include "MeshFixture.h"
 #include "VL3DSubset.h"
 #include "VL3DTriangleSorter.h"
@@ -522,6 +523,63 @@ TEST_F(MeshObject, PickingIndicesGoPastSixteenBits)
     ASSERT_EQ(indices.size(), 2 * grids.subsets[0].indices.size());
     EXPECT_EQ(indices.back(), 40000u + grids.subsets[0].indices.back());
     EXPECT_EQ(mesh->GetWorldVertices()->size(), 80000u);
+}
+
+// The resource manager gives a mesh's data back when the device is reset
+// (all of it) or when video memory runs short (what was not drawn this
+// frame); a mesh asked for its picking geometry afterwards, drawn or not in
+// between, reads its file again.
+TEST_F(MeshObject, PickingGeometryComesBackAfterTheCacheUnloadedTheData)
+{
+    struct Case {
+        const char* what;
+        int caps;
+        std::function<void(VLGenMesh&)> change;
+    };
+    const Case cases[] = {
+        {"payload freed at load", kHardware, [](VLGenMesh&) {}},
+        {"skinned on the CPU", kSoftware, [](VLGenMesh&) {}},
+        {"no kept vertex buffers", VL_CAPS_HW_SKINNING, [](VLGenMesh&) {}},
+        {"blending material", kHardware, [](VLGenMesh& m) { m.materials[0].alphaBlend = 1; }},
+        {"morphable", kHardware, [](VLGenMesh& m) { m.subsets[0].flags |= 0x1; }},
+    };
+    const struct {
+        const char* what;
+        std::function<void(VLResources&)> unload;
+    } unloads[] = {
+        {"device reset", [](VLResources& r) { r.UnloadResourcesOfType(VL_RESOURCE_VIDEO); }},
+        {"memory short", [](VLResources& r) { r.FreeResourcesOfType(VL_RESOURCE_VIDEO); }},
+        {"least recently used", [](VLResources& r) { EXPECT_EQ(r.FreeLeastRecentlyUsed(VL_RESOURCE_VIDEO), 0); }},
+    };
+    auto check = [&](const Case& c, const std::function<void(VLResources&)>& unload, bool pickedBefore) {
+        Restart(c.caps, false);
+        VLGenMesh cube = VLGenSamples::SkinnedCube();
+        c.change(cube);
+        Put("cube.vlmesh", vlgen::VLGenMeshWriter::WriteFlat(cube));
+        IVLMesh* mesh = Make("cube.vlmesh");
+        ASSERT_NE(mesh, nullptr);
+        if (pickedBefore) {
+            ASSERT_EQ(mesh->GetWorldVertices()->size(), 24u);
+        }
+        unload(*resources);
+        const float moved[3] = {0, 0, 7};
+        mesh->SetPosition(&moved);
+        EXPECT_EQ(mesh->GetIndices()->size(), 36u);
+        const std::vector<VLVertex>& vertices = *mesh->GetWorldVertices();
+        ASSERT_EQ(vertices.size(), 24u);
+        EXPECT_FLOAT_EQ(vertices[0].z, PositionAt(cube.subsets[0].vertices, 52, 0).z + 7);
+        device.draws.clear();
+        mesh->Render(cube.materials[0].alphaBlend != 0);
+        ASSERT_EQ(device.draws.size(), 1u);
+        EXPECT_EQ(device.draws[0].indices.size(), 36u);
+        EXPECT_FALSE(device.draws[0].vertices.empty());
+    };
+    for (const Case& c : cases)
+        for (const auto& u : unloads)
+            for (bool pickedBefore : {false, true}) {
+                SCOPED_TRACE(std::string(c.what) + ", " + u.what + (pickedBefore ? ", picked before" : ""));
+                check(c, u.unload, pickedBefore);
+            }
 }
 
 TEST_F(MeshObject, TexturesReplacedByTitleWithoutCase)

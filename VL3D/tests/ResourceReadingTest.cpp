@@ -195,15 +195,18 @@ TEST_F(ResourceReading, SeekPlacesTheNextReadFromTheStart)
     EXPECT_EQ(meshReader.Close(handle), 0);
 }
 
-TEST_F(ResourceReading, MeshWithoutKeptGeometryIsReadAgainWhenAMeshNeedsIt)
+TEST_F(ResourceReading, MeshWithoutItsGeometryIsReadAgainWhenAMeshNeedsIt)
 {
-    VL3DMeshData kept, notKept;
-    kept.keepPayload = true;
-    EXPECT_FALSE(meshProducer.NeedsReload(&notKept));
+    // Freed after the load; held; kept at load but unloaded by the cache since.
+    VL3DMeshData freed, held, unloaded;
+    held.payload = {1, 2, 3};
+    held.keepPayload = unloaded.keepPayload = true;
+    EXPECT_FALSE(meshProducer.NeedsReload(&freed));
     meshProducer.SetKeepGeometry(true);
-    EXPECT_TRUE(meshProducer.NeedsReload(&notKept));
-    EXPECT_FALSE(meshProducer.NeedsReload(&kept));
-    EXPECT_FALSE(animationProducer.NeedsReload(&notKept));
+    EXPECT_TRUE(meshProducer.NeedsReload(&freed));
+    EXPECT_FALSE(meshProducer.NeedsReload(&held));
+    EXPECT_TRUE(meshProducer.NeedsReload(&unloaded));
+    EXPECT_FALSE(animationProducer.NeedsReload(&freed));
 }
 
 } // namespace

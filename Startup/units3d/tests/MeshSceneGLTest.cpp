@@ -130,6 +130,32 @@ TEST_F(MeshSceneGLTest, PlacementGivenBeforeTheFileStillPlacesTheMesh)
     EXPECT_EQ(Draw(), placedAfter);
 }
 
+// A reset of the device gives every mesh's data back to the resource cache;
+// the frame comes back as it was, and a hidden mesh of its own file, which no
+// frame draws back in, is still hit by rays where it has been moved since.
+TEST_F(MeshSceneGLTest, HiddenMeshIsHitWhereItStandsAfterADeviceReset)
+{
+    Write("wall.vlmesh", vlgen::VLGenMeshWriter::WriteFlat(vlgen::VLGenSamples::SkinnedCube()));
+    vlx::VLUnitMesh* wall = Make3D<vlx::VLUnitMesh>("Mesh", "Wall");
+    Set(wall, "AutoAnimation", "false");
+    Set(wall, "Mesh", Engine("wall.vlmesh"));
+    wall->SetFlags(wall->GetFlags() & ~vlx::UNIT_VISIBLE);
+    auto nearestZ = [&] {
+        const vlx::VLVector3 from{0.1f, 0.3f, -10}, along{0, 0, 1};
+        vlx::VLVector3 hit{0, 0, 0};
+        EXPECT_EQ(wall->IntersectRay(&from, &along, &hit, nullptr, true), 0);
+        return hit.z;
+    };
+    EXPECT_NEAR(nearestZ(), -0.5f, 1e-5f);
+    const std::vector<u32> before = Draw();
+
+    ASSERT_EQ(gl_.Device()->Reset(), 0);
+    const vlx::VLVector3 further{0, 0, 2};
+    wall->SetPosition(&further);
+    EXPECT_EQ(Draw(), before);
+    EXPECT_NEAR(nearestZ(), 1.5f, 1e-5f);
+}
+
 // The Shader unit's "Specular" attribute fills the device's emissive colour
 // and "Emissive" its specular one: only the first lights a face the sun does
 // not reach.

@@ -306,6 +306,8 @@ int VLUnit3DEditor::DragMove(const VLVector3& position, const int* delta, IVLUni
     down = NormalizeVector(down);
     const float depth = camera->IsOrthogonal() ? 1.0f
                                                : VectorDistance(position, *camera->GetPosition()) / camera->GetFarClip();
+    // A far clip of 0 leaves no depth to scale the move by.
+    if (!std::isfinite(depth)) return 1;
     const VLVector3 move =
         VectorAdd(VectorScale(right, depth * static_cast<float>(delta[0]) * width / static_cast<float>(mode->width)),
                   VectorScale(down, depth * static_cast<float>(delta[1]) * height / static_cast<float>(mode->height)));

@@ -246,6 +246,19 @@ TEST_F(EditorHelperTest, MoveDragsOnAScreenOfNoSizeLeaveTheUnit)
     }
 }
 
+// A perspective camera whose far clip is 0 gives no depth to scale a move
+// by: the drag answers 1 rather than setting a position of infinities.
+TEST_F(EditorHelperTest, MoveDragsThroughACameraWithoutAFarClipLeaveTheUnit)
+{
+    vlx::VLUnitCamera* camera = MakeCamera("C", {0, 0, -30}, {0, 0, 0});
+    camera->SetFarClip(0.0f);
+    core.SetUserValue(vlx::EDITOR_TOOL_MOVE);
+    vlx::VLUnitLight* light = LightAt({1, 2, 3});
+    const int point[2] = {400, 300}, delta[2] = {30, -20};
+    EXPECT_EQ(light->Editor()->Drag(point, delta, camera), 1);
+    EXPECT_EQ(Xyz(*light->GetPosition()), (std::vector<float>{1, 2, 3}));
+}
+
 TEST_F(EditorHelperTest, TurnHandlesPickTheNearerCircleAndSetTheAngleDraggedTo)
 {
     vlx::VLUnitCamera* camera = MakeCamera("C", {0, 10, -20}, {0, 0, 0});

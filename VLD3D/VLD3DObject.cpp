@@ -141,7 +141,6 @@ int VLD3DObject::SetUserValue(IVLUnknown* owner)
 // itself does not answer.
 void VLD3DObject::SyncOwner()
 {
-    if (!owner_) return;
     if (IVLUnit3D* unit = QueryInterfaceT<IVLUnit3D>(owner_)) unit->SyncFromObject();
 }
 

@@ -66,7 +66,6 @@ int VLDInput::CreateDevices()
         renderHooked_ = true;
     }
 
-    graphicDevice_ = QueryInterfaceT<IVLGraphicDevice>(core_);
     // In the editor the mouse is read only while the window is in front.
     mouse_.SetForegroundOnly(coreInterface_->IsEditorMode());
     keyEvents_.count = 0;
@@ -166,7 +165,7 @@ bool VLDInput::GetMouseState(VLMouseState* out)
 
     out->x = cursor_[0];
     out->y = cursor_[1];
-    const VLScreenMode* mode = graphicDevice_ ? graphicDevice_->GetScreenMode() : nullptr;
+    const VLScreenMode* mode = CurrentScreenMode();
     vlos::OsWindow* window = ClientWindow();
     if (mode && window) {
         const vlos::OsRect client = window->GetClientRect();
@@ -218,11 +217,19 @@ bool VLDInput::GetKeyEvents(VLKeyEvents* out)
     return true;
 }
 
+// Asked for at each use: a graphic device module that fails its device is
+// closed by the loader after this module took its own devices.
+const VLScreenMode* VLDInput::CurrentScreenMode() const
+{
+    IVLGraphicDevice* device = QueryInterfaceT<IVLGraphicDevice>(core_);
+    return device ? device->GetScreenMode() : nullptr;
+}
+
 char VLDInput::KeycodeToChar(u32 keyCode) { return vlos::CharacterOfVirtualKey(keyCode & 0xFF); }
 
 int VLDInput::SetMousePosition(const int* position)
 {
-    const VLScreenMode* mode = graphicDevice_ ? graphicDevice_->GetScreenMode() : nullptr;
+    const VLScreenMode* mode = CurrentScreenMode();
     vlos::OsWindow* window = ClientWindow();
     if (!mode || !window) return 0;
     int x = position[0];

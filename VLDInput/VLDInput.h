@@ -12,7 +12,7 @@ class OsWindow;
 namespace vlx {
 
 class IVLCore;
-class IVLGraphicDevice;
+struct VLScreenMode;
 
 class VLDInput : public IVLInputDevice {
 public:
@@ -54,6 +54,8 @@ private:
     void OnButton(bool pressed, u32 time, u32* lastDown, u8* down, u8* up, u8* doubleDown);
     // The window whose client area positions refer to: the render window.
     vlos::OsWindow* ClientWindow() const;
+    // The graphic device's screen mode, null without a device.
+    const VLScreenMode* CurrentScreenMode() const;
 
     IVLUnknown* core_;
     vlos::OsWindow* mainWindow_ = nullptr;
@@ -65,7 +67,6 @@ private:
     u32 lastLeftDown_ = 0;
     u32 lastRightDown_ = 0;
     VLKeyEvents keyEvents_;
-    IVLGraphicDevice* graphicDevice_ = nullptr;
     IVLCore* coreInterface_ = nullptr;
     bool mouseMessage_ = false;
     VLDInputMouse mouse_;

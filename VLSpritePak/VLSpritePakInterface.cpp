@@ -3,7 +3,6 @@
 #include "VLSpritePakHandle.h"
 #include "VLSpritePakReader.h"
 #include "vlx/IVLCore.h"
-#include "vlx/IVLGraphicDevice2D.h"
 #include "vlx/IVLResourceManager.h"
 #include "vlx/IVLSerialize.h"
 #include "vlx/IVLTextureLimits.h"
@@ -43,18 +42,15 @@ int VLSpritePakInterface::Init(int stage)
         const u64 id = IVLFile::IID;
         IVLCore* core = QueryInterfaceT<IVLCore>(core_);
         below_ = core && core->QueryInterfaceBelow(&id, &out, kOrder - 1) == VL_OK ? static_cast<IVLFile*>(out) : nullptr;
-        device_ = QueryInterfaceT<IVLGraphicDevice2D>(core_);
         serialize_ = QueryInterfaceT<IVLSerialize>(core_);
         maskKind_ = 0;
         return 0;
     }
     if (stage == 2) {
-        // The resource manager keeps every reader it is given: once is enough.
-        IVLResourceManager* resources = QueryInterfaceT<IVLResourceManager>(core_);
-        if (resources && !registered_) {
+        // The resource manager forgets its readers at each of its own stage 2,
+        // which runs before the modules': a reloaded project needs us again.
+        if (IVLResourceManager* resources = QueryInterfaceT<IVLResourceManager>(core_))
             resources->RegisterPathReader(this);
-            registered_ = true;
-        }
         ListPacks();
         std::string main;
         if (serialize_) serialize_->GetMainDirectory(&main);

@@ -17,7 +17,6 @@
 
 namespace vlx {
 
-class IVLGraphicDevice2D;
 class IVLSerialize;
 
 class VLSpritePakInterface final : public IVLModuleExt, public IVLSpritePak, public Singleton<VLSpritePakInterface> {
@@ -33,12 +32,12 @@ public:
         core_ = core;
         allocator_ = allocator;
     }
-    // What Init 1 looks up, given directly (the fuzz target has no core).
-    void SetServices(IVLFile* below, IVLSerialize* serialize, IVLGraphicDevice2D* device)
+    // What Init 1 looks up, given directly (the fuzz target's core answers
+    // only the device and the decompressor).
+    void SetServices(IVLFile* below, IVLSerialize* serialize)
     {
         below_ = below;
         serialize_ = serialize;
-        device_ = device;
     }
 
     // IVLUnknown
@@ -88,9 +87,7 @@ private:
     const VLAllocator* allocator_;
     IVLFile* below_ = nullptr;
     IVLSerialize* serialize_ = nullptr;
-    IVLGraphicDevice2D* device_ = nullptr;
     VLSpritePakFiles files_{*this};
-    bool registered_ = false;
     std::string root_;
     VLSpritePakDirectory directory_;
     std::vector<VLSpritePakRecord> packs_;

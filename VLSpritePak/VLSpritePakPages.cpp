@@ -35,13 +35,16 @@ std::shared_ptr<VLSpritePakPageSet> VLSpritePakInterface::LoadPages(const VLSpri
     const VLSpritePakHeader& header = pack.header;
     std::shared_ptr<VLSpritePakPageSet> set = std::make_shared<VLSpritePakPageSet>(header.pageCount, maskKind_);
     const s32 format = VLSpritePakReader::TextureFormat(header);
+    // Asked for here, not kept: the graphic device module is closed when it
+    // fails its device, after this module's first stage.
+    IVLGraphicDevice2D* device = QueryInterfaceT<IVLGraphicDevice2D>(core_);
     for (u32 page = 0; page < header.pageCount; ++page) {
         VLTextureDesc desc;
         desc.width = static_cast<s32>(header.WidthOf(page));
         desc.height = static_cast<s32>(header.HeightOf(page));
         desc.format = format;
         IVLTexture* texture = nullptr;
-        if (!device_ || device_->CreateTexture(&desc, &texture) != VL_OK || !texture) return nullptr;
+        if (!device || device->CreateTexture(&desc, &texture) != VL_OK || !texture) return nullptr;
         set->SetPage(page, texture);
     }
     VLFileHandle handle = nullptr;

@@ -13,12 +13,15 @@
 
 namespace {
 
-// A core that answers only a decompressor whose pixels take the first byte as alpha.
+// A core that answers only the device and a decompressor whose pixels take the
+// first byte as alpha.
 class DecompressingCore : public vlx::IVLDxtDecompressor {
 public:
+    explicit DecompressingCore(vlx::IVLGraphicDevice2D* device) : device_(device) {}
     int QueryInterface(const vlx::u64* id, void** out) override
     {
         if (vlx::AnswerInterface<vlx::IVLDxtDecompressor>(id, out, this)) return 0;
+        if (vlx::AnswerInterface<vlx::IVLGraphicDevice2D>(id, out, device_)) return 0;
         *out = nullptr;
         return 2;
     }
@@ -28,6 +31,9 @@ public:
         for (vlx::s32 i = 0; i < size[0] * size[1]; ++i) dest[i] = alpha << 24 | static_cast<vlx::u32>(i);
         return 0;
     }
+
+private:
+    vlx::IVLGraphicDevice2D* device_;
 };
 
 } // namespace
@@ -38,9 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     vlxtest::MemoryFileSystem files;
     files.files["p.sprvlk"] = std::string(reinterpret_cast<const char*>(data), size);
     vlxtest::RecordingGraphicDevice device;
-    DecompressingCore core;
+    DecompressingCore core(&device);
     VLSpritePakInterface module(&core, nullptr);
-    module.SetServices(&files, nullptr, &device);
+    module.SetServices(&files, nullptr);
     module.AddPack("p.sprvlk");
     // Every sprite stays open while the next mask kind loads newer pages, as
     // sprites being drawn hold theirs; all close at the end.

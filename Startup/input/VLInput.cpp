@@ -175,9 +175,7 @@ int VLInput::Init(int stage)
     switch (stage) {
     case 1:
         unitFactory_ = HostQuery<IVLUnitFactory>();
-        inputDevice_ = HostQuery<IVLInputDevice>();
         lua_ = HostQuery<IVLLua>();
-        graphicDevice_ = HostQuery<IVLGraphicDevice>();
         if (lua_) lua_->RegisterLibrary("VLInput", this);
         keyStates_.reset();
         commandMode_ = false;
@@ -355,21 +353,24 @@ void VLInput::ClearLists()
 
 // ---------------------------------------------------------------- frame
 
+// The devices are asked for at each use, never kept: a device module that
+// fails a later stage is closed by the loader, and none may be there at all.
 int VLInput::Update(float)
 {
-    if (!inputDevice_) return 1;
-    UpdateJoysticks();
-    UpdateMouse();
-    UpdateKeys();
+    IVLInputDevice* device = HostQuery<IVLInputDevice>();
+    if (!device) return 1;
+    UpdateJoysticks(device);
+    UpdateMouse(device);
+    UpdateKeys(device);
     return 0;
 }
 
-void VLInput::UpdateJoysticks()
+void VLInput::UpdateJoysticks(IVLInputDevice* device)
 {
-    const int count = inputDevice_->GetJoystickCount();
+    const int count = device->GetJoystickCount();
     for (int joystick = 0; joystick < count; ++joystick) {
         VLJoystickState state;
-        if (!inputDevice_->GetJoystickState(joystick, &state)) continue;
+        if (!device->GetJoystickState(joystick, &state)) continue;
         for (int button = 0; button < VLJoystickState::kButtons; ++button) {
             const u8 pressed = (state.buttons[button] & 0x80) ? 1 : 0;
             if (pressed == buttonStates_[button]) continue;
@@ -384,7 +385,9 @@ void VLInput::UpdateJoysticks()
 
 bool VLInput::GetMouseFrame(int viewport[4], double* width, double* height, double* scaleX, double* scaleY)
 {
-    const VLScreenMode* mode = graphicDevice_->GetScreenMode();
+    IVLGraphicDevice* graphicDevice = HostQuery<IVLGraphicDevice>();
+    const VLScreenMode* mode = graphicDevice ? graphicDevice->GetScreenMode() : nullptr;
+    if (!mode) return false;
     IVLSceneManager* scene = HostQuery<IVLSceneManager>();
     const VLRect4* rect = scene ? scene->GetCurrentViewport() : nullptr;
     const int full[4] = {0, 0, mode->width, mode->height};
@@ -399,10 +402,10 @@ bool VLInput::GetMouseFrame(int viewport[4], double* width, double* height, doub
     return viewport[2] > viewport[0] && viewport[3] > viewport[1] && *scaleX != 0.0 && *scaleY != 0.0;
 }
 
-void VLInput::UpdateMouse()
+void VLInput::UpdateMouse(IVLInputDevice* device)
 {
     VLMouseState state;
-    if (!inputDevice_->GetMouseState(&state)) return;
+    if (!device->GetMouseState(&state)) return;
     int viewport[4];
     double w = 0.0, h = 0.0, sx = 1.0, sy = 1.0;
     if (!GetMouseFrame(viewport, &w, &h, &sx, &sy)) return;
@@ -451,10 +454,10 @@ void VLInput::UpdateMouse()
     }
 }
 
-void VLInput::UpdateKeys()
+void VLInput::UpdateKeys(IVLInputDevice* device)
 {
     VLKeyEvents events;
-    if (!inputDevice_->GetKeyEvents(&events)) return;
+    if (!device->GetKeyEvents(&events)) return;
     const u32 count = std::min(events.count, VLKeyEvents::kMaxEvents);
     for (u32 i = 0; i < count; ++i) {
         const u8 code = events.events[i].code;
@@ -632,7 +635,8 @@ void VLInput::DispatchToUnit(IVLUnit* unit, u32 mask, u32* bits, int x, int y, s
 
 int VLInput::SetMousePosition(int x, int y)
 {
-    if (!inputDevice_) return 1;
+    IVLInputDevice* device = HostQuery<IVLInputDevice>();
+    if (!device) return 1;
     int viewport[4];
     double w = 0.0, h = 0.0, sx = 1.0, sy = 1.0;
     if (!GetMouseFrame(viewport, &w, &h, &sx, &sy)) return 1;
@@ -640,7 +644,7 @@ int VLInput::SetMousePosition(int x, int y)
     const double viewHeight = static_cast<double>(viewport[3]) - viewport[1];
     const int position[2] = {RoundCoordinate(viewport[0] + viewWidth * x * sx / w),
                              RoundCoordinate(viewport[1] + viewHeight * y * sy / h)};
-    return inputDevice_->SetMousePosition(position);
+    return device->SetMousePosition(position);
 }
 
 s32 VLInput::NoDrawIndex(IVLUnit*) { return -1; }

@@ -14,7 +14,6 @@
 
 namespace vlx {
 
-class IVLGraphicDevice;
 class IVLInputDevice;
 class IVLLua;
 class IVLUnitFactory;
@@ -112,10 +111,11 @@ private:
     void DispatchToUnit(IVLUnit* unit, u32 mask, u32* bits, int x, int y, std::vector<IVLUnit*>* path);
     bool IsStillThere(IVLUnit* unit, s32 unitIndex);
 
-    void UpdateJoysticks();
-    void UpdateMouse();
-    void UpdateKeys();
-    // The viewport, the screen mode's size and the 2D scale.
+    void UpdateJoysticks(IVLInputDevice* device);
+    void UpdateMouse(IVLInputDevice* device);
+    void UpdateKeys(IVLInputDevice* device);
+    // The viewport, the screen mode's size and the 2D scale; false without a
+    // graphic device.
     bool GetMouseFrame(int viewport[4], double* width, double* height, double* scaleX, double* scaleY);
     void RegisterProperties();
     // Until the host names the source, no unit has been drawn.
@@ -124,8 +124,6 @@ private:
     EntryList lists_[kListCount];
     IVLLua* lua_ = nullptr;
     IVLUnitFactory* unitFactory_ = nullptr;
-    IVLInputDevice* inputDevice_ = nullptr;
-    IVLGraphicDevice* graphicDevice_ = nullptr;
     u8 buttonStates_[16] = {};
     std::vector<WalkCursor*> walks_;
     std::bitset<256> keyStates_;

@@ -333,6 +333,31 @@ TEST_F(VLDInputTest, CursorIsScaledToTheScreenModeAndSetBack)
     }
 }
 
+// The graphic device module is closed when it fails to make its device, after
+// this module's own start: positions are then left unscaled and the pointer
+// is not moved, and the closed device is not asked for its screen mode.
+TEST_F(VLDInputTest, ADeviceClosedAfterTheStartIsNotAskedForItsMode)
+{
+    vlx::IVLInputDevice* device = Start();
+    ASSERT_NE(device, nullptr);
+    core_.Remove(&screen_);
+    screen_.mode.width = 0;
+    screen_.mode.height = 0;
+    Send(Move(100, 50, 1, 1, 1000));
+    vlx::VLMouseState state;
+    ASSERT_TRUE(device->GetMouseState(&state));
+    EXPECT_EQ(100, state.x);
+    EXPECT_EQ(50, state.y);
+    SDL_WarpMouseInWindow(static_cast<SDL_Window*>(window_->NativeHandle()), 7, 9);
+    const int position[2] = {200, 100};
+    EXPECT_EQ(0, device->SetMousePosition(position));
+    int x = -1;
+    int y = -1;
+    SDL_GetMouseState(&x, &y);
+    EXPECT_EQ(7, x);
+    EXPECT_EQ(9, y);
+}
+
 TEST_F(VLDInputTest, KeySequencesGiveTheirEvents)
 {
     vlx::IVLInputDevice* device = Start();

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <functional>
 #include "SpritePakFixture.h"
+#include "resources/VLResources.h"
 
 namespace spritepaktest {
 
@@ -124,6 +125,40 @@ TEST_F(SpritePakFixture, PagesLoadWithTheFirstSpriteAndGoWithTheLast)
     EXPECT_EQ(pak->Open("ui", &none), 1); // a folder is no sprite
     EXPECT_EQ(pak->Read(nullptr, nullptr, 0), 1);
     EXPECT_FALSE(pak->AcceptsExtension("tga"));
+}
+
+// The resource manager forgets its readers at every project load, before the
+// modules' own stage: a reloaded project still finds its packed sprites.
+TEST_F(SpritePakFixture, EveryProjectLoadGivesThePathReaderAgain)
+{
+    AddPack("a.sprvlk", TwoPages());
+    VLResources resources;
+    core.Add(&resources);
+    resources.Init(0);
+    for (int load = 0; load < 3; ++load) {
+        SCOPED_TRACE(load);
+        resources.Init(2);
+        if (load == 0)
+            Start();
+        else
+            ASSERT_EQ(module->Init(2), 0);
+        EXPECT_EQ(resources.FindReader("ui\\buttons\\ok.tga"), static_cast<IVLResourceReader*>(pak));
+    }
+    core.Remove(&resources);
+}
+
+// Page textures are made on the device there is when a pack's pages load: a
+// device module that failed its device after this module started is closed,
+// and none is used.
+TEST_F(SpritePakFixture, PagesAreMadeOnTheDeviceThereIsWhenTheyLoad)
+{
+    AddPack("a.sprvlk", TwoPages());
+    Start();
+    core.Remove(&device);
+    VLReaderHandle handle = reinterpret_cast<VLReaderHandle>(1);
+    EXPECT_EQ(pak->Open("ui\\x.tga", &handle), 1);
+    EXPECT_EQ(handle, nullptr);
+    EXPECT_TRUE(device.created.empty());
 }
 
 // A null pointer where a result goes or an argument is read is refused.

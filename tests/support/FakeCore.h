@@ -1,6 +1,7 @@
 #pragma once
 // A stand-in core for tests: answers IVLCore itself, then asks the objects it
 // was given in order. Installs itself as the host core while it lives.
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,11 @@ public:
     ~FakeCore();
 
     void Add(vlx::IVLUnknown* provider) { providers_.push_back(provider); }
+    // The provider answers no more, as a module the loader closed.
+    void Remove(vlx::IVLUnknown* provider)
+    {
+        providers_.erase(std::remove(providers_.begin(), providers_.end(), provider), providers_.end());
+    }
     void SetEditorMode(bool on) { editor_ = on; }
     void SetActivation(int a) { activation_ = a; }
     vlx::u32 StartupErrors() const { return startupErrors_; }

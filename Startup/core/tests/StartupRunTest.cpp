@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <vector>
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -182,6 +183,46 @@ TEST_F(StartupRunTest, AFailedStartSaysWhyOnStandardErrorAndWritesNoLog)
         }
         EXPECT_FALSE(fs::exists(fs::path(dir_.Path()) / "log.txt")) << dir_.Read("log.txt");
         EXPECT_EQ(err.find("LeakSanitizer"), std::string::npos) << err;
+    }
+}
+
+// The start goes on without a main project as far as the startup script, which
+// may move the mouse: with no graphic device module, and with one that failed
+// its device and was closed, the script meets no device and the start still
+// ends with the error of the missing device.
+TEST_F(StartupRunTest, AStartupScriptMovingTheMouseMeetsNoClosedOrMissingDevice)
+{
+    struct Case {
+        const char* what;
+        std::vector<const char*> modules;
+        const char* viewport;
+        int code;
+    } cases[] = {
+        {"no graphic device module", {"VLDInput.so"}, "", 3},
+        {"a graphic device that fails and is closed", {"VLD3D.so", "VLDInput.so"}, "[VIEWPORT]\r\nScreenWidth=0\r\n",
+         2},
+    };
+    dir_.Write("script/startup.lua", "VLLua.LoadLibrary('VLInput')\n"
+                                     "VLInput.SetMousePosition(10, 20)\n"
+                                     "VLInput.SetMousePosition(-2147483648, 2147483647)\n"
+                                     "VLLua.LoadLibrary('VLLog')\n"
+                                     "VLLog.Log('mouse moved')\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(fs::path(dir_.Path()) / "modules");
+        fs::create_directories(fs::path(dir_.Path()) / "modules");
+        for (const char* module : c.modules)
+            fs::copy_file(fs::path(VELMORA_BIN_DIR) / "modules" / module, fs::path(dir_.Path()) / "modules" / module);
+        fs::remove(fs::path(dir_.Path()) / "log.txt");
+        dir_.Write("config.ini", std::string("[STARTUP]\r\nVLX=missing.vlx\r\n") + c.viewport +
+                                     "[General]\r\nLogOnDisk=1\r\nNeedSoundDevice=0\r\n");
+        const pid_t pid = Spawn();
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(WaitForExit(pid), c.code) << dir_.Read("stderr.txt");
+        const std::string err = dir_.Read("stderr.txt");
+        EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
+        EXPECT_EQ(err.find("runtime error"), std::string::npos) << err;
+        EXPECT_NE(dir_.Read("log.txt").find("mouse moved"), std::string::npos) << dir_.Read("log.txt") << err;
     }
 }
 

@@ -611,4 +611,27 @@ TEST(InputWithoutDevice, UpdateReportsIt)
     EXPECT_EQ(input.Update(0.0f), 1);
 }
 
+// A device module that fails a later stage is closed by the loader, and a
+// project may run without a graphic device module at all: the manager uses
+// only the devices there are at each call.
+TEST_F(InputTest, DevicesGoneAfterTheStartAreNotUsed)
+{
+    RecordingListener listener;
+    input.AddListener(kAllMouse, &listener);
+    core.Remove(&screen);
+    EXPECT_EQ(input.SetMousePosition(10, 10), 1);
+    EXPECT_TRUE(device.moves.empty());
+    Mouse(120, 60, 3, 0, true);
+    EXPECT_TRUE(listener.events.empty());
+
+    core.Add(&screen);
+    core.Remove(&device);
+    device.mouseFresh = true;
+    EXPECT_EQ(input.Update(0.0f), 1);
+    EXPECT_EQ(input.SetMousePosition(10, 10), 1);
+    EXPECT_TRUE(device.mouseFresh);
+    EXPECT_TRUE(device.moves.empty());
+    EXPECT_TRUE(listener.events.empty());
+}
+
 } // namespace

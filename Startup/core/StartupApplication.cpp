@@ -48,6 +48,16 @@ struct StartupState {
 
 StartupState g_state;
 
+// A reload closes every unit, the caption's hidden font among them: the
+// caption takes a new font so that it stays as config.ini asks. Every other
+// event gets the answer a missing host gives.
+int OnHostEvent(int event, std::intptr_t, std::intptr_t)
+{
+    StartupCaption* caption = StartupCaption::Instance();
+    if (event == VL_HOST_RELOADED && caption && caption->IsShown()) caption->Show(true);
+    return 0;
+}
+
 // English texts by code, then French texts by code + 8; UTF-8 here, handed out in Windows-1252.
 const char* const kStartupErrorTexts[16] = {
     "",
@@ -302,6 +312,7 @@ bool InitApplication()
     g_state.core = CreateCore(false);
     if (!g_state.core) return Fail(7);
     g_state.core->SetWindows(g_state.window, g_state.window);
+    g_state.core->SetHostCallback(OnHostEvent);
     g_state.core->InitStage0();
     if (VLLog* log = VLLog::Instance()) log->HoldLines(true);
     g_state.core->InitStage1();

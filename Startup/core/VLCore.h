@@ -57,6 +57,8 @@ public:
     // Host side
     void SetEditorMode(bool editor) { editorMode_ = editor; }
     void SetWindows(VLWindowHandle window, VLWindowHandle renderWindow);
+    // What NotifyHost calls; without one every event is answered 0.
+    void SetHostCallback(HostCallback callback) { hostCallback_ = callback; }
     int InitStage0();
     int InitStage1();
     int CreateManagers();

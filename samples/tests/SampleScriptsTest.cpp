@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -15,10 +16,12 @@
 
 #include "core/StartupApplication.h"
 #include "core/VLCore.h"
+#include "resources/VLResources.h"
 #include "platform/os/OsMessage.h"
 #include "support/TempDir.h"
 #include "units/VLUnit.h"
 #include "units/VLUnitFactory.h"
+#include "vlx/IVLUnitSprite.h"
 #include "vlx/SScriptArg.h"
 
 namespace {
@@ -206,6 +209,75 @@ protected:
         EXPECT_EQ(Log().find("Unable to open"), std::string::npos) << Log();
     }
 
+    // What a run of the project has loaded and made: the resources held by
+    // the cache, and each unit with its class, its script state and, for a
+    // sprite, whether it has its frames.
+    struct RunState {
+        std::set<std::string> resources;
+        vlx::u32 unnamedResources = 0; // sounds, run-time textures
+        std::vector<std::string> units;
+    };
+    RunState State()
+    {
+        RunState state;
+        const vlx::VLResources* resources = vlx::VLResources::Instance();
+        for (size_t i = 0; i < resources->Managed().SlotCount(); ++i) {
+            const vlx::s32 slot = static_cast<vlx::s32>(i);
+            if (resources->Managed().IsLive(slot) && resources->Managed().At(slot).resource)
+                state.resources.insert(resources->Managed().At(slot).name);
+        }
+        state.unnamedResources = resources->Unmanaged().Count();
+        vlx::VLUnitFactory* factory = vlx::VLUnitFactory::Instance();
+        for (vlx::s32 i = 0; i < factory->Units().Size(); ++i) {
+            vlx::VLUnit* unit = factory->Units().At(i);
+            if (!unit) continue;
+            std::string text = *unit->GetName() + " class " + std::to_string(unit->GetClassIndex());
+            if (unit->ScriptState()) text += " scripted";
+            if (auto* sprite = vlx::QueryInterfaceT<vlx::IVLUnitSprite>(static_cast<vlx::IVLUnit*>(unit)))
+                text += sprite->HasFrames() ? " with frames" : " without frames";
+            state.units.push_back(text);
+        }
+        return state;
+    }
+
+    // Runs the sample, reloads it through the core and runs it again: the
+    // second run loads and makes what the first did, and its scripts log the
+    // same lines (the log starts again at each load).
+    void ExpectAReloadToRunAsTheFirstRun(const std::string& sample, const std::vector<Event>& events,
+                                         const std::vector<std::string>& resources, const std::vector<std::string>& lines)
+    {
+        Start(sample);
+        RunEveryScript(sample, events);
+        const RunState first = State();
+        for (std::string path : resources) {
+            path = vlx::VLResources::ToLower(path);
+            std::replace(path.begin(), path.end(), '/', '\\');
+            const auto named = [&path](const std::string& name) {
+                return name.size() >= path.size() && name.compare(name.size() - path.size(), path.size(), path) == 0;
+            };
+            EXPECT_TRUE(std::any_of(first.resources.begin(), first.resources.end(), named)) << path;
+        }
+        const std::string firstLog = Log();
+        core_->RequestReload();
+        Frames(1);
+        // A reload leaves the game stopped until the window is activated again.
+        core_->SetActivation(2);
+        core_->SetActivation(1);
+        RunEveryScript(sample, events);
+        const RunState second = State();
+        EXPECT_EQ(second.resources, first.resources);
+        EXPECT_EQ(second.unnamedResources, first.unnamedResources);
+        EXPECT_EQ(second.units, first.units);
+        ExpectNoScriptErrors();
+        const std::string secondLog = Log();
+        for (const std::string& line : lines) {
+            EXPECT_NE(firstLog.find(line), std::string::npos) << line << "\n" << firstLog;
+            EXPECT_NE(secondLog.find(line), std::string::npos) << line << "\n" << secondLog;
+        }
+        for (const std::string& log : {firstLog, secondLog})
+            EXPECT_EQ(log.find("Error loading"), std::string::npos) << log;
+    }
+
     std::string Log() const { return fs::exists(fs::path(dir_.Path()) / "log.txt") ? dir_.Read("log.txt") : ""; }
 
     vlxtest::TempDir dir_;
@@ -261,6 +333,24 @@ TEST_F(SampleScriptsTest, TheButtonAndTheAreaAnswerTheMouseAndTheKeyboard)
     for (const char* line : {"Button: clicked 1", "Button: space bar 2", "Area: clicked at 40, 40"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     EXPECT_NE(text.find("Pressed"), std::string::npos) << text;
+}
+
+TEST_F(SampleScriptsTest, TheMainSampleRunsAgainAfterAReload)
+{
+    ExpectAReloadToRunAsTheFirstRun(
+        "project", {{"cutscene.lua", "Announce", {Integer(3)}}, {"button.lua", "OnMouseLDown", {Integer(1), Integer(1)}}},
+        {"movie/bar0.tga", "images/star_gold.tga", "images/font.tga", "meshes/cube.vlmesh",
+         "meshes/bend.vlanim", "StartupFont.bmp"},
+        {"Sample project: startup script ran", "Pulse: script started for unit Pulse",
+         "Cutscene: the comet landed after 3 moves", "Button: clicked 1"});
+}
+
+TEST_F(SampleScriptsTest, TheWarpRoomRunsAgainAfterAReload)
+{
+    ExpectAReloadToRunAsTheFirstRun("keldrin",
+                                    {{"flicker.lua", "OnTimeOut", {}},
+                                     {"hotspots.lua", "OnMouseLDown", {Text("lamp"), Text("hotspot")}}},
+                                    {"lamp/bright.tga", "room/face0.tga"}, {"Warp area: clicked lamp"});
 }
 
 TEST_F(SampleScriptsTest, TheWarpRoomRunsEveryScriptWithoutAnError)

@@ -21,6 +21,8 @@
 #include "support/TempDir.h"
 #include "units/VLUnit.h"
 #include "units/VLUnitFactory.h"
+#include "core/HostCore.h"
+#include "vlx/IVLGraphicDevice.h"
 #include "vlx/IVLUnitSprite.h"
 #include "vlx/SScriptArg.h"
 
@@ -351,6 +353,27 @@ TEST_F(SampleScriptsTest, TheWarpRoomRunsAgainAfterAReload)
                                     {{"flicker.lua", "OnTimeOut", {}},
                                      {"hotspots.lua", "OnMouseLDown", {Text("lamp"), Text("hotspot")}}},
                                     {"lamp/bright.tga", "room/face0.tga"}, {"Warp area: clicked lamp"});
+}
+
+// config.ini is read again at each load: a screen width of 0 written while
+// the game runs makes the graphic device fail at the reload, and its module is
+// closed. The game runs on without a device, as it would without the module.
+TEST_F(SampleScriptsTest, AReloadWhoseGraphicDeviceFailsRunsOnWithoutIt)
+{
+    Start("project");
+    Frames(5);
+    std::string config = dir_.Read("config.ini");
+    const size_t width = config.find("ScreenWidth=800");
+    ASSERT_NE(width, std::string::npos);
+    dir_.Write("config.ini", config.replace(width, 15, "ScreenWidth=0"));
+    core_->RequestReload();
+    Frames(1);
+    core_->SetActivation(2);
+    core_->SetActivation(1);
+    Frames(5);
+    Click(100, 540, 1000);
+    Frames(2);
+    EXPECT_EQ(vlx::HostQuery<vlx::IVLGraphicDevice>(), nullptr);
 }
 
 TEST_F(SampleScriptsTest, TheWarpRoomRunsEveryScriptWithoutAnError)

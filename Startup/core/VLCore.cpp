@@ -1,4 +1,5 @@
 #include "VLCore.h"
+#include <algorithm>
 #include <new>
 #include "HostCore.h"
 #include "VLAllocatorSetup.h"
@@ -187,7 +188,9 @@ int VLCore::Init(int stage)
         projectFlag_ = false;
         reloadRequested_ = false;
         if (VLConfig* config = VLConfig::Instance()) {
-            fixedFrameTime_ = config->GetInt("", "FIXED_DT");
+            // A fixed frame time below 0 would run every clock backwards: it
+            // counts as not set, and the measured frame time is used.
+            fixedFrameTime_ = std::max(0, config->GetInt("", "FIXED_DT"));
             continuousMemoryCheck_ = config->GetInt("Debug", "ContinuousCheckMem") != 0;
         }
         smoothedFrameTime_ = 0.0f;

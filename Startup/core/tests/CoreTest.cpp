@@ -82,6 +82,24 @@ TEST_F(CoreTest, FixedFrameTimeGivesTheSameDtEveryFrame)
     EXPECT_FLOAT_EQ(core_->GetFramesPerSecond(), 1.0f / ((first * 31 + 0.02f) * 0.03125f));
 }
 
+// A negative fixed frame time would run every unit's clock backwards (and
+// give movies negative frame numbers): it counts as not set.
+TEST_F(CoreTest, ANegativeFixedFrameTimeIsNotUsed)
+{
+    dir_.Write("config.ini", "[General]\r\nFIXED_DT=-1000\r\n");
+    StartCore();
+    core_->Init(2);
+    core_->SetActivation(1);
+    bool keep = false;
+    for (int frame = 0; frame < 2; ++frame) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        core_->Update(&keep);
+    }
+    // The smoothed frame time is the measured one, so the rate is one.
+    EXPECT_GT(core_->GetFramesPerSecond(), 0.0f);
+    EXPECT_GE(core_->GetFrameTimeValue(), 0.0f);
+}
+
 TEST_F(CoreTest, LongStallIsCutToATenthOfASecond)
 {
     StartCore();

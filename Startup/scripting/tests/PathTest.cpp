@@ -115,15 +115,16 @@ TEST_F(PathTest, EveryScriptReadSkipsAByteOrderMark)
 
     lua->Init(3);
     EXPECT_TRUE(LogHas("started"));
-    ASSERT_NE(lua->GetConstantsState(), nullptr);
-    EXPECT_EQ(Eval(lua->GetConstantsState(), "LIMIT"), "5");
+    lua_State* constants = lua->GetConstantsState();
+    EXPECT_EQ(constants ? Eval(constants, "LIMIT") : "no constants state", "5");
 
     lua_State* unit = nullptr;
     EXPECT_NE(lua->LoadScript("script\\unit.lua", &unit, nullptr, nullptr, false), 0);
-    ASSERT_EQ(s_reports.size(), 1u);
-    EXPECT_EQ(s_reports[0], EngineDir() + "script\\unit.lua:2: attempt to call global 'missing' (a nil value)");
-    ASSERT_EQ(lua->LoadScript("script\\unit2.lua", &unit, nullptr, nullptr, false), 0);
-    EXPECT_EQ(Eval(unit, "unit"), "read");
+    EXPECT_EQ(s_reports,
+              std::vector<std::string>{EngineDir() + "script\\unit.lua:2: attempt to call global 'missing' (a nil value)"});
+    unit = nullptr;
+    EXPECT_EQ(lua->LoadScript("script\\unit2.lua", &unit, nullptr, nullptr, false), 0);
+    EXPECT_EQ(unit ? Eval(unit, "unit") : "no unit state", "read");
     lua->CloseState(unit);
 
     lua_State* L = NewScript();

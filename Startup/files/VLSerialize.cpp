@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include "core/HostCore.h"
 #include "VLFileManagerLibrary.h"
+#include "VLByteOrderMark.h"
 #include "VLReadWholeFile.h"
 #include "VLUnitFileLink.h"
 #include "vlx/VLXmlLimits.h"
@@ -509,7 +510,8 @@ int VLSerialize::OpenXml(const std::string& abs, int index)
 {
     std::vector<u8> bytes;
     if (ReadWholeFile(File(), abs, &bytes) != 0) return VL_FAILED;
-    const std::string text(bytes.begin(), bytes.end());
+    std::string text(bytes.begin(), bytes.end());
+    SkipByteOrderMark(&text);
     const std::string beyond = VLXmlLimits::Check(text);
     if (!beyond.empty()) {
         Log("Unable to read " + abs + ": " + beyond, VL_LOG_ERROR);

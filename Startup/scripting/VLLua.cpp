@@ -12,6 +12,7 @@
 #include "core/VLCore.h"
 #include "core/VLProfiler.h"
 #include "core/VLQuitRequest.h"
+#include "files/VLByteOrderMark.h"
 #include "files/VLReadWholeFile.h"
 #include "platform/os/OsPath.h"
 #include "core/VLPropertyRow.h"
@@ -253,6 +254,7 @@ bool VLLua::ReadScriptFile(const std::string& path, std::string* out, int* openE
         *openError = result;
         return false;
     }
+    SkipByteOrderMark(out);
     // Scripts written on Windows keep their line numbers.
     std::replace(out->begin(), out->end(), '\r', ' ');
     return true;

@@ -1,6 +1,7 @@
 #include "VLLuaFileLoader.h"
 #include "core/HostCore.h"
 #include "files/VLFile.h"
+#include "files/VLByteOrderMark.h"
 #include "files/VLReadWholeFile.h"
 
 namespace vlx {
@@ -34,6 +35,7 @@ int VLLuaFileLoader::LoadFile(lua_State* L, const std::string& path)
         lua_pushfstring(L, "cannot open %s", path.c_str());
         return LUA_ERRFILE;
     }
+    SkipByteOrderMark(&text);
     // As Lua does: a first line starting with '#' is skipped, its newline kept.
     if (!text.empty() && text[0] == '#') {
         const size_t end = text.find('\n');

@@ -138,7 +138,9 @@ void WriteClasses(std::ostream& out, VLUnitFactory* factory, VLLua* lua)
         << "attributes it adds (inherited ones are listed under the parent). Type is the attribute's type code\n"
         << "in files and its name; an enum or flags attribute lists its names after `~`. Flags: saved (written\n"
         << "to project files), script (visible to scripts as `unit.Name`), read-only (scripts cannot write it),\n"
-        << "module (kept by the module's object), dynamic (an array sized at run time). Default is the value a\n"
+        << "unlisted (left out of the numbered list of attributes that editor tools address them by; files,\n"
+        << "scripts and `unit.Attributes` treat it as any other), module (kept by the module's object),\n"
+        << "dynamic (an array sized at run time). Default is the value a\n"
         << "new unit holds. A script calls a unit's methods with a dot, not a colon: `unit.SetFrame(2)`;\n"
         << "methods and properties of a class serve its subclasses too. A result in braces is one table:\n"
         << "`{width, height}` or `{x, y, z}` has fields of those names, read by name (`size.width`, `p.x`,\n"
@@ -296,7 +298,9 @@ int main(int argc, char** argv)
     text << "# Velmora reference\n\n"
          << "Written by `vlref` (tools/vlref) from the engine's registries with every module loaded; do not edit\n"
          << "by hand: `tools/vlref/check-docs.sh write build` writes it anew. The files a project is made\n"
-         << "of (bitmap fonts, unit references in `xvlx` files, images) are described in [formats](formats.md).\n\n";
+         << "of (bitmap fonts, unit references in `xvlx` files, images, meshes) are described in\n"
+         << "[formats](formats.md); what a first 3D scene needs (a light, the axes, textures, modules) in\n"
+         << "[3d-scene](3d-scene.md).\n\n";
     WriteClasses(text, vlx::VLUnitFactory::Instance(), vlx::VLLua::Instance());
     WriteProperties(text, vlx::VLProperties::Instance());
     WriteLibraries(text, vlx::VLLua::Instance());

@@ -174,6 +174,8 @@ TEST_F(SerializeTest, XmlHeaderChecks)
         {"no ID", XmlFile("Version=\"65543\""), vlx::VL_FAILED},
         {"no Version", XmlFile(GoodId()), vlx::VL_FAILED},
         {"another ID", XmlFile("ID=\"0000000000000001\" Version=\"65543\""), vlx::VL_FAILED},
+        {"byte order mark", "\xEF\xBB\xBF" + XmlFile(GoodId() + " Version=\"65543\""), 0},
+        {"byte order mark alone", "\xEF\xBB\xBF", vlx::VL_FAILED},
         {"not XML", "VLX \x07", vlx::VL_FAILED},
         {"empty", "", vlx::VL_FAILED},
     };

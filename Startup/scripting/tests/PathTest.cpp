@@ -100,6 +100,39 @@ TEST_F(PathTest, StartupScriptRunsOnceInAStateOfItsOwn)
     EXPECT_TRUE(lua->GetLoadedScripts().empty());
 }
 
+// Editors save UTF-8 with a byte order mark in front: every way a script is
+// read runs it as if the mark were not there, on the lines it was written on.
+TEST_F(PathTest, EveryScriptReadSkipsAByteOrderMark)
+{
+    const std::string mark = "\xEF\xBB\xBF";
+    WriteFile("script/startup.lua", mark + "require('VLLog') VLLog.Log('started')");
+    WriteFile("script/constants.lua", mark + "#!first line skipped\nLIMIT = 5");
+    WriteFile("script/unit.lua", mark + "unit = 'read'\nmissing()");
+    WriteFile("script/unit2.lua", mark + "unit = 'read'");
+    WriteFile("script/helper.lua", mark + "helped = true");
+    WriteFile("libs/mod.lua", mark + "return 'required'");
+    lua->SetLibraryDirectories("libs");
+
+    lua->Init(3);
+    EXPECT_TRUE(LogHas("started"));
+    lua_State* constants = lua->GetConstantsState();
+    EXPECT_EQ(constants ? Eval(constants, "LIMIT") : "no constants state", "5");
+
+    lua_State* unit = nullptr;
+    EXPECT_NE(lua->LoadScript("script\\unit.lua", &unit, nullptr, nullptr, false), 0);
+    EXPECT_EQ(s_reports,
+              std::vector<std::string>{EngineDir() + "script\\unit.lua:2: attempt to call global 'missing' (a nil value)"});
+    unit = nullptr;
+    EXPECT_EQ(lua->LoadScript("script\\unit2.lua", &unit, nullptr, nullptr, false), 0);
+    EXPECT_EQ(unit ? Eval(unit, "unit") : "no unit state", "read");
+    lua->CloseState(unit);
+
+    lua_State* L = NewScript();
+    EXPECT_EQ(Run(L, "VLLua.Include('helper.lua')"), "");
+    EXPECT_EQ(Eval(L, "helped"), "true");
+    EXPECT_EQ(Eval(L, "require('mod')"), "required");
+}
+
 TEST(VLUtilsTest, HexaToNumberReadsFromTheRight)
 {
     const struct {

@@ -31,8 +31,12 @@ int VLModules::ReadModuleList()
     if (!file) return 0;
     if (!EditorMode()) {
         if (file->IsXML()) {
-            if (VLXmlElement* current = file->GetCurrentElement())
-                file->SetCurrentElement(file->NextSiblingElement(current));
+            // A hand-written file may leave the list out: the element after
+            // the properties is then the units, which must still be read.
+            VLXmlElement* current = file->GetCurrentElement();
+            std::string name;
+            if (current) file->GetElementName(&name, current);
+            if (current && name == kModuleListElement) file->SetCurrentElement(file->NextSiblingElement(current));
         } else if (file->NextChunk(false, -1) == 0) {
             file->SkipChunk();
         }

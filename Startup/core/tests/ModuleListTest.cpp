@@ -91,4 +91,34 @@ TEST_F(ModuleListTest, AnXmlCountBeyondTheElementsTakesThoseThere)
     serialize.Close();
 }
 
+// Outside editor mode the list is passed over; an XML file written without
+// it goes on with the element that follows, its units.
+class ModuleListPlayTest : public VlxFileFixture {};
+
+TEST_F(ModuleListPlayTest, AnXmlFileWithoutTheListKeepsTheElementAfterTheProperties)
+{
+    struct Case {
+        const char* what;
+        const char* modules;
+    };
+    const Case cases[] = {
+        {"with the list", "<Modules Version=\"65536\" NbModules=\"0\" />\n"},
+        {"without the list", ""},
+    };
+    for (const Case& c : cases) {
+        dir.Write("play.xvlx", std::string("<XVLXHeader ID=\"004B4D004C460046\" Version=\"65543\" />\n"
+                                           "<Properties Version=\"65537\" Number=\"0\" />\n") +
+                                   c.modules + "<Units Version=\"131079\" />\n");
+        ASSERT_EQ(serialize.Open(Engine("play.xvlx"), 0), 0) << c.what;
+        serialize.SetCurrentElement(serialize.NextSiblingElement(serialize.GetCurrentElement()));
+        vlx::VLModules modules;
+        EXPECT_EQ(modules.ReadModuleList(), 0) << c.what;
+        std::string name;
+        ASSERT_NE(serialize.GetCurrentElement(), nullptr) << c.what;
+        serialize.GetElementName(&name, serialize.GetCurrentElement());
+        EXPECT_EQ(name, "Units") << c.what;
+        serialize.Close();
+    }
+}
+
 } // namespace

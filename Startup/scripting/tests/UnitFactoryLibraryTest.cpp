@@ -71,7 +71,13 @@ TEST_F(UnitFactoryLibraryTest, UnitsMadeFoundCopiedAndClosed)
     EXPECT_EQ(Eval(L, "r.Enabled"), "true");
     EXPECT_NE(Eval(L, "c.Index"), Eval(L, "r.Index"));
     ASSERT_EQ(Run(L, "index = r.Index; F.CloseUnit(r)"), "");
-    EXPECT_EQ(Eval(L, "rawget(F.GetUnit(index), 'uidx')"), "-1");
+    // A number that names no unit (any more, or ever) gives a unit of that
+    // index, which says it does not exist.
+    EXPECT_EQ(Eval(L, "rawget(F.GetUnit(index), 'uidx') == index"), "true");
+    ExpectReport(L, "return F.GetUnit(index).Name", "Unit doesn't exist anymore");
+    ExpectReport(L, "return F.GetUnit(index).IsNull", "Unit doesn't exist anymore");
+    EXPECT_EQ(Eval(L, "rawget(F.GetUnit(4000), 'uidx')"), "4000");
+    ExpectReport(L, "F.GetUnit(4000).Name = 'x'", "Unit doesn't exist anymore");
     ExpectReport(L, "return r.Name", "Unit doesn't exist anymore");
     ExpectReport(L, "F.CloseUnit(r)", "Unit doesn't exist anymore");
 
@@ -142,6 +148,16 @@ TEST_F(UnitFactoryLibraryTest, EnumerationsFollowClassesAndSurviveClosedUnits)
     e2->Release();
     EXPECT_EQ(Eval(L, "F.GetNextUnit(c).Name"), "E3");
     EXPECT_EQ(Eval(L, "F.GetNextUnit(c).IsNull()"), "true");
+    // A unit a script closed while something still holds it is not handed out.
+    ASSERT_EQ(Run(L, "r1 = F.CreateUnit('Enemy') r2 = F.CreateUnit('Enemy') r3 = F.CreateUnit('Enemy')"), "");
+    vlx::VLUnit* held = factory->GetUnitObject(std::stoi(Eval(L, "r2.Index")));
+    ASSERT_NE(held, nullptr);
+    held->AddRef();
+    ASSERT_EQ(Run(L, "r1.Name = 'R1' r3.Name = 'R3' F.CloseUnit(r2)"), "");
+    s_reports.clear();
+    EXPECT_EQ(Walk("'Enemy'"), "E1 E3 R1 R3 ");
+    EXPECT_TRUE(s_reports.empty());
+    held->Release();
     // Anything but a cursor ends the enumeration at once.
     EXPECT_EQ(Eval(L, "F.GetNextUnit(newproxy()).IsNull()"), "true");
     ASSERT_EQ(Run(L, "VLLua.LoadLibrary('io')"), "");

@@ -118,6 +118,33 @@ TEST_F(UnitFactoryLibraryTest, IncludedFilesLoadAtTheEndOfTheLoadUnderTheirParen
     EXPECT_NE(s_reports[1].find("VLUnitFactory.include: Nobody : unknown unit"), std::string::npos) << s_reports[1];
 }
 
+// Unloading a vlx file releases every unit of it, the run-time units a script
+// made for it included; a run-time unit of the main file stays.
+TEST_F(UnitFactoryLibraryTest, UnloadingAFileReleasesTheRunTimeUnitsMadeForIt)
+{
+    vlx::VLUnit* extra = MakeUnit("Extra");
+    ASSERT_EQ(core_->SaveFile(EngineDir() + "extra.vlx", 0, 1), 0);
+    extra->Release();
+    // The save made extra.vlx the main file's name; the main file is another.
+    vlx::VLSerialize* serialize = vlx::VLSerialize::Instance();
+    serialize->ResetFileList();
+    serialize->GetVLXEntry(0)->directory = EngineDir();
+    lua_State* L = Script();
+    ASSERT_EQ(Run(L, "F.Include('extra.vlx')"), "");
+    factory->ProcessIncludes();
+    ASSERT_EQ(Run(L, "made = F.CreateUnit('Unit', 'extra.vlx') mine = F.CreateUnit('Unit')"), "");
+    EXPECT_TRUE(s_reports.empty());
+    const int made = std::stoi(Eval(L, "made.Index"));
+    const int mine = std::stoi(Eval(L, "mine.Index"));
+    ASSERT_NE(factory->GetUnitObject(made), nullptr);
+    ASSERT_EQ(Run(L, "F.UnloadVLX('extra.vlx')"), "");
+    EXPECT_TRUE(s_reports.empty());
+    EXPECT_EQ(Eval(L, "F.DoesUnitExist('Extra')"), "false");
+    EXPECT_EQ(factory->GetUnitObject(made), nullptr);
+    ASSERT_NE(factory->GetUnitObject(mine), nullptr);
+    EXPECT_EQ(factory->GetUnitObject(mine)->VlxIndex(), 0);
+}
+
 TEST_F(UnitFactoryLibraryTest, EnumerationsFollowClassesAndSurviveClosedUnits)
 {
     const int enemy = DeclareClass("Enemy", 0x00E1ull);

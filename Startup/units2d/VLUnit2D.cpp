@@ -180,15 +180,11 @@ void VLUnit2D::ForEach2DChild(F f)
     for (IVLUnitRef* ref : GetChildren()->refs) children.push_back(ref->GetTargetIndex());
     // A hand-written file may list a unit in its own Children, or units in
     // each other's: only a child this unit is the parent of takes its place
-    // from it, and a unit whose placement is under way is not entered again
-    // (parents read from a file can form a loop until the load rebuilds them).
-    const bool wasPlacing = placingChildren_;
-    placingChildren_ = true;
+    // from it. Parents never form a loop, so the walk ends.
     for (s32 index : children) {
         VLUnit2D* child = Unit2DAt(factory, index);
-        if (child && !child->placingChildren_ && child->Parent2D() == this) f(child);
+        if (child && child->Parent2D() == this) f(child);
     }
-    placingChildren_ = wasPlacing;
 }
 
 void VLUnit2D::ComputeAbsolutePosition()

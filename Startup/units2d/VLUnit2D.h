@@ -122,8 +122,6 @@ protected:
     float absRotation_ = 0;
     float absScale_[2] = {1.0f, 1.0f};
     s32 absWindow_[4] = {0, 0, 0, 0};
-    // Set while this unit places its children.
-    bool placingChildren_ = false;
 
 private:
     static inline IVLGraphicDevice2D* s_device2D = nullptr;

@@ -1,4 +1,6 @@
 #include "InfoList.h"
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include "DynamicArrayTable.h"
@@ -11,6 +13,19 @@
 #include "vlx/IVLSerialize.h"
 
 namespace vlx {
+
+namespace {
+
+// A file may give any number: one past the int range stays at its end (no
+// device has such a register), and a value past the float range is an
+// infinity, where converting it would be undefined.
+int Register(const std::string& field)
+{
+    const long long value = std::strtoll(field.c_str(), nullptr, 10);
+    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+}
+
+} // namespace
 
 InfoList::~InfoList()
 {
@@ -50,9 +65,9 @@ void InfoList::Parse(const std::string& text)
             if (fieldNumber == 0)
                 name = field;
             else if (fieldNumber == 1)
-                reg = std::atoi(field.c_str());
+                reg = Register(field);
             else if (fieldNumber <= 5)
-                values[fieldNumber - 2] = static_cast<float>(std::atof(field.c_str()));
+                values[fieldNumber - 2] = std::strtof(field.c_str(), nullptr);
         }
         field.clear();
         ++fieldNumber;

@@ -26,9 +26,11 @@ VLUnit* VLUnitCursor::NextUnit()
     if (!factory_ || !position_) return nullptr;
     const SUnitClassEntry* filter = factory_->GetClass(classFilter_);
     while (!position_->IsEnd()) {
-        VLUnit* unit = factory_->Units().At(position_->Current());
+        const s32 index = position_->Current();
+        VLUnit* unit = factory_->Units().At(index);
         position_->Next();
-        if (!unit || unit->IsHidden()) continue;
+        // A unit a script closed that something still holds is gone for scripts.
+        if (!unit || unit->IsHidden() || factory_->IsClosedByScript(index)) continue;
         if (classFilter_ == -1) return unit;
         if ((flags_ & 1) && filter) {
             if (unit->IsKindOf(&filter->uid)) return unit;

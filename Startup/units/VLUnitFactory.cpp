@@ -337,13 +337,17 @@ void VLUnitFactory::NameMapRemove(const std::string& name, s32 index)
     if (!nameIndex_.Erase(NameKey(name), index) || IsNameUsed(name)) return;
     std::size_t digits = name.size();
     while (digits > 0 && name[digits - 1] >= '0' && name[digits - 1] <= '9') --digits;
-    if (name.size() - digits < 3 || name.size() - digits > 9) return;
-    auto hint = nameHints_.find(name.substr(0, digits));
-    if (hint == nameHints_.end()) return;
-    const s32 number = std::stoi(name.substr(digits));
-    char text[16];
-    std::snprintf(text, sizeof text, "%03d", number);
-    if (name.substr(digits) == text && number < hint->second) hint->second = number;
+    // The class name may end in digits itself ("Foo2" names its units Foo2001):
+    // every split of the trailing digits into a class name and a number is tried.
+    for (std::size_t length = 3; length <= 9 && length <= name.size() - digits; ++length) {
+        const std::size_t split = name.size() - length;
+        auto hint = nameHints_.find(name.substr(0, split));
+        if (hint == nameHints_.end()) continue;
+        const s32 number = std::stoi(name.substr(split));
+        char text[16];
+        std::snprintf(text, sizeof text, "%03d", number);
+        if (name.substr(split) == text && number < hint->second) hint->second = number;
+    }
 }
 
 std::string VLUnitFactory::DefaultName(const std::string& className)
@@ -495,11 +499,16 @@ int VLUnitFactory::CreateUnit(int classIndex, IVLUnit** out)
     VLUnit* unit = nullptr;
     const int result = CreateStartedUnit(classIndex, 0, &unit);
     *out = unit;
-    // A new unit is already a root at the tail of the root table: while that
-    // table is in unit-table order, nothing else is left for a rebuild to
-    // do, which keeps making many units linear.
-    if (unit && (!rootsInTableOrder_ || unit->GetParent() != -1 || unit->GetChildren()->Count() > 0)) RebuildRoots();
+    if (unit) RebuildRootsAfterCreating(unit);
     return result;
+}
+
+// A new unit is already a root at the tail of the root table: while that
+// table is in unit-table order, nothing else is left for a rebuild to do,
+// which keeps making many units linear.
+void VLUnitFactory::RebuildRootsAfterCreating(VLUnit* unit)
+{
+    if (!rootsInTableOrder_ || unit->GetParent() != -1 || unit->GetChildren()->Count() > 0) RebuildRoots();
 }
 
 int VLUnitFactory::CreateHiddenUnit(int classIndex, IVLUnit** out)
@@ -692,16 +701,26 @@ bool VLUnitFactory::EnterChildren(VLUnit* unit)
     return true;
 }
 
+// A script that starts here may rebuild the root table (it makes a unit, or
+// gives one a parent), which would end a walk of the table: the roots are
+// taken as they stand first, and each one still open and still without a
+// parent at its turn starts.
 void VLUnitFactory::EnableRoots()
 {
     enablingRoots_ = true;
-    VLUnitLookahead ahead(roots_, roots_.Head(), kEnableLookahead);
+    std::vector<std::pair<s32, u64>> roots;
+    roots.reserve(static_cast<std::size_t>(roots_.Count()));
+    for (s32 slot = roots_.Head(); slot != -1; slot = roots_.NextOf(slot)) {
+        if (const VLUnit* unit = roots_.At(slot)) roots.emplace_back(unit->GetIndexValue(), unit->Generation());
+    }
     // Starting a great many units takes a while: a program asked to quit
     // leaves the rest inactive.
-    for (VLUnitTablePosition p(&roots_); !p.IsEnd() && !VLQuitRequest::IsPending(); p.Next()) {
-        if (const VLUnit* next = ahead.Step()) next->PrefetchState();
-        VLUnit* unit = roots_.At(p.Current());
-        if (!unit) continue;
+    for (std::size_t i = 0; i < roots.size() && !VLQuitRequest::IsPending(); ++i) {
+        if (i + kEnableLookahead < roots.size()) {
+            if (const VLUnit* next = units_.At(roots[i + kEnableLookahead].first)) next->PrefetchState();
+        }
+        VLUnit* unit = units_.At(roots[i].first);
+        if (!unit || unit->Generation() != roots[i].second || unit->GetParent() != -1) continue;
         VLMemoryOwnerScope owner(unit->GetIndex());
         unit->SetParentActive(true);
         unit->UpdateActive();
@@ -731,7 +750,7 @@ void VLUnitFactory::UnloadFileUnits(int fileIndex)
 {
     for (VLUnitTablePosition p(&units_); !p.IsEnd(); p.Next()) {
         VLUnit* unit = units_.At(p.Current());
-        if (unit->IsRunTime() || unit->VlxIndex() != fileIndex) continue;
+        if (unit->VlxIndex() != fileIndex) continue;
         closeMode_ = 1;
         unit->ReleaseTableReference();
         closeMode_ = 0;
@@ -1052,8 +1071,8 @@ int VLUnitFactory::Release(int stage)
         rootsSuppressed_ = true;
         DisableAllUnits();
         CloseRunTimeUnits();
-        ReleaseAllUnits();
         FreeAllClassSharedStates();
+        ReleaseAllUnits();
         ResetTables();
         classes_.clear();
         rootsSuppressed_ = false;

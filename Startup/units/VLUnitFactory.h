@@ -124,6 +124,9 @@ public:
     int CopyUnitInternal(VLUnit* source, VLUnit** out, bool runTime);
     void RemoveUnit(VLUnit* unit);
     void AddRootUnit(VLUnit* unit);
+    // The rebuild that ends a creation: skipped while the root table is in
+    // unit-table order and the new unit, a root at its tail, changed nothing.
+    void RebuildRootsAfterCreating(VLUnit* unit);
     void RebuildRoots();
     void EnableRoots();
     void DisableAllUnits();

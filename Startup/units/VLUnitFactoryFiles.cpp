@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <unordered_set>
 #include "VLAttributeManipulator.h"
 #include "VLLocalManipulator.h"
 #include "VLMemoryOwnerScope.h"
@@ -650,18 +651,33 @@ int VLUnitFactory::LoadRecordXml(VLUnit* unit, FileClass& fc)
     return 0;
 }
 
-// References read by this load that pointed at units of skipped records are
-// found again by UID alone.
+// A reference read by this load names its target by the target's record in
+// the file; once records were skipped, that record's place among the units
+// loaded is the target's number. A reference to a skipped unit is dropped
+// (from its array, or left without target). Only this load's references are
+// renumbered: the units of files loaded before keep theirs.
 void VLUnitFactory::Reindex(const std::vector<s32>& list, std::size_t firstPending)
 {
-    int remaining = 0;
-    for (s32 entry : list) remaining += entry != -1 ? 1 : 0;
+    std::vector<s32> place(list.size(), -1);
+    s32 remaining = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i] != -1) place[i] = remaining++;
+    }
+    // A value read twice in one load queues its references twice; each is
+    // renumbered once.
+    std::unordered_set<VLUnitRef*> renumbered;
     for (std::size_t i = firstPending; i < pending_.size(); ++i) {
         VLUnitRef* ref = pending_[i];
-        const u64 uid = *ref->GetTargetUid();
-        if (ref->GetTargetIndex() == -1) continue;
-        ref->ClearTarget();
-        ref->SetTargetUid(uid);
+        const s32 target = ref->GetTargetIndex();
+        if (target == -1 || !renumbered.insert(ref).second) continue;
+        if (target < 0 || static_cast<std::size_t>(target) >= list.size()) {
+            // No record of the file: only the UID can name the target.
+            ref->Renumber(-1);
+        } else if (place[static_cast<std::size_t>(target)] == -1) {
+            ref->SetTargetIndex(-1);
+        } else {
+            ref->Renumber(place[static_cast<std::size_t>(target)]);
+        }
     }
     const int total = static_cast<int>(list.size());
     Log("Units reindexed (Total:" + std::to_string(total) + " remaining:" + std::to_string(remaining) +

@@ -55,7 +55,9 @@ const LuaFunctionDef VLUnitFactoryLibrary::kFunctions[] = {
      "result); type is an attribute type code (see Unit classes), uid a hexadecimal id"},
     {"GetUnit", GetUnit,
      "(name [, class]) or (index) or (unit) -> unit: the unit of that name (of that class), "
-     "index or table; the null unit (unit.IsNull() true) when there is none"},
+     "index or table; the null unit (unit.IsNull() true) when no unit bears the name, or the "
+     "unit was closed by CloseUnit; an index of no unit gives a unit whose reads report "
+     "\"Unit doesn't exist anymore\""},
     {"GetFirstUnit", GetFirstUnit,
      "([class [, flags]]) -> unit, cursor: the first unit, of that class (a name or 0-based "
      "index) when given, its subclasses too when flags is 1; pass cursor to GetNextUnit"},
@@ -168,7 +170,9 @@ int VLUnitFactoryLibrary::GetUnit(VLLuaLibrary* library, lua_State* L)
         index = lua->GetUnitIndex(L, 1);
     }
     VLUnit* unit = factory->GetUnitObject(index);
-    if (!unit || factory->IsClosedByScript(index)) index = -1;
+    // A number that names no unit still gives a unit of that index: its
+    // reads say the unit does not exist.
+    if (factory->IsClosedByScript(index)) index = -1;
     if (unit && factory->IsEnablingRoots() && unit->IsEnabled() && !unit->IsActive()) {
         VLUnit* root = unit;
         for (int guard = 0; guard < factory->Units().Count() && root->GetParent() != -1; ++guard) {
@@ -230,6 +234,9 @@ int VLUnitFactoryLibrary::FinishCreated(IVLLua* lua, lua_State* L, VLUnit* unit,
     }
     if (permanent) unit->SetModified();
     factory->TakeUnitImage(unit, true, nullptr);
+    // A script may have switched a root off and on before: the new unit
+    // leaves the roots in unit-table order, as the factory's creation does.
+    if (!permanent) factory->RebuildRootsAfterCreating(unit);
     lua->PushNils(L, depth);
     lua->PushUnit(L, index);
     return 1;

@@ -41,6 +41,9 @@ public:
     bool IsLinked() const { return linked_; }
     // The UID of a pending reference resolved after a load, without linking.
     void SetTargetUid(u64 uid) { targetUid_ = uid; }
+    // Another target index for a pending reference, read from a file whose
+    // records were renumbered; nothing is linked.
+    void Renumber(s32 index) { targetIndex_ = index; }
     // Drops the target without touching the array (a load's cleanup of its pending references).
     void ClearTarget()
     {

@@ -51,8 +51,8 @@ void VLUnitScriptMethods::Register(int classIndex)
                                "a table of the unit's attributes: Attributes.Size is their number, Attributes[n] "
                                "(1-based) has Name, Type (a TYPE_ATTRIBUTE_* constant) and Value, the only field a "
                                "script can set; the objects follow the last Attributes[n] read; of an attribute of "
-                               "several elements Value reads the element last read by name (Y after "
-                               "unit.Position_Y) and sets the first");
+                               "several elements Value reads and sets the first (X of Position), of a flags attribute "
+                               "it reads the bit last read by name (Visible after unit.Flags_Visible)");
     lua->RegisterClassProperty(classIndex, "VLXPath", VLXPath,
                                "the path of the vlx file the unit came from, empty for none; read-only");
     lua->RegisterClassConstants(classIndex, kConstants);

@@ -178,9 +178,12 @@ void VLUnit2D::ForEach2DChild(F f)
     // A hook may edit the children list; walk the indexes as they were.
     std::vector<s32> children;
     for (IVLUnitRef* ref : GetChildren()->refs) children.push_back(ref->GetTargetIndex());
+    // A hand-written file may list a unit in its own Children, or units in
+    // each other's: only a child this unit is the parent of takes its place
+    // from it. Parents never form a loop, so the walk ends.
     for (s32 index : children) {
         VLUnit2D* child = Unit2DAt(factory, index);
-        if (child) f(child);
+        if (child && child->Parent2D() == this) f(child);
     }
 }
 
@@ -307,7 +310,7 @@ int VLUnit2D::OnChildrenChanged(VLUnitRefArray* newChildren, int mode)
     for (IVLUnitRef* ref : GetChildren()->refs) touched.insert(ref->GetTargetIndex());
     for (s32 index : touched) {
         VLUnit2D* child = Unit2DAt(factory, index);
-        if (!child) continue;
+        if (!child || child == this) continue;
         child->OnPositionChanged();
         child->UpdateAbsoluteRotation();
         child->UpdateAbsoluteScale();

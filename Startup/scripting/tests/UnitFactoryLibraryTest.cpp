@@ -71,7 +71,13 @@ TEST_F(UnitFactoryLibraryTest, UnitsMadeFoundCopiedAndClosed)
     EXPECT_EQ(Eval(L, "r.Enabled"), "true");
     EXPECT_NE(Eval(L, "c.Index"), Eval(L, "r.Index"));
     ASSERT_EQ(Run(L, "index = r.Index; F.CloseUnit(r)"), "");
-    EXPECT_EQ(Eval(L, "rawget(F.GetUnit(index), 'uidx')"), "-1");
+    // A number that names no unit (any more, or ever) gives a unit of that
+    // index, which says it does not exist.
+    EXPECT_EQ(Eval(L, "rawget(F.GetUnit(index), 'uidx') == index"), "true");
+    ExpectReport(L, "return F.GetUnit(index).Name", "Unit doesn't exist anymore");
+    ExpectReport(L, "return F.GetUnit(index).IsNull", "Unit doesn't exist anymore");
+    EXPECT_EQ(Eval(L, "rawget(F.GetUnit(4000), 'uidx')"), "4000");
+    ExpectReport(L, "F.GetUnit(4000).Name = 'x'", "Unit doesn't exist anymore");
     ExpectReport(L, "return r.Name", "Unit doesn't exist anymore");
     ExpectReport(L, "F.CloseUnit(r)", "Unit doesn't exist anymore");
 
@@ -112,6 +118,33 @@ TEST_F(UnitFactoryLibraryTest, IncludedFilesLoadAtTheEndOfTheLoadUnderTheirParen
     EXPECT_NE(s_reports[1].find("VLUnitFactory.include: Nobody : unknown unit"), std::string::npos) << s_reports[1];
 }
 
+// Unloading a vlx file releases every unit of it, the run-time units a script
+// made for it included; a run-time unit of the main file stays.
+TEST_F(UnitFactoryLibraryTest, UnloadingAFileReleasesTheRunTimeUnitsMadeForIt)
+{
+    vlx::VLUnit* extra = MakeUnit("Extra");
+    ASSERT_EQ(core_->SaveFile(EngineDir() + "extra.vlx", 0, 1), 0);
+    extra->Release();
+    // The save made extra.vlx the main file's name; the main file is another.
+    vlx::VLSerialize* serialize = vlx::VLSerialize::Instance();
+    serialize->ResetFileList();
+    serialize->GetVLXEntry(0)->directory = EngineDir();
+    lua_State* L = Script();
+    ASSERT_EQ(Run(L, "F.Include('extra.vlx')"), "");
+    factory->ProcessIncludes();
+    ASSERT_EQ(Run(L, "made = F.CreateUnit('Unit', 'extra.vlx') mine = F.CreateUnit('Unit')"), "");
+    EXPECT_TRUE(s_reports.empty());
+    const int made = std::stoi(Eval(L, "made.Index"));
+    const int mine = std::stoi(Eval(L, "mine.Index"));
+    ASSERT_NE(factory->GetUnitObject(made), nullptr);
+    ASSERT_EQ(Run(L, "F.UnloadVLX('extra.vlx')"), "");
+    EXPECT_TRUE(s_reports.empty());
+    EXPECT_EQ(Eval(L, "F.DoesUnitExist('Extra')"), "false");
+    EXPECT_EQ(factory->GetUnitObject(made), nullptr);
+    ASSERT_NE(factory->GetUnitObject(mine), nullptr);
+    EXPECT_EQ(factory->GetUnitObject(mine)->VlxIndex(), 0);
+}
+
 TEST_F(UnitFactoryLibraryTest, EnumerationsFollowClassesAndSurviveClosedUnits)
 {
     const int enemy = DeclareClass("Enemy", 0x00E1ull);
@@ -142,6 +175,16 @@ TEST_F(UnitFactoryLibraryTest, EnumerationsFollowClassesAndSurviveClosedUnits)
     e2->Release();
     EXPECT_EQ(Eval(L, "F.GetNextUnit(c).Name"), "E3");
     EXPECT_EQ(Eval(L, "F.GetNextUnit(c).IsNull()"), "true");
+    // A unit a script closed while something still holds it is not handed out.
+    ASSERT_EQ(Run(L, "r1 = F.CreateUnit('Enemy') r2 = F.CreateUnit('Enemy') r3 = F.CreateUnit('Enemy')"), "");
+    vlx::VLUnit* held = factory->GetUnitObject(std::stoi(Eval(L, "r2.Index")));
+    ASSERT_NE(held, nullptr);
+    held->AddRef();
+    ASSERT_EQ(Run(L, "r1.Name = 'R1' r3.Name = 'R3' F.CloseUnit(r2)"), "");
+    s_reports.clear();
+    EXPECT_EQ(Walk("'Enemy'"), "E1 E3 R1 R3 ");
+    EXPECT_TRUE(s_reports.empty());
+    held->Release();
     // Anything but a cursor ends the enumeration at once.
     EXPECT_EQ(Eval(L, "F.GetNextUnit(newproxy()).IsNull()"), "true");
     ASSERT_EQ(Run(L, "VLLua.LoadLibrary('io')"), "");

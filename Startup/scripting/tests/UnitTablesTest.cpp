@@ -330,6 +330,29 @@ TEST_F(UnitTablesTest, AttributeTablesListEveryAttributeByCheckedNumber)
     EXPECT_NE(s_reports[0].find("Unit doesn't exist anymore"), std::string::npos);
 }
 
+// An attribute object's Value is its attribute's first element, whatever
+// element a script last read by name; of flags, the bit last named.
+TEST_F(UnitTablesTest, AttributeValuesReadTheFirstElementAndFlagsTheNamedBit)
+{
+    const int placed = DeclareClass("Placed", 0x00D8ull);
+    vlx::SAttributeInfos pos;
+    pos.classIndex = placed;
+    pos.type = vlx::ATTRIBUTE_S32;
+    pos.name = "Pos~X~Y";
+    pos.count = 2;
+    pos.kind = vlx::ATTRIBUTE_DYNAMIC;
+    pos.uid = 0x00D9ull;
+    factory->RegisterAttribute(&pos);
+    vlx::VLUnit* unit = MakeUnit("Placed1", std::string(), placed);
+    lua_State* L = StateWithUnit(unit);
+    ASSERT_EQ(Run(L, "u.Pos_X = 7 u.Pos_Y = 9 u.Flags_Visible = true u.Flags_CloseOnDisable = false"), "");
+    EXPECT_EQ(Eval(L, "u.Attributes[16].Name"), "Pos~X~Y");
+    EXPECT_EQ(Eval(L, "u.Pos_Y .. ' ' .. u.Attributes[16].Value"), "9 7");
+    EXPECT_EQ(Eval(L, "tostring(u.Flags_Visible) .. ' ' .. tostring(u.Attributes[2].Value)"), "true true");
+    EXPECT_EQ(Eval(L, "tostring(u.Flags_CloseOnDisable) .. ' ' .. tostring(u.Attributes[2].Value)"), "false false");
+    EXPECT_TRUE(s_reports.empty());
+}
+
 TEST_F(UnitTablesTest, ReorderingChildren)
 {
     vlx::VLUnit* parent = MakeUnit("P");

@@ -1,4 +1,6 @@
 // Dynamic array attributes: the .info format, and the block units store them in.
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include "UnitsFixture.h"
@@ -80,6 +82,9 @@ TEST_F(ArrayAttributesTest, InfoLinesBecomeFourFloatAttributes)
         {"A, 1,,,,\n\nB", {"A", "B"}, {1, 1}, {0, 0, 0, 0}},
         {"C, 4, 1, 2, 3, 4 ; comment\nD, 5\nE", {"C", "D", "E"}, {4, 5, 5}, {1, 2, 3, 4}},
         {"; only a comment\n\n\t \r\n", {}, {}, {}},
+        // Numbers past the ends of their types.
+        {"Big, 99999999999, 1e39, -1e39, 1e-50, 2\nSmall, -99999999999", {"Big", "Small"}, {INT_MAX, INT_MIN},
+         {HUGE_VALF, -HUGE_VALF, 0, 2}},
     };
     for (const Case& c : cases) {
         VLUnit* unit = MakeUnit();

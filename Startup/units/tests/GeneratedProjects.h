@@ -56,15 +56,17 @@ inline std::string BaseClass()
 struct UnitSpec {
     std::string name;
     std::vector<u32> children;
+    // The unit's class: its place in the file's class table.
+    u32 fileClass = 0;
 };
 
-// A binary project of units of the class "Unit", each with its name and children.
+// A binary project of units, each with its name and children (the attributes of "Unit").
 inline std::string Project(const std::string& classes, u32 classCount, const std::vector<UnitSpec>& units)
 {
     std::string table = Le32(static_cast<u32>(units.size())) + Le32(0) + Le32(classCount) + Le32(0) + classes;
     std::string records;
     for (std::size_t i = 0; i < units.size(); ++i) {
-        table += Le32(0);
+        table += Le32(units[i].fileClass);
         const std::string values = PackedText(units[i].name) + PackedRefs(units[i].children);
         records += Chunk(2, 0x20001, Le32(static_cast<u32>(values.size())) + values + Le32(0) + Le32(0));
     }

@@ -101,6 +101,53 @@ TEST_F(HostileProjectsTest, LoopingChildrenAreWalkedOnceAFrame)
     EXPECT_EQ(std::count(updated.begin(), updated.end(), "b"), 1);
 }
 
+// A file whose references give no UID names each target by its record. After
+// a record of a class nobody knows is skipped, they reach the units the same
+// file without that record reaches; a reference to the skipped unit is
+// dropped without a line.
+TEST_F(HostileProjectsTest, ReferencesByRecordFollowTheirUnitsPastASkippedRecord)
+{
+    const std::string classes = BaseClass() + ClassRecord(0xDEAD0001, 0, "Gone", {}, 2);
+    const std::vector<UnitSpec> without = {{"p", {1, 2}}, {"c", {}}, {"d", {2}}};
+    const std::vector<UnitSpec> with = {{"p", {2, 1, 3}}, {"ghost", {}, 1}, {"c", {}}, {"d", {3}}};
+    for (const auto& units : {without, with}) {
+        ASSERT_EQ(Load(Project(classes, 2, units)), 0);
+        SCOPED_TRACE(units.size());
+        ASSERT_EQ(factory->Units().Count(), 3);
+        VLUnit* p = Named("p");
+        VLUnit* c = Named("c");
+        VLUnit* d = Named("d");
+        ASSERT_TRUE(p && c && d);
+        ASSERT_EQ(p->GetChildren()->Count(), 2);
+        EXPECT_EQ(p->GetChildren()->At(0)->GetTargetIndex(), c->GetIndex());
+        EXPECT_EQ(p->GetChildren()->At(1)->GetTargetIndex(), d->GetIndex());
+        EXPECT_EQ(c->GetParent(), p->GetIndex());
+        EXPECT_EQ(d->GetParent(), p->GetIndex());
+        // d lists itself, which leaves it under p.
+        ASSERT_EQ(d->GetChildren()->Count(), 1);
+        EXPECT_EQ(d->GetChildren()->At(0)->GetTargetIndex(), d->GetIndex());
+        EXPECT_EQ(log.Count("Unknown unit"), 0);
+    }
+    EXPECT_EQ(log.Count("Units reindexed (Total:4 remaining:3 eliminated:1)"), 1);
+}
+
+// The renumbering after a skipped record touches only the references of the
+// file being read: a unit loaded before keeps its child, whose index may be
+// the number of a record of the new file.
+TEST_F(HostileProjectsTest, ASkippedRecordOfAnAddedFileLeavesTheUnitsLoadedBeforeAlone)
+{
+    ASSERT_EQ(Load(UnitProject({{"p", {1}}, {"c", {}}})), 0);
+    const std::string classes = BaseClass() + ClassRecord(0xDEAD0001, 0, "Gone", {}, 2);
+    dir.Write("more.vlx", Project(classes, 2, {{"ghost", {}, 1}, {"x", {}}}));
+    ASSERT_EQ(serialize.Open(Engine("more.vlx"), 1), 0);
+    EXPECT_EQ(factory->LoadUnits(true, 1), 0);
+    serialize.Close();
+    ASSERT_NE(Named("x"), nullptr);
+    VLUnit* p = Named("p");
+    ASSERT_EQ(p->GetChildren()->Count(), 1);
+    EXPECT_EQ(p->GetChildren()->At(0)->GetTargetIndex(), Named("c")->GetIndex());
+}
+
 // One unit listing a great many children: each gets its parent and starts.
 TEST_F(HostileProjectsTest, OneUnitWithManyChildrenLoads)
 {

@@ -60,6 +60,22 @@ TEST_F(UnitTableTest, DefaultNamesTakeTheLowestFreeNumberOfTheirClass)
     EXPECT_EQ(*MakeUnit(sprite)->GetName(), "Sprite004");
 }
 
+// A class whose name ends in digits: a number its unit gives up by a rename
+// or a close is offered again.
+TEST_F(UnitTableTest, DefaultNamesOfAClassEndingInDigitsComeBack)
+{
+    const int foo = DeclareClass("Foo2", 0x5002);
+    VLUnit* first = MakeUnit(foo);
+    EXPECT_EQ(*first->GetName(), "Foo2001");
+    VLUnit* second = MakeUnit(foo);
+    EXPECT_EQ(*MakeUnit(foo)->GetName(), "Foo2003");
+    Set(first, "Name", "Renamed");
+    EXPECT_EQ(*MakeUnit(foo)->GetName(), "Foo2001");
+    second->Release();
+    EXPECT_EQ(*MakeUnit(foo)->GetName(), "Foo2002");
+    EXPECT_EQ(*MakeUnit(foo)->GetName(), "Foo2004");
+}
+
 TEST_F(UnitTableTest, DefaultNamesGoAroundANameAlreadyTaken)
 {
     const int sprite = DeclareClass("Sprite", 0x5001);

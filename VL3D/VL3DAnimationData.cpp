@@ -1,4 +1,5 @@
 #include "VL3DAnimationData.h"
+#include <algorithm>
 #include "VL3DFileHeader.h"
 
 namespace vlx {
@@ -123,6 +124,33 @@ const char* VL3DAnimationData::Parse(const u8* file, std::size_t size)
             jointTracks.push_back(std::move(track));
         }
     }
+    return nullptr;
+}
+
+int VL3DAnimationData::Unload()
+{
+    for (VL3DJointTrack& track : jointTracks) track = VL3DJointTrack{track.jointName, {}, {}, {}, {}, {}, {}};
+    for (VL3DBlendTrack& track : blendTracks) track = VL3DBlendTrack{track.targetName, {}, {}};
+    return 0;
+}
+
+const char* VL3DAnimationData::Replace(VL3DResource* fresh)
+{
+    VL3DAnimationData& other = *static_cast<VL3DAnimationData*>(fresh);
+    const auto sameJoints = [](const VL3DJointTrack& a, const VL3DJointTrack& b) { return a.jointName == b.jointName; };
+    const auto sameTargets = [](const VL3DBlendTrack& a, const VL3DBlendTrack& b) { return a.targetName == b.targetName; };
+    if (!std::equal(jointTracks.begin(), jointTracks.end(), other.jointTracks.begin(), other.jointTracks.end(),
+                    sameJoints) ||
+        !std::equal(blendTracks.begin(), blendTracks.end(), other.blendTracks.begin(), other.blendTracks.end(),
+                    sameTargets))
+        return "Animation file no longer fits the meshes that play it";
+    version = other.version;
+    framesPerSecond = other.framesPerSecond;
+    length = other.length;
+    rootTransform = other.rootTransform;
+    rootFlags = other.rootFlags;
+    jointTracks.swap(other.jointTracks);
+    blendTracks.swap(other.blendTracks);
     return nullptr;
 }
 

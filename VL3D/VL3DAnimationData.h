@@ -22,6 +22,10 @@ public:
     // Reads a whole animation file. Returns nullptr, or the message that
     // refuses the file.
     const char* Parse(const u8* file, std::size_t size);
+    // Frees the keys; the tracks, their names, the rate and the length stay.
+    int Unload() override;
+    // Only an animation of the same tracks, by name and in order, replaces this one.
+    const char* Replace(VL3DResource* fresh) override;
 
     u32 version = 0;
     u32 framesPerSecond = 0;  // never 0

@@ -1,4 +1,5 @@
 #include "VL3DBlendshapeData.h"
+#include <algorithm>
 #include "VL3DFileHeader.h"
 
 namespace vlx {
@@ -56,6 +57,28 @@ const char* VL3DBlendshapeData::Parse(const u8* file, std::size_t size)
         targets.push_back(std::move(target));
         at += length;
     }
+    return nullptr;
+}
+
+int VL3DBlendshapeData::Unload()
+{
+    for (VL3DBlendshapeTarget& target : targets) {
+        target.positionDeltas = std::vector<VLVector3>();
+        target.normalDeltas = std::vector<VLVector3>();
+    }
+    return 0;
+}
+
+const char* VL3DBlendshapeData::Replace(VL3DResource* fresh)
+{
+    VL3DBlendshapeData& other = *static_cast<VL3DBlendshapeData*>(fresh);
+    const auto same = [](const VL3DBlendshapeTarget& a, const VL3DBlendshapeTarget& b) {
+        return a.name == b.name && a.subsetName == b.subsetName && a.indices == b.indices;
+    };
+    if (!std::equal(targets.begin(), targets.end(), other.targets.begin(), other.targets.end(), same))
+        return "Blendshape file no longer fits the meshes that use it";
+    version = other.version;
+    targets.swap(other.targets);
     return nullptr;
 }
 

@@ -17,6 +17,11 @@ public:
     // Reads a whole blendshape file; every version is accepted. Returns
     // nullptr, or the message that refuses the file.
     const char* Parse(const u8* file, std::size_t size);
+    // Frees the offsets; the targets, their names and vertices stay.
+    int Unload() override;
+    // Only a blendshape of the same targets (names, subsets and vertices)
+    // replaces this one: the meshes checked those vertices against their own.
+    const char* Replace(VL3DResource* fresh) override;
 
     u32 version = 0;
     std::vector<VL3DBlendshapeTarget> targets;

@@ -108,6 +108,11 @@ int VL3DMesh::Load(const std::string& meshFile, u32 flags)
     const int result = VL3DInterface::Instance()->Resources()->GetResource(path_, producer, nullptr, &resource);
     if (result != 0) return result;
     meshData_ = static_cast<VL3DMeshData*>(resource);
+    // Vertices blended here keep the payload at load: without it, the cache
+    // unloaded the data since another mesh read it (a device reset), and it
+    // comes back before this mesh copies them.
+    if (meshData_->payload.empty() && NeedsVertexCopies())
+        VL3DInterface::Instance()->Resources()->UseResource(meshData_);
 
     const VL3DMeshData& d = *meshData_;
     const std::size_t subsets = d.subsets.size();
@@ -141,6 +146,13 @@ int VL3DMesh::Load(const std::string& meshFile, u32 flags)
     ComputeJointBox();
     UpdateWorldSphere();
     return 0;
+}
+
+bool VL3DMesh::NeedsVertexCopies() const
+{
+    for (const VL3DSubset& s : meshData_->subsets)
+        if (s.softwareProcessing || (s.flags & VL3D_SUBSET_MORPHABLE)) return true;
+    return false;
 }
 
 // Bone bytes that point past the subset's palette would read outside it:

@@ -141,6 +141,8 @@ private:
     // Vertices the CPU changes.
     bool SubsetOnCpu(std::size_t subset) const;
     bool SubsetIsSkinnable(const VL3DSubset& s) const;
+    // Some subset is blended on the CPU or by blendshapes, from copies of its vertices.
+    bool NeedsVertexCopies() const;
     void UpdateSoftwareVertices();
     void SkinSubset(std::size_t index);
     void SkinShadowVertices(std::size_t index, const std::vector<VLMatrix4>& palette);

@@ -21,6 +21,9 @@ public:
     int GetType() override { return VL_RESOURCE_VIDEO; }
     // Gives the device data back and frees the payload; the lists stay.
     int Unload() override;
+    // Only a mesh of the same subsets (vertices, layout, bones, shadow
+    // volume, how they are drawn) and the same joints replaces this one.
+    const char* Replace(VL3DResource* fresh) override;
 
     // Reads a whole mesh file. capabilities are the device's capability bits
     // (shadow volumes, hardware skinning and kept vertex buffers change what

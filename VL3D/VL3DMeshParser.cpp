@@ -257,6 +257,55 @@ const char* VL3DMeshData::Parse(const u8* file, std::size_t size, int capabiliti
     return VL3DMeshParser(this, capabilities).Parse(file, size);
 }
 
+namespace {
+
+bool SameLayout(const VL3DSubset& a, const VL3DSubset& b)
+{
+    return a.name == b.name && a.vertexCount == b.vertexCount && a.texCoordSets == b.texCoordSets &&
+           a.weightCount == b.weightCount && a.stride == b.stride && a.skinned == b.skinned && a.flags == b.flags &&
+           a.attachedJoint == b.attachedJoint && a.boneOffsets.size() == b.boneOffsets.size() &&
+           a.hasShadowVolume == b.hasShadowVolume && a.shadowVertexCount == b.shadowVertexCount &&
+           a.shadowStride == b.shadowStride && a.softwareProcessing == b.softwareProcessing &&
+           a.bonesValid == b.bonesValid;
+}
+
+bool SameLayout(const VL3DJoint& a, const VL3DJoint& b) { return a.name == b.name && a.parent == b.parent; }
+
+template <class T>
+bool SameLayouts(const std::vector<T>& a, const std::vector<T>& b)
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!SameLayout(a[i], b[i])) return false;
+    return true;
+}
+
+} // namespace
+
+const char* VL3DMeshData::Replace(VL3DResource* fresh)
+{
+    VL3DMeshData& other = *static_cast<VL3DMeshData*>(fresh);
+    if (!SameLayouts(subsets, other.subsets) || !SameLayouts(joints, other.joints))
+        return "Mesh file no longer fits the meshes that use it";
+    ReleaseDeviceData();
+    version = other.version;
+    payload.swap(other.payload);
+    materials.swap(other.materials);
+    subsets.swap(other.subsets);
+    locators.swap(other.locators);
+    attachments.swap(other.attachments);
+    joints.swap(other.joints);
+    rootMotionJoint = other.rootMotionJoint;
+    box = other.box;
+    sphereCentre = other.sphereCentre;
+    sphereRadius = other.sphereRadius;
+    keepPayload = other.keepPayload;
+    // The device data came with the subsets; the other one now holds none.
+    device_ = other.device_;
+    other.device_ = nullptr;
+    return nullptr;
+}
+
 void VL3DMeshData::Clear()
 {
     ReleaseDeviceData();

@@ -1,4 +1,5 @@
 #include "VL3DParticle.h"
+#include <cmath>
 #include "vlx/IVLUnitParticleEmitter.h"
 
 namespace vlx {
@@ -8,6 +9,15 @@ namespace {
 int Channel(u32 color, int shift) { return static_cast<int>((color >> shift) & 0xFFu); }
 
 u32 WithAlpha(u32 color, int alpha) { return (color & 0x00FFFFFFu) | (static_cast<u32>(alpha) & 0xFFu) << 24; }
+
+// A share of a fade, from 0 to 1 for every finite time; fade times at the
+// infinities or a step back in time would otherwise give a share past the
+// int range, or no number, to truncate. Not a number gives `none`.
+float Share(float share, float none)
+{
+    if (std::isnan(share)) return none;
+    return share < 0 ? 0.0f : share > 1 ? 1.0f : share;
+}
 
 } // namespace
 
@@ -76,15 +86,16 @@ bool VL3DParticle::Update(float dt)
 void VL3DParticle::UpdateColor(const float fadeIn, const float fadeOut, const u32 finalColor)
 {
     if (age_ < fadeIn) {
-        color_ = WithAlpha(startColor_, static_cast<int>(age_ / fadeIn * Channel(startColor_, 24)));
+        color_ = WithAlpha(startColor_, static_cast<int>(Share(age_ / fadeIn, 0) * float(Channel(startColor_, 24))));
         return;
     }
     if (age_ > lifetime_ - fadeOut) {
-        color_ = WithAlpha(finalColor, static_cast<int>((lifetime_ - age_) / fadeOut * Channel(finalColor, 24)));
+        color_ = WithAlpha(finalColor,
+                           static_cast<int>(Share((lifetime_ - age_) / fadeOut, 0) * float(Channel(finalColor, 24))));
         return;
     }
     const float span = lifetime_ - fadeIn - fadeOut;
-    const float t = span > 0 ? (age_ - fadeIn) / span : 1.0f;
+    const float t = span > 0 ? Share((age_ - fadeIn) / span, 1) : 1.0f;
     u32 color = 0;
     for (int shift = 0; shift < 32; shift += 8) {
         const int start = Channel(startColor_, shift);

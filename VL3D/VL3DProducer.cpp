@@ -13,14 +13,19 @@ int VL3DProducer::Produce(const std::string& path, IVLResourceReader* reader, IV
     std::vector<u8> file;
     if (!fileReader || !fileReader->ReadWholeFile(path, &file)) return VL_FAILED;
 
-    VL3DResource* resource = *res ? static_cast<VL3DResource*>(*res) : Make();
+    // A reload reads into a resource of its own: the cached one, which users
+    // hold, changes only once the new data is whole and fits them.
+    VL3DResource* resource = Make();
     resource->path = path;
-    if (const char* message = Parse(resource, file)) {
+    const char* message = Parse(resource, file);
+    if (!message && *res) message = static_cast<VL3DResource*>(*res)->Replace(resource);
+    if (message) {
         if (log_) log_->Write(FileMessage(message, path).c_str(), VL_LOG_ERROR, 0);
-        if (!*res) delete resource;
+        delete resource;
         return VL_FAILED;
     }
-    *res = resource;
+    if (*res) delete resource;
+    else *res = resource;
     *managed = true;
     *size = static_cast<u32>(file.size());
     return VL_OK;

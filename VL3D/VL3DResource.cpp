@@ -17,10 +17,4 @@ int VL3DResource::Release()
     return 0;
 }
 
-int VL3DResource::Unload()
-{
-    Clear();
-    return 0;
-}
-
 } // namespace vlx

@@ -8,9 +8,11 @@ class IVLResourceManager;
 
 // What the three file resources share: the count, the cache's index and the
 // path. The last Release hands the resource back to the manager that made it
-// and deletes it; Unload forgets what was read (a mesh keeps its lists and
-// gives back only its device data and payload), and the producer reads the
-// file again in place when the resource is next used.
+// and deletes it. Unload gives back the bulk of what was read but keeps what
+// its users sized their own lists by (a mesh its lists, an animation its
+// tracks' names, a blendshape its targets' names and vertices); the producer
+// reads the file again when the resource is next used, and the new data takes
+// the old one's place only when it is whole and fits those users.
 class VL3DResource : public IVLResource {
 public:
     explicit VL3DResource(IVLResourceManager* manager) : manager_(manager) {}
@@ -19,7 +21,6 @@ public:
     int QueryInterface(const u64* id, void** out) override;
     int AddRef() override { return ++references_; }
     int Release() override;
-    int Unload() override;
     int GetIndex() override { return index_; }
     int SetIndex(int index) override
     {
@@ -30,6 +31,11 @@ public:
     void* GetData() override { return &path; }
     int Restore() override { return 0; }
     bool TakeRestoredFlag() override { return false; }
+
+    // Takes the data that `fresh` read from the same file again: nullptr, or
+    // the message that refuses it because the users of this resource were
+    // sized for other data (this resource then stays as it was).
+    virtual const char* Replace(VL3DResource* fresh) = 0;
 
     std::string path;
 

@@ -49,7 +49,11 @@ VLIndexBuffer* VL3DTriangleSorter::SortTriangles(IVLGraphicDevice3D* device, con
                                        0.33333334f);
         if (!identity) TransformPoint(toWorld, centre);
         const VLVector3 d = VectorSubtract(centre, camera);
-        keys[t] = {VectorDot(d, d), u32(t)};
+        // The sort needs a strict order: a distance that is no number (a
+        // vertex or camera of not-a-numbers) counts as the nearest rather
+        // than letting the sort read outside the list.
+        const float squared = VectorDot(d, d);
+        keys[t] = {std::isnan(squared) ? -1.0f : squared, u32(t)};
     }
     std::sort(keys.begin(), keys.end(), [](const Keyed& a, const Keyed& b) { return a.distance < b.distance; });
     std::vector<u16> sorted;

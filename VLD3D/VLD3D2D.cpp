@@ -39,8 +39,9 @@ void VLD3D::AddQuad(const VLPoint2D& dest, const VLRect2D& source, const s32* te
     const float tw = float(textureSize[0]), th = float(textureSize[1]);
     const float u0 = (float(source.left) + 0.5f) / tw, u1 = (float(source.right) + 0.5f) / tw;
     const float v0 = (float(source.top) + 0.5f) / th, v1 = (float(source.bottom) + 0.5f) / th;
-    const float w = float(source.right - source.left) * scale[0];
-    const float h = float(source.bottom - source.top) * scale[1];
+    // A source rectangle may span more than the int range.
+    const float w = (float(source.right) - float(source.left)) * scale[0];
+    const float h = (float(source.bottom) - float(source.top)) * scale[1];
     float px[4], py[4];
     if (std::fabs(angle) < 0.0001f) {
         px[0] = px[3] = float(dest.x);

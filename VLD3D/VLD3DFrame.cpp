@@ -399,8 +399,9 @@ void VLD3D::ApplyViewport()
     } else {
         vp.x = DWORD(viewport_[0]);
         vp.y = DWORD(viewport_[1]);
-        vp.width = DWORD(viewport_[2] - viewport_[0]);
-        vp.height = DWORD(viewport_[3] - viewport_[1]);
+        // A rectangle from a script may span more than the int range.
+        vp.width = DWORD(s64(viewport_[2]) - viewport_[0]);
+        vp.height = DWORD(s64(viewport_[3]) - viewport_[1]);
     }
     vp.minZ = 0;
     vp.maxZ = 1;
@@ -449,24 +450,26 @@ int VLD3D::CaptureScreen(void* dst, bool opaque)
     }
     unsigned char* out = static_cast<unsigned char*>(dst);
     const std::size_t row = std::size_t(width) * 4;
-    if (viewport_[0] == 0 && viewport_[1] == 0 && viewport_[2] == width && viewport_[3] == height) {
+    // The viewport area, kept inside the surface: a viewport that covers the
+    // whole surface is copied as it is, a smaller one stretched over the capture.
+    const int left = std::max(0, std::min(viewport_[0], width));
+    const int top = std::max(0, std::min(viewport_[1], height));
+    const int right = std::max(left, std::min(viewport_[2], width));
+    const int bottom = std::max(top, std::min(viewport_[3], height));
+    bool captured = true;
+    if (left == 0 && top == 0 && right == width && bottom == height) {
         for (int y = 0; y < height; ++y)
             std::memcpy(out + row * std::size_t(y), static_cast<unsigned char*>(locked.bits) + std::size_t(locked.pitch) * y, row);
     } else {
-        // The viewport area (kept inside the surface) stretched to the whole capture.
-        const int left = std::max(0, std::min(viewport_[0], width));
-        const int top = std::max(0, std::min(viewport_[1], height));
-        const int right = std::max(left, std::min(viewport_[2], width));
-        const int bottom = std::max(top, std::min(viewport_[3], height));
         const unsigned char* origin =
             static_cast<unsigned char*>(locked.bits) + std::size_t(locked.pitch) * top + std::size_t(left) * 4;
-        host_->Resample(origin, right - left, bottom - top, locked.pitch / 4, out, width, height);
+        captured = host_->Resample(origin, right - left, bottom - top, locked.pitch / 4, out, width, height);
     }
-    if (opaque)
+    if (opaque && captured)
         for (std::size_t i = 0; i < std::size_t(width) * height; ++i) out[i * 4 + 3] = 255;
     copy->UnlockRect();
     copy->Release();
-    return 0;
+    return captured ? 0 : 1;
 }
 
 int VLD3D::SetRenderStates(const VLRenderStates* states)

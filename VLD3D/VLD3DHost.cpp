@@ -3,9 +3,11 @@
 #include "platform/os/OsClock.h"
 #include "vlx/IVLFile.h"
 #include "vlx/IVLGraphic.h"
+#include "vlx/IVLImageUtils.h"
 #include "vlx/IVLResource.h"
 #include "vlx/IVLResourceManager.h"
 #include "vlx/IVLSceneManager.h"
+#include "vlx/IVLUnitCamera.h"
 
 namespace vlx {
 
@@ -37,39 +39,31 @@ void VLD3DHost::RefreshCameras()
     if (IVLSceneManager* scene = QueryInterfaceT<IVLSceneManager>(core_)) scene->RefreshCameras();
 }
 
-// The shaders' eye direction keeps the caller's default camera: the host is not asked for one.
-bool VLD3DHost::GetCamera(float*, float*) { return false; }
+bool VLD3DHost::GetCamera(float position[3], float target[3])
+{
+    IVLSceneManager* scene = QueryInterfaceT<IVLSceneManager>(core_);
+    IVLUnitCamera* camera = scene ? scene->GetCurrentCamera() : nullptr;
+    if (!camera) return false;
+    const VLVector3* from = camera->GetPosition();
+    const VLVector3* to = camera->GetTarget();
+    position[0] = from->x;
+    position[1] = from->y;
+    position[2] = from->z;
+    target[0] = to->x;
+    target[1] = to->y;
+    target[2] = to->z;
+    return true;
+}
 
-// Bilinear resampling, standing in for the image utilities' own.
-void VLD3DHost::Resample(const void* src, int width, int height, int rowPixels, void* dst, int dstWidth,
+bool VLD3DHost::Resample(const void* src, int width, int height, int rowPixels, void* dst, int dstWidth,
                          int dstHeight)
 {
-    const unsigned char* in = static_cast<const unsigned char*>(src);
-    unsigned char* out = static_cast<unsigned char*>(dst);
-    if (width <= 0 || height <= 0 || dstWidth <= 0 || dstHeight <= 0) return;
-    for (int y = 0; y < dstHeight; ++y) {
-        float sy = (float(y) + 0.5f) * float(height) / float(dstHeight) - 0.5f;
-        if (sy < 0) sy = 0;
-        const int y0 = int(sy);
-        const int y1 = y0 + 1 < height ? y0 + 1 : y0;
-        const float fy = sy - float(y0);
-        for (int x = 0; x < dstWidth; ++x) {
-            float sx = (float(x) + 0.5f) * float(width) / float(dstWidth) - 0.5f;
-            if (sx < 0) sx = 0;
-            const int x0 = int(sx);
-            const int x1 = x0 + 1 < width ? x0 + 1 : x0;
-            const float fx = sx - float(x0);
-            for (int c = 0; c < 4; ++c) {
-                const float a = in[(std::size_t(y0) * rowPixels + x0) * 4 + c];
-                const float b = in[(std::size_t(y0) * rowPixels + x1) * 4 + c];
-                const float d = in[(std::size_t(y1) * rowPixels + x0) * 4 + c];
-                const float e = in[(std::size_t(y1) * rowPixels + x1) * 4 + c];
-                const float top = a + (b - a) * fx;
-                const float bottom = d + (e - d) * fx;
-                out[(std::size_t(y) * dstWidth + x) * 4 + c] = static_cast<unsigned char>(top + (bottom - top) * fy + 0.5f);
-            }
-        }
-    }
+    IVLImageUtils* utils = QueryInterfaceT<IVLImageUtils>(core_);
+    if (!utils) return false;
+    // The utilities read the source through a writable pointer but never write it.
+    const VLImageBuffer source{static_cast<u32*>(const_cast<void*>(src)), width, height, rowPixels};
+    VLImageBuffer destination{static_cast<u32*>(dst), dstWidth, dstHeight, dstWidth};
+    return utils->Resample(&source, &destination) == 0;
 }
 
 bool VLD3DHost::ReadFile(const std::string& path, std::vector<char>* out)

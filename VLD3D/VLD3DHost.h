@@ -28,8 +28,8 @@ public:
     // Scene manager: the current camera's position and target; false without one.
     virtual bool GetCamera(float position[3], float target[3]);
     // Image utilities: resamples a 32-bit image (rowPixels pixels a row) to
-    // dstWidth x dstHeight.
-    virtual void Resample(const void* src, int width, int height, int rowPixels, void* dst, int dstWidth,
+    // dstWidth x dstHeight; false without them.
+    virtual bool Resample(const void* src, int width, int height, int rowPixels, void* dst, int dstWidth,
                           int dstHeight);
     // File system: the whole content of a file; false when it cannot be read.
     virtual bool ReadFile(const std::string& path, std::vector<char>* out);

@@ -142,7 +142,7 @@ void VLD3D::ChooseShaders(bool skinned, bool fixedFunction)
         pixel = static_cast<VLD3DPixelShader*>(rs.pixelShader);
     } else if (!fixedFunction) {
         if (rs.shaderVariant == VL_SHADER_STANDARD) {
-            pixel = shaders_->Pixel(stageObjects_[0] ? 10 : 11);
+            pixel = shaders_->Pixel(stageTextures_[0] ? 10 : 11);
         } else if (rs.shaderVariant == VL_SHADER_NORMAL_MAP) {
             if (m > 0) {
                 pixel = shaders_->Pixel(11 + int(m < 3 ? m : 3));

@@ -1,7 +1,9 @@
 // The mesh object as the host's mesh unit drives it: skinning on the device
 // and on the CPU, bounds and nodes, passes and materials, overlays, picking
 // geometry, textures, and the factory's answers.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include "MeshFixture.h"
 #include "VL3DSubset.h"
@@ -150,6 +152,32 @@ VLGenMesh OneWeightCube()
     s.stride = 44;
     s.weights = 1;
     return mesh;
+}
+
+// A mesh made after a device reset, before any mesh drew the file again,
+// still has the vertex copies it skins on the CPU.
+TEST_F(MeshObject, AMeshMadeAfterADeviceResetSkinsOnTheCpu)
+{
+    Restart(kSoftware, false);
+    PutCube();
+    PutAnimation("bend.vlanim", VLGenSamples::BendAnimation());
+    Make("cube.vlmesh");
+    resources->UnloadResourcesOfType(VL_RESOURCE_VIDEO);
+    IVLMesh* mesh = Make("cube.vlmesh");
+    ASSERT_EQ(mesh->AddAnimation("bend.vlanim"), 0);
+    mesh->SetChannelAnimation(0, 0);
+    mesh->SetChannelActive(0, true);
+    mesh->SetChannelWeight(0, 1, 0);
+    mesh->SetChannelSpeed(0, 1, 0);
+    mesh->UpdateAnimation(0.25f);
+    device.draws.clear();
+    mesh->Render(false);
+    ASSERT_EQ(device.draws.size(), 1u);
+    const RecordingDevice::Draw& d = device.draws[0];
+    ASSERT_TRUE(d.fromMemory);
+    // The tip has turned: the top is no longer where it was stored.
+    const VLVector3 stored = PositionAt(VLGenSamples::SkinnedCube().subsets[0].vertices, 52, 20);
+    EXPECT_GT(std::fabs(PositionAt(d.vertices, d.stride, 20).x - stored.x), 0.1f);
 }
 
 TEST_F(MeshObject, OlderFilesBlendTheirStoredWeightsInSoftware)
@@ -436,6 +464,37 @@ TEST_F(MeshObject, BlendingTrianglesGoFarthestFirst)
     EXPECT_EQ(VL3DTriangleSorter::SortTriangles(&device, {0, 0, 0}, world, s, nullptr), nullptr);
 }
 
+// A triangle whose vertices are no numbers (a hostile file) sorts as the
+// nearest and is drawn last; the others keep their order, farthest first.
+TEST_F(MeshObject, BlendingTrianglesOfNoNumberAreDrawnLast)
+{
+    VL3DSubset s;
+    s.stride = 12;
+    std::vector<float> positions;
+    std::vector<u16> unplaced;
+    for (int t = 0; t < 40; ++t) {
+        const float z = t % 3 == 0 ? NAN : float(t % 7 + 1);
+        positions.insert(positions.end(), {0, 0, z, 1, 0, z, 0, 1, z});
+        for (int k = 0; k < 3; ++k) {
+            s.indices.push_back(u16(t * 3 + k));
+            if (t % 3 == 0) unplaced.push_back(u16(t * 3 + k));
+        }
+    }
+    s.vertexCount = 120;
+    std::vector<u8> bytes(positions.size() * 4);
+    std::memcpy(bytes.data(), positions.data(), bytes.size());
+    VLIndexBuffer* sorted = VL3DTriangleSorter::SortTriangles(&device, {0, 0, 0}, VLMatrix4(), s, bytes.data());
+    ASSERT_NE(sorted, nullptr);
+    device.DrawIndexedTemp(sorted, bytes.data(), 120, 12, nullptr);
+    device.ReleaseIndexBuffer(sorted);
+    const std::vector<u16>& drawn = device.draws.back().indices;
+    ASSERT_EQ(drawn.size(), s.indices.size());
+    const std::vector<u16> last(drawn.end() - std::ptrdiff_t(unplaced.size()), drawn.end());
+    EXPECT_TRUE(std::is_permutation(last.begin(), last.end(), unplaced.begin()));
+    for (std::size_t i = 3; i < drawn.size() - unplaced.size(); i += 3)
+        EXPECT_GE(positions[drawn[i - 3] * 3 + 2], positions[drawn[i] * 3 + 2]) << i;
+}
+
 TEST_F(MeshObject, SkeletonAndEdgeOverlays)
 {
     PutCube();
@@ -580,6 +639,66 @@ TEST_F(MeshObject, PickingGeometryComesBackAfterTheCacheUnloadedTheData)
                 SCOPED_TRACE(std::string(c.what) + ", " + u.what + (pickedBefore ? ", picked before" : ""));
                 check(c, u.unload, pickedBefore);
             }
+}
+
+// The cache reads a mesh file again for picking (its geometry was freed at
+// load) or after a device reset (its device data went with the device). A
+// file changed since then takes the mesh's place only when it is whole and
+// has the layout every mesh using it was sized by; otherwise the mesh stays
+// as it was: drawn where its device data remains, its joints and bounds kept.
+TEST_F(MeshObject, AFileChangedWhileInUseReplacesTheMeshOnlyWhenItFits)
+{
+    const VLGenMesh cube = VLGenSamples::SkinnedCube();
+    VLGenMesh twoParts = cube, raised = cube;
+    twoParts.subsets.push_back(cube.subsets[0]);
+    twoParts.subsets[1].name = "Second";
+    for (std::size_t v = 0; v < raised.subsets[0].vertexCount; ++v) {
+        float z;
+        std::memcpy(&z, raised.subsets[0].vertices.data() + v * 52 + 8, 4);
+        z += 1;
+        std::memcpy(raised.subsets[0].vertices.data() + v * 52 + 8, &z, 4);
+    }
+    std::vector<u8> damaged = vlgen::VLGenMeshWriter::WriteFlat(cube);
+    damaged.resize(damaged.size() / 2);
+    const float storedZ = PositionAt(cube.subsets[0].vertices, 52, 0).z;
+    const struct {
+        const char* what;
+        std::vector<u8> file;
+        bool replaced;
+        bool otherLayout;
+    } files[] = {
+        {"cut short", damaged, false, false},
+        {"a second subset", vlgen::VLGenMeshWriter::WriteFlat(twoParts), false, true},
+        {"the same subsets raised", vlgen::VLGenMeshWriter::WriteFlat(raised), true, false},
+    };
+    for (const auto& f : files)
+        for (bool deviceReset : {false, true}) {
+            SCOPED_TRACE(std::string(f.what) + (deviceReset ? ", device reset" : ", picking"));
+            Restart(kHardware, false);
+            Put("cube.vlmesh", vlgen::VLGenMeshWriter::WriteFlat(cube));
+            IVLMesh* mesh = Make("cube.vlmesh");
+            ASSERT_NE(mesh, nullptr);
+            ASSERT_EQ(mesh->LoadTextures(), 0);
+            const VLBox box = *mesh->GetWorldBoundingBox();
+            Put("cube.vlmesh", f.file);
+            const std::size_t refusals = log.CountStarting("Mesh file no longer fits the meshes that use it");
+            if (deviceReset) resources->UnloadResourcesOfType(VL_RESOURCE_VIDEO);
+            else mesh->GetIndices();
+            device.draws.clear();
+            mesh->Render(false);
+            EXPECT_EQ(log.CountStarting("Mesh file no longer fits the meshes that use it") - refusals,
+                      f.otherLayout ? 1u : 0u);
+            EXPECT_EQ(mesh->FindJoint("Tip"), 1);
+            EXPECT_EQ(mesh->GetWorldBoundingBox()->maxX, box.maxX);
+            // After a device reset a mesh whose file no longer fits has nothing left to draw.
+            if (deviceReset && !f.replaced) {
+                EXPECT_TRUE(device.draws.empty());
+                continue;
+            }
+            ASSERT_EQ(device.draws.size(), 1u);
+            EXPECT_EQ(device.draws[0].indices.size(), 36u);
+            EXPECT_FLOAT_EQ(PositionAt(device.draws[0].vertices, 52, 0).z, storedZ + (f.replaced ? 1 : 0));
+        }
 }
 
 TEST_F(MeshObject, TexturesReplacedByTitleWithoutCase)

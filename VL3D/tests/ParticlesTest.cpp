@@ -98,6 +98,11 @@ TEST(Particle, ColourThroughItsLife)
         {"end of the middle band is the final colour", 2, 0, 0.5f, 1.5f, 0xFF000000u, 0xC8102030u, 0xC8102030u},
         {"fade-in of the start alpha", 2, 1, 0, 0.25f, 0xC8405060u, 0xFF000000u, 0x32405060u},
         {"no middle band left: final colour", 1, 0.5f, 0.5f, 0.5f, 0xFF000000u, 0x80FF00FFu, 0x80FF00FFu},
+        // Fade times a script set to the infinities.
+        {"fade-in of minus infinity: the band has no share", 2, -INFINITY, 0, 1, 0xFF000000u, 0x80FF00FFu,
+         0x80FF00FFu},
+        {"endless fade-in starts unseen", 2, INFINITY, 0, 1, 0xC8405060u, 0xFF000000u, 0x00405060u},
+        {"endless fade-out is never seen", 2, 0, INFINITY, 1, 0xFF000000u, 0xC8102030u, 0x00102030u},
     };
     for (const Case& c : cases) {
         FakeEmitter emitter;

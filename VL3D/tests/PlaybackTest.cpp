@@ -264,6 +264,47 @@ TEST_F(Playback, ChannelsBlendByWeight)
     EXPECT_EQ(seconds, 0);
 }
 
+// An animation the cache unloaded is read again when a channel plays it. A
+// file changed since then takes its place only when it is whole and has the
+// tracks the meshes bound; otherwise the animation keeps its tracks without
+// their keys (the bind pose), its rate and its length.
+TEST_F(Playback, AnAnimationFileChangedWhileInUseReplacesItOnlyWhenItFits)
+{
+    VLGenAnimation extra = Hold(5);
+    extra.jointTracks.push_back(extra.jointTracks[0]);
+    extra.jointTracks[1].joint = "Tip";
+    std::vector<u8> damaged = vlgen::VLGenAnimationWriter::Write(Hold(5), 0x20000);
+    damaged.resize(20);
+    const struct {
+        const char* what;
+        std::vector<u8> file;
+        float rootX;
+        std::size_t refusals;
+    } files[] = {
+        {"cut short", damaged, 0, 0},
+        {"another track", vlgen::VLGenAnimationWriter::Write(extra, 0x20000), 0, 1},
+        {"the same track, another key", vlgen::VLGenAnimationWriter::Write(Hold(5), 0x20000), 5, 0},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.what);
+        IVLMesh* mesh = Playing(Hold(2));
+        mesh->UpdateAnimation(0.1f);
+        VLTransform root;
+        mesh->GetJointTransform(&root, 0);
+        ASSERT_FLOAT_EQ(root.translation.x, 2);
+        Put("anim" + std::to_string(files_) + ".vlanim", f.file);
+        const std::size_t before = log.CountStarting("Animation file no longer fits the meshes that play it");
+        resources->UnloadResourcesOfType(VL_RESOURCE_ANIMATION);
+        mesh->UpdateAnimation(0.1f);
+        EXPECT_EQ(log.CountStarting("Animation file no longer fits the meshes that play it") - before, f.refusals);
+        mesh->GetJointTransform(&root, 0);
+        EXPECT_FLOAT_EQ(root.translation.x, f.rootX);
+        float seconds = 0;
+        ASSERT_EQ(mesh->GetChannelTime(0, &seconds), 0);
+        EXPECT_NEAR(seconds, 0.2f, 1e-5f);
+    }
+}
+
 TEST_F(Playback, EventsPassOnceEachIncludingAcrossLoopWraps)
 {
     struct Case {

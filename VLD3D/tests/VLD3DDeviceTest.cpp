@@ -12,6 +12,7 @@
 #include "VLD3DInterface.h"
 #include "TextureResourceStub.h"
 #include "core/VLThreadFactory.h"
+#include "resources/VLImageUtils.h"
 #include "vlx/IVLTexture.h"
 #include "vlx/IVLTextureLimits.h"
 #include "support/TempDir.h"
@@ -26,6 +27,7 @@ protected:
     {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("XDG_CONFIG_HOME", config_.Path().c_str(), 1);
+        core_.Add(&imageUtils_);
         module_ = new VLD3DInterface(&core_, nullptr);
         ASSERT_EQ(module_->Init(0), 0);
         device_ = VLD3D::Instance();
@@ -49,6 +51,7 @@ protected:
     }
 
     vlxtest::FakeCore core_;
+    VLImageUtils imageUtils_;
     vlxtest::TempDir config_;
     VLD3DInterface* module_ = nullptr;
     VLD3D* device_ = nullptr;
@@ -125,19 +128,24 @@ TEST_F(VLD3DDeviceTest, FrameClearsToBlackAndDrawsRectanglesWhereAsked)
     EXPECT_EQ(device_->Present(), 0);
 }
 
+// The viewport is enlarged by the image utilities' nearest neighbour: every
+// pixel of it becomes a block of whole pixels, and no edge is blended.
 TEST_F(VLD3DDeviceTest, CaptureStretchesASmallerViewportToTheWholeScreen)
 {
     ASSERT_EQ(device_->BeginScene(0), 0);
     const int all[4] = {0, 0, 800, 600};
     device_->DrawRect2D(&all, 0xFF0000FFu, nullptr);
-    const int left[4] = {0, 0, 400, 600};
+    const int left[4] = {0, 0, 201, 600};
     device_->DrawRect2D(&left, 0xFFFF0000u, nullptr);
     device_->EndScene();
     const VLRect4 viewport = {0, 0, 400, 300};
     device_->SetViewport(&viewport);
     const std::vector<u32> p = Capture();
-    EXPECT_EQ(p[300 * 800 + 400], 0xFFFF0000u);
-    EXPECT_EQ(p[599 * 800 + 799], 0xFFFF0000u);
+    for (int x = 0; x < 800; ++x) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(p[300 * 800 + x], x < 402 ? 0xFFFF0000u : 0xFF0000FFu);
+    }
+    EXPECT_EQ(p[599 * 800 + 799], 0xFF0000FFu);
     // A viewport reaching past the screen is read within the screen only.
     const VLRect4 beyond = {-100, -50, 1600, 1200};
     device_->SetViewport(&beyond);

@@ -2,6 +2,7 @@
 // fallbacks, lost-device recovery, the render-state cache, video memory and
 // the video-card cache, checked against the calls the device made.
 #include <gtest/gtest.h>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -855,6 +856,33 @@ TEST_F(VLD3DFakeTest, ReleasingTheBoundZStencilBufferBindsTheDefaultSurface)
     EXPECT_EQ(script_->Count("SetDepthStencilSurface 1"), 1u);
     EXPECT_EQ(device_->SetZStencilBuffer(nullptr), 0);
     next->Release();
+}
+
+// Rectangles a script set at the ends of the int range: a viewport reaches
+// Direct3D as the 32-bit width and height of the rectangle, as any other
+// does, and a 2D source that wide is drawn (off the screen).
+TEST_F(VLD3DFakeTest, RectanglesAcrossTheWholeIntRangeKeepTheirSize)
+{
+    ASSERT_EQ(device_->CreateDevice(), 0);
+    script_->calls.clear();
+    const VLRect4 huge = {INT_MIN, -600, INT_MAX, 0};
+    ASSERT_EQ(device_->SetViewport(&huge), 0);
+    EXPECT_EQ(script_->Count("SetViewport 2147483648 4294966696 4294967295 600"), 1u);
+
+    IVLTexture* texture = MakeTexture(16, 16);
+    ASSERT_NE(texture, nullptr);
+    vlxtest::TextureResourceStub resource(texture);
+    ASSERT_EQ(device_->SetTexture(0, &resource), 0);
+    VLDraw2DParams p;
+    p.destinations.push_back(VLPoint2D{0, 0});
+    p.sources.push_back(VLRect2D{INT_MIN, INT_MIN, INT_MAX, INT_MAX});
+    p.colour = 0xFFFFFFFFu;
+    script_->calls.clear();
+    EXPECT_EQ(device_->Draw2D(&p), 0);
+    EXPECT_EQ(device_->EndScene(), 0);
+    EXPECT_EQ(script_->Count("DrawIndexedPrimitive"), 1u);
+    device_->SetTexture(0, nullptr);
+    texture->Release();
 }
 
 TEST_F(VLD3DFakeTest, RenderTargetSwitchInsideASceneRestartsItAndRefreshesCameras)

@@ -174,6 +174,27 @@ TEST_F(VLD3DGoldenTest, VertexLitTexturedGrid)
     texture->Release();
 }
 
+// A texture resource that has no device texture (not made yet, or lost with
+// the device) binds none: the untextured shader draws the vertex colours.
+TEST_F(VLD3DGoldenTest, AResourceWithoutADeviceTextureDrawsTheVertexColour)
+{
+    vlxtest::TextureResourceStub empty(nullptr);
+    ASSERT_EQ(device_->BeginScene(0), 0);
+    device_->SetTexture(0, &empty);
+    VLRenderStates rs;
+    rs.lighting = 0;
+    ASSERT_EQ(device_->SetRenderStates(&rs), 0);
+    DrawGrid(4, 8, 8, 0, 1);
+    device_->EndScene();
+    device_->SetTexture(0, nullptr);
+    const std::vector<u32> frame = Capture();
+    // The grid's colour runs from red on the right to green at the bottom.
+    const u32 corner = frame[std::size_t(kSize - 2) * kSize + kSize - 2];
+    EXPECT_GT(corner >> 16 & 0xFF, 200u);
+    EXPECT_GT(corner >> 8 & 0xFF, 200u);
+    EXPECT_EQ(corner & 0xFF, 0x80u);
+}
+
 TEST_F(VLD3DGoldenTest, ShadowVolumeDarkensTheFloorBehindAnOccluder)
 {
     AddLight(0, 0, 1, 0xFFFFFFFFu, 0xFF404040u, true);

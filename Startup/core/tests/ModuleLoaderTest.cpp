@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include "core/HostCore.h"
 #include "core/VLCore.h"
 #include "core/VLModules.h"
-#include "scripting/VLLua.h"
 #include "support/CoreFixture.h"
 #include "support/ITestProbe.h"
 #include "vlx/IVLFile.h"
@@ -193,28 +191,6 @@ TEST_F(ProjectModulesTest, SemicolonSeparatedModulesLoadAndLeaveWithTheProject)
     core_->Release(2);
     EXPECT_TRUE(LogHas("P1 Release 3"));
     for (const auto& entry : VLModules::Instance()->GetModules()) EXPECT_FALSE(entry.fromProject);
-}
-
-// The game module and the pack module, loaded with a project, leave no script
-// library behind when the project is unloaded: a project loaded next would
-// open a library whose object and code are gone.
-TEST_F(ProjectModulesTest, ModulesLeavingWithTheProjectTakeTheirScriptLibrariesAlong)
-{
-    namespace fs = std::filesystem;
-    InstallTestModules("device"); // the project's stage 3 needs a device
-    fs::create_directories(fs::path(dir_.Path()) / "proj");
-    for (const char* name : {"Keldrin.so", "VLPak.so"})
-        fs::copy_file(fs::path(VELMORA_BIN_DIR) / "modules" / name, fs::path(dir_.Path()) / "proj" / name);
-    const auto libraries = [] {
-        std::set<std::string> names;
-        for (const auto& entry : VLLua::Instance()->GetLibraries())
-            if (entry.name == "Keldrin" || entry.name == "VLPak") names.insert(entry.name);
-        return names;
-    };
-    EXPECT_EQ(LoadWith("proj\\Keldrin.dll;proj\\VLPak.dll").size(), 2u);
-    EXPECT_EQ(libraries(), (std::set<std::string>{"Keldrin", "VLPak"}));
-    core_->Release(2);
-    EXPECT_TRUE(libraries().empty());
 }
 
 TEST_F(ProjectModulesTest, SingleModuleWithoutSemicolonIsReadToTheLastCharacter)

@@ -54,6 +54,9 @@ void KdWarpArea::HoverPass(bool announce)
     const int point[2] = {services->mouseX, services->mouseY};
     if (!announce && hover_.size() < records_.size()) hover_.resize(records_.size(), false);
     // A script may reload the unit: walk by index and look again each time.
+    // It may also close the unit, which empties the records and lets go of
+    // this item: the item stays until the walk is over.
+    AddRef();
     for (std::size_t i = 0; i < records_.size(); ++i) {
         const bool hit = HitRecord(records_[i], point, nullptr);
         if (announce) {
@@ -64,12 +67,15 @@ void KdWarpArea::HoverPass(bool announce)
         hover_[i] = hit;
         Raise(hit ? "OnMouseOn" : "OnMouseOff", records_[i]);
     }
+    Release();
 }
 
 int KdWarpArea::OnInput(unsigned* bits, int x, int y)
 {
     KdWarpServices* services = KdWarpServices::Instance();
     if (!bits) return 0;
+    // An event's script may close the unit (see HoverPass).
+    AddRef();
     if (*bits & EVENT_MOUSE_MOVE) {
         if (services) {
             services->mouseX = x;
@@ -94,6 +100,7 @@ int KdWarpArea::OnInput(unsigned* bits, int x, int y)
             *bits &= ~static_cast<unsigned>(EVENT_MOUSE_LUP);
         pressed_ = -1;
     }
+    Release();
     return 0;
 }
 

@@ -7,7 +7,6 @@
 #include "vlx/IVLFile.h"
 #include "vlx/IVLGraphic.h"
 #include "vlx/IVLGraphicDevice3D.h"
-#include "vlx/IVLPakFile.h"
 #include "vlx/IVLResourceTexture.h"
 #include "vlx/IVLSceneManager.h"
 #include "vlx/IVLSerialize.h"
@@ -117,32 +116,22 @@ void KdWarpItem::Reload()
     KdWarpServices* services = Services();
     packPath_.clear();
     if (services->serialize) services->serialize->GetAbsolutePath(unit_->GetIndex(), pak_, &packPath_);
-    mountCount_ = 0;
-    AcquirePack();
+    KdPackMount* mount = services->PackMount(packPath_);
+    mount->Acquire();
     LoadFile("info.xml");
-    ReleasePack();
+    mount->Release();
 }
 
-void KdWarpItem::AcquirePack()
+KdPackMount* KdWarpItem::Mount() const
 {
-    if (mountCount_ != 0) return;
     KdWarpServices* services = KdWarpServices::Instance();
-    IVLPakFile* packs = services ? QueryInterfaceT<IVLPakFile>(services->Core()) : nullptr;
-    if (!packs) return;
-    const int handle = packs->Mount(packPath_);
-    if (handle == 0) return;
-    packHandle_ = handle;
-    mountCount_ = 1;
+    return services ? services->PackMount(packPath_) : nullptr;
 }
 
-void KdWarpItem::ReleasePack()
+int KdWarpItem::MountCount() const
 {
-    if (mountCount_ <= 0) return;
-    if (--mountCount_ > 0) return;
-    KdWarpServices* services = KdWarpServices::Instance();
-    if (IVLPakFile* packs = services ? QueryInterfaceT<IVLPakFile>(services->Core()) : nullptr)
-        packs->Unmount(packHandle_);
-    packHandle_ = 0;
+    const KdPackMount* mount = Mount();
+    return mount ? mount->Count() : 0;
 }
 
 int KdWarpItem::LoadFile(const std::string& path)
@@ -210,10 +199,10 @@ void KdWarpItem::BuildRecord(const KdItemQuad& quad)
             const char* path = record.paths[i].c_str();
             if (quad.type == KD_RECORD_IMAGE_LIST) {
                 if (loadAllFrames_ || static_cast<int>(i) == shown)
-                    services->graphic->LoadTextureSized(path, this, &record.textures[i], VL_HIT_DATA_BITS,
+                    services->graphic->LoadTextureSized(path, Mount(), &record.textures[i], VL_HIT_DATA_BITS,
                                                         maskThreshold_, false, false);
             } else {
-                services->graphic->LoadTexture(path, this, &record.textures[i], true);
+                services->graphic->LoadTexture(path, Mount(), &record.textures[i], true);
             }
         }
     }
@@ -228,7 +217,7 @@ void KdWarpItem::LoadFrameImages()
         if (record.type != KD_RECORD_IMAGE_LIST || frame_ >= record.frameMap.size()) continue;
         const int index = record.frameMap[frame_];
         if (index < 0 || static_cast<std::size_t>(index) >= record.textures.size() || record.textures[index]) continue;
-        services->graphic->LoadTextureSized(record.paths[index].c_str(), this, &record.textures[index],
+        services->graphic->LoadTextureSized(record.paths[index].c_str(), Mount(), &record.textures[index],
                                             VL_HIT_DATA_BITS, maskThreshold_, false, false);
     }
 }

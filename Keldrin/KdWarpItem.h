@@ -2,13 +2,12 @@
 // The module object of every warp unit: textured quads on the faces of a cube
 // around a 3D unit, read from an item description, drawn after the unit,
 // hit-tested against picking rays. Its item pack is mounted only while the
-// description and the pictures are read.
+// description and the pictures are read, by the module's mount of that pack.
 #include <atomic>
 #include <string>
 #include <vector>
 #include "KdWarpRecord.h"
 #include "vlx/IVLExternal.h"
-#include "vlx/IVLResourceNotifier.h"
 #include "vlx/VLUnitExternalDefaults.h"
 
 namespace vlx {
@@ -16,8 +15,9 @@ namespace vlx {
 class IVLUnit;
 class IVLUnitDisplay3D;
 class KdItemDescription;
+class KdPackMount;
 
-class KdWarpItem : public IVLExternal, public VLUnitExternalDefaults, public IVLResourceNotifier {
+class KdWarpItem : public IVLExternal, public VLUnitExternalDefaults {
 public:
     // IVLUnknown: IVLUnitExternal here, everything else from the unit.
     int QueryInterface(const u64* id, void** out) override;
@@ -33,17 +33,11 @@ public:
     bool HitTest(const int* point, float* distance, IVLUnit* camera) override;
     int DrawOverlay() override;
 
-    // IVLResourceNotifier: the pack is mounted around every picture load.
-    void BeginLoad() override { AcquirePack(); }
-    void EndLoad() override { ReleasePack(); }
-
     // Rebuilds the records from the description.
     virtual void Reload();
     // Loads the picture of the current frame of every ImageList record.
     void LoadFrameImages();
 
-    void AcquirePack();
-    void ReleasePack();
     // 1 when the file does not open.
     int LoadFile(const std::string& path);
     // 1 when the text is no XML document.
@@ -56,7 +50,8 @@ public:
 
     const std::vector<KdWarpRecord>& Records() const { return records_; }
     IVLUnit* Unit() const;
-    int MountCount() const { return mountCount_; }
+    // 1 while the item pack is mounted.
+    int MountCount() const;
 
     // Change callbacks.
     static void OnPakChanged(IVLUnknown* target);
@@ -95,11 +90,12 @@ private:
     bool PickingRay(const int* point, IVLUnit* camera, VLSegment* ray) const;
     // Whether the ray hits the record placed by that world matrix, its hit mask included.
     bool RecordHit(const KdWarpRecord& record, const VLMatrix4& world, const VLSegment& ray) const;
+    // The module's mount of the item pack, which the picture loads name as
+    // their notifier; null before the module's services exist.
+    KdPackMount* Mount() const;
 
     std::atomic<int> refs_{1};
     IVLUnitDisplay3D* unit_ = nullptr;
-    int mountCount_ = 0;
-    int packHandle_ = 0;
 };
 
 } // namespace vlx

@@ -21,4 +21,11 @@ void KdWarpServices::Connect()
     ready_ = true;
 }
 
+KdPackMount* KdWarpServices::PackMount(const std::string& packPath)
+{
+    std::unique_ptr<KdPackMount>& mount = mounts_[packPath];
+    if (!mount) mount = std::make_unique<KdPackMount>(packPath);
+    return mount.get();
+}
+
 } // namespace vlx

@@ -20,7 +20,7 @@ void KeldrinInterface::SetCore(IVLUnknown* core, const VLAllocator* allocator)
 {
     core_ = core;
     allocator_ = allocator;
-    services_.reset(new KdWarpServices(core));
+    services_->SetCore(core);
 }
 
 int KeldrinInterface::QueryInterface(const u64*, void** out)
@@ -56,6 +56,9 @@ int KeldrinInterface::Release(int stage)
 {
     if (stage != 3) return 0;
     script_.reset();
+    // The script binding outlives this module: a project loaded next would
+    // open the library of an object, and code, that are gone.
+    if (IVLLua* lua = QueryInterfaceT<IVLLua>(core_)) lua->UnregisterLibrary("Keldrin");
     if (KdUnitSorter* sorter = KdUnitSorter::Instance()) {
         // The scene manager outlives this stage: it must not call a deleted sorter.
         if (IVLSceneManager* scene = QueryInterfaceT<IVLSceneManager>(core_)) scene->RemoveUnitSystemizer(sorter);

@@ -60,6 +60,10 @@ int VLPakInterface::Init(int stage)
 int VLPakInterface::Release(int stage)
 {
     if (stage == 2 || stage == 3) UnmountAll();
+    // The script binding outlives this module: a project loaded next would
+    // open the library of an object, and code, that are gone.
+    if (stage == 3)
+        if (IVLLua* lua = QueryInterfaceT<IVLLua>(core_)) lua->UnregisterLibrary("VLPak");
     return 0;
 }
 

@@ -116,6 +116,25 @@ TEST_F(SpeakingParameterTest, ReadsTheNext100MillisecondsOfThePlayingSound)
     EXPECT_EQ(Eval(silent, "Keldrin.GetSpeakingParameter(u)"), std::to_string(0.0));
 }
 
+// The module closed and made again, as a project reload that lists it does:
+// its functions come from the new module object, not from the one deleted.
+TEST_F(SpeakingParameterTest, AModuleLoadedAgainServesItsLibraryFromTheNewObject)
+{
+    module->Release(3);
+    DllCloseModule();
+    const VLModuleCreateInfo info{&core, nullptr};
+    module = DllCreateModule(&info);
+    ASSERT_NE(module, nullptr);
+    for (int stage = 0; stage <= 3; ++stage) ASSERT_EQ(module->Init(stage), 0);
+    std::vector<VLLuaLibrary*> served;
+    for (const auto& entry : lua.GetLibraries())
+        if (entry.name == "Keldrin") served.push_back(entry.library);
+    EXPECT_EQ(served, std::vector<VLLuaLibrary*>{KeldrinInterface::Instance()});
+    VLUnit* plain = Make<VLUnit>(unitClass, "Plain");
+    lua_State* L = ScriptFor(plain);
+    EXPECT_EQ(Run(L, "VLLua.LoadLibrary('Keldrin') Keldrin.UpdateCursorState()"), "");
+}
+
 TEST_F(SpeakingParameterTest, ArgumentErrorsAreReportedAndGiveNothing)
 {
     VLUnit* plain = Make<VLUnit>(unitClass, "Plain");

@@ -241,6 +241,34 @@ TEST_F(WarpUnitTest, AreasRaiseTheirEventsFromTheMouse)
         EXPECT_EQ(events.types[event], vlxtest::CatalogArgumentTypes(event)) << event;
 }
 
+// A script that closes its warp area from one of the area's own events ends
+// the area's walk there: the other area under the mouse hears nothing.
+TEST_F(WarpUnitTest, AnAreaClosedByItsOwnEventEndsItsWalk)
+{
+    files.files[Absolute("two.zwa")] = R"(<Areas>
+        <SimpleArea faceindex="4"><Desc name="A" type="x"/></SimpleArea>
+        <SimpleArea faceindex="4"><Desc name="B" type="y"/></SimpleArea></Areas>)";
+    VLUnitCamera* camera = MakeCamera("Eye", {0, 0, 0}, {0, 0, 1});
+    const std::vector<int> centre = Screen(camera, {0, 0, 100});
+    int made = 0;
+    for (unsigned bits : {unsigned(EVENT_MOUSE_MOVE), unsigned(EVENT_MOUSE_LDOWN)}) {
+        SCOPED_TRACE(bits);
+        input.listeners.clear();
+        VLUnit3D* unit = MakeWarp("WarpArea", "Areas" + std::to_string(made++), "two.zwa");
+        ASSERT_EQ(Warp(unit)->Records().size(), 2u);
+        Events();
+        events.onCall = [this, unit](VLUnit* called, const std::string& name) {
+            if (called != unit || name.rfind("OnMouse", 0) != 0) return;
+            factory->SetClosedByScript(unit->GetIndex(), true);
+            unit->ReleaseTableReference();
+        };
+        Input(bits, centre);
+        events.onCall = nullptr;
+        EXPECT_EQ(Events().size(), 1u);
+    }
+    input.listeners.clear();
+}
+
 TEST_F(WarpUnitTest, MovieQuadsPlayThroughHiddenBinkUnits)
 {
     AddPack("tv.zvp", R"(<Item><Bink faceindex="4" Path="movie.mkv"><Desc name="tv"/></Bink>
@@ -329,6 +357,36 @@ TEST_F(WarpUnitTest, APictureTwoItemPacksHoldIsLoadedOnceFromTheFirst)
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(second, first);
     EXPECT_EQ(second->GetDesc()->width, 4u);
+    EXPECT_TRUE(files.Balanced());
+}
+
+// The cache tells the notifier of a picture's first load around every later
+// load of it: once the warp unit that first read the picture has closed, the
+// picture is still read again from the pack it came from.
+TEST_F(WarpUnitTest, APictureOfAClosedWarpUnitIsReadAgainFromItsPack)
+{
+    AddPack("a.zbp", R"(<Item><Image faceindex="0" Path="shared.tga"/></Item>)", {{"shared.tga", Picture(0xFFFF0000, 4)}});
+    AddPack("b.zbp", R"(<Item><Image faceindex="1" Path="shared.tga"/></Item>)", {{"shared.tga", Picture(0xFF0000FF, 8)}});
+    AddPack("c.zsq", R"(<Item><ImageList faceindex="2"><Frame Path="shared.tga" nbframe="0"/></ImageList></Item>)",
+            {{"shared.tga", Picture(0xFF00FF00, 16)}});
+    VLUnit3D* first = MakeWarp("WarpBackground", "A", "a.zbp");
+    IVLResourceTexture* shared = Warp(MakeWarp("WarpBackground", "B", "b.zbp"))->Records().at(0).textures.at(0);
+    ASSERT_NE(shared, nullptr);
+    factory->SetClosedByScript(first->GetIndex(), true);
+    first->ReleaseTableReference();
+
+    // The sprite needs the hit data the first load did not keep: the picture
+    // is read again in place, inside the first pack's mount.
+    files.log.clear();
+    VLUnit3D* sprite = MakeWarp("WarpSprite", "C", "c.zsq");
+    EXPECT_EQ(Warp(sprite)->Records().at(0).textures.at(0), shared);
+    EXPECT_EQ(files.log, (std::vector<std::string>{"+c.zsq", "+a.zbp", "-a.zbp", "-c.zsq"}));
+    EXPECT_EQ(shared->GetDesc()->width, 4u);
+    // After a lost device the picture comes back at its next use, the same way.
+    files.log.clear();
+    resources.UnloadResourcesOfType(0);
+    resources.UseResource(shared);
+    EXPECT_EQ(files.log, (std::vector<std::string>{"+a.zbp", "-a.zbp"}));
     EXPECT_TRUE(files.Balanced());
 }
 

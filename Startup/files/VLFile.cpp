@@ -79,7 +79,8 @@ std::vector<vlos::OsFindMatch> FindPattern(const std::string& pattern)
         directory = pattern.substr(0, 2);
         name = pattern.substr(2);
     }
-    return vlos::FindMatches(vlos::ResolvePath(directory), vlos::AnsiToUtf8(name));
+    // A bare pattern searches the current directory.
+    return vlos::FindMatches(vlos::ResolvePath(directory.empty() ? "." : directory), vlos::AnsiToUtf8(name));
 }
 
 // The program of a command line: a path is resolved like every engine path;

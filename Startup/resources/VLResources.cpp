@@ -101,14 +101,6 @@ std::string VLResources::ToLower(const std::string& text)
     return lower;
 }
 
-std::string VLResources::KeyOf(const std::string& path)
-{
-    std::string key = ToLower(path);
-    if (key.size() >= 2 && key[1] == ':' && key[0] >= 'a' && key[0] <= 'z')
-        key[0] = static_cast<char>(key[0] - 'a' + 'A');
-    return key;
-}
-
 void VLResources::LogInfo(const std::string& text)
 {
     if (log_) WriteLog(text, VL_LOG_INFO);
@@ -118,7 +110,7 @@ int VLResources::GetResource(const std::string& path, IVLResourceProducer* produ
                              IVLResource** out)
 {
     *out = nullptr;
-    std::string key = KeyOf(path);
+    std::string key = ToLower(path);
     const size_t slash = key.rfind('\\');
     const std::string fileName = slash == std::string::npos ? key : key.substr(slash + 1);
 
@@ -135,6 +127,10 @@ int VLResources::GetResource(const std::string& path, IVLResourceProducer* produ
 
     const s32 found = FindEntry(key);
     if (found == -1) return Load(key, written, producer, notifier, out, -1);
+    // A path names one kind of resource: a producer of another kind would
+    // take the cached object for one of its own.
+    if (managed_.At(found).producer != producer)
+        return ReportFailure(key, written, "It is already loaded as another kind of resource");
 
     IVLResource* cached = managed_.At(found).resource;
     *out = cached;
@@ -258,7 +254,7 @@ int VLResources::RegisterPathReader(IVLPathReader* reader)
 
 IVLResource* VLResources::FindResource(const std::string& path)
 {
-    const s32 found = FindEntry(KeyOf(path));
+    const s32 found = FindEntry(ToLower(path));
     return found == -1 ? nullptr : managed_.At(found).resource;
 }
 
@@ -426,7 +422,7 @@ void VLResources::ScanDirectory(const std::string& base)
         if (found.attributes & VL_FILE_DIRECTORY) {
             if (!found.name.empty() && found.name[0] != '.') ScanDirectory(base + found.name + "\\");
         } else {
-            fileIndex_.push_back({ToLower(found.name), KeyOf(base + found.name)});
+            fileIndex_.push_back({ToLower(found.name), ToLower(base + found.name)});
             // The first file of a name in scan order serves every request for it.
             pathByFileName_.emplace(fileIndex_.back().name, fileIndex_.back().path);
         }

@@ -54,9 +54,6 @@ public:
 
     // ASCII only, whatever the locale.
     static std::string ToLower(const std::string& text);
-    // The cache's name of a path: lower case, but for the drive letter, which
-    // stays upper case as in every other path the engine writes.
-    static std::string KeyOf(const std::string& path);
 
     const VLSlotTable<VLResourceEntry>& Managed() const { return managed_; }
     const VLSlotTable<VLUnmanagedEntry>& Unmanaged() const { return unmanaged_; }

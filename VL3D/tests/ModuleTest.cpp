@@ -152,17 +152,18 @@ TEST_F(Module3D, ReadersServeTheirExtensionsFromInitTwo)
     EXPECT_EQ(resources.FindReader("C:\\a\\bend.vlanim"), VL3DFileReaderAnimation::Instance());
     EXPECT_EQ(resources.FindReader("C:\\a\\bulge.vlblend"), VL3DFileReaderBlendshape::Instance());
 
-    // The producers log through the module's log and read through the file chain.
+    // The producers log through the module's log and read through the file
+    // chain, under the lower-cased path the cache hands them.
     const std::vector<u8> cube = vlgen::VLGenMeshWriter::WriteFlat(vlgen::VLGenSamples::SkinnedCube());
-    files.files["C:\\a\\cube.vlmesh"] = std::string(cube.begin(), cube.end());
-    files.files["C:\\a\\bad.vlmesh"] = "VLMX";
+    files.files["c:\\a\\cube.vlmesh"] = std::string(cube.begin(), cube.end());
+    files.files["c:\\a\\bad.vlmesh"] = "VLMX";
     IVLResource* mesh = nullptr;
     ASSERT_EQ(resources.GetResource("C:\\a\\cube.vlmesh", VL3DMeshProducer::Instance(), nullptr, &mesh), 0);
     EXPECT_EQ(static_cast<VL3DMeshData*>(mesh)->joints.size(), 2u);
     mesh->Release();
     IVLResource* bad = nullptr;
     EXPECT_NE(resources.GetResource("C:\\a\\bad.vlmesh", VL3DMeshProducer::Instance(), nullptr, &bad), 0);
-    EXPECT_TRUE(log.Has("Not a mesh file (C:\\a\\bad.vlmesh)"));
+    EXPECT_TRUE(log.Has("Not a mesh file (c:\\a\\bad.vlmesh)"));
 }
 
 TEST(Module3DLibrary, LoadsAndAnswersThroughItsTwoExports)

@@ -51,10 +51,10 @@ protected:
         meshProducer.Bind(&resources, &log);
         animationProducer.Bind(&resources, &log);
         blendshapeProducer.Bind(&resources, &log);
-        files.files["C:\\velmora\\cube.vlmesh"] = Text(VLGenMeshWriter::WriteFlat(VLGenSamples::SkinnedCube()));
-        files.files["C:\\velmora\\bend.vlanim"] =
+        files.files["c:\\velmora\\cube.vlmesh"] = Text(VLGenMeshWriter::WriteFlat(VLGenSamples::SkinnedCube()));
+        files.files["c:\\velmora\\bend.vlanim"] =
             Text(VLGenAnimationWriter::Write(VLGenSamples::BendAnimation(), 0x20000));
-        files.files["C:\\velmora\\bulge.vlblend"] =
+        files.files["c:\\velmora\\bulge.vlblend"] =
             Text(VLGenBlendshapeWriter::Write(VLGenSamples::BulgeBlendshape(), 0x10000));
     }
 
@@ -81,26 +81,26 @@ protected:
 
 TEST_F(ResourceReading, EachKindIsReadOnceAndSharedByPath)
 {
-    IVLResource* mesh = Get("C:\\velmora\\cube.vlmesh", &meshProducer);
+    IVLResource* mesh = Get("c:\\velmora\\cube.vlmesh", &meshProducer);
     ASSERT_NE(mesh, nullptr);
     EXPECT_EQ(mesh->GetType(), VL_RESOURCE_VIDEO);
     auto* data = static_cast<VL3DMeshData*>(mesh);
     EXPECT_EQ(data->subsets.at(0).name, "CubeShape");
     EXPECT_EQ(*static_cast<std::string*>(mesh->GetData()), data->path);
-    EXPECT_EQ(Get("C:\\velmora\\cube.vlmesh", &meshProducer), mesh);
+    EXPECT_EQ(Get("c:\\velmora\\cube.vlmesh", &meshProducer), mesh);
     EXPECT_EQ(files.opens.size(), 1u);
 
-    IVLResource* animation = Get("C:\\velmora\\bend.vlanim", &animationProducer);
+    IVLResource* animation = Get("c:\\velmora\\bend.vlanim", &animationProducer);
     ASSERT_NE(animation, nullptr);
     EXPECT_EQ(animation->GetType(), VL_RESOURCE_ANIMATION);
     EXPECT_EQ(static_cast<VL3DAnimationData*>(animation)->jointTracks.at(0).jointName, "Tip");
-    IVLResource* blendshape = Get("C:\\velmora\\bulge.vlblend", &blendshapeProducer);
+    IVLResource* blendshape = Get("c:\\velmora\\bulge.vlblend", &blendshapeProducer);
     ASSERT_NE(blendshape, nullptr);
     EXPECT_EQ(static_cast<VL3DBlendshapeData*>(blendshape)->targets.at(0).name, "Bulge");
     EXPECT_TRUE(log.lines.empty());
 
     for (IVLResource* r : {mesh, mesh, animation, blendshape}) r->Release();
-    EXPECT_EQ(resources.FindResource("C:\\velmora\\cube.vlmesh"), nullptr);
+    EXPECT_EQ(resources.FindResource("c:\\velmora\\cube.vlmesh"), nullptr);
     EXPECT_EQ(files.OpenHandles(), 0u);
 }
 
@@ -111,8 +111,8 @@ TEST_F(ResourceReading, ExtensionsMatchWithoutCase)
     EXPECT_TRUE(blendshapeReader.AcceptsExtension("vlblend"));
     EXPECT_FALSE(meshReader.AcceptsExtension("vlanim"));
     EXPECT_FALSE(meshReader.AcceptsExtension("vlmes"));
-    files.files["C:\\velmora\\big.vlmesh"] = files.files["C:\\velmora\\cube.vlmesh"];
-    IVLResource* mesh = Get("C:\\velmora\\BIG.VLMESH", &meshProducer);
+    files.files["c:\\velmora\\big.vlmesh"] = files.files["c:\\velmora\\cube.vlmesh"];
+    IVLResource* mesh = Get("c:\\velmora\\BIG.VLMESH", &meshProducer);
     ASSERT_NE(mesh, nullptr);
     mesh->Release();
 }
@@ -133,12 +133,12 @@ TEST_F(ResourceReading, BadFilesAreLoggedWithTheirPath)
         std::string line;
     };
     const Case cases[] = {
-        {"C:\\velmora\\a.vlmesh", notMesh, &meshProducer, "Not a mesh file (C:\\velmora\\a.vlmesh)"},
-        {"C:\\velmora\\b.vlmesh", tooNew, &meshProducer, "File version is too high (C:\\velmora\\b.vlmesh)"},
-        {"C:\\velmora\\c.vlblend", noBlendshape, &blendshapeProducer,
-         "No blendshape inside vlblend file (C:\\velmora\\c.vlblend)"},
-        {"C:\\velmora\\d.vlanim", cut, &animationProducer, "Corrupt animation file (C:\\velmora\\d.vlanim)"},
-        {"C:\\velmora\\e.vlanim", Bytes{'V', 'L'}, &animationProducer, "Not an animation file (C:\\velmora\\e.vlanim)"},
+        {"c:\\velmora\\a.vlmesh", notMesh, &meshProducer, "Not a mesh file (c:\\velmora\\a.vlmesh)"},
+        {"c:\\velmora\\b.vlmesh", tooNew, &meshProducer, "File version is too high (c:\\velmora\\b.vlmesh)"},
+        {"c:\\velmora\\c.vlblend", noBlendshape, &blendshapeProducer,
+         "No blendshape inside vlblend file (c:\\velmora\\c.vlblend)"},
+        {"c:\\velmora\\d.vlanim", cut, &animationProducer, "Corrupt animation file (c:\\velmora\\d.vlanim)"},
+        {"c:\\velmora\\e.vlanim", Bytes{'V', 'L'}, &animationProducer, "Not an animation file (c:\\velmora\\e.vlanim)"},
     };
     for (const Case& c : cases) {
         files.files[c.path] = Text(c.bytes);
@@ -160,14 +160,14 @@ TEST_F(ResourceReading, BadFilesAreLoggedWithTheirPath)
 // vertex here, are not read as zeros into a mesh that would then load.
 TEST_F(ResourceReading, AFileThatEndsBeforeItsSizeIsNotRead)
 {
-    const std::size_t size = files.files["C:\\velmora\\cube.vlmesh"].size();
+    const std::size_t size = files.files["c:\\velmora\\cube.vlmesh"].size();
     files.readChunk = static_cast<u32>(size - 52);
     int result = 0;
-    EXPECT_EQ(Get("C:\\velmora\\cube.vlmesh", &meshProducer, &result), nullptr);
+    EXPECT_EQ(Get("c:\\velmora\\cube.vlmesh", &meshProducer, &result), nullptr);
     EXPECT_NE(result, 0);
     EXPECT_EQ(files.OpenHandles(), 0u);
     files.readChunk = 0;
-    IVLResource* mesh = Get("C:\\velmora\\cube.vlmesh", &meshProducer);
+    IVLResource* mesh = Get("c:\\velmora\\cube.vlmesh", &meshProducer);
     ASSERT_NE(mesh, nullptr);
     mesh->Release();
 }
@@ -177,7 +177,7 @@ TEST_F(ResourceReading, AFileThatEndsBeforeItsSizeIsNotRead)
 TEST_F(ResourceReading, SeekPlacesTheNextReadFromTheStart)
 {
     VLReaderHandle handle = nullptr;
-    ASSERT_EQ(meshReader.Open("C:\\velmora\\cube.vlmesh", &handle), 0);
+    ASSERT_EQ(meshReader.Open("c:\\velmora\\cube.vlmesh", &handle), 0);
     u32 word = 0;
     EXPECT_EQ(meshReader.Read(handle, &word, 4), 0);
     EXPECT_EQ(meshReader.Seek(handle, 4), 0);
@@ -187,7 +187,7 @@ TEST_F(ResourceReading, SeekPlacesTheNextReadFromTheStart)
     EXPECT_EQ(meshReader.Read(handle, &word, 4), 0);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&word), 4), "VLME");
     // Past the end of the file there is nothing to read; the last two bytes are not four.
-    const u32 size = static_cast<u32>(files.files["C:\\velmora\\cube.vlmesh"].size());
+    const u32 size = static_cast<u32>(files.files["c:\\velmora\\cube.vlmesh"].size());
     EXPECT_EQ(meshReader.Seek(handle, size + 4), 0);
     EXPECT_NE(meshReader.Read(handle, &word, 4), 0);
     EXPECT_EQ(meshReader.Seek(handle, size - 2), 0);

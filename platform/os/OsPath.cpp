@@ -178,6 +178,9 @@ std::string ForeignPath(const std::string& enginePath)
 
 std::string Resolve(const std::string& enginePath)
 {
+    // The empty path names nothing: taken as the current directory, a
+    // removal or a change of directory would reach that directory.
+    if (enginePath.empty()) return kNoSuchDrive;
     const EnginePath parsed = Parse(enginePath);
     if (parsed.foreign) return ForeignPath(enginePath);
     std::vector<std::string> resolved;

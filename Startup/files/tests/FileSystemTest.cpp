@@ -572,6 +572,36 @@ TEST_F(FileSystemTest, CurrentAndStartDirectoriesEndInOneBackslash)
     EXPECT_EQ(out, root);
 }
 
+// An empty path is no path at all, not the current directory: inside an
+// empty current directory nothing may find, enter or remove it that way.
+TEST_F(FileSystemTest, TheEmptyPathNamesNothing)
+{
+    ScopedCurrentDirectory here(tmp.File("empty"));
+    u32 attributes = 0xFF;
+    EXPECT_EQ(file.GetFileAttributes("", &attributes), 1);
+    EXPECT_EQ(attributes, 0u);
+    EXPECT_EQ(file.SetCurrentDirectory(""), 1);
+    EXPECT_EQ(file.RemoveDirectory(""), 1);
+    EXPECT_EQ(file.CreateDirectory(""), 1);
+    EXPECT_EQ(file.DeleteFile(""), 1);
+    EXPECT_FALSE(file.Exists(""));
+    EXPECT_FALSE(file.IsDirectory(""));
+    VLFileTime time;
+    EXPECT_EQ(file.GetFileTime("", &time), 1);
+    VLFileHandle h = nullptr;
+    EXPECT_EQ(file.Open("", VL_FILE_READ, &h), static_cast<int>(VL_E_OPENREAD));
+    EXPECT_EQ(h, nullptr);
+    EXPECT_TRUE(fs::is_directory(tmp.File("empty")));
+
+    // A bare pattern still searches the current directory.
+    tmp.Write("empty/one.txt", "1");
+    VLFindEntry found;
+    VLSearchHandle search = file.FindFirst("*.txt", &found);
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(found.name, "one.txt");
+    file.FindClose(search);
+}
+
 TEST_F(FileSystemTest, IsDirectoryLooksThePathUpAsASearch)
 {
     struct Case {

@@ -132,7 +132,7 @@ TEST_F(GuiFontTest, APageWithoutGlyphsIsReportedOncePerImage)
         font->SetImages(&path);
         font->SetImages(&path);
         const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(log.Count(line + vlx::VLResources::KeyOf(path)), c.reports);
+        EXPECT_EQ(log.Count(line + vlx::VLResources::ToLower(path)), c.reports);
         EXPECT_EQ(err, c.reports ? line + dir.File(c.name) + "\n" : "");
     }
 }

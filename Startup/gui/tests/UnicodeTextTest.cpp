@@ -35,12 +35,10 @@ std::string Utf16(const std::u16string& text)
     return bytes;
 }
 
-// The resource cache keeps its paths in lower case, but for the drive letter.
+// The resource cache keeps its paths in lower case, drive letter included.
 std::string Lower(std::string text)
 {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (text.size() >= 2 && text[1] == ':')
-        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
     return text;
 }
 

@@ -9,6 +9,7 @@
 #include "tests/support/RecordingLog.h"
 #include "resources/VLBMPReader.h"
 #include "resources/VLImageUtils.h"
+#include "core/VLQuitRequest.h"
 #include "resources/VLJPEGReader.h"
 #include "resources/VLJpegDecoder.h"
 #include "resources/VLTGAReader.h"
@@ -286,6 +287,28 @@ TEST_F(ImageTest, ProgressiveJpegScansAreBounded)
             EXPECT_EQ(pixels.back() >> 24, 0xFFu);
             EXPECT_NE(pixels.back(), 0xDEADBEEFu);
         }
+    }
+}
+
+// A quit that arrives while a JPEG is decoded ends the decoding at once: the
+// image fails as an unreadable one would, and reads again once no quit is
+// pending. The lossless readers are quick and read on.
+TEST_F(ImageTest, AJpegDecodedWhileAQuitIsPendingFails)
+{
+    const TestImage image = PatternImage(16, 16, false);
+    for (bool progressive : {false, true}) {
+        SCOPED_TRACE(progressive ? "progressive" : "baseline");
+        const std::string bytes = MakeJpeg(image, 3, 90, progressive);
+        vlx::VLImageInfo info;
+        std::vector<u32> pixels;
+        vlx::VLQuitRequest::Raise();
+        const int whileQuitting = Decode(Format::JPEG, bytes, &info, &pixels);
+        const int tgaWhileQuitting = Decode(Format::TGA, MakeTga(image, {}), &info, &pixels);
+        vlx::VLQuitRequest::Clear();
+        EXPECT_NE(whileQuitting, 0);
+        EXPECT_EQ(tgaWhileQuitting, 0);
+        EXPECT_EQ(files.OpenHandles(), 0u);
+        EXPECT_EQ(Decode(Format::JPEG, bytes, &info, &pixels), 0);
     }
 }
 

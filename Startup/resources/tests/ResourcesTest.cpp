@@ -323,7 +323,7 @@ TEST(ResourcesOnDiskTest, AFolderLinkedToItselfIsScannedToAnEnd)
     TestProducer producer;
     IVLResource* out = nullptr;
     ASSERT_EQ(resources.GetResource("a.tga", &producer, nullptr, &out), 0);
-    EXPECT_EQ(producer.paths.back(), VLResources::KeyOf(properties.storedDirectory + "\\a.tga"));
+    EXPECT_EQ(producer.paths.back(), VLResources::ToLower(properties.storedDirectory + "\\a.tga"));
     EXPECT_GT(resources.FileIndex().size(), 1u);
     out->Release();
 }
@@ -361,10 +361,10 @@ TEST_F(ResourcesTest, FailedLoadsAreLoggedAndNotifiersStayPaired)
     EXPECT_EQ(result, 1);
     EXPECT_TRUE(log.Has("Unable to load broken.tga : There was an error reading resource"));
     EXPECT_EQ(log.lines.back().level, vlx::VL_LOG_ERROR);
-    // The drive letter keeps the case every other path of the log has.
+    // The whole path is named in lower case, its drive letter too.
     for (const char* path : {"C:\\Art\\Broken.TGA", "c:\\art\\broken.tga"}) {
         EXPECT_EQ(Get(path, nullptr, &result), nullptr);
-        EXPECT_EQ(log.lines.back().text, "Unable to load C:\\art\\broken.tga : There was an error reading resource");
+        EXPECT_EQ(log.lines.back().text, "Unable to load c:\\art\\broken.tga : There was an error reading resource");
     }
 
     producer.fail = false;
@@ -381,7 +381,7 @@ TEST_F(ResourcesTest, FailedLoadsNameTheNativeFileOnStandardError)
     TempDir dir;
     std::filesystem::create_directories(dir.File("Images"));
     const std::string folder = vlos::ToEnginePath(dir.Path()) + "\\";
-    files.files[vlx::VLResources::KeyOf(folder + "Images\\broken.tga")] = "";
+    files.files[vlx::VLResources::ToLower(folder + "Images\\broken.tga")] = "";
     producer.fail = true;
     struct Case {
         std::string name;
@@ -397,7 +397,7 @@ TEST_F(ResourcesTest, FailedLoadsNameTheNativeFileOnStandardError)
         testing::internal::CaptureStderr();
         EXPECT_EQ(Get(folder + c.name), nullptr);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
-        EXPECT_EQ(log.lines.back().text.rfind("Unable to load C:\\", 0), 0u) << log.lines.back().text;
+        EXPECT_EQ(log.lines.back().text.rfind("Unable to load c:\\", 0), 0u) << log.lines.back().text;
     }
     // A file gone when the cache loads it again is named as its first user wrote it.
     producer.fail = false;
@@ -444,6 +444,41 @@ TEST_F(ResourcesTest, ReadersByPathComeBeforeReadersByExtension)
     // A project load drops every reader but the three image readers.
     resources.Init(2);
     EXPECT_EQ(resources.FindReader("pack\\a.tga"), tga);
+}
+
+// A path asked for as two kinds of resource (an image named as a mesh, say):
+// whichever kind came first keeps it, and the other request is refused rather
+// than handed an object of the wrong kind.
+TEST_F(ResourcesTest, APathLoadedAsOneKindIsRefusedAsAnother)
+{
+    TestProducer other;
+    other.type = 2;
+    for (bool otherFirst : {false, true}) {
+        SCOPED_TRACE(otherFirst ? "other kind first" : "this kind first");
+        resources.Init(2);
+        TestProducer& first = otherFirst ? other : producer;
+        TestProducer& second = otherFirst ? producer : other;
+        IVLResource* kept = nullptr;
+        ASSERT_EQ(resources.GetResource("Shared.TGA", &first, nullptr, &kept), 0);
+        ASSERT_NE(kept, nullptr);
+        const std::size_t produced = second.paths.size();
+        RecordingNotifier notifier;
+        second.needsReload = true;
+        IVLResource* refused = reinterpret_cast<IVLResource*>(1);
+        EXPECT_EQ(resources.GetResource("shared.tga", &second, &notifier, &refused), 1);
+        EXPECT_EQ(refused, nullptr);
+        EXPECT_EQ(second.paths.size(), produced);
+        EXPECT_EQ(notifier.calls, "");
+        EXPECT_EQ(log.lines.back().text, "Unable to load shared.tga : It is already loaded as another kind of resource");
+        EXPECT_EQ(log.lines.back().level, vlx::VL_LOG_ERROR);
+        EXPECT_EQ(static_cast<TestResource*>(kept)->count, 1);
+        // Its own kind still shares it.
+        IVLResource* again = nullptr;
+        EXPECT_EQ(resources.GetResource("SHARED.tga", &first, nullptr, &again), 0);
+        EXPECT_EQ(again, kept);
+        again->Release();
+        kept->Release();
+    }
 }
 
 TEST_F(ResourcesTest, UnmanagedProductsAreBuiltForEveryRequest)

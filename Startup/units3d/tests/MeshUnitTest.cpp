@@ -2,6 +2,7 @@
 // active state, the hooks run again by activation group, files that fail
 // raise "OnError", and the script methods read and drive the mesh.
 #include "MeshUnitFixture.h"
+#include "resources/VLResources.h"
 #include "tests/support/HookNotes.h"
 #include "units2d/VLUnitEmbeddable.h"
 
@@ -134,6 +135,27 @@ TEST_F(MeshUnitTest, TexturesThatFailLeaveAGapAndRaiseOnError)
     argScripts.calls.clear();
     Set(mesh, "Textures", Engine("missing.tga"));
     EXPECT_TRUE(argScripts.Of("OnError").empty());
+}
+
+// A file named as two kinds of resource: the kind that loaded it first keeps
+// it, and every request as another kind is refused with its log line.
+TEST_F(MeshUnitTest, AFileNamedAsTwoKindsServesOnlyTheFirst)
+{
+    const std::string image = WriteImage("skin.tga", PatternImage(2, 2, false));
+    // The textures load before the mesh.
+    vlx::VLUnitMesh* dressed = Make3D<vlx::VLUnitMesh>("Mesh", "T");
+    Set(dressed, "Textures", image);
+    Set(dressed, "Mesh", image);
+    EXPECT_EQ(dressed->MeshObject(), nullptr);
+    // The mesh first, then named as an animation and as a texture.
+    vlx::VLUnitMesh* mesh = MakeMesh("M", {"cube.vlmesh"});
+    ASSERT_NE(mesh->MeshObject(), nullptr);
+    EXPECT_TRUE(mesh->AnimationInfos().empty());
+    Set(mesh, "Textures", Engine("cube.vlmesh"));
+    EXPECT_NE(mesh->MeshObject(), nullptr);
+    const std::string refused = " : It is already loaded as another kind of resource";
+    EXPECT_EQ(log.Count("Unable to load " + vlx::VLResources::ToLower(image) + refused), 1);
+    EXPECT_EQ(log.Count("Unable to load " + vlx::VLResources::ToLower(Engine("cube.vlmesh")) + refused), 2);
 }
 
 // A TextureSprite dresses the mesh with the sprite's own texture, takes the

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -79,7 +80,6 @@ TEST_F(PathTest, ResolvesEnginePathsAgainstTheDiskWithoutRegardToCase)
         {".\\data\\.\\sub\\..\\SUB\\file.txt", t + "/Data/Sub/File.TXT"},
         {"C:data\\sub", t + "/Data/Sub"},
         {"C:", t},
-        {"", t},
         {"data\\", t + "/Data/"},
         {"data\\New\\x.TXT", t + "/Data/New/x.TXT"},
         {"nope\\..\\data", t + "/Data"},
@@ -109,6 +109,20 @@ TEST_F(PathTest, OtherDrivesAndNetworkNamesLeadNowhere)
         EXPECT_EQ(vlos::OpenFile(native, "wb"), nullptr) << native;
     }
     for (const std::string path : {"C:\\x", "c:x", "\\x", "x", ""}) EXPECT_FALSE(vlos::IsForeignDrive(path)) << path;
+}
+
+// The empty path is no name for the current directory: nothing is found,
+// made, opened or removed through it.
+TEST_F(PathTest, TheEmptyPathLeadsNowhere)
+{
+    ASSERT_EQ(mkdir(tmp.File("Empty").c_str(), 0777), 0);
+    ScopedCurrentDirectory here(tmp.File("Empty"));
+    const std::string native = vlos::ResolvePath("");
+    struct stat st {};
+    EXPECT_NE(stat(native.c_str(), &st), 0) << native;
+    EXPECT_NE(mkdir(native.c_str(), 0777), 0) << native;
+    EXPECT_EQ(vlos::OpenFile(native, "rb"), nullptr) << native;
+    EXPECT_NE(rmdir(native.c_str()), 0) << native;
 }
 
 TEST(PathConversion, NativePathsBecomeDriveCPaths)

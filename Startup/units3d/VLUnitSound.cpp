@@ -1,5 +1,6 @@
 #include "VLUnitSound.h"
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include "VLUnitSoundScriptMethods.h"
 #include "core/HostCore.h"
@@ -278,10 +279,14 @@ void VLUnitSound::Update3D(float dt)
     }
 
     if (dt > 0.0f && previousValid_) {
-        const float speed = dopplerFactor_ * kSpeedOfSound;
-        const float denominator = speed + (dist - previousDistance_) / dt;
+        // In double: a huge DopplerFactor (1e38) makes a speed past the float
+        // range, and the pitch tends to the plain one rather than being
+        // infinity over infinity.
+        const double speed = static_cast<double>(dopplerFactor_) * kSpeedOfSound;
+        const double denominator = speed + static_cast<double>(dist - previousDistance_) / dt;
         // A source closing in at the speed of sound or faster has no defined pitch.
-        if (denominator > 0.0f) sound_->SetFrequency(speed / denominator);
+        if (denominator > 0.0)
+            sound_->SetFrequency(static_cast<float>(std::clamp(speed / denominator, -double(FLT_MAX), double(FLT_MAX))));
     }
     previousDistance_ = dist;
     previousValid_ = true;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <cmath>
 #include "BinkFixture.h"
 
 namespace binktest {
@@ -197,6 +198,28 @@ TEST_F(BinkFixture, VolumeFollowsTheUnitAndTheGlobalVolume)
     sound.volume = 0.25f;
     for (IVLSoundManagerListener* listener : sound.listeners) listener->OnGlobalVolumeChanged();
     EXPECT_EQ(bink->MovieVolume(), 8192);
+}
+
+// Volumes at the float's ends: the unit's is held to 0..1, no number
+// counting as 0, and a global one from outside 0..1 gives at most full level.
+TEST_F(BinkFixture, VolumesAtTheFloatsEndsStayWithinTheVoicesRange)
+{
+    VLUnitSprite* unit = MakeBink(WriteMovie("v.mkv"));
+    VLBink* bink = Of(unit);
+    const struct {
+        const char* volume;
+        float global;
+        int level;
+    } rows[] = {{"nan", 1.0f, 0}, {"-nan", 1.0f, 0}, {"inf", 1.0f, 32768}, {"-inf", 1.0f, 0},
+                {"1", std::nanf(""), 0}, {"1", 1e38f, 32768}, {"1", -1e38f, 0}, {"1", INFINITY, 32768}};
+    for (const auto& row : rows) {
+        sound.volume = row.global;
+        Set(unit, "Volume", row.volume);
+        for (IVLSoundManagerListener* listener : sound.listeners) listener->OnGlobalVolumeChanged();
+        EXPECT_EQ(bink->MovieVolume(), row.level) << row.volume << " at " << row.global;
+    }
+    Set(unit, "Volume", "nan");
+    EXPECT_EQ(Text(unit, "Volume"), "0");
 }
 
 TEST_F(BinkFixture, TheMultiThreadingSettingIsRegistered)

@@ -201,6 +201,39 @@ TEST_F(MirrorUnitTest, PicksInsideItsRectangle)
     }
 }
 
+// The pick meets the mirror only on the segment the camera sees: a mirror
+// behind the camera or past its far clip lies on the pick's line, not on it;
+// and a size that is no number holds no point.
+TEST_F(MirrorUnitTest, PicksOnlyWhatTheCameraSees)
+{
+    vlx::VLUnit3DMirror* mirror = MakeMirror();
+    SetValues(mirror, "Size~X~Y", {"4", "4"});
+    SetValues(mirror, "Rotation~X~Y~Z", {"90", "0", "0"}); // facing the camera along z
+    vlx::VLUnit* camera = MakeCamera("C", {0, 0, -10}, {0, 0, 0});
+    const int centre[2] = {400, 300};
+    const struct {
+        const char* what;
+        float z;
+        bool hit;
+    } cases[] = {{"ahead", 0, true},           {"at the far clip", 989, true}, {"behind the camera", -20, false},
+                 {"past the far clip", 2000, false}};
+    for (const auto& c : cases) {
+        SetValues(mirror, "Position~X~Y~Z", {"0", "0", std::to_string(c.z)});
+        float distance = -1;
+        EXPECT_EQ(mirror->Pick(centre, &distance, camera), c.hit) << c.what;
+        if (c.hit) {
+            EXPECT_NEAR(distance, c.z + 10, 1e-2f) << c.what;
+        }
+    }
+    SetValues(mirror, "Position~X~Y~Z", {"0", "0", "0"});
+    for (const char* x : {"nan", "-nan"}) {
+        SetValues(mirror, "Size~X~Y", {x, "4"});
+        EXPECT_FALSE(mirror->Pick(centre, nullptr, camera)) << x;
+        const int aside[2] = {780, 300};
+        EXPECT_FALSE(mirror->Pick(aside, nullptr, camera)) << x;
+    }
+}
+
 // The scene keeps the nearest of the units hit, so a mirror's hit must carry a distance.
 TEST_F(MirrorUnitTest, TheScenePicksAMirrorUnderThePoint)
 {

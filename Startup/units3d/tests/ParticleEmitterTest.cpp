@@ -240,6 +240,56 @@ TEST_F(ParticleEmitterTest, AHugeStartTimeRunsNoLongerThanALife)
     EXPECT_GE(e->Particles().size(), 4u);
 }
 
+// Particles that never die (a lifetime that is no number or infinite) or
+// live longer than a float step of 0.1 s can lower: the start time runs
+// ahead at most 1000 steps, so the first frame ends.
+TEST_F(ParticleEmitterTest, TheStartTimeOfLongLivedParticlesRunsAtMostAThousandSteps)
+{
+    const struct {
+        const char* lifetime;
+        const char* startTime;
+        std::size_t updates; // the steps and the frame itself
+    } rows[] = {{"nan", "1e30", 1001}, {"inf", "inf", 1001}, {"1e7", "1e7", 1001}, {"inf", "50", 501}};
+    for (const auto& row : rows) {
+        VLUnitParticleEmitter* e = Emitter();
+        Set(e, "PartsPerSec", "1");
+        Set(e, "PartLifetime", row.lifetime);
+        Set(e, "StartTime", row.startTime);
+        scripts.states.insert(e);
+        scripts.missing.clear();
+        scripts.calls.clear();
+        e->Update(0);
+        EXPECT_EQ(scripts.Of("OnUpdate").size(), row.updates) << row.lifetime << ", " << row.startTime;
+        scripts.states.erase(e);
+        e->Release();
+    }
+}
+
+// Rates at the float's ends: one past the int range takes what the pool
+// gives, one that is no number or below the range emits nothing, and
+// neither leaves a debt for the frames after.
+TEST_F(ParticleEmitterTest, RatesAtTheFloatsEndsEmitWhatThePoolGivesOrNothing)
+{
+    module.free.resize(3);
+    const struct {
+        const char* rate;
+        std::size_t made;
+    } rows[] = {{"1e38", 3}, {"inf", 3}, {"3e9", 3}, {"-inf", 0}, {"-1e38", 0}, {"nan", 0}};
+    for (const auto& row : rows) {
+        VLUnitParticleEmitter* e = Emitter();
+        Set(e, "PartLifetime", "10");
+        Set(e, "PartsPerSec", row.rate);
+        e->Update(1);
+        EXPECT_EQ(e->Particles().size(), row.made) << row.rate;
+        Set(e, "PartsPerSec", "0");
+        const int allocations = module.allocations;
+        e->Update(0.5f);
+        EXPECT_EQ(module.allocations, allocations) << row.rate;
+        e->Release();
+        EXPECT_EQ(module.free.size(), 3u) << row.rate;
+    }
+}
+
 TEST_F(ParticleEmitterTest, SpawnStateFromTheSeededGenerator)
 {
     VLUnitParticleEmitter* e = Emitter();

@@ -122,6 +122,30 @@ TEST_F(SoundUnitPlacementTest, SourceClosingAtTheSpeedOfSoundKeepsItsPitch)
     }
 }
 
+// A DopplerFactor at the float's ends: a huge one tends to no change of
+// pitch, and infinity or no number gives no pitch at all; each keeps the
+// plain pitch (the first was infinity over infinity, a rate of no number).
+TEST_F(SoundUnitPlacementTest, ExtremeDopplerFactorsKeepThePlainPitch)
+{
+    for (const char* factor : {"1e38", "-1e38", "inf", "-inf", "nan"}) {
+        SCOPED_TRACE(factor);
+        VLUnitSound* unit = MakeSound({{"Volume", "1"}, {"Sound3D", "true"}, {"Loop", "true"}, {"Radius", "1000"},
+                                       {"DopplerFactor", factor}});
+        Place(unit, {0, 0, 10});
+        Set(unit, "Sound", WriteSine("tone.wav", 1.0, 1000.0));
+        unit->Play();
+        Mix(kSettle);
+        const int still = ZeroCrossings(Mix(kRate / 4), 0, 0, kRate / 4);
+        Place(unit, {0, 0, 40});
+        unit->Update(1.0f);
+        Mix(kSettle);
+        const int moving = ZeroCrossings(Mix(kRate / 4), 0, 0, kRate / 4);
+        EXPECT_NEAR(double(moving) / still, 1.0, 0.01);
+        unit->Release();
+        Mix(kSettle);
+    }
+}
+
 // A source on the listener's own place has no direction: it is heard in the middle.
 TEST_F(SoundUnitPlacementTest, SourceOnTheListenerIsHeardInTheMiddle)
 {

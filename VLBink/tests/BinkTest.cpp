@@ -200,25 +200,27 @@ TEST_F(BinkFixture, VolumeFollowsTheUnitAndTheGlobalVolume)
     EXPECT_EQ(bink->MovieVolume(), 8192);
 }
 
-// Volumes at the float's ends: the unit's is held to 0..1, no number
-// counting as 0, and a global one from outside 0..1 gives at most full level.
+// Volumes at the float's ends (as a script sets them): the unit's is held to
+// 0..1, no number counting as 0, and a global one from outside 0..1 gives at
+// most full level.
 TEST_F(BinkFixture, VolumesAtTheFloatsEndsStayWithinTheVoicesRange)
 {
     VLUnitSprite* unit = MakeBink(WriteMovie("v.mkv"));
     VLBink* bink = Of(unit);
+    const float nan = std::nanf(""), inf = INFINITY;
     const struct {
-        const char* volume;
-        float global;
+        float volume, global;
         int level;
-    } rows[] = {{"nan", 1.0f, 0}, {"-nan", 1.0f, 0}, {"inf", 1.0f, 32768}, {"-inf", 1.0f, 0},
-                {"1", std::nanf(""), 0}, {"1", 1e38f, 32768}, {"1", -1e38f, 0}, {"1", INFINITY, 32768}};
+    } rows[] = {{nan, 1, 0},   {-nan, 1, 0},   {inf, 1, 32768},   {-inf, 1, 0},
+                {1, nan, 0},   {1, 1e38f, 32768}, {1, -1e38f, 0}, {1, inf, 32768}};
     for (const auto& row : rows) {
         sound.volume = row.global;
-        Set(unit, "Volume", row.volume);
+        factory->SetAttributeElement(unit->GetIndex(), Attr(unit, "Volume"), 0, &row.volume);
         for (IVLSoundManagerListener* listener : sound.listeners) listener->OnGlobalVolumeChanged();
         EXPECT_EQ(bink->MovieVolume(), row.level) << row.volume << " at " << row.global;
     }
-    Set(unit, "Volume", "nan");
+    sound.volume = 1;
+    factory->SetAttributeElement(unit->GetIndex(), Attr(unit, "Volume"), 0, &nan);
     EXPECT_EQ(Text(unit, "Volume"), "0");
 }
 

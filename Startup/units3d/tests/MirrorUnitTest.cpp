@@ -1,6 +1,7 @@
 // The Mirror unit over a 3D module whose mirrors keep what they are told:
 // the object it places, its plane, its numbering in a frame, its two passes
 // and its mask, and picks through a camera.
+#include <cmath>
 #include "EffectUnitsFixture.h"
 #include "units3d/VLUnit3DMirror.h"
 #include "units3d/VLUnitShader.h"
@@ -226,8 +227,9 @@ TEST_F(MirrorUnitTest, PicksOnlyWhatTheCameraSees)
         }
     }
     SetValues(mirror, "Position~X~Y~Z", {"0", "0", "0"});
-    for (const char* x : {"nan", "-nan"}) {
-        SetValues(mirror, "Size~X~Y", {x, "4"});
+    for (float x : {std::nanf(""), -std::nanf("")}) {
+        factory->SetAttributeElement(mirror->GetIndex(), Attr(mirror, "Size~X~Y"), 0, &x);
+        ASSERT_TRUE(std::isnan(mirror->Size()[0]));
         EXPECT_FALSE(mirror->Pick(centre, nullptr, camera)) << x;
         const int aside[2] = {780, 300};
         EXPECT_FALSE(mirror->Pick(aside, nullptr, camera)) << x;

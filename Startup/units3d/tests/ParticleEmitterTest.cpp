@@ -136,6 +136,12 @@ protected:
         return live;
     }
 
+    // As a script sets it: any float, not a number and infinity among them.
+    void SetNumber(VLUnitParticleEmitter* e, const std::string& attribute, float value)
+    {
+        factory->SetAttributeElement(e->GetIndex(), Attr(e, attribute), 0, &value);
+    }
+
     ParticleModule module{10000};
     int emitterClass = -1;
 };
@@ -245,16 +251,16 @@ TEST_F(ParticleEmitterTest, AHugeStartTimeRunsNoLongerThanALife)
 // ahead at most 1000 steps, so the first frame ends.
 TEST_F(ParticleEmitterTest, TheStartTimeOfLongLivedParticlesRunsAtMostAThousandSteps)
 {
+    const float nan = std::nanf(""), inf = INFINITY;
     const struct {
-        const char* lifetime;
-        const char* startTime;
+        float lifetime, startTime;
         std::size_t updates; // the steps and the frame itself
-    } rows[] = {{"nan", "1e30", 1001}, {"inf", "inf", 1001}, {"1e7", "1e7", 1001}, {"inf", "50", 501}};
+    } rows[] = {{nan, 1e30f, 1001}, {inf, inf, 1001}, {1e7f, 1e7f, 1001}, {inf, 1, 11}};
     for (const auto& row : rows) {
         VLUnitParticleEmitter* e = Emitter();
         Set(e, "PartsPerSec", "1");
-        Set(e, "PartLifetime", row.lifetime);
-        Set(e, "StartTime", row.startTime);
+        SetNumber(e, "PartLifetime", row.lifetime);
+        SetNumber(e, "StartTime", row.startTime);
         scripts.states.insert(e);
         scripts.missing.clear();
         scripts.calls.clear();
@@ -272,13 +278,13 @@ TEST_F(ParticleEmitterTest, RatesAtTheFloatsEndsEmitWhatThePoolGivesOrNothing)
 {
     module.free.resize(3);
     const struct {
-        const char* rate;
+        float rate;
         std::size_t made;
-    } rows[] = {{"1e38", 3}, {"inf", 3}, {"3e9", 3}, {"-inf", 0}, {"-1e38", 0}, {"nan", 0}};
+    } rows[] = {{1e38f, 3}, {INFINITY, 3}, {3e9f, 3}, {-INFINITY, 0}, {-1e38f, 0}, {std::nanf(""), 0}};
     for (const auto& row : rows) {
         VLUnitParticleEmitter* e = Emitter();
         Set(e, "PartLifetime", "10");
-        Set(e, "PartsPerSec", row.rate);
+        SetNumber(e, "PartsPerSec", row.rate);
         e->Update(1);
         EXPECT_EQ(e->Particles().size(), row.made) << row.rate;
         Set(e, "PartsPerSec", "0");

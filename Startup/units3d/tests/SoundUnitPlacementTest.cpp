@@ -2,6 +2,7 @@
 // of each channel for a table of source places (inside the radius, ten times
 // the radius, either side, through a locator unit), the pitch of a source
 // moving away, and no placement without a camera.
+#include <cmath>
 #include "SoundUnitFixture.h"
 #include "sound/VLSoundManager.h"
 
@@ -127,10 +128,10 @@ TEST_F(SoundUnitPlacementTest, SourceClosingAtTheSpeedOfSoundKeepsItsPitch)
 // plain pitch (the first was infinity over infinity, a rate of no number).
 TEST_F(SoundUnitPlacementTest, ExtremeDopplerFactorsKeepThePlainPitch)
 {
-    for (const char* factor : {"1e38", "-1e38", "inf", "-inf", "nan"}) {
+    for (float factor : {1e38f, -1e38f, INFINITY, -INFINITY, std::nanf("")}) {
         SCOPED_TRACE(factor);
-        VLUnitSound* unit = MakeSound({{"Volume", "1"}, {"Sound3D", "true"}, {"Loop", "true"}, {"Radius", "1000"},
-                                       {"DopplerFactor", factor}});
+        VLUnitSound* unit = MakeSound({{"Volume", "1"}, {"Sound3D", "true"}, {"Loop", "true"}, {"Radius", "1000"}});
+        factory->SetAttributeElement(unit->GetIndex(), Attr(unit, "DopplerFactor"), 0, &factor);
         Place(unit, {0, 0, 10});
         Set(unit, "Sound", WriteSine("tone.wav", 1.0, 1000.0));
         unit->Play();

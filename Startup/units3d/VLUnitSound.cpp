@@ -273,7 +273,9 @@ void VLUnitSound::Update3D(float dt)
         const VLVector3 right = NormalizeVector(VectorSubtract(rightCorner, leftCorner));
         // A source at the listener's own place has no direction: it is heard in the middle.
         const float along = dist > 0.0f ? VectorDot(right, VectorScale(d, 1.0f / dist)) * panFactor_ : 0.0f;
-        const float a = std::min(1.0f, std::max(-1.0f, along));
+        // Nor has a direction that is no number (a PanFactor of no number, or
+        // an infinite one for a source straight ahead).
+        const float a = std::isnan(along) ? 0.0f : std::min(1.0f, std::max(-1.0f, along));
         const float pan = std::copysign(VLSoundManager::VolumeToAttenuation(1.0f - std::fabs(a)), a);
         sound_->SetPan(pan * 0.01f);
     }

@@ -157,6 +157,27 @@ TEST_F(SoundUnitPlacementTest, SourceOnTheListenerIsHeardInTheMiddle)
     EXPECT_FLOAT_EQ(unit->Sound()->GetPan(), 0.0f);
 }
 
+// A PanFactor of no number, or an infinite one for a source straight ahead,
+// gives no direction either: the middle, not the left side.
+TEST_F(SoundUnitPlacementTest, APanFactorOfNoNumberIsHeardInTheMiddle)
+{
+    const struct {
+        float panFactor;
+        VLVector3 source;
+        float pan;
+    } rows[] = {{std::nanf(""), {5, 0, 0}, 0.0f}, {INFINITY, {0, 0, 5}, 0.0f}, {INFINITY, {5, 0, 0}, 1.0f},
+                {-INFINITY, {5, 0, 0}, -1.0f}};
+    for (const auto& row : rows) {
+        VLUnitSound* unit = MakeSound({{"Volume", "1"}, {"Sound3D", "true"}});
+        factory->SetAttributeElement(unit->GetIndex(), Attr(unit, "PanFactor"), 0, &row.panFactor);
+        Place(unit, row.source);
+        Set(unit, "Sound", WriteSine("tone.wav", 0.5));
+        ASSERT_EQ(unit->Play(), 0);
+        EXPECT_FLOAT_EQ(unit->Sound()->GetPan(), row.pan) << row.panFactor << " at x " << row.source.x;
+        unit->Release();
+    }
+}
+
 TEST_F(SoundUnitPlacementTest, WithoutCameraOrRadiusNothingIsPlaced)
 {
     const std::string path = WriteSine("tone.wav", 0.5);

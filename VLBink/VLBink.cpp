@@ -396,10 +396,16 @@ void VLBink::FeedVoiceLocked()
 void VLBink::ApplyVolume()
 {
     if (!unit_ || !unit_->IsParentEnabled() || !open_) return;
-    if (volume_ < 0) volume_ = 0;
+    // A Volume that is no number (from a script or a file) is held to 0 with
+    // the values below the range: the movie is silent rather than having a
+    // level of no number.
+    if (!(volume_ >= 0)) volume_ = 0;
     if (volume_ > 1) volume_ = 1;
     const float global = soundManager_ ? soundManager_->GetGlobalVolume() : 1.0f;
-    movieVolume_ = static_cast<int>(global * volume_ * 32768 + 0.5f);
+    // The voice takes no level past full; a global volume from outside 0..1
+    // stays within the int range the same way.
+    const float level = global * volume_ * 32768 + 0.5f;
+    movieVolume_ = level >= 0 ? static_cast<int>(std::min(level, 32768.5f)) : 0;
     voice_.SetVolume(movieVolume_);
 }
 

@@ -2,6 +2,7 @@
 // The base of every event kind: name, start, duration, colour, target unit,
 // the state machine run by the Timeline's clock, and the base part of the
 // stored event record.
+#include <cmath>
 #include <string>
 #include "IVLCutsceneEvent.h"
 #include "vlx/IVLUnknown.h"
@@ -71,11 +72,19 @@ protected:
     // The time run since the start, at most the duration: a clock that jumps
     // past the end in one frame must not carry a move beyond its target.
     float Elapsed(float time) const { return time - start_ < duration_ ? time - start_ : duration_; }
-    // Where a tween from `from` to `goal` stands at the time; the goal itself
-    // for an event without a duration.
+    // Whether a tween stands between its ends at the time. An event without
+    // a duration has no midway point; nor has one whose start or duration is
+    // not a finite time (read from a file or set by a script), whose part
+    // done would be infinity over infinity: it stands at its end, as an event
+    // the clock jumped over does.
+    bool Midway(float time) const { return duration_ > 0 && std::isfinite(Elapsed(time)); }
+    // Where a tween from `from` to `goal` stands at the time; in double, as
+    // ends far apart (values read from a file) have a distance past the
+    // float range.
     float Toward(float from, float goal, float time) const
     {
-        return duration_ > 0 ? from + Elapsed(time) * (goal - from) / duration_ : goal;
+        if (!Midway(time)) return goal;
+        return static_cast<float>(from + Elapsed(time) * (static_cast<double>(goal) - from) / duration_);
     }
     VLVector3 Toward(const VLVector3& from, const VLVector3& goal, float time) const
     {

@@ -77,7 +77,7 @@ int VLCutsceneEventMove2D::Update(float time)
     }
     if (Running()) {
         s32 position[2] = {targetX_, targetY_};
-        if (duration_ > 0) {
+        if (Midway(time)) {
             const float f = Elapsed(time) / duration_;
             position[0] = Interpolate(f, startX_, targetX_);
             position[1] = Interpolate(f, startY_, targetY_);

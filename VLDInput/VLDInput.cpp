@@ -1,4 +1,6 @@
 #include "VLDInput.h"
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include "platform/os/OsMessage.h"
 #include "platform/os/OsVirtualKey.h"
@@ -22,11 +24,13 @@ constexpr unsigned kLastPointMessage = vlos::OS_WM_XBUTTONUP;
 int PointX(std::intptr_t lParam) { return static_cast<std::int16_t>(lParam & 0xFFFF); }
 int PointY(std::intptr_t lParam) { return static_cast<std::int16_t>((lParam >> 16) & 0xFFFF); }
 
-// (position × mode) / client, 0 for a client area without that side.
-int ScaleToMode(int position, int modeSide, int clientSide)
+// (position × to) / from in signed 64-bit arithmetic, held to the int range;
+// 0 for a side without length (a minimised window, an empty screen mode).
+int ScaleSide(int position, int to, int from)
 {
-    if (clientSide <= 0) return 0;
-    return static_cast<int>(static_cast<std::int64_t>(position) * modeSide / clientSide);
+    if (from <= 0) return 0;
+    const std::int64_t scaled = static_cast<std::int64_t>(position) * to / from;
+    return static_cast<int>(std::clamp<std::int64_t>(scaled, INT_MIN, INT_MAX));
 }
 
 } // namespace
@@ -169,8 +173,8 @@ bool VLDInput::GetMouseState(VLMouseState* out)
     vlos::OsWindow* window = ClientWindow();
     if (mode && window) {
         const vlos::OsRect client = window->GetClientRect();
-        out->x = ScaleToMode(cursor_[0], mode->width, client.Width());
-        out->y = ScaleToMode(cursor_[1], mode->height, client.Height());
+        out->x = ScaleSide(cursor_[0], mode->width, client.Width());
+        out->y = ScaleSide(cursor_[1], mode->height, client.Height());
     }
     return true;
 }
@@ -236,8 +240,9 @@ int VLDInput::SetMousePosition(const int* position)
     int y = position[1];
     if (!mode->fullscreen) {
         const vlos::OsRect client = window->GetClientRect();
-        x = static_cast<int>(static_cast<u32>(client.Width()) * static_cast<u32>(position[0]) / static_cast<u32>(mode->width));
-        y = static_cast<int>(static_cast<u32>(client.Height()) * static_cast<u32>(position[1]) / static_cast<u32>(mode->height));
+        // Signed: a position left of or above the screen lies left of or above the window.
+        x = ScaleSide(position[0], client.Width(), mode->width);
+        y = ScaleSide(position[1], client.Height(), mode->height);
     }
     window->SetCursorPos(x, y);
     cursor_[0] = x;

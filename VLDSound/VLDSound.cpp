@@ -1,5 +1,7 @@
 #include "VLDSound.h"
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include "VLDSoundFX.h"
 #include "VLDSoundInterface.h"
@@ -24,6 +26,17 @@ constexpr u32 kBufferFlags =
 // One pause whatever the state: a sound started just after the worker went
 // to sleep must be refilled before its ring runs out.
 constexpr float kRefillPause = 0.2f;
+
+// Truncated toward zero into the int range, which holds the buffer's ranges:
+// a value past them (a master attenuation a module set, a pan past the
+// sides) stays past them, so the buffer refuses it as it would the exact
+// value, and one that is no number counts as the lowest.
+s32 Hundredths(float value)
+{
+    if (!(value > static_cast<float>(INT_MIN))) return INT_MIN;
+    if (value >= static_cast<float>(INT_MAX)) return INT_MAX;
+    return static_cast<s32>(value);
+}
 
 IVLUnknown* Core()
 {
@@ -267,7 +280,7 @@ int VLDSound::SetVolume(float attenuation)
     const VLDSoundManager* manager = VLDSoundManager::Instance();
     const float master = manager ? manager->MasterAttenuation() : 0.0f;
     // Float arithmetic, truncated toward zero: 10 + 0.95 gives -1095.
-    int volume = static_cast<int>(-100.0f * (attenuation_ + master));
+    int volume = Hundredths(-100.0f * (attenuation_ + master));
     if (volume < -10000) volume = -10000;
     Enter();
     buffer_->SetVolume(volume);
@@ -280,14 +293,15 @@ int VLDSound::SetPan(float pan)
     pan_ = pan;
     if (!buffer_) return 1;
     Enter();
-    buffer_->SetPan(static_cast<s32>(pan * 10000.0f));
+    buffer_->SetPan(Hundredths(pan * 10000.0f));
     Leave();
     return 0;
 }
 
 int VLDSound::SetFrequency(float factor)
 {
-    if (!buffer_) return 1;
+    // A factor that is no number has no rate: the sound keeps the one it has.
+    if (!buffer_ || std::isnan(factor)) return 1;
     const VLDSoundManager* manager = VLDSoundManager::Instance();
     const VLAudioCaps caps = manager ? manager->Caps() : VLAudioCaps{};
     double value = static_cast<double>(factor) * baseRate_ + 0.5;

@@ -88,8 +88,10 @@ int VLDSoundFXUnit::OnParametersChanged()
         const VLDSoundFXParameter& p = kind_.parameters[i];
         if (!p.clamped) continue;
         if (p.type == ATTRIBUTE_F32) {
+            // A value that is no number (from a script or a file) goes to
+            // the low end, where the mixer puts it too.
             const float v = Value(i);
-            if (v < p.minimum) SetValue(i, p.minimum);
+            if (!(v >= p.minimum)) SetValue(i, p.minimum);
             if (v > p.maximum) SetValue(i, p.maximum);
             continue;
         }

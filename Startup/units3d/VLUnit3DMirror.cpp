@@ -200,14 +200,20 @@ bool VLUnit3DMirror::Pick(const int* point, float* distance, IVLUnit* camera)
     VLSegment ray;
     if (face->ScreenToRay(point, &ray) != 0) return false;
     const VLVector3 from{ray.fromX, ray.fromY, ray.fromZ}, to{ray.toX, ray.toY, ray.toZ};
-    VLVector3 onPlane;
-    if (!IntersectRayPlane(plane_, from, VectorSubtract(to, from), onPlane)) return false;
+    // Only the segment the camera sees: not behind it, not past its far clip.
+    const VLVector3 along = VectorSubtract(to, from);
+    const float across = VectorDot(PlaneNormal(plane_), along);
+    if (across == 0) return false;
+    const float part = -(VectorDot(PlaneNormal(plane_), from) + plane_.d) / across;
+    if (!(part >= 0 && part <= 1)) return false;
+    const VLVector3 onPlane = VectorAdd(from, VectorScale(along, part));
     VLMatrix4 world, inverse;
     GetWorldMatrix(&world);
     if (!InvertMatrix(world, inverse)) return false;
     VLVector3 local;
     TransformPoint(inverse, onPlane, local);
-    if (std::fabs(local.x) > size_[0] / 2 || std::fabs(local.z) > size_[1] / 2) return false;
+    // Inside in both directions, so a size that is no number holds no point.
+    if (!(std::fabs(local.x) <= size_[0] / 2 && std::fabs(local.z) <= size_[1] / 2)) return false;
     // The scene's pick keeps the nearest hit: without a distance a mirror could never win.
     if (distance) *distance = VectorDistance(from, onPlane);
     return true;

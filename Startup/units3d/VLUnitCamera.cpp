@@ -188,7 +188,12 @@ int VLUnitCamera::OnTargetChanged()
     return UpdateFrustum();
 }
 
-int VLUnitCamera::OnUpChanged() { return UpdateView(); }
+// Picks read the view volume: it turns with the view.
+int VLUnitCamera::OnUpChanged()
+{
+    UpdateView();
+    return UpdateFrustum();
+}
 
 int VLUnitCamera::OnFovChanged()
 {

@@ -1,5 +1,6 @@
 #include "VLUnitParticleEmitter.h"
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include "VLEditorBoxPick.h"
 #include "VLUnitParticleEmitterScriptMethods.h"
@@ -28,6 +29,12 @@ namespace {
 
 // A fresh draw of the engine's generator in [0, 1].
 float Draw01() { return static_cast<float>(RandomNext()) / 32767.0f; }
+
+// The most steps the start time runs ahead (100 s): particles that live
+// longer, or whose lifetime is no number and who never die, would otherwise
+// hold the first frame as long as they live, or for ever once the remaining
+// time is too large for a step to lower it.
+constexpr int kMostPreRunSteps = 1000;
 
 } // namespace
 
@@ -159,7 +166,7 @@ int VLUnitParticleEmitter::Update(float dt)
         // Particles older than their lifetime are gone again: simulating a
         // longer start time would only keep the frame waiting.
         float remaining = std::min(startTime_, std::max(lifetime_, 0.0f) + kPreRunStep);
-        while (remaining > 0.0001f) {
+        for (int steps = 0; remaining > 0.0001f && steps < kMostPreRunSteps; ++steps) {
             const float step = remaining > kPreRunStep ? kPreRunStep : remaining;
             UpdateStep(step);
             remaining -= step;
@@ -181,8 +188,16 @@ void VLUnitParticleEmitter::Simulate(float dt)
 {
     if (emitting_) {
         const float n = dt * partsPerSec_ + remainder_;
-        const int count = static_cast<int>(n);
-        remainder_ = n - static_cast<float>(count);
+        // A rate past the int range takes what the pool gives and one that is
+        // no number emits nothing; neither leaves a debt for the frames after.
+        int count = 0;
+        remainder_ = 0;
+        if (std::fabs(n) < static_cast<float>(INT_MAX)) {
+            count = static_cast<int>(n);
+            remainder_ = n - static_cast<float>(count);
+        } else if (n > 0) {
+            count = INT_MAX;
+        }
         // The velocity and the offset turn by the rows of one rotation matrix of the unit.
         IVLParticleRender* render = module3D_ ? module3D_->GetParticleRender() : nullptr;
         const bool turning = rotateWithUnit_ && render;

@@ -1,5 +1,6 @@
 #include "VLUnitSound.h"
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include "VLUnitSoundScriptMethods.h"
 #include "core/HostCore.h"
@@ -272,16 +273,22 @@ void VLUnitSound::Update3D(float dt)
         const VLVector3 right = NormalizeVector(VectorSubtract(rightCorner, leftCorner));
         // A source at the listener's own place has no direction: it is heard in the middle.
         const float along = dist > 0.0f ? VectorDot(right, VectorScale(d, 1.0f / dist)) * panFactor_ : 0.0f;
-        const float a = std::min(1.0f, std::max(-1.0f, along));
+        // Nor has a direction that is no number (a PanFactor of no number, or
+        // an infinite one for a source straight ahead).
+        const float a = std::isnan(along) ? 0.0f : std::min(1.0f, std::max(-1.0f, along));
         const float pan = std::copysign(VLSoundManager::VolumeToAttenuation(1.0f - std::fabs(a)), a);
         sound_->SetPan(pan * 0.01f);
     }
 
     if (dt > 0.0f && previousValid_) {
-        const float speed = dopplerFactor_ * kSpeedOfSound;
-        const float denominator = speed + (dist - previousDistance_) / dt;
+        // In double: a huge DopplerFactor (1e38) makes a speed past the float
+        // range, and the pitch tends to the plain one rather than being
+        // infinity over infinity.
+        const double speed = static_cast<double>(dopplerFactor_) * kSpeedOfSound;
+        const double denominator = speed + static_cast<double>(dist - previousDistance_) / dt;
         // A source closing in at the speed of sound or faster has no defined pitch.
-        if (denominator > 0.0f) sound_->SetFrequency(speed / denominator);
+        if (denominator > 0.0)
+            sound_->SetFrequency(static_cast<float>(std::clamp(speed / denominator, -double(FLT_MAX), double(FLT_MAX))));
     }
     previousDistance_ = dist;
     previousValid_ = true;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <cmath>
 #include "BinkFixture.h"
 
 namespace binktest {
@@ -197,6 +198,30 @@ TEST_F(BinkFixture, VolumeFollowsTheUnitAndTheGlobalVolume)
     sound.volume = 0.25f;
     for (IVLSoundManagerListener* listener : sound.listeners) listener->OnGlobalVolumeChanged();
     EXPECT_EQ(bink->MovieVolume(), 8192);
+}
+
+// Volumes at the float's ends (as a script sets them): the unit's is held to
+// 0..1, no number counting as 0, and a global one from outside 0..1 gives at
+// most full level.
+TEST_F(BinkFixture, VolumesAtTheFloatsEndsStayWithinTheVoicesRange)
+{
+    VLUnitSprite* unit = MakeBink(WriteMovie("v.mkv"));
+    VLBink* bink = Of(unit);
+    const float nan = std::nanf(""), inf = INFINITY;
+    const struct {
+        float volume, global;
+        int level;
+    } rows[] = {{nan, 1, 0},   {-nan, 1, 0},   {inf, 1, 32768},   {-inf, 1, 0},
+                {1, nan, 0},   {1, 1e38f, 32768}, {1, -1e38f, 0}, {1, inf, 32768}};
+    for (const auto& row : rows) {
+        sound.volume = row.global;
+        factory->SetAttributeElement(unit->GetIndex(), Attr(unit, "Volume"), 0, &row.volume);
+        for (IVLSoundManagerListener* listener : sound.listeners) listener->OnGlobalVolumeChanged();
+        EXPECT_EQ(bink->MovieVolume(), row.level) << row.volume << " at " << row.global;
+    }
+    sound.volume = 1;
+    factory->SetAttributeElement(unit->GetIndex(), Attr(unit, "Volume"), 0, &nan);
+    EXPECT_EQ(Text(unit, "Volume"), "0");
 }
 
 TEST_F(BinkFixture, TheMultiThreadingSettingIsRegistered)

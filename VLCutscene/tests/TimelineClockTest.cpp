@@ -121,6 +121,68 @@ TEST_F(TimelineClockTest, MovesAndTurnsIn3DGoStraightToTheirGoalsOnEveryAxis)
     }
 }
 
+// Start and duration come from files and scripts as any float: a start that
+// is no number or infinite, or an infinite duration, leaves a tween no part
+// done to stand at (infinity over infinity), and it stands at its goal; far
+// ends still tween in between.
+TEST_F(TimelineClockTest, TweensOfTimesThatAreNoFiniteNumberStandAtAnEnd)
+{
+    const float nan = std::nanf(""), inf = INFINITY;
+    struct Case {
+        const char* what;
+        float start, duration;
+        bool atGoal; // else still where it started
+    };
+    const Case cases[] = {
+        {"start no number, duration infinite", nan, inf, true},
+        {"start minus infinity, duration infinite", -inf, inf, true},
+        {"start no number", nan, 1.0f, true},
+        {"duration infinite from a finite start", 0.0f, inf, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VLUnit* sprite = Make<VLUnit>(unit2DClass, "S");
+        VLUnit* turner = Make<VLUnit>(unit2DClass, "R");
+        vlx::VLUnit3D* box = Make3D("Unit3D", "Box");
+        vlx::VLUnit3D* top = Make3D("Unit3D", "Top");
+        Place(sprite, 10, 20);
+        const vlx::VLVector3 far{-3e38f, 0, 0};
+        box->SetPosition(&far);
+        vlx::VLCutscene* timeline = MakeTimeline();
+        vlx::IVLCutsceneEvent* move = Add(timeline, 0, MOVE2D, c.start, c.duration, sprite);
+        SetInt(move, "TargetX", 100);
+        SetInt(move, "TargetY", 50);
+        SetNumber(Add(timeline, 1, ROTATION2D, c.start, c.duration, turner), "Rotation", 90.0f);
+        vlx::IVLCutsceneEvent* move3D = Add(timeline, 2, MOVE3D, c.start, c.duration, box);
+        SetNumber(move3D, "TargetX", 3e38f);
+        SetNumber(move3D, "TargetY", 0);
+        SetNumber(move3D, "TargetZ", 0);
+        vlx::IVLCutsceneEvent* turn = Add(timeline, 3, ROTATION3D, c.start, c.duration, top);
+        SetNumber(turn, "RotationX", 90);
+        SetNumber(turn, "RotationY", 0);
+        SetNumber(turn, "RotationZ", 0);
+        Add(timeline, 4, ENABLE, 0.0f, 10.0f); // keeps the clock running
+        Start(timeline);
+        timeline->PostUpdate(1.0f);
+        EXPECT_EQ(Position(sprite), c.atGoal ? (std::vector<int>{100, 50}) : (std::vector<int>{10, 20}));
+        EXPECT_FLOAT_EQ(dynamic_cast<vlx::IVLUnit2D*>(turner)->GetRotation(), c.atGoal ? 1.5707964f : 0.0f);
+        EXPECT_FLOAT_EQ(box->GetPosition()->x, c.atGoal ? 3e38f : -3e38f);
+        EXPECT_FLOAT_EQ(top->GetRotation()->x, c.atGoal ? 1.5707964f : 0.0f);
+    }
+    // Ends further apart than the float range holds: half way is the middle.
+    vlx::VLUnit3D* box = Make3D("Unit3D", "Box");
+    const vlx::VLVector3 far{-3e38f, 0, 0};
+    box->SetPosition(&far);
+    vlx::VLCutscene* timeline = MakeTimeline();
+    vlx::IVLCutsceneEvent* move3D = Add(timeline, 0, MOVE3D, 0.0f, 2.0f, box);
+    SetNumber(move3D, "TargetX", 3e38f);
+    SetNumber(move3D, "TargetY", 0);
+    SetNumber(move3D, "TargetZ", 0);
+    Start(timeline);
+    timeline->PostUpdate(1.0f);
+    EXPECT_FLOAT_EQ(box->GetPosition()->x, 0.0f);
+}
+
 TEST_F(TimelineClockTest, AnEventSeenOnlyOnceRunsThenFinishesOnTheNextFrame)
 {
     VLUnit* lamp = Make<VLUnit>(unitClass, "E");

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <climits>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -356,6 +357,42 @@ TEST_F(VLDInputTest, ADeviceClosedAfterTheStartIsNotAskedForItsMode)
     SDL_GetMouseState(&x, &y);
     EXPECT_EQ(7, x);
     EXPECT_EQ(9, y);
+}
+
+// Positions off the screen mode map onto the window in signed arithmetic,
+// as far as the int range holds them; the pointer then stops at the
+// window's edge on the side they lie (1024 x 768 shown in 512 x 384).
+TEST_F(VLDInputTest, PositionsOffTheScreenSetThePointerOnTheirSide)
+{
+    vlx::IVLInputDevice* device = Start();
+    ASSERT_NE(device, nullptr);
+    screen_.mode.fullscreen = 0;
+    struct Case {
+        int modeWidth;
+        int position[2];
+        int client[2];
+    };
+    const Case cases[] = {
+        {1024, {-10, 300}, {0, 150}},
+        {1024, {400, -5}, {200, 0}},
+        {1024, {2000000000, 10}, {511, 5}},
+        {1024, {INT_MIN, INT_MAX}, {0, 383}},
+        {256, {2000000000, 10}, {511, 5}}, // twice the side: past the int range
+        {0, {300, 10}, {0, 5}},            // a mode of no width
+    };
+    for (const Case& c : cases) {
+        screen_.mode.width = 1024;
+        const int middle[2] = {512, 384};
+        device->SetMousePosition(middle);
+        screen_.mode.width = c.modeWidth;
+        EXPECT_EQ(0, device->SetMousePosition(c.position));
+        int x = -1;
+        int y = -1;
+        SDL_GetMouseState(&x, &y);
+        EXPECT_EQ(c.client[0], x) << c.position[0] << " of " << c.modeWidth;
+        EXPECT_EQ(c.client[1], y) << c.position[1] << " of " << c.modeWidth;
+    }
+    screen_.mode.width = 1024;
 }
 
 TEST_F(VLDInputTest, KeySequencesGiveTheirEvents)

@@ -214,6 +214,12 @@ TEST_F(SoundEffectTest, ChangedValuesAreClampedToTheirRange)
     VLDSoundFXUnit* chorus = NewEffect("SoundEffectChorus");
     Set(chorus, "SoundEffectChorus", "Feedback", -150.0f);
     EXPECT_FLOAT_EQ(Get<float>(chorus, "SoundEffectChorus", "Feedback"), -99.0f);
+    // No number goes to the low end, where the mixer puts it.
+    for (float nan : {std::nanf(""), -std::nanf("")}) {
+        Set(chorus, "SoundEffectChorus", "Feedback", 10.0f);
+        Set(chorus, "SoundEffectChorus", "Feedback", nan);
+        EXPECT_FLOAT_EQ(Get<float>(chorus, "SoundEffectChorus", "Feedback"), -99.0f);
+    }
     Set(chorus, "SoundEffectChorus", "Phase~Neg180~Neg90~Zero~Pos90~Pos180", u32{9});
     EXPECT_EQ(Get<u32>(chorus, "SoundEffectChorus", "Phase~Neg180~Neg90~Zero~Pos90~Pos180"), 4u);
     VLDSoundFXUnit* gargle = NewEffect("SoundEffectGargle");

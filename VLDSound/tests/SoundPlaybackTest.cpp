@@ -230,6 +230,45 @@ TEST_F(SoundPlaybackTest, VolumeIsClampedAndPanIsPassedOnUnclamped)
     EXPECT_EQ(pan, -2500);
 }
 
+// Pans, rates and master attenuations at the float's ends reach the buffer
+// as the law gives them within the int range: past the buffer's range they
+// are refused as an exact value would be, and no number changes nothing, or
+// for the master attenuation gives silence.
+TEST_F(SoundPlaybackTest, ValuesAtTheFloatsEndsKeepTheBufferWithinItsRanges)
+{
+    IVLSound* sound = Load("C:\\v.wav", WavOf(Ramp16(1000, 1), 1), false);
+    const float nan = std::nanf(""), inf = INFINITY;
+    sound->SetPan(-0.25f);
+    for (float pan : {nan, inf, -inf, 1e38f, -1e38f}) {
+        sound->SetPan(pan);
+        s32 kept = 0;
+        static_cast<VLDSound*>(sound)->Buffer()->GetPan(&kept);
+        EXPECT_EQ(kept, -2500) << pan;
+    }
+    sound->SetFrequency(1.5f);
+    const struct {
+        float factor;
+        u32 rate;
+    } rates[] = {{nan, 66150u}, {inf, 200000u}, {-inf, 100u}, {1e38f, 200000u}};
+    for (const auto& row : rates) {
+        EXPECT_EQ(sound->SetFrequency(row.factor), std::isnan(row.factor) ? 1 : 0) << row.factor;
+        EXPECT_EQ(BufferFrequency(sound), row.rate) << row.factor;
+    }
+    sound->SetVolume(20);
+    IVLSoundDevice* device = QueryInterfaceT<IVLSoundDevice>(module);
+    const struct {
+        float master;
+        s32 volume;
+    } volumes[] = {{nan, -10000}, {inf, -10000}, {1e38f, -10000}, {-1e38f, -2000}, {-inf, -2000}};
+    for (const auto& row : volumes) {
+        sound->SetVolume(20);
+        device->SetMasterVolume(0);
+        EXPECT_EQ(BufferVolume(sound), -2000);
+        device->SetMasterVolume(row.master);
+        EXPECT_EQ(BufferVolume(sound), row.volume) << row.master;
+    }
+}
+
 TEST_F(SoundPlaybackTest, DurationFormatAndNoEffectsChange)
 {
     IVLSound* sound = Load("C:\\d.wav", WavOf(std::string(176400, '\0'), 2), false);

@@ -86,6 +86,34 @@ TEST_F(MeshPickTest, PicksThroughTheCameraOrderNearerMeshesFirst)
 
 }
 
+// A camera looking straight down has no view until its Up leaves the line
+// of sight; its picks must turn with the view each Up write brings.
+TEST_F(MeshPickTest, APickFollowsTheViewThatANewUpGives)
+{
+    vlx::VLUnitCamera* camera = MakeCamera("Above", {0, 10, 0}, {0, 0, 0});
+    vlx::VLUnitMesh* mesh = MakeMesh();
+    SetValues(camera, "Up~X~Y~Z", {"0", "0", "1"});
+    const int centre[2] = {400, 300};
+    float distance = 0;
+    EXPECT_TRUE(mesh->Pick(centre, &distance, camera));
+    EXPECT_GT(distance, 9.0f);
+    EXPECT_LT(distance, 10.0f);
+    // Off the centre: the pick ray through the point where the camera now
+    // shows a point passes through that point.
+    const VLVector3 aside{3, 0, 1};
+    const float shown[3] = {aside.x, aside.y, aside.z};
+    for (const std::vector<std::string>& up : {std::vector<std::string>{"1", "0", "0"}, {"0", "0", "-1"}, {"-1", "0", "1"}}) {
+        SetValues(camera, "Up~X~Y~Z", up);
+        int screen[2];
+        camera->ProjectToScreen(shown, screen);
+        vlx::VLSegment ray;
+        camera->ScreenToRay(screen, &ray);
+        const float t = (ray.fromY - aside.y) / (ray.fromY - ray.toY);
+        EXPECT_NEAR(ray.fromX + t * (ray.toX - ray.fromX), aside.x, 0.05f) << "Up " << up[0] << "," << up[2];
+        EXPECT_NEAR(ray.fromZ + t * (ray.toZ - ray.fromZ), aside.z, 0.05f) << "Up " << up[0] << "," << up[2];
+    }
+}
+
 TEST_F(MeshPickTest, AttachedUnitsFollowTheJointWhileTheirAttributesStay)
 {
     vlx::VLUnitMesh* mesh = MakeMesh("M", {"bend.vlanim"});

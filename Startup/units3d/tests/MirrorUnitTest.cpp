@@ -1,6 +1,7 @@
 // The Mirror unit over a 3D module whose mirrors keep what they are told:
 // the object it places, its plane, its numbering in a frame, its two passes
 // and its mask, and picks through a camera.
+#include <cmath>
 #include "EffectUnitsFixture.h"
 #include "units3d/VLUnit3DMirror.h"
 #include "units3d/VLUnitShader.h"
@@ -198,6 +199,40 @@ TEST_F(MirrorUnitTest, PicksInsideItsRectangle)
         if (c.hit) {
             EXPECT_GT(distance, 5.0f) << "the camera stands about 8.5 away";
         }
+    }
+}
+
+// The pick meets the mirror only on the segment the camera sees: a mirror
+// behind the camera or past its far clip lies on the pick's line, not on it;
+// and a size that is no number holds no point.
+TEST_F(MirrorUnitTest, PicksOnlyWhatTheCameraSees)
+{
+    vlx::VLUnit3DMirror* mirror = MakeMirror();
+    SetValues(mirror, "Size~X~Y", {"4", "4"});
+    SetValues(mirror, "Rotation~X~Y~Z", {"90", "0", "0"}); // facing the camera along z
+    vlx::VLUnit* camera = MakeCamera("C", {0, 0, -10}, {0, 0, 0});
+    const int centre[2] = {400, 300};
+    const struct {
+        const char* what;
+        float z;
+        bool hit;
+    } cases[] = {{"ahead", 0, true},           {"at the far clip", 989, true}, {"behind the camera", -20, false},
+                 {"past the far clip", 2000, false}};
+    for (const auto& c : cases) {
+        SetValues(mirror, "Position~X~Y~Z", {"0", "0", std::to_string(c.z)});
+        float distance = -1;
+        EXPECT_EQ(mirror->Pick(centre, &distance, camera), c.hit) << c.what;
+        if (c.hit) {
+            EXPECT_NEAR(distance, c.z + 10, 1e-2f) << c.what;
+        }
+    }
+    SetValues(mirror, "Position~X~Y~Z", {"0", "0", "0"});
+    for (float x : {std::nanf(""), -std::nanf("")}) {
+        factory->SetAttributeElement(mirror->GetIndex(), Attr(mirror, "Size~X~Y"), 0, &x);
+        ASSERT_TRUE(std::isnan(mirror->Size()[0]));
+        EXPECT_FALSE(mirror->Pick(centre, nullptr, camera)) << x;
+        const int aside[2] = {780, 300};
+        EXPECT_FALSE(mirror->Pick(aside, nullptr, camera)) << x;
     }
 }
 

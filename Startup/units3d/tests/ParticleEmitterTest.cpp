@@ -136,6 +136,12 @@ protected:
         return live;
     }
 
+    // As a script sets it: any float, not a number and infinity among them.
+    void SetNumber(VLUnitParticleEmitter* e, const std::string& attribute, float value)
+    {
+        factory->SetAttributeElement(e->GetIndex(), Attr(e, attribute), 0, &value);
+    }
+
     ParticleModule module{10000};
     int emitterClass = -1;
 };
@@ -238,6 +244,56 @@ TEST_F(ParticleEmitterTest, AHugeStartTimeRunsNoLongerThanALife)
     e->Update(0);
     EXPECT_LE(module.allocations, 6);
     EXPECT_GE(e->Particles().size(), 4u);
+}
+
+// Particles that never die (a lifetime that is no number or infinite) or
+// live longer than a float step of 0.1 s can lower: the start time runs
+// ahead at most 1000 steps, so the first frame ends.
+TEST_F(ParticleEmitterTest, TheStartTimeOfLongLivedParticlesRunsAtMostAThousandSteps)
+{
+    const float nan = std::nanf(""), inf = INFINITY;
+    const struct {
+        float lifetime, startTime;
+        std::size_t updates; // the steps and the frame itself
+    } rows[] = {{nan, 1e30f, 1001}, {inf, inf, 1001}, {1e7f, 1e7f, 1001}, {inf, 1, 11}};
+    for (const auto& row : rows) {
+        VLUnitParticleEmitter* e = Emitter();
+        Set(e, "PartsPerSec", "1");
+        SetNumber(e, "PartLifetime", row.lifetime);
+        SetNumber(e, "StartTime", row.startTime);
+        scripts.states.insert(e);
+        scripts.missing.clear();
+        scripts.calls.clear();
+        e->Update(0);
+        EXPECT_EQ(scripts.Of("OnUpdate").size(), row.updates) << row.lifetime << ", " << row.startTime;
+        scripts.states.erase(e);
+        e->Release();
+    }
+}
+
+// Rates at the float's ends: one past the int range takes what the pool
+// gives, one that is no number or below the range emits nothing, and
+// neither leaves a debt for the frames after.
+TEST_F(ParticleEmitterTest, RatesAtTheFloatsEndsEmitWhatThePoolGivesOrNothing)
+{
+    module.free.resize(3);
+    const struct {
+        float rate;
+        std::size_t made;
+    } rows[] = {{1e38f, 3}, {INFINITY, 3}, {3e9f, 3}, {-INFINITY, 0}, {-1e38f, 0}, {std::nanf(""), 0}};
+    for (const auto& row : rows) {
+        VLUnitParticleEmitter* e = Emitter();
+        Set(e, "PartLifetime", "10");
+        SetNumber(e, "PartsPerSec", row.rate);
+        e->Update(1);
+        EXPECT_EQ(e->Particles().size(), row.made) << row.rate;
+        Set(e, "PartsPerSec", "0");
+        const int allocations = module.allocations;
+        e->Update(0.5f);
+        EXPECT_EQ(module.allocations, allocations) << row.rate;
+        e->Release();
+        EXPECT_EQ(module.free.size(), 3u) << row.rate;
+    }
 }
 
 TEST_F(ParticleEmitterTest, SpawnStateFromTheSeededGenerator)

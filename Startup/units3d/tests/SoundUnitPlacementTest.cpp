@@ -2,6 +2,7 @@
 // of each channel for a table of source places (inside the radius, ten times
 // the radius, either side, through a locator unit), the pitch of a source
 // moving away, and no placement without a camera.
+#include <cmath>
 #include "SoundUnitFixture.h"
 #include "sound/VLSoundManager.h"
 
@@ -122,6 +123,30 @@ TEST_F(SoundUnitPlacementTest, SourceClosingAtTheSpeedOfSoundKeepsItsPitch)
     }
 }
 
+// A DopplerFactor at the float's ends: a huge one tends to no change of
+// pitch, and infinity or no number gives no pitch at all; each keeps the
+// plain pitch (the first was infinity over infinity, a rate of no number).
+TEST_F(SoundUnitPlacementTest, ExtremeDopplerFactorsKeepThePlainPitch)
+{
+    for (float factor : {1e38f, -1e38f, INFINITY, -INFINITY, std::nanf("")}) {
+        SCOPED_TRACE(factor);
+        VLUnitSound* unit = MakeSound({{"Volume", "1"}, {"Sound3D", "true"}, {"Loop", "true"}, {"Radius", "1000"}});
+        factory->SetAttributeElement(unit->GetIndex(), Attr(unit, "DopplerFactor"), 0, &factor);
+        Place(unit, {0, 0, 10});
+        Set(unit, "Sound", WriteSine("tone.wav", 1.0, 1000.0));
+        unit->Play();
+        Mix(kSettle);
+        const int still = ZeroCrossings(Mix(kRate / 4), 0, 0, kRate / 4);
+        Place(unit, {0, 0, 40});
+        unit->Update(1.0f);
+        Mix(kSettle);
+        const int moving = ZeroCrossings(Mix(kRate / 4), 0, 0, kRate / 4);
+        EXPECT_NEAR(double(moving) / still, 1.0, 0.01);
+        unit->Release();
+        Mix(kSettle);
+    }
+}
+
 // A source on the listener's own place has no direction: it is heard in the middle.
 TEST_F(SoundUnitPlacementTest, SourceOnTheListenerIsHeardInTheMiddle)
 {
@@ -130,6 +155,27 @@ TEST_F(SoundUnitPlacementTest, SourceOnTheListenerIsHeardInTheMiddle)
     Set(unit, "Sound", WriteSine("tone.wav", 0.5));
     ASSERT_EQ(unit->Play(), 0);
     EXPECT_FLOAT_EQ(unit->Sound()->GetPan(), 0.0f);
+}
+
+// A PanFactor of no number, or an infinite one for a source straight ahead,
+// gives no direction either: the middle, not the left side.
+TEST_F(SoundUnitPlacementTest, APanFactorOfNoNumberIsHeardInTheMiddle)
+{
+    const struct {
+        float panFactor;
+        VLVector3 source;
+        float pan;
+    } rows[] = {{std::nanf(""), {5, 0, 0}, 0.0f}, {INFINITY, {0, 0, 5}, 0.0f}, {INFINITY, {5, 0, 0}, 1.0f},
+                {-INFINITY, {5, 0, 0}, -1.0f}};
+    for (const auto& row : rows) {
+        VLUnitSound* unit = MakeSound({{"Volume", "1"}, {"Sound3D", "true"}});
+        factory->SetAttributeElement(unit->GetIndex(), Attr(unit, "PanFactor"), 0, &row.panFactor);
+        Place(unit, row.source);
+        Set(unit, "Sound", WriteSine("tone.wav", 0.5));
+        ASSERT_EQ(unit->Play(), 0);
+        EXPECT_FLOAT_EQ(unit->Sound()->GetPan(), row.pan) << row.panFactor << " at x " << row.source.x;
+        unit->Release();
+    }
 }
 
 TEST_F(SoundUnitPlacementTest, WithoutCameraOrRadiusNothingIsPlaced)

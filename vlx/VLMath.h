@@ -93,6 +93,15 @@ inline int RoundToInt(double v)
     return static_cast<int>(r);
 }
 
+// a + b held at the ends of the int range rather than wrapped: positions and
+// sizes may come from anywhere (scripts, cutscenes, files), so every sum of
+// them that becomes a pixel goes through here. A difference is a sum with -b.
+inline s32 SaturatedSum(s64 a, s64 b)
+{
+    const s64 sum = a + b;
+    return sum < INT_MIN ? INT_MIN : sum > INT_MAX ? INT_MAX : static_cast<s32>(sum);
+}
+
 // ---- Vectors ----
 
 inline VLVector3 VectorAdd(const VLVector3& a, const VLVector3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }

@@ -26,7 +26,8 @@ void Line(VLGraphic* graphic, int x0, int y0, int x1, int y1, u32 colour)
 // A square of the given size centred on a point.
 void Square(VLGraphic* graphic, int x, int y, int size, u32 colour)
 {
-    const int rect[4] = {x - size / 2, y - size / 2, x - size / 2 + size, y - size / 2 + size};
+    const int left = SaturatedSum(x, -size / 2), top = SaturatedSum(y, -size / 2);
+    const int rect[4] = {left, top, SaturatedSum(left, size), SaturatedSum(top, size)};
     graphic->DrawRect2D(&rect, colour, nullptr);
 }
 
@@ -50,7 +51,8 @@ int VLUnit2DEditor::Draw()
     if (!graphic || !unit || !VLUnit2D::Device2D()) return 0;
     const s32* p = unit->GetPosition();
     const s32* d = unit->DisplayRect();
-    const int left = p[0] + d[0] - 1, top = p[1] + d[1] - 1, right = p[0] + d[2], bottom = p[1] + d[3];
+    const int left = SaturatedSum(SaturatedSum(p[0], d[0]), -1), top = SaturatedSum(SaturatedSum(p[1], d[1]), -1);
+    const int right = SaturatedSum(p[0], d[2]), bottom = SaturatedSum(p[1], d[3]);
     const u32 colour = EditorColour();
     Line(graphic, left, top, right, top, colour);
     Line(graphic, right, top, right, bottom, colour);
@@ -70,15 +72,18 @@ int VLUnit2DEditor::DrawHandles()
     if (!graphic || !unit || !VLUnit2D::Device2D()) return 0;
     const s32* p = unit->GetPosition();
     switch (EditorToolMode()) {
-    case EDITOR_TOOL_MOVE:
-        Line(graphic, p[0], p[1], p[0] + kHandleLength, p[1], kHandleX);
-        Square(graphic, p[0] + kHandleLength, p[1], kHandleSquare, kHandleX);
-        Line(graphic, p[0], p[1], p[0], p[1] - kHandleLength, kHandleY);
-        Square(graphic, p[0], p[1] - kHandleLength, kHandleSquare, kHandleY);
+    case EDITOR_TOOL_MOVE: {
+        const int right = SaturatedSum(p[0], kHandleLength), up = SaturatedSum(p[1], -kHandleLength);
+        Line(graphic, p[0], p[1], right, p[1], kHandleX);
+        Square(graphic, right, p[1], kHandleSquare, kHandleX);
+        Line(graphic, p[0], p[1], p[0], up, kHandleY);
+        Square(graphic, p[0], up, kHandleSquare, kHandleY);
         break;
+    }
     case EDITOR_TOOL_ROTATE: {
         const double r = unit->GetRotation();
-        const int x = p[0] + RoundToInt(kHandleLength * std::cos(r)), y = p[1] + RoundToInt(kHandleLength * std::sin(r));
+        const int x = SaturatedSum(p[0], RoundToInt(kHandleLength * std::cos(r)));
+        const int y = SaturatedSum(p[1], RoundToInt(kHandleLength * std::sin(r)));
         Line(graphic, p[0], p[1], x, y, kHandleX);
         Square(graphic, x, y, kHandleSquare, kHandleX);
         break;
@@ -95,14 +100,16 @@ bool VLUnit2DEditor::PickHandle(const int* point, IVLUnit*)
     const s32* p = unit->GetPosition();
     switch (EditorToolMode()) {
     case EDITOR_TOOL_MOVE:
-        if (InSquare(point, p[0] + kHandleLength, p[1], kHandleSquare)) mode_ = DRAG_X;
-        else if (InSquare(point, p[0], p[1] - kHandleLength, kHandleSquare)) mode_ = DRAG_Y;
+        if (InSquare(point, s64(p[0]) + kHandleLength, p[1], kHandleSquare)) mode_ = DRAG_X;
+        else if (InSquare(point, p[0], s64(p[1]) - kHandleLength, kHandleSquare)) mode_ = DRAG_Y;
         else return false;
         return true;
     case EDITOR_TOOL_ROTATE: {
         const double r = unit->GetRotation();
-        const int hx = p[0] + static_cast<int>(kHandleLength * std::cos(r));
-        const int hy = p[1] + static_cast<int>(kHandleLength * std::sin(r));
+        // Truncated, where drawing rounds; a Rotation that is not a number leaves the
+        // handle on the position.
+        const s64 hx = s64(p[0]) + RoundToInt(std::trunc(kHandleLength * std::cos(r)));
+        const s64 hy = s64(p[1]) + RoundToInt(std::trunc(kHandleLength * std::sin(r)));
         if (!InSquare(point, hx, hy, kHandleSquare)) return false;
         mode_ = DRAG_TURN;
         return true;
@@ -123,12 +130,14 @@ int VLUnit2DEditor::Drag(const int* point, const int* delta, IVLUnit*)
     if (!unit) return 1;
     const s32* p = unit->GetPosition();
     if (mode_ == DRAG_TURN) {
-        const VLVector3 v = NormalizeVector({static_cast<float>(point[0] - p[0]), static_cast<float>(point[1] - p[1]), 0});
+        const VLVector3 v = NormalizeVector({static_cast<float>(double(point[0]) - p[0]),
+                                             static_cast<float>(double(point[1]) - p[1]), 0});
         float r = std::acos(v.x);
         if (point[1] < p[1]) r = 2.0f * VL_PI - r;
         unit->SetRotation(r);
     } else {
-        const s32 moved[2] = {p[0] + (mode_ == DRAG_Y ? 0 : delta[0]), p[1] + (mode_ == DRAG_X ? 0 : delta[1])};
+        const s32 moved[2] = {SaturatedSum(p[0], mode_ == DRAG_Y ? 0 : delta[0]),
+                              SaturatedSum(p[1], mode_ == DRAG_X ? 0 : delta[1])};
         unit->SetPosition(moved);
     }
     Commit(VLUnit2D::kPositionUid);

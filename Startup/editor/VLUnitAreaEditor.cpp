@@ -4,6 +4,7 @@
 #include "VLEditorSquare.h"
 #include "units2d/VLUnitArea.h"
 #include "vlx/IVLGraphicDevice2D.h"
+#include "vlx/VLMath.h"
 
 namespace vlx {
 
@@ -12,9 +13,11 @@ namespace {
 // The side of the square drawn on each point of the outline.
 constexpr int kPointSquare = 6;
 
-s64 SquaredDistance(s64 ax, s64 ay, s64 bx, s64 by)
+// Points at the int ends lie further apart than a 64-bit square holds.
+__int128 SquaredDistance(s64 ax, s64 ay, s64 bx, s64 by)
 {
-    return (ax - bx) * (ax - bx) + (ay - by) * (ay - by);
+    const __int128 dx = ax - bx, dy = ay - by;
+    return dx * dx + dy * dy;
 }
 
 } // namespace
@@ -35,10 +38,11 @@ int VLUnitAreaEditor::Draw()
     for (std::size_t i = 0; i < outline.size(); ++i) {
         const VLPos2D& a = outline[i];
         const VLPos2D& b = outline[(i + 1) % outline.size()];
-        const int from[2] = {p[0] + a.x, p[1] + a.y}, to[2] = {p[0] + b.x, p[1] + b.y};
+        const int from[2] = {SaturatedSum(p[0], a.x), SaturatedSum(p[1], a.y)};
+        const int to[2] = {SaturatedSum(p[0], b.x), SaturatedSum(p[1], b.y)};
         device->DrawLine2D(&from, &to, colour);
-        const int square[4] = {from[0] - kPointSquare / 2, from[1] - kPointSquare / 2, from[0] + kPointSquare / 2,
-                               from[1] + kPointSquare / 2};
+        const int square[4] = {SaturatedSum(from[0], -kPointSquare / 2), SaturatedSum(from[1], -kPointSquare / 2),
+                               SaturatedSum(from[0], kPointSquare / 2), SaturatedSum(from[1], kPointSquare / 2)};
         device->DrawRect2D(&square, colour, nullptr);
     }
     return 0;
@@ -50,10 +54,10 @@ int VLUnitAreaEditor::NearestPoint(const int* point) const
     if (!area) return -1;
     const s32* p = area->AbsolutePosition();
     int nearest = -1;
-    s64 best = 0;
+    __int128 best = 0;
     for (std::size_t i = 0; i < area->outline_.size(); ++i) {
         const VLPos2D& o = area->outline_[i];
-        const s64 d = SquaredDistance(point[0], point[1], s64(p[0]) + o.x, s64(p[1]) + o.y);
+        const __int128 d = SquaredDistance(point[0], point[1], s64(p[0]) + o.x, s64(p[1]) + o.y);
         if (nearest < 0 || d < best) {
             nearest = static_cast<int>(i);
             best = d;
@@ -93,8 +97,8 @@ int VLUnitAreaEditor::MovePoint(const int* delta)
     VLPos2D& moved = area->outline_[static_cast<std::size_t>(selected_)];
     const VLPos2D old = moved;
     std::vector<VLPos2D> oldTriangles = area->triangles_;
-    moved.x += delta[0];
-    moved.y += delta[1];
+    moved.x = SaturatedSum(moved.x, delta[0]);
+    moved.y = SaturatedSum(moved.y, delta[1]);
     if (area->Triangulate() != 0) {
         moved = old;
         area->triangles_ = std::move(oldTriangles);
@@ -109,21 +113,21 @@ int VLUnitAreaEditor::InsertPoint(const int* point)
     if (!area) return 1;
     std::vector<VLPos2D>& outline = area->outline_;
     const s32* p = area->AbsolutePosition();
-    const double qx = point[0] - p[0], qy = point[1] - p[1];
+    const double qx = double(point[0]) - p[0], qy = double(point[1]) - p[1];
     int after = -1;
     VLPos2D foot;
     double best = 0;
     for (std::size_t i = 0; i < outline.size(); ++i) {
         const VLPos2D& a = outline[i];
         const VLPos2D& b = outline[(i + 1) % outline.size()];
-        const double ex = b.x - a.x, ey = b.y - a.y;
+        const double ex = double(b.x) - a.x, ey = double(b.y) - a.y;
         const double length = ex * ex + ey * ey;
         if (length == 0) continue;
         const double t = ((qx - a.x) * ex + (qy - a.y) * ey) / length;
         if (t <= 0 || t >= 1) continue;
         VLPos2D f;
-        f.x = static_cast<s32>(std::floor(a.x + t * ex + 0.5));
-        f.y = static_cast<s32>(std::floor(a.y + t * ey + 0.5));
+        f.x = RoundToInt(a.x + t * ex);
+        f.y = RoundToInt(a.y + t * ey);
         const double d = (f.x - qx) * (f.x - qx) + (f.y - qy) * (f.y - qy);
         if (after < 0 || d < best) {
             after = static_cast<int>(i);

@@ -24,10 +24,10 @@ bool ClipAxis(s32 low, s32 high, float scale, s32* pos, float extent, s32* from,
     if (*pos >= high || static_cast<float>(*pos) + extent <= static_cast<float>(low)) return false;
     if (static_cast<float>(*pos) + extent > static_cast<float>(high)) {
         const float cut = static_cast<float>(*pos) + extent - static_cast<float>(high);
-        *to -= RoundToInt(cut / scale);
+        *to = SaturatedSum(*to, -s64(RoundToInt(cut / scale)));
     }
     if (*pos < low) {
-        *from += RoundToInt(static_cast<float>(low - *pos) / scale);
+        *from = SaturatedSum(*from, RoundToInt(static_cast<float>(SaturatedSum(low, -s64(*pos))) / scale));
         *pos = low;
     }
     return true;
@@ -55,10 +55,10 @@ int VLGUI::LayoutText(const int* origin, const VLGUITextSettings& settings, VLGU
     bool clipX = false, clipY = false;
     s32 region[4] = {0, 0, 0, 0};
     if (!IsEmptyRect(settings.clip)) {
-        region[0] = settings.clip[0] - x0;
-        region[1] = settings.clip[1] - y0;
-        region[2] = settings.clip[2] - x0;
-        region[3] = settings.clip[3] - y0;
+        region[0] = SaturatedSum(settings.clip[0], -s64(x0));
+        region[1] = SaturatedSum(settings.clip[1], -s64(y0));
+        region[2] = SaturatedSum(settings.clip[2], -s64(x0));
+        region[3] = SaturatedSum(settings.clip[3], -s64(y0));
         if (maxW && maxW < region[2]) region[2] = maxW;
         if (maxH && maxH < region[3]) region[3] = maxH;
         if (IsEmptyRect(region)) return 0;
@@ -118,7 +118,7 @@ int VLGUI::LayoutText(const int* origin, const VLGUITextSettings& settings, VLGU
             continue;
         }
         if (c == kSpace) {
-            penX += fixed ? cellW * sx : static_cast<float>(glyph.advance + settings.charSpacing) * sx;
+            penX += fixed ? cellW * sx : static_cast<float>(SaturatedSum(glyph.advance, settings.charSpacing)) * sx;
             afterSpace = true;
             continue;
         }
@@ -141,14 +141,15 @@ int VLGUI::LayoutText(const int* origin, const VLGUITextSettings& settings, VLGU
         const s32 h = settings.cellGrid ? static_cast<s32>(c % 16) * cell[0] : 0;
         const s32 b = settings.cellGrid ? static_cast<s32>(c / 16) * cell[1] : 0;
         PlacedGlyph placed;
-        placed.source = VLRect2D{h + glyph.left, b + glyph.top, h + glyph.right + 1, b + glyph.bottom + 1};
-        placed.x = RoundToInt(penX) + (settings.cellGrid ? 0 : glyph.left);
-        placed.y = RoundToInt(penY) + (settings.cellGrid ? 0 : glyph.top);
+        placed.source = VLRect2D{SaturatedSum(h, glyph.left), SaturatedSum(b, glyph.top),
+                                 SaturatedSum(h, s64(glyph.right) + 1), SaturatedSum(b, s64(glyph.bottom) + 1)};
+        placed.x = SaturatedSum(RoundToInt(penX), settings.cellGrid ? 0 : glyph.left);
+        placed.y = SaturatedSum(RoundToInt(penY), settings.cellGrid ? 0 : glyph.top);
         placed.index = i;
         placed.firstAfterSpace = afterSpace;
         if (afterSpace) ++gaps;
         glyphs_.push_back(placed);
-        const s32 advance = fixed ? cell[0] : glyph.advance + settings.charSpacing;
+        const s32 advance = fixed ? cell[0] : SaturatedSum(glyph.advance, settings.charSpacing);
         penX += static_cast<float>(advance) * sx;
         lastEnd = penX;
         afterSpace = false;
@@ -163,14 +164,15 @@ int VLGUI::LayoutText(const int* origin, const VLGUITextSettings& settings, VLGU
 
     for (std::size_t l = 0; l < lines_.size(); ++l) {
         const Line& line = lines_[l];
+        const s32 room = SaturatedSum(maxW, -s64(line.width));
         s32 offset = 0;
         s32 extra = 0, gapsLeft = 0;
         switch (settings.alignment) {
         case 1: offset = maxW / 2 - line.width / 2; break;
-        case 2: offset = maxW - line.width; break;
+        case 2: offset = room; break;
         case 3:
             if (l < lastWithGlyphs && line.width <= maxW && line.gaps > 0) {
-                extra = maxW - line.width;
+                extra = room;
                 gapsLeft = line.gaps;
             }
             break;
@@ -185,17 +187,17 @@ int VLGUI::LayoutText(const int* origin, const VLGUITextSettings& settings, VLGU
                 extra -= share;
                 --gapsLeft;
             }
-            s32 rx = g.x + offset + shift, ry = g.y;
+            s32 rx = SaturatedSum(SaturatedSum(g.x, offset), shift), ry = g.y;
             VLRect2D source = g.source;
-            const float width = static_cast<float>(source.right - source.left) * sx;
-            const float height = static_cast<float>(source.bottom - source.top) * sy;
-            out.box[0] = std::min(out.box[0], x0 + rx);
-            out.box[1] = std::min(out.box[1], y0 + ry);
-            out.box[2] = std::max(out.box[2], x0 + rx + RoundToInt(width));
-            out.box[3] = std::max(out.box[3], y0 + ry + RoundToInt(height));
+            const float width = static_cast<float>(SaturatedSum(source.right, -s64(source.left))) * sx;
+            const float height = static_cast<float>(SaturatedSum(source.bottom, -s64(source.top))) * sy;
+            out.box[0] = std::min(out.box[0], SaturatedSum(x0, rx));
+            out.box[1] = std::min(out.box[1], SaturatedSum(y0, ry));
+            out.box[2] = std::max(out.box[2], SaturatedSum(SaturatedSum(x0, rx), RoundToInt(width)));
+            out.box[3] = std::max(out.box[3], SaturatedSum(SaturatedSum(y0, ry), RoundToInt(height)));
             if (clipX && !ClipAxis(region[0], region[2], sx, &rx, width, &source.left, &source.right)) continue;
             if (clipY && !ClipAxis(region[1], region[3], sy, &ry, height, &source.top, &source.bottom)) continue;
-            out.destinations.push_back(VLPoint2D{x0 + rx, y0 + ry});
+            out.destinations.push_back(VLPoint2D{SaturatedSum(x0, rx), SaturatedSum(y0, ry)});
             out.sources.push_back(source);
             out.indices.push_back(g.index);
         }

@@ -9,6 +9,7 @@
 #include "vlx/IVLUnitSprite.h"
 #include "vlx/SUnitClassInfos.h"
 #include "vlx/StructureMember.h"
+#include "vlx/VLMath.h"
 
 namespace vlx {
 
@@ -180,14 +181,14 @@ int VLGUIText::UpdateLayout()
         if (font->GetTextExtent(text_, settings, extent) != 0) std::fill(extent, extent + 4, 0);
         // A text without glyphs measures nothing.
         if (extent[0] > extent[2] || extent[1] > extent[3]) std::fill(extent, extent + 4, 0);
-        const s32 width = extent[2] - extent[0];
+        const s32 width = SaturatedSum(extent[2], -s64(extent[0]));
         if (alignment_ == 1 || alignment_ == 2) {
-            const s32 moved = alignment_ == 1 ? (dimension_[0] - width) / 2 : dimension_[0] - width;
-            const s32 position[2] = {position_[0] + moved, position_[1]};
+            const s32 room = SaturatedSum(dimension_[0], -s64(width));
+            const s32 position[2] = {SaturatedSum(position_[0], alignment_ == 1 ? room / 2 : room), position_[1]};
             SetPosition(position);
         }
         dimension_[0] = width;
-        dimension_[1] = extent[3] - extent[1];
+        dimension_[1] = SaturatedSum(extent[3], -s64(extent[1]));
         VLUnit2D::OnDimensionChanged();
         // The text's own box is where the unit is picked.
         std::copy(extent, extent + 4, display_);
@@ -290,10 +291,10 @@ int VLGUIText::GetTextSize(lua_State* L, IVLUnit* unit, int* results)
     StructureMember members[2] = {};
     members[0].name = "width";
     members[0].type = STRUCT_MEMBER_INT;
-    members[0].integer = extent[2] - extent[0];
+    members[0].integer = SaturatedSum(extent[2], -s64(extent[0]));
     members[1].name = "height";
     members[1].type = STRUCT_MEMBER_INT;
-    members[1].integer = extent[3] - extent[1];
+    members[1].integer = SaturatedSum(extent[3], -s64(extent[1]));
     lua->PushStructure(L, members, 2, nullptr, 0);
     *results = 1;
     return 0;

@@ -201,7 +201,8 @@ int VLGUIUnicodeText::RenderText(const u8* bytes, std::size_t size)
 
     min_[0] = layout_.box[0];
     min_[1] = layout_.box[1];
-    const s32 texSize[2] = {layout_.box[2] - layout_.box[0], layout_.box[3] - layout_.box[1]};
+    const s32 texSize[2] = {SaturatedSum(layout_.box[2], -s64(layout_.box[0])),
+                            SaturatedSum(layout_.box[3], -s64(layout_.box[1]))};
     if (SetExternalTexture(texSize, false) != 0) {
         LogError(textFile_ + " unable to create text texture (text is too large ?)");
         return 1;
@@ -266,22 +267,22 @@ int VLGUIUnicodeText::Draw()
         if (!autoDimension_[1] && desc->height)
             scale[1] = static_cast<float>(dimension_[1]) / static_cast<float>(desc->height);
     }
-    VLPoint2D destination{absPosition_[0] + min_[0], absPosition_[1] + min_[1]};
+    VLPoint2D destination{SaturatedSum(absPosition_[0], min_[0]), SaturatedSum(absPosition_[1], min_[1])};
     VLRect2D source{0, 0, desc->width, desc->height};
     if (!IsEmptyWindow(absWindow_)) {
         if (scale[0] == 0.0f || scale[1] == 0.0f) return 0;
         const float right = static_cast<float>(destination.x) + static_cast<float>(desc->width) * scale[0];
         const float bottom = static_cast<float>(destination.y) + static_cast<float>(desc->height) * scale[1];
         if (right > static_cast<float>(absWindow_[2]))
-            source.right -= RoundToInt((right - static_cast<float>(absWindow_[2])) / scale[0]);
+            source.right = SaturatedSum(source.right, -s64(RoundToInt((right - static_cast<float>(absWindow_[2])) / scale[0])));
         if (bottom > static_cast<float>(absWindow_[3]))
-            source.bottom -= RoundToInt((bottom - static_cast<float>(absWindow_[3])) / scale[1]);
+            source.bottom = SaturatedSum(source.bottom, -s64(RoundToInt((bottom - static_cast<float>(absWindow_[3])) / scale[1])));
         if (destination.x < absWindow_[0]) {
-            source.left += RoundToInt((absWindow_[0] - destination.x) / static_cast<double>(scale[0]));
+            source.left = SaturatedSum(source.left, RoundToInt((double(absWindow_[0]) - destination.x) / scale[0]));
             destination.x = absWindow_[0];
         }
         if (destination.y < absWindow_[1]) {
-            source.top += RoundToInt((absWindow_[1] - destination.y) / static_cast<double>(scale[1]));
+            source.top = SaturatedSum(source.top, RoundToInt((double(absWindow_[1]) - destination.y) / scale[1]));
             destination.y = absWindow_[1];
         }
         if (source.left >= source.right || source.top >= source.bottom) return 0;

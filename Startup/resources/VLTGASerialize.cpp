@@ -8,7 +8,7 @@ namespace vlx {
 int VLTGASerialize::WriteTGA(const std::string& path, const int size[2], const u32* pixels)
 {
     // The header holds 16 bits per side: a larger image would not match it.
-    if (size[0] < 0 || size[1] < 0 || size[0] > 0xFFFF || size[1] > 0xFFFF) return 1;
+    if (size[0] < 0 || size[1] < 0 || size[0] > kMaxSide || size[1] > kMaxSide) return 1;
     if (size[0] * size[1] != 0 && !pixels) return 1;
     IVLFile* file = HostQuery<IVLFile>();
     if (!file) return 1;

@@ -1,6 +1,7 @@
 // The script library "VLScene": screen points of 3D points and the points of
 // the meshes under screen points. It is registered before the device and the
 // cameras exist; without an active camera both answer "nothing".
+#include <cmath>
 #include "VLSceneCollisionManager.h"
 #include "VLSceneManager.h"
 #include "VLSceneMeshTarget.h"
@@ -9,6 +10,7 @@
 #include "units/VLUnitFactory.h"
 #include "vlx/IVLLua.h"
 #include "vlx/StructureMember.h"
+#include "vlx/VLMath.h"
 
 namespace vlx {
 
@@ -39,7 +41,8 @@ int ScriptConvert2DTo3D(VLLuaLibrary* library, lua_State* L)
 {
     IVLLua* lua = HostQuery<IVLLua>();
     if (!lua || lua->CheckArgCount(L, 2, true) != 0) return 0;
-    const int point[2] = {static_cast<int>(lua->ToNumber(L, 1)), static_cast<int>(lua->ToNumber(L, 2))};
+    // The integer parts, held to the int range: a point off the screen misses.
+    const int point[2] = {RoundToInt(std::trunc(lua->ToNumber(L, 1))), RoundToInt(std::trunc(lua->ToNumber(L, 2)))};
     IVLUnit* mesh = nullptr;
     if (lua->GetTop(L) >= 3) {
         VLUnitFactory* factory = VLUnitFactory::Instance();

@@ -207,7 +207,8 @@ bool VLSceneManager::IsFullScreen(const VLRect4* rect) const
 {
     const VLScreenMode* mode = device_ ? device_->GetScreenMode() : nullptr;
     if (!rect || !mode) return false;
-    return (*rect)[0] == 0 && (*rect)[2] == mode->width && (*rect)[3] - (*rect)[1] == mode->height;
+    return (*rect)[0] == 0 && (*rect)[2] == mode->width &&
+           SaturatedSum((*rect)[3], -s64((*rect)[1])) == mode->height;
 }
 
 void VLSceneManager::AddCamera(VLSceneCamera* camera)
@@ -247,7 +248,8 @@ VLSceneCamera* VLSceneManager::FindActiveCamera()
     const VLScreenMode* mode = device_ ? device_->GetScreenMode() : nullptr;
     for (VLSceneCamera* camera : cameras_) {
         const VLRect4* rect = camera->ViewportRect();
-        if (mode && rect && (*rect)[2] - (*rect)[0] == mode->width && (*rect)[3] - (*rect)[1] == mode->height)
+        if (mode && rect && SaturatedSum((*rect)[2], -s64((*rect)[0])) == mode->width &&
+            SaturatedSum((*rect)[3], -s64((*rect)[1])) == mode->height)
             return camera;
     }
     return cameras_.empty() ? nullptr : cameras_.front();

@@ -72,10 +72,6 @@ void BackBufferSize(s32* size)
 // A scaled length in whole pixels.
 s32 Px(double v) { return RoundToInt(v); }
 
-// Positions may come from anywhere (scripts, cutscenes, files): sums of them
-// stay at the ends of the int range rather than wrap.
-s32 Sum(s64 a, s64 b) { return static_cast<s32>(std::clamp<s64>(a + b, INT_MIN, INT_MAX)); }
-
 } // namespace
 
 VLUnit* VLUnit2D::Create() { return new VLUnit2D(); }
@@ -198,9 +194,9 @@ void VLUnit2D::ComputeAbsolutePosition()
             const s32 extent =
                 parent ? Px(static_cast<double>(parent->dimension_[axis] * parent->scale_[axis])) : screen[axis];
             const s32 own = Px(static_cast<double>(dimension_[axis] * scale_[axis]));
-            v = Sum(Sum(extent, -s64(own)), -s64(position_[axis]));
+            v = SaturatedSum(SaturatedSum(extent, -s64(own)), -s64(position_[axis]));
         }
-        if (parent) v = Sum(v, parent->absPosition_[axis]);
+        if (parent) v = SaturatedSum(v, parent->absPosition_[axis]);
         absPosition_[axis] = v;
     }
     // The offset moves a whole 2D chain once: a parent's absolute position
@@ -210,8 +206,8 @@ void VLUnit2D::ComputeAbsolutePosition()
     VLGraphic* graphic = VLGraphic::Instance();
     if (!noOffset_ && !inherited && graphic) {
         const int* offset = graphic->GetOffset2D();
-        absPosition_[0] = Sum(absPosition_[0], offset[0]);
-        absPosition_[1] = Sum(absPosition_[1], offset[1]);
+        absPosition_[0] = SaturatedSum(absPosition_[0], offset[0]);
+        absPosition_[1] = SaturatedSum(absPosition_[1], offset[1]);
     }
 }
 
@@ -265,10 +261,10 @@ int VLUnit2D::UpdateAbsoluteWindow()
     } else if (IsEmptyWindow(window_)) {
         std::copy(outer, outer + 4, absWindow_);
     } else {
-        absWindow_[0] = Sum(outer[0], window_[0]);
-        absWindow_[1] = Sum(outer[1], window_[1]);
-        absWindow_[2] = std::min(Sum(outer[0], window_[2]), outer[2]);
-        absWindow_[3] = std::min(Sum(outer[1], window_[3]), outer[3]);
+        absWindow_[0] = SaturatedSum(outer[0], window_[0]);
+        absWindow_[1] = SaturatedSum(outer[1], window_[1]);
+        absWindow_[2] = std::min(SaturatedSum(outer[0], window_[2]), outer[2]);
+        absWindow_[3] = std::min(SaturatedSum(outer[1], window_[3]), outer[3]);
     }
     ForEach2DChild([](VLUnit2D* child) { child->UpdateAbsoluteWindow(); });
     return 0;
@@ -323,10 +319,10 @@ int VLUnit2D::OnChildrenChanged(VLUnitRefArray* newChildren, int mode)
 
 void VLUnit2D::PickRect(s32* out) const
 {
-    out[0] = Sum(absPosition_[0], display_[0]);
-    out[1] = Sum(absPosition_[1], display_[1]);
-    out[2] = Sum(absPosition_[0], display_[2]);
-    out[3] = Sum(absPosition_[1], display_[3]);
+    out[0] = SaturatedSum(absPosition_[0], display_[0]);
+    out[1] = SaturatedSum(absPosition_[1], display_[1]);
+    out[2] = SaturatedSum(absPosition_[0], display_[2]);
+    out[3] = SaturatedSum(absPosition_[1], display_[3]);
 }
 
 bool VLUnit2D::Pick(const int* point, float* distance, IVLUnit* camera)
@@ -349,8 +345,10 @@ bool VLUnit2D::Overlap(const VLUnit2D* other, s32* out) const
 {
     out[0] = std::max(absPosition_[0], other->absPosition_[0]);
     out[1] = std::max(absPosition_[1], other->absPosition_[1]);
-    out[2] = std::min(Sum(absPosition_[0], dimension_[0]), Sum(other->absPosition_[0], other->dimension_[0]));
-    out[3] = std::min(Sum(absPosition_[1], dimension_[1]), Sum(other->absPosition_[1], other->dimension_[1]));
+    out[2] = std::min(SaturatedSum(absPosition_[0], dimension_[0]),
+                      SaturatedSum(other->absPosition_[0], other->dimension_[0]));
+    out[3] = std::min(SaturatedSum(absPosition_[1], dimension_[1]),
+                      SaturatedSum(other->absPosition_[1], other->dimension_[1]));
     return out[0] < out[2] && out[1] < out[3];
 }
 
@@ -369,8 +367,8 @@ VLUnit2D::Clip VLUnit2D::ClipForDrawing(s32* source) const
     if (IsEmptyWindow(absWindow_)) {
         s32 screen[2];
         BackBufferSize(screen);
-        const s32 right = Sum(absPosition_[0], Px(static_cast<double>(dimension_[0] * scale_[0])));
-        const s32 bottom = Sum(absPosition_[1], Px(static_cast<double>(dimension_[1] * scale_[1])));
+        const s32 right = SaturatedSum(absPosition_[0], Px(static_cast<double>(dimension_[0] * scale_[0])));
+        const s32 bottom = SaturatedSum(absPosition_[1], Px(static_cast<double>(dimension_[1] * scale_[1])));
         const bool visible = absPosition_[0] < screen[0] && absPosition_[1] < screen[1] && right > 0 && bottom > 0;
         return visible ? CLIP_WHOLE : CLIP_CULLED;
     }
@@ -379,8 +377,8 @@ VLUnit2D::Clip VLUnit2D::ClipForDrawing(s32* source) const
     const double sx = absScale_[0], sy = absScale_[1];
     source[0] = Px((double(absWindow_[0]) - absPosition_[0]) / sx);
     source[1] = Px((double(absWindow_[1]) - absPosition_[1]) / sy);
-    source[2] = Sum(source[0], Px((double(absWindow_[2]) - absWindow_[0]) / sx));
-    source[3] = Sum(source[1], Px((double(absWindow_[3]) - absWindow_[1]) / sy));
+    source[2] = SaturatedSum(source[0], Px((double(absWindow_[2]) - absWindow_[0]) / sx));
+    source[3] = SaturatedSum(source[1], Px((double(absWindow_[3]) - absWindow_[1]) / sy));
     source[0] = std::max(source[0], 0);
     source[1] = std::max(source[1], 0);
     source[2] = std::min(source[2], dimension_[0]);
@@ -402,8 +400,8 @@ bool VLUnit2D::FillPlacement(VLDraw2DParams* params) const
     destination.x = absPosition_[0];
     destination.y = absPosition_[1];
     if (clip == CLIP_WINDOW) {
-        destination.x = Sum(destination.x, Px(static_cast<double>(source[0] * absScale_[0])));
-        destination.y = Sum(destination.y, Px(static_cast<double>(source[1] * absScale_[1])));
+        destination.x = SaturatedSum(destination.x, Px(static_cast<double>(source[0] * absScale_[0])));
+        destination.y = SaturatedSum(destination.y, Px(static_cast<double>(source[1] * absScale_[1])));
         params->sources.push_back({source[0], source[1], source[2], source[3]});
     }
     return true;

@@ -8,6 +8,7 @@
 #include "vlx/IVLTriangulation.h"
 #include "vlx/StructureMember.h"
 #include "vlx/SUnitClassInfos.h"
+#include "vlx/VLMath.h"
 
 namespace vlx {
 
@@ -76,8 +77,9 @@ int VLUnitArea::Draw()
     if (!device) return 0;
     const s32 x = absPosition_[0], y = absPosition_[1];
     for (std::size_t i = 0; i + 2 < triangles_.size(); i += 3) {
-        const int points[6] = {x + triangles_[i].x,     y + triangles_[i].y,     x + triangles_[i + 1].x,
-                               y + triangles_[i + 1].y, x + triangles_[i + 2].x, y + triangles_[i + 2].y};
+        const int points[6] = {SaturatedSum(x, triangles_[i].x),     SaturatedSum(y, triangles_[i].y),
+                               SaturatedSum(x, triangles_[i + 1].x), SaturatedSum(y, triangles_[i + 1].y),
+                               SaturatedSum(x, triangles_[i + 2].x), SaturatedSum(y, triangles_[i + 2].y)};
         device->DrawTriangle2D(&points, color_);
     }
     return 0;
@@ -102,8 +104,11 @@ bool VLUnitArea::Pick(const int* point, float* distance, IVLUnit*)
             } else if (e == (h + 1) % 4) {
                 --winding;
             } else {
+                // Differences of points at the int ends times a point as far
+                // off pass the 64-bit range.
+                using Wide = __int128;
                 const s64 bx = b->x, by = b->y, fx = f.x, fy = f.y;
-                winding += ty * (bx - fx) < (tx - bx) * (by - fy) + by * (bx - fx) ? 2 : -2;
+                winding += Wide(ty) * (bx - fx) < Wide(tx - bx) * (by - fy) + Wide(by) * (bx - fx) ? 2 : -2;
             }
         }
         b = &f;
@@ -116,13 +121,14 @@ bool VLUnitArea::Pick(const int* point, float* distance, IVLUnit*)
 
 VLPos2D VLUnitArea::Center() const
 {
-    VLPos2D center;
-    center.x = position_[0];
-    center.y = position_[1];
+    s64 sum[2] = {0, 0};
     for (const VLPos2D& p : outline_) {
-        center.x += p.x;
-        center.y += p.y;
+        sum[0] += p.x;
+        sum[1] += p.y;
     }
+    VLPos2D center;
+    center.x = SaturatedSum(position_[0], sum[0]);
+    center.y = SaturatedSum(position_[1], sum[1]);
     return center;
 }
 

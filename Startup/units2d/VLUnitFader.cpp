@@ -1,4 +1,5 @@
 #include "VLUnitFader.h"
+#include <cmath>
 #include <utility>
 #include "units/VLAttributeRow.h"
 #include "VLUnitPasses.h"
@@ -16,11 +17,12 @@ void FadeOutChanged(IVLUnknown* target)
     if (VLUnitFader* unit = dynamic_cast<VLUnitFader*>(target)) unit->OnFadeOutChanged();
 }
 
-// One channel of the drawn colour: a and b weigh the two colours over the period.
-u32 Mix(u32 from, u32 to, int shift, float a, float b, float period)
+// One channel of the drawn colour: a and b weigh the two colours over the
+// period. In double, a weight near the float range times a channel stays
+// finite.
+u32 Mix(u32 from, u32 to, int shift, double a, double b, double period)
 {
-    const float v = (a * static_cast<float>((from >> shift) & 0xFF) + b * static_cast<float>((to >> shift) & 0xFF)) /
-                    period;
+    const double v = (a * ((from >> shift) & 0xFF) + b * ((to >> shift) & 0xFF)) / period;
     return (static_cast<u32>(v) & 0xFF) << shift;
 }
 
@@ -139,10 +141,16 @@ int VLUnitFader::Update(float dt)
         endPending_ = true;
         return 0;
     }
-    float a = period_ - elapsed_, b = elapsed_;
+    double a = period_ - elapsed_, b = elapsed_, period = period_;
+    // A Period that is infinite or not a number is never reached: the fade
+    // holds its first colour rather than weigh by it.
+    if (!std::isfinite(period)) {
+        a = period = 1;
+        b = 0;
+    }
     if (fadeOut_) std::swap(a, b);
     drawnColor_ = 0;
-    for (int shift = 0; shift < 32; shift += 8) drawnColor_ |= Mix(color_, colorEnd_, shift, a, b, period_);
+    for (int shift = 0; shift < 32; shift += 8) drawnColor_ |= Mix(color_, colorEnd_, shift, a, b, period);
     return 0;
 }
 

@@ -17,7 +17,7 @@ void HotspotChanged(IVLUnknown* target)
 }
 
 // A hotspot length in 2D screen pixels: device pixels divided by the 2D scale.
-s32 Unscaled(s32 value, int axis)
+s32 Unscaled(s64 value, int axis)
 {
     VLGraphic* graphic = VLGraphic::Instance();
     const float scale = graphic ? graphic->GetScale2D()[axis] : 1.0f;
@@ -48,15 +48,15 @@ int VLUnitMouseCursor::DeclareClass(VLUnitFactory* factory)
 int VLUnitMouseCursor::OnInput(unsigned* bits, int x, int y)
 {
     if (!(*bits & kMouseMove)) return 0;
-    position_[0] = x - Unscaled(hotspot_[0], 0);
-    position_[1] = y - Unscaled(hotspot_[1], 1);
+    position_[0] = SaturatedSum(x, -s64(Unscaled(hotspot_[0], 0)));
+    position_[1] = SaturatedSum(y, -s64(Unscaled(hotspot_[1], 1)));
     return OnPositionChanged();
 }
 
 int VLUnitMouseCursor::ApplyHotspot()
 {
     for (int axis = 0; axis < 2; ++axis) {
-        position_[axis] += Unscaled(appliedHotspot_[axis] - hotspot_[axis], axis);
+        position_[axis] = SaturatedSum(position_[axis], Unscaled(s64(appliedHotspot_[axis]) - hotspot_[axis], axis));
         appliedHotspot_[axis] = hotspot_[axis];
     }
     return OnPositionChanged();

@@ -5,13 +5,14 @@
 #include "units/VLUnitFactory.h"
 #include "vlx/IVLGraphicDevice2D.h"
 #include "vlx/SUnitClassInfos.h"
+#include "vlx/VLMath.h"
 
 namespace vlx {
 
 namespace {
 
-// Rounded half away from zero.
-int Nearest(double v) { return static_cast<int>(std::lround(v)); }
+// Rounded half away from zero, held to the int range (NaN gives 0).
+int Nearest(double v) { return RoundToInt(std::trunc(v + (v < 0 ? -0.5 : 0.5))); }
 
 } // namespace
 
@@ -43,8 +44,10 @@ int VLUnitNode2D::Draw()
     const double s = static_cast<double>(size_), r = absRotation_;
     const int dx = Nearest(-s * std::cos(r)), dy = Nearest(-s * std::sin(r));
     const int x = absPosition_[0], y = absPosition_[1];
-    const int from1[2] = {x + dx, y + dy}, to1[2] = {x - dx, y - dy};
-    const int from2[2] = {x + dy, y - dx}, to2[2] = {x - dy, y + dx};
+    const int from1[2] = {SaturatedSum(x, dx), SaturatedSum(y, dy)};
+    const int to1[2] = {SaturatedSum(x, -s64(dx)), SaturatedSum(y, -s64(dy))};
+    const int from2[2] = {SaturatedSum(x, dy), SaturatedSum(y, -s64(dx))};
+    const int to2[2] = {SaturatedSum(x, -s64(dy)), SaturatedSum(y, dx)};
     device->DrawLine2D(&from1, &to1, color_);
     device->DrawLine2D(&from2, &to2, color_);
     return 0;

@@ -4,6 +4,7 @@
 #include "units/VLUnitFactory.h"
 #include "vlx/IVLGraphicDevice2D.h"
 #include "vlx/SUnitClassInfos.h"
+#include "vlx/VLMath.h"
 
 namespace vlx {
 
@@ -64,8 +65,8 @@ int VLUnitRect::Draw()
     if (VLGraphic* graphic = VLGraphic::Instance()) graphic->SetRenderTarget(nullptr);
     IVLGraphicDevice2D* device = Device2D();
     if (!device) return 0;
-    const int rect[4] = {absPosition_[0], absPosition_[1], absPosition_[0] + dimension_[0],
-                         absPosition_[1] + dimension_[1]};
+    const int rect[4] = {absPosition_[0], absPosition_[1], SaturatedSum(absPosition_[0], dimension_[0]),
+                         SaturatedSum(absPosition_[1], dimension_[1])};
     device->DrawRect2D(&rect, drawnColor_, PixelShader());
     return 0;
 }

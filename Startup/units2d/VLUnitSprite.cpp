@@ -14,6 +14,7 @@
 #include "vlx/IVLImageUtils.h"
 #include "vlx/IVLResourceTexture.h"
 #include "vlx/IVLSerialize.h"
+#include "vlx/IVLTextureLimits.h"
 #include "vlx/IVLUnitSpriteExternal.h"
 #include "vlx/SUnitClassInfos.h"
 #include "vlx/VLMath.h"
@@ -339,6 +340,12 @@ int VLUnitSprite::SaveImage(const std::string& path, std::string* failure)
     if (!ShownTexture()) return fail(1, "the sprite shows no image");
     const s32 shown[2] = {dimension_[0], dimension_[1]};
     const s32 size[2] = {std::max(shown[0], 0), std::max(shown[1], 0)};
+    // No image the sprite can show is larger than the device's largest
+    // texture, nor can a TGA file hold more; a larger Dimension is refused
+    // before its buffer is made.
+    const int deviceSide = QueryMaxTextureSide(HostCore());
+    const s32 largest = deviceSide > 0 ? std::min(deviceSide, VLTGASerialize::kMaxSide) : VLTGASerialize::kMaxSide;
+    if (size[0] > largest || size[1] > largest) return fail(1, "the sprite is larger than its image can be");
     std::vector<u32> pixels(static_cast<std::size_t>(size[0]) * static_cast<std::size_t>(size[1]), 0);
     const int copied = CopyPixels(pixels.data());
     if (dimension_[0] != shown[0] || dimension_[1] != shown[1]) SetDimension(shown);
@@ -356,11 +363,6 @@ int VLUnitSprite::TakeSnapshot(const s32* rect, const float* zoom)
     const s32 screenW = mode->width;
     const s32 screenH = mode->height;
     if (screenW <= 0 || screenH <= 0) return 1;
-    std::vector<u32> screen(static_cast<std::size_t>(screenW) * static_cast<std::size_t>(screenH));
-    if (device->CaptureScreen(screen.data(), true) != 0) return 1;
-    ReleaseFrames();
-    ReleaseExternalTexture();
-
     s32 area[4] = {0, 0, screenW, screenH};
     if (rect) {
         area[0] = std::max(rect[0], 0);
@@ -369,15 +371,27 @@ int VLUnitSprite::TakeSnapshot(const s32* rect, const float* zoom)
         area[3] = std::min(rect[3], screenH);
     }
     // A rectangle turned inside out holds nothing.
-    s32 size[2] = {std::max(area[2] - area[0], 0), std::max(area[3] - area[1], 0)};
-    std::vector<u32> pixels(static_cast<std::size_t>(size[0]) * static_cast<std::size_t>(size[1]));
-    CopyRows(reinterpret_cast<const u8*>(screen.data() + static_cast<std::size_t>(area[1]) * screenW + area[0]),
-             static_cast<std::size_t>(screenW) * 4, reinterpret_cast<u8*>(pixels.data()),
-             static_cast<std::size_t>(size[0]) * 4, size[0], size[1]);
+    s32 size[2] = {std::max(SaturatedSum(area[2], -s64(area[0])), 0),
+                   std::max(SaturatedSum(area[3], -s64(area[1])), 0)};
+    const bool zooms = zoom && (zoom[0] != 1.0f || zoom[1] != 1.0f) && size[0] > 0 && size[1] > 0;
+    const s32 zoomed[2] = {zooms ? std::max(RoundToInt(size[0] * static_cast<double>(zoom[0])), 0) : size[0],
+                           zooms ? std::max(RoundToInt(size[1] * static_cast<double>(zoom[1])), 0) : size[1]};
+    // No texture past the device's largest side can show the zoomed picture:
+    // the sprite keeps its image, as when the screen cannot be captured.
+    const int largest = QueryMaxTextureSide(HostCore());
+    if (zooms && (zoomed[0] > largest || zoomed[1] > largest)) return 1;
 
-    if (zoom && (zoom[0] != 1.0f || zoom[1] != 1.0f) && size[0] > 0 && size[1] > 0) {
-        const s32 zoomed[2] = {std::max(RoundToInt(size[0] * static_cast<double>(zoom[0])), 0),
-                               std::max(RoundToInt(size[1] * static_cast<double>(zoom[1])), 0)};
+    std::vector<u32> screen(static_cast<std::size_t>(screenW) * static_cast<std::size_t>(screenH));
+    if (device->CaptureScreen(screen.data(), true) != 0) return 1;
+    ReleaseFrames();
+    ReleaseExternalTexture();
+    std::vector<u32> pixels(static_cast<std::size_t>(size[0]) * static_cast<std::size_t>(size[1]));
+    if (!pixels.empty())
+        CopyRows(reinterpret_cast<const u8*>(screen.data() + static_cast<std::size_t>(area[1]) * screenW + area[0]),
+                 static_cast<std::size_t>(screenW) * 4, reinterpret_cast<u8*>(pixels.data()),
+                 static_cast<std::size_t>(size[0]) * 4, size[0], size[1]);
+
+    if (zooms) {
         std::vector<u32> resized(static_cast<std::size_t>(zoomed[0]) * static_cast<std::size_t>(zoomed[1]));
         IVLImageUtils* utils = HostQuery<IVLImageUtils>();
         if (utils && !resized.empty()) {
@@ -504,9 +518,15 @@ bool VLUnitSprite::HitTest(IVLUnit* other, bool test)
     const VLUnit2D* unit = dynamic_cast<VLUnit2D*>(other);
     s32 r[4];
     if (!unit || !Overlap(unit, r)) return false;
-    const s32 left = std::max(r[0] - absPosition_[0], 0), top = std::max(r[1] - absPosition_[1], 0);
-    const s32 right = std::min(r[2] - absPosition_[0], dimension_[0]);
-    const s32 bottom = std::min(r[3] - absPosition_[1], dimension_[1]);
+    // Every pixel past the shown frame misses: a Dimension enlarged past the
+    // frame adds nothing to walk.
+    const u8* data = nullptr;
+    s32 rowLength = 0;
+    frame->GetHitData(&data, &rowLength);
+    const s32 left = std::max(SaturatedSum(r[0], -s64(absPosition_[0])), 0);
+    const s32 top = std::max(SaturatedSum(r[1], -s64(absPosition_[1])), 0);
+    const s32 right = std::min({SaturatedSum(r[2], -s64(absPosition_[0])), dimension_[0], rowLength});
+    const s32 bottom = std::min({SaturatedSum(r[3], -s64(absPosition_[1])), dimension_[1], frame->GetDesc()->height});
     for (s32 y = top; y < bottom; ++y)
         for (s32 x = left; x < right; ++x)
             if (TestHitPixel(frame, x, y, alphaThreshold_) == 1) return true;

@@ -67,6 +67,7 @@ int VLUnitTimer::Update(float dt)
     elapsed_ += dt;
     const float time = time_ > 0.0f ? time_ : 0.0f;
     while (elapsed_ >= time) {
+        const float before = elapsed_;
         if (loop_) {
             elapsed_ -= time;
         } else {
@@ -79,7 +80,9 @@ int VLUnitTimer::Update(float dt)
             SetEnabled(false);
             return 0;
         }
-        if (time == 0.0f) break;
+        // A Time below the float step of the count no longer lowers it: such
+        // a timer times out once an update, as with Time 0, rather than spin.
+        if (time == 0.0f || elapsed_ == before) break;
     }
     return 0;
 }

@@ -98,8 +98,10 @@ TEST_F(EditorGizmoGLTest, Node2DMoveGizmo)
     core.SetUserValue(vlx::EDITOR_TOOL_MOVE);
     const std::vector<u32> frame = Overlay(node);
     ExpectGolden(frame, "node2d_move");
-    EXPECT_TRUE(Lit(frame, 80, 80));
-    EXPECT_TRUE(Lit(frame, 40, 40));
+    // The handles are opaque, in the 3D gizmo's x and y colours: with alpha 0
+    // the 2D device's alpha test would leave them unseen.
+    EXPECT_EQ(frame[std::size_t(80) * kSize + 80] & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(frame[std::size_t(40) * kSize + 40] & 0xFFFFFF, 0x00FF00u);
 }
 
 } // namespace

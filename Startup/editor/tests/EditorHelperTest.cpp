@@ -1,6 +1,8 @@
 // The editor helpers on a test-made core in editor mode: which units get
 // one, what they draw per tool, handle picks at known screen points, drags
 // and the attribute changes they record, and area point edits.
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include "editor/VLEditorContext.h"
 #include "editor/VLUnit2DEditor.h"
@@ -141,6 +143,32 @@ TEST_F(EditorHelperTest, ToolModeDecidesWhatTheLightDrawsAndWhatPicks)
     const int away[2] = {5, 5};
     EXPECT_FALSE(light->Pick(away, nullptr, camera));
     EXPECT_FALSE(light->Editor()->IsDragging());
+}
+
+// Handles show whole from every side and over everything: their boxes and
+// filled circles are drawn without culling, and the turn circles' rims and
+// radii without depth test, as the move lines are; the outline keeps it.
+TEST_F(EditorHelperTest, HandlesAreDrawnWithoutCullingAndTurnLinesOverEverything)
+{
+    vlx::VLUnitLight* light = LightAt({0, 0, 0});
+    for (int tool : {vlx::EDITOR_TOOL_MOVE, vlx::EDITOR_TOOL_ROTATE}) {
+        SCOPED_TRACE(tool);
+        core.SetUserValue(tool);
+        device3D.lines.clear();
+        device3D.lineFlags.clear();
+        device3D.cullModes.clear();
+        light->DrawOverlay();
+        ASSERT_FALSE(device3D.cullModes.empty());
+        EXPECT_EQ(std::count(device3D.cullModes.begin(), device3D.cullModes.end(), 0),
+                  std::ptrdiff_t(device3D.cullModes.size()));
+        // Twelve outline edges, then the handles' lines: three circles of 64
+        // segments and two lines of each filled circle's radius when turning.
+        const std::size_t handleLines = tool == vlx::EDITOR_TOOL_MOVE ? 3u : 3u * 64u + 3u * 2u;
+        ASSERT_EQ(device3D.lineFlags.size(), 12u + handleLines);
+        EXPECT_EQ(std::count(device3D.lineFlags.begin(), device3D.lineFlags.begin() + 12, 0), 12);
+        EXPECT_EQ(std::count(device3D.lineFlags.begin() + 12, device3D.lineFlags.end(), 1),
+                  std::ptrdiff_t(handleLines));
+    }
 }
 
 // A click on a handle alone, far from the unit's own shape, picks the unit
@@ -376,6 +404,66 @@ TEST_F(EditorHelperTest, TwoDimensionalHandlesPickAndDrag)
     const int above[2] = {107, 100};
     ASSERT_EQ(editor->Drag(above, delta, nullptr), 0);
     EXPECT_NEAR(node->GetRotation(), 1.5f * vlx::VL_PI, 1e-5f);
+}
+
+// Positions, sizes and drags at the ends of the int range: the 2D helpers'
+// outlines, handles and moves stay at the ends instead of wrapping.
+TEST_F(EditorHelperTest, TwoDimensionalHelpersHoldTheirSumsAtTheIntEnds)
+{
+    vlx::VLUnitNode2D* node = Make<vlx::VLUnitNode2D>(factory->FindClassByName("Node2D"), "N");
+    const vlx::s32 corner[2] = {INT_MAX, INT_MIN};
+    node->SetPosition(corner);
+    Set(node, "Size", "4294967295");
+    core.SetUserValue(vlx::EDITOR_TOOL_MOVE);
+    device3D.calls.clear();
+    node->DrawOverlay();
+    const auto drawn = [&](const std::string& call) {
+        return std::find(device3D.calls.begin(), device3D.calls.end(), call) != device3D.calls.end();
+    };
+    // The square of half-size Size, from end to end.
+    EXPECT_TRUE(drawn("DrawLine2D -2147483648,-2147483648 2147483647,-2147483648"));
+    EXPECT_TRUE(drawn("DrawLine2D 2147483647,2147483647 -2147483648,2147483647"));
+    // The x handle's square, 40 pixels right of the end.
+    EXPECT_TRUE(drawn("DrawRect2D 2147483642,-2147483648,2147483647,-2147483638"));
+    const int delta[2] = {10, -10};
+    const int anywhere[2] = {0, 0};
+    ASSERT_EQ(node->Editor()->Drag(anywhere, delta, nullptr), 0);
+    EXPECT_EQ(node->GetPosition()[0], INT_MAX);
+    EXPECT_EQ(node->GetPosition()[1], INT_MIN);
+    // A rotation that is not a number leaves the turn handle on the position.
+    core.SetUserValue(vlx::EDITOR_TOOL_ROTATE);
+    const vlx::s32 at[2] = {100, 200};
+    node->SetPosition(at);
+    node->SetRotation(std::nanf(""));
+    const int onPosition[2] = {100, 200};
+    EXPECT_TRUE(node->Editor()->PickHandle(onPosition, nullptr));
+
+    vlx::VLUnitArea* area = Make<vlx::VLUnitArea>(factory->FindClassByName("Area"), "A");
+    const vlx::s32 farRight[2] = {INT_MAX - 10, 0};
+    area->SetPosition(farRight);
+    auto* editor = static_cast<vlx::VLUnitAreaEditor*>(area->Editor());
+    device3D.calls.clear();
+    area->DrawOverlay();
+    EXPECT_TRUE(drawn("DrawLine2D 2147483637,0 2147483647,0"));
+    EXPECT_TRUE(drawn("DrawRect2D 2147483644,-3,2147483647,3"));
+    // Points a whole range away: the nearest is still found, and nothing lies on an edge.
+    const int farLeft[2] = {INT_MIN, INT_MIN};
+    ASSERT_EQ(editor->SelectPoint(farLeft), 0);
+    EXPECT_EQ(editor->SelectedPoint(), 0);
+    EXPECT_FALSE(editor->HitPoint(farLeft));
+    ASSERT_EQ(editor->InsertPoint(farLeft), 0);
+    EXPECT_EQ(area->Outline().size(), 4u);
+    // A point moved past the end stops there.
+    const vlx::s32 nearRight[2] = {INT_MAX - 100, 0};
+    area->SetPosition(nearRight);
+    const int far[2] = {INT_MAX, INT_MAX};
+    const int third[2] = {INT_MAX - 20, 60};
+    ASSERT_EQ(editor->SelectPoint(third), 0);
+    ASSERT_EQ(editor->SelectedPoint(), 2);
+    ASSERT_EQ(editor->MovePoint(far), 0);
+    ASSERT_EQ(editor->MovePoint(far), 0);
+    EXPECT_EQ(area->Outline()[2].x, INT_MAX);
+    EXPECT_EQ(area->Outline()[2].y, INT_MAX);
 }
 
 TEST_F(EditorHelperTest, AreaPointsAreSelectedMovedInsertedAndRemoved)

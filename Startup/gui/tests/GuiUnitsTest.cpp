@@ -1,6 +1,7 @@
 // The bitmap font, text and button units on the recording device: glyph
 // tables from the page's alpha, what reaches the device when a text is
 // drawn, AutoDimension and alignment, and the button's frames and events.
+#include <climits>
 #include <cstring>
 #include <lua.hpp>
 #include "GuiFixture.h"
@@ -263,6 +264,42 @@ TEST_F(GuiTextTest, AutoDimensionFollowsTheTextAndAlignmentKeepsItsEdge)
     Set(text, "Text", "A");
     EXPECT_EQ(text->GetDimension()[0], 50);
     EXPECT_EQ(text->GetDimension()[1], 40);
+}
+
+// A CharSpacing or Scale a script sets at the ends of their range measures
+// the text at most a whole int range wide; an aligned text at the end of the
+// range stays there.
+TEST_F(GuiTextTest, SpacingsAndScalesAtTheEndsMeasureAtMostTheIntRange)
+{
+    VLGUIFont* font = MakeFont(StandardPage());
+    const struct {
+        const char* attribute;
+        const char* value;
+    } rows[] = {
+        {"CharSpacing", "2147483647"},
+        {"CharSpacing", "-2147483648"},
+        {"Scale~X~Y", "1e38"},
+        {"Scale~X~Y", "1e9"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.attribute) + " " + row.value);
+        VLGUIText* text = MakeText(font, "AA", row.value);
+        Set(text, row.attribute, row.value);
+        EXPECT_EQ(text->GetDimension()[0], INT_MAX);
+        lua_State* L = ScriptFor(text);
+        ASSERT_EQ(Run(L, "w = u.GetTextSize().width"), "");
+        lua_getglobal(L, "w");
+        EXPECT_EQ(lua_tointeger(L, -1), INT_MAX);
+        lua_pop(L, 1);
+    }
+    VLGUIText* right = MakeText(font, "AA", "R");
+    right->SetPosition(At(INT_MAX, 0));
+    Set(right, "Alignment~Left~Center~Right", "2");
+    Set(right, "Text", "A");
+    EXPECT_EQ(right->GetPosition()[0], INT_MAX);
+    right->SetPosition(At(INT_MIN, 0));
+    Set(right, "Text", "AAAA");
+    EXPECT_EQ(right->GetPosition()[0], INT_MIN);
 }
 
 // Textures are shared by path: a page a sprite loaded first, keeping no

@@ -2,6 +2,7 @@
 // choose: line breaks and escapes, alignment, word wrap, clipping, the
 // bounding box and the rounding of pixel positions.
 #include <gtest/gtest.h>
+#include <climits>
 #include <map>
 #include <string>
 #include "gui/VLGUI.h"
@@ -313,6 +314,51 @@ TEST_F(TextLayoutTest, NegativePenPositionsRoundDown)
     ASSERT_EQ(Lay("j", s, 0, 0), 0);
     EXPECT_EQ(out.destinations[0].x, -3);
     EXPECT_EQ(out.box[0], -3);
+}
+
+// Origins, spacings, clips and widths a script sets anywhere in the int range,
+// and scales that push a pixel position past it: every position and box edge
+// is held at the ends of the range.
+TEST_F(TextLayoutTest, PositionsAtTheIntEndsAreHeldThere)
+{
+    const struct {
+        const char* name;
+        int x, y;
+        s32 charSpacing;
+        float scaleX;
+        s32 maxWidth, alignment;
+        s32 clip[4];
+        std::vector<int> xs;
+        s32 left, right; // of the box
+    } rows[] = {
+        {"spacing at the top", 0, 0, INT_MAX, 1.0f, 0, 0, {}, {0, INT_MAX}, 0, INT_MAX},
+        {"spacing at the bottom", 0, 0, INT_MIN, 1.0f, 0, 0, {}, {0, INT_MIN}, INT_MIN, 6},
+        {"scale 1e9", 0, 0, 0, 1e9f, 0, 0, {}, {0, INT_MAX}, 0, INT_MAX},
+        {"scale 1e38", 0, 0, 0, 1e38f, 0, 0, {}, {0, INT_MAX}, 0, INT_MAX},
+        // The box starts at 10000000 and -10000000: glyphs all past a start
+        // leave that edge there.
+        {"origin at the ends", INT_MAX, INT_MIN, 0, 1.0f, 0, 0, {}, {INT_MAX, INT_MAX}, 10000000, INT_MAX},
+        {"right-aligned in a width at the bottom", 0, 0, 0, 1.0f, INT_MIN, 2, {}, {}, INT_MIN, -10000000},
+        {"a clip of the whole range", 5, 5, 0, 1.0f, 0, 0, {INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {5, 11}, 5, 17},
+        {"a glyph wider than the range cut by a clip", 0, 0, INT_MIN, 1e9f, 0, 0, {100, 0, 200, 10}, {100, 100},
+         INT_MIN, INT_MAX},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        VLGUITextSettings s;
+        s.charSpacing = row.charSpacing;
+        s.scaleX = row.scaleX;
+        s.maxWidth = row.maxWidth;
+        s.alignment = row.alignment;
+        std::copy(row.clip, row.clip + 4, s.clip);
+        ASSERT_EQ(Lay("ab", s, row.x, row.y), 0);
+        EXPECT_EQ(Xs(), row.xs);
+        EXPECT_EQ(out.box[0], row.left);
+        EXPECT_EQ(out.box[2], row.right);
+        if (row.y == INT_MIN) {
+            EXPECT_EQ(out.box[1], INT_MIN);
+        }
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // unit's texture compared with the same text rendered by FreeType here,
 // glyph by glyph: white, with alpha equal to coverage, overlaps combined by OR.
 #include <cctype>
+#include <climits>
 #include <fstream>
 #include <iterator>
 #include "FreeTypeReference.h"
@@ -181,6 +182,30 @@ TEST_F(UnicodeTextTest, AutoScaleStretchesAndTheWindowCuts)
     // A window that misses the text draws nothing.
     const vlx::s32 away[4] = {0, 0, left, 1000};
     unit->SetWindow(away);
+    device.draws.clear();
+    unit->Draw();
+    EXPECT_TRUE(device.draws.empty());
+}
+
+// A text placed at the ends of the int range is drawn there, and a window at
+// the other end cuts it all away, rather than its offsets wrapping.
+TEST_F(UnicodeTextTest, ATextAtTheIntEndsIsDrawnThereAndCutByAFarWindow)
+{
+    VLGUIUnicodeText* unit = MakeUnicode("far.txt", Utf16(u"Hx"));
+    ASSERT_NE(TextureOf(unit), nullptr);
+    // The glyphs' box begins below the line's top: its offset is added.
+    ASSERT_GT(unit->TextOrigin()[1], 0);
+    const vlx::s32 corner[2] = {INT_MAX, INT_MAX};
+    unit->SetPosition(corner);
+    device.draws.clear();
+    unit->Draw();
+    ASSERT_EQ(device.draws.size(), 1u);
+    EXPECT_EQ(device.draws[0].destinations[0].x, INT_MAX);
+    EXPECT_EQ(device.draws[0].destinations[0].y, INT_MAX);
+    const vlx::s32 other[2] = {INT_MIN, INT_MIN};
+    unit->SetPosition(other);
+    const vlx::s32 window[4] = {INT_MAX - 10, INT_MAX - 10, INT_MAX, INT_MAX};
+    unit->SetWindow(window);
     device.draws.clear();
     unit->Draw();
     EXPECT_TRUE(device.draws.empty());

@@ -1,3 +1,4 @@
+#include <climits>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -369,6 +370,24 @@ TEST_F(SceneManagerTest, AFullScreenCameraReplacesTheReplaceableFullScreenOne)
     scene.RemoveCamera(&small);
     EXPECT_EQ(scene.Convert3DTo2D(point, screen), 1);
     EXPECT_EQ(screen[0], -10000);
+}
+
+// Viewports a script sets at the ends of the int range are never taken for
+// the screen's: their sizes are held at the ends rather than wrapped.
+TEST_F(SceneManagerTest, ViewportsAtTheIntEndsAreNotFullScreen)
+{
+    TestCamera tall(Drawn("tall"), "T", {0, INT_MIN, 800, INT_MAX});
+    TestCamera wide(Drawn("wide"), "W", {INT_MIN, 0, INT_MAX, 600});
+    TestCamera upside(Drawn("upside"), "U", {0, INT_MAX, 800, INT_MIN});
+    scene.AddCamera(&tall);
+    scene.AddCamera(&wide);
+    scene.AddCamera(&upside);
+    EXPECT_EQ(scene.Cameras(), (std::vector<vlx::VLSceneCamera*>{&tall, &wide, &upside}));
+    EXPECT_EQ(scene.FindActiveCamera(), &tall);
+    TestCamera screen(Drawn("screen"), "S", {0, 0, 800, 600});
+    scene.AddCamera(&screen);
+    EXPECT_EQ(scene.FindActiveCamera(), &screen);
+    EXPECT_TRUE(tall.active);
 }
 
 TEST_F(SceneManagerTest, TheTwoDimensionalTransformRoundsHalfUp)

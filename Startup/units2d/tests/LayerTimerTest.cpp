@@ -103,6 +103,26 @@ TEST_F(LayerTimerTest, LayersHandTheirMembersOverAfterTheOtherUnitsInTheOrderMet
     EXPECT_TRUE(first->Members().empty());
 }
 
+// A unit with a Layer of its own inside an ancestor's Layer goes to its own,
+// but the walk below it keeps the ancestor's: its children go there.
+TEST_F(LayerTimerTest, ALayerInsideAnAncestorsLayerHoldsTheUnitButNotItsChildren)
+{
+    auto* first = MakeOf<vlx::VLUnitLayer>("Layer", "first");
+    auto* second = MakeOf<vlx::VLUnitLayer>("Layer", "second");
+    vlx::VLUnitRect* parent = Rect("p", 10, second);
+    vlx::VLUnitRect* child = Rect("c", 20, first);
+    SetParent(child, parent);
+    vlx::VLUnitRect* grandchild = Rect("g", 1);
+    SetParent(grandchild, child);
+    Rect("o", 5);
+    // Placed from their parents: 10, 10 + 20, 30 + 1. After o, first holds c;
+    // second holds p and g.
+    EXPECT_EQ(DrawnXs(), (std::vector<int>{5, 30, 10, 31}));
+    // Alone, the child's own layer holds it and its child again, before second.
+    SetParent(child, nullptr);
+    EXPECT_EQ(DrawnXs(), (std::vector<int>{5, 20, 21, 10}));
+}
+
 // What a frame's collection learns of a unit, whether it is a layer and which
 // layer it belongs to, follows every change made between two frames.
 TEST_F(LayerTimerTest, LayerChangesBetweenFramesShowInTheNextFrame)
@@ -173,14 +193,28 @@ TEST_F(LayerTimerTest, TimeOutsFollowTheTable)
         {"negative time counts as 0", "-1", true, true, {0.1f, 0.1f}, 2, 0.2f, true},
         {"neither loop nor autodisable restarts by itself", "1", false, false, {0.6f, 0.6f, 0.6f, 0.6f}, 2, 0.0f,
          true},
+        // Subtracting such a Time leaves the count as it was.
+        {"a time below the float step of the count: one an update", "1e-30", true, true, {0.1f, 0.1f}, 2, 0.2f,
+         true},
+        {"an infinite frame: one an update", "1", true, true, {INFINITY, 0.1f}, 2, INFINITY, true},
+    };
+    vlx::VLUnitTimer* timer = nullptr;
+    // A runaway repetition is stopped from its own handler, so that it fails
+    // the row rather than hang the test.
+    scripts.onCall = [&](vlx::VLUnit*, const std::string& name) {
+        if (name == "OnTimeOut" && scripts.Of("OnTimeOut").size() > 100) Set(timer, "Loop", "false");
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         scripts.calls.clear();
-        vlx::VLUnitTimer* timer = Timer(row.name, row.time, row.loop, row.autodisable);
+        timer = Timer(row.name, row.time, row.loop, row.autodisable);
         for (float dt : row.steps) factory->Update(dt);
         EXPECT_EQ(scripts.Of("OnTimeOut").size(), row.timeOuts);
-        EXPECT_NEAR(timer->Elapsed(), row.elapsed, 1e-5);
+        if (std::isinf(row.elapsed)) {
+            EXPECT_EQ(timer->Elapsed(), row.elapsed);
+        } else {
+            EXPECT_NEAR(timer->Elapsed(), row.elapsed, 1e-5);
+        }
         EXPECT_EQ(timer->IsEnabled(), row.enabled);
         timer->Release();
     }

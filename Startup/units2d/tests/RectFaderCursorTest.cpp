@@ -1,6 +1,7 @@
 // Rects fill their rectangle unscaled; faders run their colour over the
 // period and raise "OnFaderStart" and "OnFaderEnd" in order; the cursor
 // keeps its hotspot under the mouse.
+#include <cmath>
 #include <cstdio>
 #include "Scene2DFixture.h"
 #include "units2d/VLUnitFader.h"
@@ -111,6 +112,16 @@ TEST_F(RectFaderCursorTest, FaderColoursFollowTheCurve)
         // The weighted sum would truncate 0.3 x 15 / 0.3 to 14.
         {"the end is the end colour itself", 0xFF000000u, 0x0F0F0F0Fu, "0.3", false, {0.5f}, {0x0F0F0F0Fu}},
         {"fading out ends on the colour itself", 0x0F0F0F0Fu, 0xFF000000u, "0.3", true, {0.5f}, {0x0F0F0F0Fu}},
+        // Weights near the float range, or no end to weigh by.
+        {"a period near the float range", 0xFF000000u, 0x00FFFFFFu, "1e38", false, {1.0f}, {0xFF000000u}},
+        {"the same fading out", 0xFF000000u, 0x00FFFFFFu, "3.4e38", true, {1.0f}, {0x00FFFFFFu}},
+        {"an infinite period holds the first colour", 0xFF000000u, 0x00FFFFFFu, "1e39", false, {1.0f, 1e30f},
+         {0xFF000000u, 0xFF000000u}},
+        {"the same fading out", 0xFF000000u, 0x00FFFFFFu, "1e39", true, {1.0f}, {0x00FFFFFFu}},
+        {"a period that is not a number holds it too", 0xFF000000u, 0x00FFFFFFu, "nan", false, {1.0f},
+         {0xFF000000u}},
+        {"a period of minus infinity ends at once", 0xFF000000u, 0x00FFFFFFu, "-1e39", false, {0.01f},
+         {0x00FFFFFFu}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -118,7 +129,9 @@ TEST_F(RectFaderCursorTest, FaderColoursFollowTheCurve)
         Set(fader, "FadeOut", row.fadeOut ? "true" : "false");
         Set(fader, "Color", Hex(row.from));
         Set(fader, "ColorEnd", Hex(row.to));
-        Set(fader, "Period", row.period);
+        // Past the float range a text gives an infinity; a script alone gives not a number.
+        if (std::string(row.period) == "nan") fader->SetPeriod(std::nanf(""));
+        else Set(fader, "Period", row.period);
         Set(fader, "Autoplay", "true");
         fader->SetEnabled(true);
         // Fading out starts from the end colour.

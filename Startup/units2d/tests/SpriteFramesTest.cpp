@@ -1,6 +1,8 @@
 // Sprite frames: loading the image list, failures raising "OnError", the
 // frame index and the unit's size, the script methods, and what reaches the
 // device when a sprite is drawn.
+#include <climits>
+#include <cstdio>
 #include <fstream>
 #include "Units2DFixture.h"
 
@@ -262,6 +264,37 @@ TEST_F(SpriteFramesTest, SaveThatWritesNothingSaysWhy)
         EXPECT_TRUE(Reported("Save wrote no file " + c.path + ": " + c.why));
     }
     EXPECT_FALSE(std::ifstream(dir.File("none.tga")).good());
+}
+
+// No image a sprite shows is larger than the device's largest texture, nor
+// can a TGA file hold a side past 65535: a larger Dimension is refused before
+// a buffer of its size is made.
+TEST_F(SpriteFramesTest, SaveRefusesADimensionPastWhatItsImageCanBe)
+{
+    const std::string image = WriteImage("p.tga", Filled(2, 2, 0xFF00FF00u));
+    VLUnitSprite* sprite = MakeSprite("S");
+    sprite->SetImages(&image);
+    const std::string out = vlos::ToEnginePath(dir.File("big.tga"));
+    const struct {
+        int deviceSide; // 0: not known
+        s32 width, height;
+        bool written;
+    } cases[] = {
+        {2048, 2048, 1, true},          {2048, 2049, 1, false},   {2048, 1, 2049, false},
+        {2048, 1000000, 1000000, false}, {2048, INT_MAX, 1, false}, {0, 65535, 1, true},
+        {0, 65536, 1, false},           {100000, 1, 65536, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.deviceSide) + ": " + std::to_string(c.width) + " x " + std::to_string(c.height));
+        device.maxTextureSide = c.deviceSide;
+        std::remove(dir.File("big.tga").c_str());
+        reports.clear();
+        const s32 size[2] = {c.width, c.height};
+        sprite->SetDimension(size);
+        Run(ScriptFor(sprite), "u.Save([[" + out + "]])");
+        EXPECT_EQ(std::ifstream(dir.File("big.tga")).good(), c.written);
+        EXPECT_EQ(Reported("Save wrote no file " + out + ": the sprite is larger than its image can be"), !c.written);
+    }
 }
 
 } // namespace

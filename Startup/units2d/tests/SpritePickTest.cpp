@@ -2,6 +2,7 @@
 // frame, by hit-data mode and threshold, and picks through the pixel source
 // of a sprite's module object.
 #include <algorithm>
+#include <climits>
 #include "Units2DFixture.h"
 #include "vlx/IVLExternal.h"
 #include "vlx/IVLUnitSpriteExternal.h"
@@ -188,6 +189,41 @@ TEST_F(SpritePickTest, CollisionsNeedAnOpaquePixelInTheOverlap)
     const s32 at[2] = {1, 0};
     plain->SetPosition(at);
     EXPECT_TRUE(a->HitTest(plain, true));
+}
+
+// Only the part of the overlap inside the shown frame is walked: Dimensions a
+// script enlarged to the int ends over a transparent 2 x 2 frame answer at
+// once, whatever the positions.
+TEST_F(SpritePickTest, CollisionsWalkOnlyTheShownFrame)
+{
+    const std::string clear = WriteImage("clear.tga", Filled(2, 2, 0x00FFFFFFu));
+    const std::string opaque = WriteImage("opaque.tga", Filled(2, 2, 0xFFFFFFFFu));
+    VLUnitSprite* a = MakeSprite("A");
+    VLUnitSprite* b = MakeSprite("B");
+    const s32 huge[2] = {INT_MAX, INT_MAX};
+    const struct {
+        const std::string* image;
+        s32 a[2], b[2];
+        bool hit;
+    } cases[] = {
+        {&clear, {0, 0}, {0, 0}, false},
+        {&clear, {INT_MIN, INT_MIN}, {0, 0}, false},
+        {&clear, {INT_MIN, INT_MIN}, {INT_MIN, INT_MIN}, false},
+        {&opaque, {INT_MIN, INT_MIN}, {INT_MIN, INT_MIN}, true},
+        {&opaque, {INT_MIN, INT_MIN}, {INT_MIN + 2, INT_MIN}, false}, // past the frame
+        {&opaque, {-1, -1}, {0, 0}, true},
+        {&opaque, {-2, 0}, {0, 0}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(*c.image + " " + std::to_string(c.a[0]) + " " + std::to_string(c.b[0]));
+        for (VLUnitSprite* sprite : {a, b}) {
+            sprite->SetImages(c.image);
+            sprite->SetDimension(huge);
+        }
+        a->SetPosition(c.a);
+        b->SetPosition(c.b);
+        EXPECT_EQ(a->HitTest(b, true), c.hit);
+    }
 }
 
 } // namespace

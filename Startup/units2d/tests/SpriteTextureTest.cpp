@@ -300,6 +300,42 @@ TEST_F(SpriteTextureTest, SnapshotsTakeTheScreenRectangleInDevicePixels)
     EXPECT_TRUE(device.draws.empty());
 }
 
+// A zoomed snapshot no texture of the device can hold is not taken: the
+// sprite keeps its image, as when the screen cannot be captured. Rectangles
+// at the int ends are held to the screen.
+TEST_F(SpriteTextureTest, SnapshotsPastTheLargestTextureLeaveTheSpriteAsItWas)
+{
+    const std::string frame = WriteImage("a.tga", Filled(4, 4, 0xFFFFFFFFu));
+    const struct {
+        const char* call;
+        s32 width, height; // 0: no snapshot texture
+        bool taken;
+    } cases[] = {
+        {"u.TakeSnapshot(0, 10, 0, 10, 204.8)", 2048, 10, true}, // the device's largest side
+        {"u.TakeSnapshot(0, 10, 0, 10, 205)", 0, 0, false},
+        {"u.TakeSnapshot(0, 10, 0, 10, 1, 100000)", 0, 0, false},
+        {"u.TakeSnapshot(0, 10, 0, 10, 1e38, 1e38)", 0, 0, false},
+        {"u.TakeSnapshot(0, 10, 0, 10, 1/0)", 0, 0, false},
+        {"u.TakeSnapshot(0, 10, 0, 10, 0/0)", 0, 0, true},
+        {"u.TakeSnapshot(0, 10, 0, 10, -3)", 0, 0, true},
+        {"u.TakeSnapshot(1e10, -1e10, 1e10, -1e10)", 0, 0, true},
+        {"u.TakeSnapshot(-1e10, 1e10, -1e10, 1e10)", 800, 600, true},
+        {"u.TakeSnapshot(2147483647, -2147483648)", 0, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        VLUnitSprite* sprite = MakeSprite(c.call);
+        sprite->SetImages(&frame);
+        ASSERT_TRUE(sprite->HasFrames());
+        ASSERT_EQ(Run(ScriptFor(sprite), c.call), "");
+        EXPECT_EQ(sprite->HasFrames(), !c.taken);
+        EXPECT_EQ(sprite->IsSnapshot(), c.taken);
+        RecordingTexture* texture = sprite->ExternalTexture() ? External(sprite) : nullptr;
+        EXPECT_EQ(texture ? texture->size[0] : 0, c.width);
+        EXPECT_EQ(texture ? texture->size[1] : 0, c.height);
+    }
+}
+
 // A render target still bound from the last unit drawn does not size the
 // capture: the snapshot holds the screen, its rectangle held to the screen.
 TEST_F(SpriteTextureTest, ASnapshotWhileARenderTargetIsBoundTakesTheScreen)

@@ -138,6 +138,7 @@ public:
     vlx::VLMatrix4 transforms[3];
     std::vector<std::pair<std::vector<float>, vlx::u32>> lines;
     std::vector<int> lineFlags;
+    std::vector<vlx::s32> cullModes; // of every SetRenderStates
     RecordingPS* lastPixelShader = nullptr;
     RecordingVS* lastVertexShader = nullptr;
     int liveShaders = 0;
@@ -174,6 +175,11 @@ public:
     {
         if (stage >= 0 && stage < 8) stageTextures[stage] = texture;
         return RecordingGraphicDevice::SetTexture(stage, texture);
+    }
+    int SetRenderStates(const vlx::VLRenderStates* states) override
+    {
+        cullModes.push_back(states->cullMode);
+        return 0;
     }
     int DrawLine3D(const vlx::VLFloat6* fromTo, vlx::u32 colour, int flags) override
     {

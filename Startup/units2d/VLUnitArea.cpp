@@ -1,4 +1,8 @@
 #include "VLUnitArea.h"
+
+#include <algorithm>
+#include <climits>
+
 #include "units/VLAttributeRow.h"
 #include "core/HostCore.h"
 #include "editor/VLUnitAreaEditor.h"
@@ -22,6 +26,9 @@ int Quadrant(const VLPos2D& p, s64 tx, s64 ty)
     if (p.x >= tx) return p.y >= ty ? 0 : 3;
     return p.y >= ty ? 1 : 2;
 }
+
+// Script-set positions and outline points reach the int ends: their sums stop there.
+s32 SaturatedSum(s64 a, s64 b) { return static_cast<s32>(std::clamp<s64>(a + b, INT_MIN, INT_MAX)); }
 
 } // namespace
 
@@ -120,8 +127,8 @@ VLPos2D VLUnitArea::Center() const
     center.x = position_[0];
     center.y = position_[1];
     for (const VLPos2D& p : outline_) {
-        center.x += p.x;
-        center.y += p.y;
+        center.x = SaturatedSum(center.x, p.x);
+        center.y = SaturatedSum(center.y, p.y);
     }
     return center;
 }

@@ -46,6 +46,9 @@ namespace fs = std::filesystem;
 // The values each number is set to, as the driver script's table holds them.
 const char* const kValues[] = {"0/0", "1/0", "-1/0", "1e38", "-1e38", "2147483647", "-2147483648", "0", "-1"};
 constexpr int kValueCount = static_cast<int>(sizeof kValues / sizeof kValues[0]);
+// The script's indexes of 0 and of -1, an opaque white as a colour.
+constexpr int kZero = kValueCount - 1;
+constexpr int kOpaqueWhite = kValueCount;
 
 struct Method {
     std::string name;
@@ -56,6 +59,7 @@ struct Method {
 struct ClassTable {
     std::string name;
     std::vector<std::string> elements; // Position_X, Dimension_Width, Period...
+    std::vector<std::string> colours;  // those of the elements that are colours
     std::vector<Method> methods;       // its own and its ancestors'
 };
 
@@ -121,7 +125,10 @@ std::vector<ClassTable> ReadRegistry()
         table.name = cls->name;
         for (const vlx::SAttributeEntry& a : cls->attributes) {
             if (!a.scriptVisible || a.readOnly || a.getter || !IsNumeric(a.type)) continue;
-            for (const std::string& element : ElementNames(a)) table.elements.push_back(element);
+            for (const std::string& element : ElementNames(a)) {
+                table.elements.push_back(element);
+                if (a.type == vlx::ATTRIBUTE_COLOR) table.colours.push_back(element);
+            }
         }
         for (int k = c; k >= 0; k = factory->GetClass(k)->parentIndex) {
             for (const auto& m : lua->GetClassMethods(k))
@@ -190,6 +197,7 @@ std::vector<ClassTable> RegisteredClasses()
                 for (const ClassTable& table : ReadRegistry()) {
                     text += table.name;
                     for (const std::string& e : table.elements) text += " " + e;
+                    for (const std::string& e : table.colours) text += " #" + e;
                     text += " |";
                     for (const Method& m : table.methods) text += " " + m.name + ":" + std::to_string(m.arguments);
                     text += "\n";
@@ -221,6 +229,8 @@ std::vector<ClassTable> RegisteredClasses()
         for (std::string word; words >> word;) {
             if (word == "|") {
                 methods = true;
+            } else if (word[0] == '#') {
+                table.colours.push_back(word.substr(1));
             } else if (!methods) {
                 table.elements.push_back(word);
             } else {
@@ -249,20 +259,17 @@ std::string DriverScript()
            "VLLua.LoadLibrary('VLScene')\n" +
            ValuesTable() +
            "local target\n"
-           "local saved = {}\n"
            "function Target(class)\n"
            "  local u, cursor = VLUnitFactory.GetFirstUnit(class)\n"
            "  while not u.IsNull() and u.Index == self.Index do u = VLUnitFactory.GetNextUnit(cursor) end\n"
            "  if u.IsNull() then u = VLUnitFactory.CreatePermanentUnit(class, 0) end\n"
+           // A unit is drawn and picked only when it is shown.
+           "  u.Flags_Visible = true\n"
            "  target = u\n"
            "  return not u.IsNull()\n"
            "end\n"
-           "function Keep(name) saved[name] = target[name] end\n"
            "function Set(name, v) target[name] = values[v] end\n"
-           // A colour reads as a table, which does not write back.
-           "function Restore(name)\n"
-           "  if type(saved[name]) == 'number' then target[name] = saved[name] end\n"
-           "end\n"
+           "function Plain(name) target[name] = 1 end\n"
            "function Call(name, count, v)\n"
            "  local args = {}\n"
            "  for i = 1, count do args[i] = values[v] end\n"
@@ -361,18 +368,7 @@ TEST_P(ExtremeValuesTest, EveryNumberAtTheExtremesKeepsFramesRunning)
     Frame();
     int expected = 1;
 
-    // Each element alone, the others as they were.
-    for (const std::string& element : table.elements) {
-        Drive("Keep", {Text(element)});
-        for (int v = 1; v <= kValueCount; ++v) {
-            SCOPED_TRACE(element + " = " + kValues[v - 1]);
-            Drive("Set", {Text(element), Integer(v)});
-            Frame();
-            ++expected;
-        }
-        Drive("Restore", {Text(element)});
-    }
-    // Each method with every argument at the value.
+    // Each method with every argument at the value, the unit as it was made.
     for (const Method& method : table.methods) {
         for (int v = 1; v <= kValueCount; ++v) {
             SCOPED_TRACE(method.name + " with " + kValues[v - 1]);
@@ -380,6 +376,27 @@ TEST_P(ExtremeValuesTest, EveryNumberAtTheExtremesKeepsFramesRunning)
             Frame();
             ++expected;
         }
+    }
+    // Each element alone, every other number at 1 (a unit on the screen, of
+    // a size, that sums reach the int ends from) but the colours, opaque
+    // white, and a clip window, at 0 (none: a window of any size clips the unit away).
+    const auto plain = [&table, this](const std::string& element) {
+        if (element.rfind("Window_", 0) == 0) return Drive("Set", {Text(element), Integer(kZero)});
+        const bool colour = std::find(table.colours.begin(), table.colours.end(), element) != table.colours.end();
+        if (colour)
+            Drive("Set", {Text(element), Integer(kOpaqueWhite)});
+        else
+            Drive("Plain", {Text(element)});
+    };
+    for (const std::string& element : table.elements) plain(element);
+    for (const std::string& element : table.elements) {
+        for (int v = 1; v <= kValueCount; ++v) {
+            SCOPED_TRACE(element + " = " + kValues[v - 1]);
+            Drive("Set", {Text(element), Integer(v)});
+            Frame();
+            ++expected;
+        }
+        plain(element);
     }
     // Every element at once, then the methods, a copy and a save.
     for (int v = 1; v <= kValueCount; ++v) {

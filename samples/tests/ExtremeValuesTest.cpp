@@ -259,6 +259,7 @@ std::string DriverScript()
            "VLLua.LoadLibrary('VLScene')\n" +
            ValuesTable() +
            "local target\n"
+           "local saved = {}\n"
            "function Target(class)\n"
            "  local u, cursor = VLUnitFactory.GetFirstUnit(class)\n"
            "  while not u.IsNull() and u.Index == self.Index do u = VLUnitFactory.GetNextUnit(cursor) end\n"
@@ -270,6 +271,11 @@ std::string DriverScript()
            "end\n"
            "function Set(name, v) target[name] = values[v] end\n"
            "function Plain(name) target[name] = 1 end\n"
+           "function Keep(name) saved[name] = target[name] end\n"
+           // A colour reads as a table, which does not write back: it is left as set.
+           "function Restore(name)\n"
+           "  if type(saved[name]) == 'number' then target[name] = saved[name] end\n"
+           "end\n"
            "function Call(name, count, v)\n"
            "  local args = {}\n"
            "  for i = 1, count do args[i] = values[v] end\n"
@@ -368,18 +374,11 @@ TEST_P(ExtremeValuesTest, EveryNumberAtTheExtremesKeepsFramesRunning)
     Frame();
     int expected = 1;
 
-    // Each method with every argument at the value, the unit as it was made.
-    for (const Method& method : table.methods) {
-        for (int v = 1; v <= kValueCount; ++v) {
-            SCOPED_TRACE(method.name + " with " + kValues[v - 1]);
-            Drive("Call", {Text(method.name), Integer(method.arguments), Integer(v)});
-            Frame();
-            ++expected;
-        }
-    }
-    // Each element alone, every other number at 1 (a unit on the screen, of
-    // a size, that sums reach the int ends from) but the colours, opaque
-    // white, and a clip window, at 0 (none: a window of any size clips the unit away).
+    // Each element alone, first with the others as made, then with every
+    // other number at 1 (a unit on the screen, of a size, that sums reach
+    // the int ends from) but the colours, opaque white, and a clip window, at
+    // 0 (none: a window of any size clips the unit away). The methods run
+    // between the two, on the unit as made.
     const auto plain = [&table, this](const std::string& element) {
         if (element.rfind("Window_", 0) == 0) return Drive("Set", {Text(element), Integer(kZero)});
         const bool colour = std::find(table.colours.begin(), table.colours.end(), element) != table.colours.end();
@@ -388,16 +387,32 @@ TEST_P(ExtremeValuesTest, EveryNumberAtTheExtremesKeepsFramesRunning)
         else
             Drive("Plain", {Text(element)});
     };
-    for (const std::string& element : table.elements) plain(element);
-    for (const std::string& element : table.elements) {
+    const auto eachAlone = [&](bool restore) {
+        for (const std::string& element : table.elements) {
+            if (restore) Drive("Keep", {Text(element)});
+            for (int v = 1; v <= kValueCount; ++v) {
+                SCOPED_TRACE(element + " = " + kValues[v - 1]);
+                Drive("Set", {Text(element), Integer(v)});
+                Frame();
+                ++expected;
+            }
+            if (restore)
+                Drive("Restore", {Text(element)});
+            else
+                plain(element);
+        }
+    };
+    eachAlone(true);
+    for (const Method& method : table.methods) {
         for (int v = 1; v <= kValueCount; ++v) {
-            SCOPED_TRACE(element + " = " + kValues[v - 1]);
-            Drive("Set", {Text(element), Integer(v)});
+            SCOPED_TRACE(method.name + " with " + kValues[v - 1]);
+            Drive("Call", {Text(method.name), Integer(method.arguments), Integer(v)});
             Frame();
             ++expected;
         }
-        plain(element);
     }
+    for (const std::string& element : table.elements) plain(element);
+    eachAlone(false);
     // Every element at once, then the methods, a copy and a save.
     for (int v = 1; v <= kValueCount; ++v) {
         SCOPED_TRACE(std::string("everything = ") + kValues[v - 1]);

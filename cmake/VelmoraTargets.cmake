@@ -26,7 +26,7 @@ endfunction()
 
 # One test executable per tests/ folder; each test case runs as its own CTest test.
 function(velmora_add_tests name)
-  cmake_parse_arguments(T "" "WORKING_DIRECTORY" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "WORKING_DIRECTORY;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/sanitizer/SanitizerDefaults.cpp)
   target_compile_definitions(${name} PRIVATE
     VELMORA_BIN_DIR="${VELMORA_OUT}" VELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
@@ -38,8 +38,12 @@ function(velmora_add_tests name)
   if(T_WORKING_DIRECTORY)
     set(wd ${T_WORKING_DIRECTORY})
   endif()
-  gtest_discover_tests(${name} WORKING_DIRECTORY ${wd} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT VELMORA_NO_DIALOGS=1)
+  set(timeout)
+  if(T_TIMEOUT)
+    set(timeout TIMEOUT ${T_TIMEOUT})
+  endif()
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${wd} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+    PROPERTIES ENVIRONMENT VELMORA_NO_DIALOGS=1 ${timeout})
 endfunction()
 
 # A program run by hand in sanitizer builds: its leak check at exit stays on,

@@ -1,6 +1,7 @@
 // Areas: their outline cut into triangles by the triangulation code and drawn
 // unscaled, picked by winding inside, outside and on the edges of convex and
 // concave outlines. Node2D: the rotated cross and its pick box.
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -69,6 +70,21 @@ TEST_F(AreaNode2DTest, TheDefaultAreaIsAnInvisibleRectangleCutInTwoThatStillPick
     lua_getglobal(L, "cy");
     EXPECT_EQ(lua_tointeger(L, -2), 170);
     EXPECT_EQ(lua_tointeger(L, -1), 130);
+    lua_pop(L, 2);
+}
+
+// A script can set the position and the points to the int ends: GetCenter's
+// sum stops at them, point by point.
+TEST_F(AreaNode2DTest, GetCenterStopsAtTheIntEnds)
+{
+    vlx::VLUnitArea* area = Area({{-5, -5}, {100, -100}, {-100, 100}}, INT_MAX, INT_MIN);
+    lua_State* L = ScriptFor(area);
+    EXPECT_EQ(Run(L, "c = u.GetCenter() cx = c.x cy = c.y"), "");
+    lua_getglobal(L, "cx");
+    lua_getglobal(L, "cy");
+    // The points' own sum is taken whole, then held to the int range.
+    EXPECT_EQ(lua_tonumber(L, -2), INT_MAX - 5.0);
+    EXPECT_EQ(lua_tonumber(L, -1), static_cast<double>(INT_MIN));
     lua_pop(L, 2);
 }
 

@@ -1,0 +1,511 @@
+// Every unit class the engine and its modules register, at the extremes a
+// script can write: each numeric attribute, element by element, and every
+// class method that takes arguments, set to NaN, the infinities, +-1e38, the
+// ends of the int range, 0 and -1; then frames update, draw and pick, and the
+// unit is copied and the project saved. The classes come from the unit
+// factory of a started engine, so a new class is covered without a word here;
+// each class runs as a test of its own, in a process of its own (one crash
+// hides no other class). A test passes when every frame returned and no
+// sanitizer stopped the program.
+//
+// The last test runs the real program on the sample with a script that sets
+// every unit's numbers to these values, and ends it with SIGTERM.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/StartupApplication.h"
+#include "core/VLCore.h"
+#include "platform/os/OsMessage.h"
+#include "scripting/VLLua.h"
+#include "support/TempDir.h"
+#include "units/VLUnit.h"
+#include "units/VLUnitFactory.h"
+#include "vlx/SScriptArg.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The values each number is set to, as the driver script's table holds them.
+const char* const kValues[] = {"0/0", "1/0", "-1/0", "1e38", "-1e38", "2147483647", "-2147483648", "0", "-1"};
+constexpr int kValueCount = static_cast<int>(sizeof kValues / sizeof kValues[0]);
+// The script's indexes of 0 and of -1, an opaque white as a colour.
+constexpr int kZero = kValueCount - 1;
+constexpr int kOpaqueWhite = kValueCount;
+
+struct Method {
+    std::string name;
+    int arguments = 0;
+};
+
+// One registered class: what a script can write a number to, and its methods.
+struct ClassTable {
+    std::string name;
+    std::vector<std::string> elements; // Position_X, Dimension_Width, Period...
+    std::vector<std::string> colours;  // those of the elements that are colours
+    std::vector<Method> methods;       // its own and its ancestors'
+};
+
+// A test's name shows the class; its parameter the same.
+void PrintTo(const ClassTable& table, std::ostream* out) { *out << table.name; }
+
+// The number of arguments a method's usage text lists: "(x, y) -> ..." is 2,
+// "([left [, right]])" is 2, "(animation [, {loop, speed}])" is 2.
+int ArgumentCount(const char* usage)
+{
+    if (!usage || usage[0] != '(') return 0;
+    std::string names;
+    int depth = 0;
+    int braces = 0;
+    for (const char* c = usage; *c; ++c) {
+        if (*c == '(' && ++depth == 1) continue;
+        if (*c == ')' && --depth == 0) break;
+        if (*c == '{' && braces++ == 0) names += 't';
+        if (*c == '}') --braces;
+        if (braces == 0 && *c != '[' && *c != ']' && *c != '}' && *c != ' ') names += *c;
+    }
+    int count = 0;
+    std::stringstream in(names);
+    for (std::string name; std::getline(in, name, ',');) count += name.empty() ? 0 : 1;
+    return count;
+}
+
+bool IsNumeric(vlx::AttributeType type)
+{
+    switch (type) {
+    case vlx::ATTRIBUTE_U32:
+    case vlx::ATTRIBUTE_F32:
+    case vlx::ATTRIBUTE_S32:
+    case vlx::ATTRIBUTE_COLOR:
+    case vlx::ATTRIBUTE_ENUM:
+    case vlx::ATTRIBUTE_F32_ROTATION: return true;
+    default: return false;
+    }
+}
+
+// "Position~X~Y~Z" gives Position_X, Position_Y, Position_Z; "Period" itself.
+std::vector<std::string> ElementNames(const vlx::SAttributeEntry& a)
+{
+    std::string name = a.name.substr(0, a.name.find('@'));
+    std::vector<std::string> parts;
+    std::stringstream in(name);
+    for (std::string part; std::getline(in, part, '~');) parts.push_back(part);
+    if (a.type == vlx::ATTRIBUTE_ENUM || parts.size() < 2 || a.count < 2) return {parts.front()};
+    std::vector<std::string> out;
+    for (std::size_t i = 1; i < parts.size() && i <= a.count; ++i) out.push_back(parts.front() + "_" + parts[i]);
+    return out;
+}
+
+std::vector<ClassTable> ReadRegistry()
+{
+    std::vector<ClassTable> out;
+    vlx::VLUnitFactory* factory = vlx::VLUnitFactory::Instance();
+    vlx::VLLua* lua = vlx::VLLua::Instance();
+    for (int c = 0; c < factory->GetClassCount(); ++c) {
+        vlx::SUnitClassEntry* cls = factory->GetClass(c);
+        if (!cls) continue;
+        ClassTable table;
+        table.name = cls->name;
+        for (const vlx::SAttributeEntry& a : cls->attributes) {
+            if (!a.scriptVisible || a.readOnly || a.getter || !IsNumeric(a.type)) continue;
+            for (const std::string& element : ElementNames(a)) {
+                table.elements.push_back(element);
+                if (a.type == vlx::ATTRIBUTE_COLOR) table.colours.push_back(element);
+            }
+        }
+        for (int k = c; k >= 0; k = factory->GetClass(k)->parentIndex) {
+            for (const auto& m : lua->GetClassMethods(k))
+                if (m.name != "IsNull") table.methods.push_back({m.name, ArgumentCount(m.usage)});
+        }
+        out.push_back(table);
+    }
+    return out;
+}
+
+// The sample project as run-demo.sh stages it, with every built module and a
+// driver script in place of the Pulse unit's.
+void StageSample(const vlxtest::TempDir& dir, const std::string& driver)
+{
+    const fs::path root = fs::path(dir.Path());
+    fs::copy(fs::path(VELMORA_SOURCE_DIR) / "samples/project", root, fs::copy_options::recursive);
+    const std::string command = std::string("\"") + VELMORA_BIN_DIR + "/vlpak\" \"" + (root / "paks/sample.vlk").string() +
+                                "\" \"" + (root / "packed").string() + "\" --scramble > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    fs::remove_all(root / "packed");
+    fs::create_directories(root / "modules");
+    for (const fs::path& folder : {fs::path(VELMORA_BIN_DIR) / "modules", fs::path(VELMORA_BIN_DIR) / "../samplemodules"}) {
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == ".so") fs::copy_file(entry.path(), root / "modules" / entry.path().filename());
+    }
+    fs::copy(fs::path(VELMORA_BIN_DIR) / "shaders", root / "shaders", fs::copy_options::recursive);
+    dir.Write("script/pulse.lua", driver);
+}
+
+void PrepareEnvironment(const vlxtest::TempDir& dir)
+{
+    setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    setenv("VELMORA_NO_DIALOGS", "1", 1);
+}
+
+std::string ValuesTable()
+{
+    std::string out = "local values = {";
+    for (int v = 0; v < kValueCount; ++v) out += std::string(v ? ", " : "") + kValues[v];
+    return out + "}\n";
+}
+
+// The classes, read once from a started engine in a child process (so that
+// this process starts clean for the test it runs), one line each:
+// name, then its elements, then its methods as name:arguments.
+std::vector<ClassTable> RegisteredClasses()
+{
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        // Standard output carries the test list: nothing of the engine's goes there.
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        std::string text;
+        {
+            vlxtest::TempDir dir;
+            PrepareEnvironment(dir);
+            StageSample(dir, "");
+            vlxtest::ScopedCurrentDirectory cwd(dir.Path());
+            if (vlx::InitApplication()) {
+                for (const ClassTable& table : ReadRegistry()) {
+                    text += table.name;
+                    for (const std::string& e : table.elements) text += " " + e;
+                    for (const std::string& e : table.colours) text += " #" + e;
+                    text += " |";
+                    for (const Method& m : table.methods) text += " " + m.name + ":" + std::to_string(m.arguments);
+                    text += "\n";
+                }
+            }
+            vlx::ShutdownApplication();
+        }
+        for (std::size_t done = 0; done < text.size();) {
+            const ssize_t n = write(fds[1], text.data() + done, text.size() - done);
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::vector<ClassTable> out;
+    std::stringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::stringstream words(line);
+        ClassTable table;
+        words >> table.name;
+        bool methods = false;
+        for (std::string word; words >> word;) {
+            if (word == "|") {
+                methods = true;
+            } else if (word[0] == '#') {
+                table.colours.push_back(word.substr(1));
+            } else if (!methods) {
+                table.elements.push_back(word);
+            } else {
+                const std::size_t colon = word.rfind(':');
+                table.methods.push_back({word.substr(0, colon), std::atoi(word.c_str() + colon + 1)});
+            }
+        }
+        out.push_back(table);
+    }
+    return out;
+}
+
+const std::vector<ClassTable>& Classes()
+{
+    static const std::vector<ClassTable> classes = RegisteredClasses();
+    return classes;
+}
+
+// The driver: runs in the Pulse unit's script, on one unit of the class
+// under test (a unit of the sample where it has one, with its images and
+// meshes; a new unit of the sample's file otherwise).
+std::string DriverScript()
+{
+    return "VLLua.LoadLibrary('base')\n"
+           "VLLua.LoadLibrary('VLUnitFactory')\n"
+           "VLLua.LoadLibrary('VLScene')\n" +
+           ValuesTable() +
+           "local target\n"
+           "local saved = {}\n"
+           "function Target(class)\n"
+           "  local u, cursor = VLUnitFactory.GetFirstUnit(class)\n"
+           "  while not u.IsNull() and u.Index == self.Index do u = VLUnitFactory.GetNextUnit(cursor) end\n"
+           "  if u.IsNull() then u = VLUnitFactory.CreatePermanentUnit(class, 0) end\n"
+           // A unit is drawn and picked only when it is shown.
+           "  u.Flags_Visible = true\n"
+           "  target = u\n"
+           "  return not u.IsNull()\n"
+           "end\n"
+           "function Set(name, v) target[name] = values[v] end\n"
+           "function Plain(name) target[name] = 1 end\n"
+           "function Keep(name) saved[name] = target[name] end\n"
+           // A colour reads as a table, which does not write back: it is left as set.
+           "function Restore(name)\n"
+           "  if type(saved[name]) == 'number' then target[name] = saved[name] end\n"
+           "end\n"
+           "function Call(name, count, v)\n"
+           "  local args = {}\n"
+           "  for i = 1, count do args[i] = values[v] end\n"
+           "  target[name](unpack(args, 1, count))\n"
+           "end\n"
+           "function Pick()\n"
+           "  for _, p in ipairs({{0, 0}, {400, 300}, {799, 599}}) do\n"
+           "    target.IsPointInside(p[1], p[2])\n"
+           "    VLScene.Convert2DTo3D(p[1], p[2])\n"
+           "  end\n"
+           "end\n"
+           "function Copy()\n"
+           "  target.UpdateInitialState()\n"
+           "  local copy = VLUnitFactory.CopyUnit(target)\n"
+           "  if not copy.IsNull() then VLUnitFactory.CloseUnit(copy) end\n"
+           "end\n";
+}
+
+vlx::SScriptArg Text(const std::string& text)
+{
+    vlx::SScriptArg a;
+    a.type = vlx::SCRIPT_ARG_STRING;
+    a.text = text.c_str();
+    return a;
+}
+
+vlx::SScriptArg Integer(int value)
+{
+    vlx::SScriptArg a;
+    a.type = vlx::SCRIPT_ARG_INTEGER;
+    a.integer = value;
+    return a;
+}
+
+class ExtremeValuesTest : public ::testing::TestWithParam<ClassTable> {
+protected:
+    void SetUp() override
+    {
+        PrepareEnvironment(dir_);
+        StageSample(dir_, DriverScript());
+        cwd_ = std::make_unique<vlxtest::ScopedCurrentDirectory>(dir_.Path());
+        started_ = vlx::InitApplication();
+        ASSERT_TRUE(started_) << vlx::GetStartupErrorCode();
+        core_ = vlx::VLCore::Instance();
+        vlx::IVLUnit* pulse = nullptr;
+        vlx::VLUnitFactory::Instance()->FindUnit("Pulse", nullptr, &pulse);
+        driver_ = vlx::VLUnit::Of(pulse);
+        ASSERT_NE(driver_, nullptr);
+        ASSERT_NE(driver_->ScriptState(), nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (started_) vlx::ShutdownApplication();
+    }
+
+    // A frame updates, draws and picks: it returned when this returns.
+    void Frame()
+    {
+        vlos::OsMessage msg;
+        while (vlos::PeekMessage(&msg)) {
+            vlos::TranslateMessage(msg);
+            vlos::DispatchMessage(msg);
+        }
+        bool keepRunning = true;
+        core_->Update(&keepRunning);
+        core_->Render();
+        Drive("Pick", {});
+        ++frames_;
+    }
+
+    void Drive(const char* function, const std::vector<vlx::SScriptArg>& args, vlx::SScriptArg* result = nullptr)
+    {
+        driver_->CallScript(function, static_cast<int>(args.size()), args.data(), result);
+    }
+
+    void Save()
+    {
+        for (const char* name : {"saved.xvlx", "saved.vlx"}) core_->SaveFile(dir_.File(name), 0, 1);
+    }
+
+    vlxtest::TempDir dir_;
+    std::unique_ptr<vlxtest::ScopedCurrentDirectory> cwd_;
+    bool started_ = false;
+    vlx::VLCore* core_ = nullptr;
+    vlx::VLUnit* driver_ = nullptr;
+    int frames_ = 0;
+};
+
+TEST_P(ExtremeValuesTest, EveryNumberAtTheExtremesKeepsFramesRunning)
+{
+    const ClassTable& table = GetParam();
+    vlx::SScriptArg found;
+    Drive("Target", {Text(table.name)}, &found);
+    ASSERT_TRUE(found.type == vlx::SCRIPT_ARG_BOOLEAN && found.boolean) << "no unit of " << table.name;
+    Frame();
+    int expected = 1;
+
+    // Each element alone, first with the others as made, then with every
+    // other number at 1 (a unit on the screen, of a size, that sums reach
+    // the int ends from) but the colours, opaque white, and a clip window, at
+    // 0 (none: a window of any size clips the unit away). The methods run
+    // between the two, on the unit as made.
+    const auto plain = [&table, this](const std::string& element) {
+        if (element.rfind("Window_", 0) == 0) return Drive("Set", {Text(element), Integer(kZero)});
+        const bool colour = std::find(table.colours.begin(), table.colours.end(), element) != table.colours.end();
+        if (colour)
+            Drive("Set", {Text(element), Integer(kOpaqueWhite)});
+        else
+            Drive("Plain", {Text(element)});
+    };
+    const auto eachAlone = [&](bool restore) {
+        for (const std::string& element : table.elements) {
+            if (restore) Drive("Keep", {Text(element)});
+            for (int v = 1; v <= kValueCount; ++v) {
+                SCOPED_TRACE(element + " = " + kValues[v - 1]);
+                Drive("Set", {Text(element), Integer(v)});
+                Frame();
+                ++expected;
+            }
+            if (restore)
+                Drive("Restore", {Text(element)});
+            else
+                plain(element);
+        }
+    };
+    eachAlone(true);
+    for (const Method& method : table.methods) {
+        for (int v = 1; v <= kValueCount; ++v) {
+            SCOPED_TRACE(method.name + " with " + kValues[v - 1]);
+            Drive("Call", {Text(method.name), Integer(method.arguments), Integer(v)});
+            Frame();
+            ++expected;
+        }
+    }
+    for (const std::string& element : table.elements) plain(element);
+    eachAlone(false);
+    // Every element at once, then the methods, a copy and a save.
+    for (int v = 1; v <= kValueCount; ++v) {
+        SCOPED_TRACE(std::string("everything = ") + kValues[v - 1]);
+        for (const std::string& element : table.elements) Drive("Set", {Text(element), Integer(v)});
+        Frame();
+        for (const Method& method : table.methods)
+            Drive("Call", {Text(method.name), Integer(method.arguments), Integer(v)});
+        Frame();
+        Drive("Copy", {});
+        Save();
+        Frame();
+        expected += 3;
+    }
+    EXPECT_EQ(frames_, expected);
+}
+
+std::string ClassName(const ::testing::TestParamInfo<ClassTable>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(EveryClass, ExtremeValuesTest, ::testing::ValuesIn(Classes()), ClassName);
+
+// The registry was read: a start that failed would leave no class to test.
+TEST(ExtremeValuesRegistryTest, TheEngineAndItsModulesRegisterTheirClasses)
+{
+    std::vector<std::string> names;
+    for (const ClassTable& table : Classes()) names.push_back(table.name);
+    for (const char* name : {"Sprite", "Camera", "Timer", "ParticleEmitter", "Bink", "Timeline", "WarpSprite"})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+}
+
+// The real program on the sample, its script setting every number of every
+// unit to each value in turn, one value a frame: SIGTERM ends it.
+TEST(ExtremeValuesProgramTest, ATerminationSignalEndsTheProgramAtTheExtremes)
+{
+    vlxtest::TempDir dir;
+    std::string script = "VLLua.LoadLibrary('base')\n"
+                         "VLLua.LoadLibrary('VLUnitFactory')\n"
+                         "VLLua.LoadLibrary('VLLog')\n" +
+                         ValuesTable() + "local names = {\n";
+    for (const ClassTable& table : Classes()) {
+        script += "  ['" + table.name + "'] = {";
+        for (const std::string& e : table.elements) script += "'" + e + "', ";
+        script += "},\n";
+    }
+    script += "}\n"
+              "local frame = 0\n"
+              "function OnUpdate(dt)\n"
+              "  frame = frame + 1\n"
+              "  local v = values[(frame - 1) % #values + 1]\n"
+              "  for class, elements in pairs(names) do\n"
+              "    local u, cursor = VLUnitFactory.GetFirstUnit(class)\n"
+              "    while not u.IsNull() do\n"
+              "      if u.Index ~= self.Index then\n"
+              "        for _, e in ipairs(elements) do pcall(function() u[e] = v end) end\n"
+              "      end\n"
+              "      u = VLUnitFactory.GetNextUnit(cursor)\n"
+              "    end\n"
+              "  end\n"
+              "  if frame == #values then VLLog.Log('every value set') end\n"
+              "end\n";
+    PrepareEnvironment(dir);
+    StageSample(dir, script);
+    const std::string program = std::string(VELMORA_BIN_DIR) + "/Startup";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.Path().c_str());
+    posix_spawn_file_actions_addopen(&actions, 2, dir.File("stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+
+    // Every value was set (a loaded machine may take a while).
+    int status = 0;
+    bool set = false;
+    for (int i = 0; i < 1200 && !set; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << dir.Read("stderr.txt");
+        set = fs::exists(dir.File("log.txt")) && dir.Read("log.txt").find("every value set") != std::string::npos;
+    }
+    ASSERT_TRUE(set) << dir.Read("stderr.txt");
+
+    kill(pid, SIGTERM);
+    bool exited = false;
+    for (int i = 0; i < 600 && !exited; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        exited = waitpid(pid, &status, WNOHANG) == pid;
+    }
+    if (!exited) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    ASSERT_TRUE(exited) << "still running after the signal";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << dir.Read("stderr.txt");
+}
+
+} // namespace

@@ -666,13 +666,14 @@ inline bool SegmentIntersectsBox(const VLBox& box, const VLSegment& segment)
     const VLVector3 e{(box.maxX - box.minX) * 0.5f, (box.maxY - box.minY) * 0.5f, (box.maxZ - box.minZ) * 0.5f};
     const VLVector3 t = VectorSubtract(mid, centre);
     const VLVector3 ad{std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)};
-    if (std::fabs(t.x) > e.x + halfLength * ad.x) return false;
-    if (std::fabs(t.y) > e.y + halfLength * ad.y) return false;
-    if (std::fabs(t.z) > e.z + halfLength * ad.z) return false;
-    if (std::fabs(t.y * d.z - t.z * d.y) > e.y * ad.z + e.z * ad.y) return false;
-    if (std::fabs(t.z * d.x - t.x * d.z) > e.x * ad.z + e.z * ad.x) return false;
-    if (std::fabs(t.x * d.y - t.y * d.x) > e.x * ad.y + e.y * ad.x) return false;
-    return true;
+    // Each test keeps the segment only where it holds, so that a box or a
+    // segment of no number (a unit moved to NaN) is hit nowhere.
+    if (!(std::fabs(t.x) <= e.x + halfLength * ad.x)) return false;
+    if (!(std::fabs(t.y) <= e.y + halfLength * ad.y)) return false;
+    if (!(std::fabs(t.z) <= e.z + halfLength * ad.z)) return false;
+    if (!(std::fabs(t.y * d.z - t.z * d.y) <= e.y * ad.z + e.z * ad.y)) return false;
+    if (!(std::fabs(t.z * d.x - t.x * d.z) <= e.x * ad.z + e.z * ad.x)) return false;
+    return std::fabs(t.x * d.y - t.y * d.x) <= e.x * ad.y + e.y * ad.x;
 }
 
 // Max grows to p first, then min shrinks to p.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 #include "vlx/VLMath.h"
@@ -613,6 +614,18 @@ TEST(VLMath, SegmentAgainstBox)
         {{-1.5f, 0, 0, 0, 1.5f, 0}, true, "diagonal cutting an edge"},
     };
     for (const Case& c : cases) EXPECT_EQ(SegmentIntersectsBox(box, c.segment), c.hit) << c.what;
+}
+
+TEST(VLMath, NoNumberMeetsNoBox)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const VLBox box{-1, -1, -1, 1, 1, 1};
+    const VLBox nanBox{nan, -1, -1, nan, 1, 1};
+    const VLSegment through{-5, 0, 0, 5, 0, 0};
+    const VLSegment nanSegment{nan, 0, 0, 5, 0, 0};
+    EXPECT_FALSE(SegmentIntersectsBox(nanBox, through));
+    EXPECT_FALSE(SegmentIntersectsBox(box, nanSegment));
+    EXPECT_FALSE(SegmentIntersectsBox(nanBox, nanSegment));
 }
 
 TEST(VLMath, ExpandBoxAndDistance)

@@ -14,7 +14,12 @@ KeldrinInterface::KeldrinInterface(IVLUnknown* core, const VLAllocator* allocato
 {
 }
 
-KeldrinInterface::~KeldrinInterface() { delete KdUnitSorter::Instance(); }
+KeldrinInterface::~KeldrinInterface()
+{
+    // The script binding outlives the module: it must not keep the library.
+    if (lua_) lua_->UnregisterLibrary("Keldrin");
+    delete KdUnitSorter::Instance();
+}
 
 void KeldrinInterface::SetCore(IVLUnknown* core, const VLAllocator* allocator)
 {
@@ -47,7 +52,8 @@ int KeldrinInterface::Init(int stage)
     }
     if (stage == 3) {
         if (IVLUnitFactory* factory = QueryInterfaceT<IVLUnitFactory>(core_)) RegisterClasses(factory);
-        if (IVLLua* lua = QueryInterfaceT<IVLLua>(core_)) lua->RegisterLibrary("Keldrin", this);
+        lua_ = QueryInterfaceT<IVLLua>(core_);
+        if (lua_) lua_->RegisterLibrary("Keldrin", this);
     }
     return 0;
 }

@@ -14,7 +14,14 @@ KeldrinInterface::KeldrinInterface(IVLUnknown* core, const VLAllocator* allocato
 {
 }
 
-KeldrinInterface::~KeldrinInterface() { delete KdUnitSorter::Instance(); }
+KeldrinInterface::~KeldrinInterface()
+{
+    // The script binding outlives this module, however it was closed: a
+    // project loaded next would open the library of an object, and code,
+    // that are gone.
+    if (lua_) lua_->UnregisterLibrary("Keldrin");
+    delete KdUnitSorter::Instance();
+}
 
 void KeldrinInterface::SetCore(IVLUnknown* core, const VLAllocator* allocator)
 {
@@ -47,7 +54,8 @@ int KeldrinInterface::Init(int stage)
     }
     if (stage == 3) {
         if (IVLUnitFactory* factory = QueryInterfaceT<IVLUnitFactory>(core_)) RegisterClasses(factory);
-        if (IVLLua* lua = QueryInterfaceT<IVLLua>(core_)) lua->RegisterLibrary("Keldrin", this);
+        lua_ = QueryInterfaceT<IVLLua>(core_);
+        if (lua_) lua_->RegisterLibrary("Keldrin", this);
     }
     return 0;
 }
@@ -56,9 +64,6 @@ int KeldrinInterface::Release(int stage)
 {
     if (stage != 3) return 0;
     script_.reset();
-    // The script binding outlives this module: a project loaded next would
-    // open the library of an object, and code, that are gone.
-    if (IVLLua* lua = QueryInterfaceT<IVLLua>(core_)) lua->UnregisterLibrary("Keldrin");
     if (KdUnitSorter* sorter = KdUnitSorter::Instance()) {
         // The scene manager outlives this stage: it must not call a deleted sorter.
         if (IVLSceneManager* scene = QueryInterfaceT<IVLSceneManager>(core_)) scene->RemoveUnitSystemizer(sorter);

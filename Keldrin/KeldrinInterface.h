@@ -12,6 +12,7 @@ struct lua_State;
 
 namespace vlx {
 
+class IVLLua;
 class IVLUnit;
 class IVLUnitFactory;
 class KdWarpServices;
@@ -56,6 +57,7 @@ private:
     const VLAllocator* allocator_;
     std::unique_ptr<KdScriptContext> script_;
     std::unique_ptr<KdWarpServices> services_;
+    IVLLua* lua_ = nullptr;
 };
 
 } // namespace vlx

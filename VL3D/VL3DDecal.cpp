@@ -100,9 +100,9 @@ int VL3DDecal::Project(IVLUnitMesh* target, const float segment[6], const float 
 // a triangle that turns away from the shot or lies outside the rectangle, so
 // a decal does not leak onto the far side of a wall or onto geometry that
 // merely lies in the rectangle, and visits only the triangles it covers.
-// The hit triangle, the corners and the neighbours index the mesh's own
-// lists, which it builds from one reading of its file (the mesh parser
-// refuses an index past its subset's vertices).
+// The hit triangle and the neighbours index the mesh's triangle list; the
+// corners may lie past its vertices, which a reload reads from a file
+// replaced since the triangle list was made.
 void VL3DDecal::Lay(IVLMesh& mesh, u32 hitTriangle, const VLVector3& right, const VLVector3& up, const float size[2])
 {
     const std::vector<u32>& indices = *mesh.GetIndices();
@@ -128,6 +128,8 @@ void VL3DDecal::Lay(IVLMesh& mesh, u32 hitTriangle, const VLVector3& right, cons
         if (visited_[t]) continue;
         visited_[t] = 1;
 
+        const u32* corner = &indices[std::size_t(t) * 3];
+        if (std::max({corner[0], corner[1], corner[2]}) >= vertices.size()) continue;
         ClipVertex corners[3];
         for (int k = 0; k < 3; ++k) {
             const VLVertex& v = vertices[indices[std::size_t(t) * 3 + k]];

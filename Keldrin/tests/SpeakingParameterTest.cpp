@@ -135,6 +135,17 @@ TEST_F(SpeakingParameterTest, AModuleLoadedAgainServesItsLibraryFromTheNewObject
     EXPECT_EQ(Run(L, "VLLua.LoadLibrary('Keldrin') Keldrin.UpdateCursorState()"), "");
 }
 
+// The binding outlives the module: a closed module leaves no library behind
+// whose functions are gone with it.
+TEST_F(SpeakingParameterTest, AClosedModuleTakesItsLibraryOutOfTheBinding)
+{
+    module->Release(3);
+    DllCloseModule();
+    module = nullptr;
+    lua_State* late = ScriptFor(Make<VLUnit>(factory->FindClassByName("Sound"), "Late"));
+    EXPECT_NE(Run(late, "require('Keldrin')").find("module 'Keldrin' not found"), std::string::npos);
+}
+
 TEST_F(SpeakingParameterTest, ArgumentErrorsAreReportedAndGiveNothing)
 {
     VLUnit* plain = Make<VLUnit>(unitClass, "Plain");

@@ -269,6 +269,37 @@ TEST_F(DecalTest, VertexAlphaFadesWithTheVertexNormal)
     }
 }
 
+// The mesh's triangle list and neighbours stay from its first reading while a
+// reload after a device reset gives it the vertices of a file replaced
+// meanwhile: the flood passes over triangles whose corners are not there,
+// rather than painting what lies past the new vertices.
+TEST_F(DecalTest, TheFloodSkipsCornersPastTheVerticesOfAReloadedFile)
+{
+    StaticMeshBuilder two;
+    two.Quad({-1, 0, -1}, {-1, 0, 1}, {0, 0, 1}, {0, 0, -1}, {0, 1, 0});
+    two.Quad({0, 0, -1}, {0, 0, 1}, {1, 0, 1}, {1, 0, -1}, {0, 1, 0});
+    FakeMeshUnit& target = Target("tiles.vlmesh", two);
+    const float down[6] = {-0.5f, 5, 0, -0.5f, -1, 0}, size[2] = {3, 3};
+    int result = -1;
+    Shoot(target, down, size, 0, &result);
+    ASSERT_EQ(result, 0);
+    ASSERT_EQ(device.userDraws.size(), 1u);
+    EXPECT_NEAR(DrawnArea(device.userDraws[0]), 4, 1e-4f);
+
+    resources->UnloadResourcesOfType(VL_RESOURCE_VIDEO);
+    StaticMeshBuilder one;
+    one.Quad({-1, 0, -1}, {-1, 0, 1}, {0, 0, 1}, {0, 0, -1}, {0, 1, 0});
+    Put("tiles.vlmesh", one.Write());
+    void* mesh = nullptr;
+    ASSERT_EQ(target.QueryInterface(&IVLMesh::IID, &mesh), 0);
+    const float raised[3] = {0, 0.5f, 0};
+    static_cast<IVLMesh*>(mesh)->SetPosition(&raised);
+    Shoot(target, down, size, 0, &result);
+    ASSERT_EQ(result, 0);
+    ASSERT_EQ(device.userDraws.size(), 1u);
+    EXPECT_NEAR(DrawnArea(device.userDraws[0]), 2, 1e-4f) << "only the quad the file now holds";
+}
+
 TEST_F(DecalTest, MissesAndMeshlessTargetsLeaveTheDecalEmpty)
 {
     FakeMeshUnit& ground = Ground();

@@ -24,7 +24,8 @@ public:
         *out = nullptr;
         return VL_NOINTERFACE;
     }
-    // The first hit in index order, or the one nearest the origin.
+    // The first hit in index order, or the one nearest the origin; as the host's
+    // unit, a triangle with a corner past the vertex list is passed over.
     int IntersectRay(const VLVector3* origin, const VLVector3* direction, VLVector3* hit, s32* triangle,
                      bool nearest) override
     {
@@ -35,6 +36,7 @@ public:
         double best = 1e300;
         bool found = false;
         for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
+            if (indices[t] >= v.size() || indices[t + 1] >= v.size() || indices[t + 2] >= v.size()) continue;
             const VLVector3 a{v[indices[t]].x, v[indices[t]].y, v[indices[t]].z};
             const VLVector3 b{v[indices[t + 1]].x, v[indices[t + 1]].y, v[indices[t + 1]].z};
             const VLVector3 c{v[indices[t + 2]].x, v[indices[t + 2]].y, v[indices[t + 2]].z};

@@ -17,6 +17,12 @@ namespace {
 class DemoDrawModule : public vlx::IVLModuleExt, public vlx::IVLCustomDrawObject, public vlx::VLLuaLibrary {
 public:
     explicit DemoDrawModule(vlx::IVLUnknown* core) : core_(core) {}
+    // Closed without its release (a later stage failed, or its project
+    // unloaded): the script binding outlives the module and must not keep the library.
+    ~DemoDrawModule() override
+    {
+        if (lua_) lua_->UnregisterLibrary("DemoDraw");
+    }
 
     int QueryInterface(const vlx::u64*, void** out) override
     {

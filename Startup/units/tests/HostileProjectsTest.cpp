@@ -294,6 +294,8 @@ TEST_F(HostileProjectsTest, DamagedUnitsPartsAreReadAsFarAsTheyHold)
          LongHeader() + Chunk(1, 0x20002, table(3, BaseClass() + ClassRecord(0xC1, 0, "Short", {}, 0), 2, list)) +
              units,
          true, {}, 1},
+        {"a class count far past the table",
+         LongHeader() + Chunk(1, 0x20002, table(3, BaseClass(), 0xFFFFFFFFu, list)) + units, true, {}, 1},
         {"a unit count far past the list",
          LongHeader() + Chunk(1, 0x20002, table(0xFFFFFFF0u, BaseClass(), 1, list)) + units, false,
          {"u0", "u1", "u2"}, 1},

@@ -101,8 +101,8 @@ int VL3DDecal::Project(IVLUnitMesh* target, const float segment[6], const float 
 // a decal does not leak onto the far side of a wall or onto geometry that
 // merely lies in the rectangle, and visits only the triangles it covers.
 // The hit triangle and the neighbours index the mesh's triangle list; the
-// corners may lie past its vertices, which a reload reads from a file
-// replaced since the triangle list was made.
+// corners are checked against its vertex list, which the mesh keeps apart
+// from the triangles.
 void VL3DDecal::Lay(IVLMesh& mesh, u32 hitTriangle, const VLVector3& right, const VLVector3& up, const float size[2])
 {
     const std::vector<u32>& indices = *mesh.GetIndices();

@@ -109,7 +109,7 @@ void VLGUIUnicodeText::GetCellSize(int* size)
 void VLGUIUnicodeText::GetGlyph(int, int index, VLGUIGlyph* out)
 {
     const GlyphBox& b = boxes_[static_cast<std::size_t>(index)];
-    *out = VLGUIGlyph{b.x0, b.x1 - 1, b.advance, b.y0, b.y1 - 1};
+    *out = VLGUIGlyph{b.x0, SaturatedSum(b.x1, -1), b.advance, b.y0, SaturatedSum(b.y1, -1)};
 }
 
 // ---------------------------------------------------------------- rendering
@@ -182,8 +182,9 @@ int VLGUIUnicodeText::RenderText(const u8* bytes, std::size_t size)
         FT_BBox box;
         s32 advance = 0;
         MeasureGlyph(face, text_[i], &box, &advance);
-        boxes_[i] = GlyphBox{static_cast<s32>(box.xMin), height - static_cast<s32>(box.yMax),
-                             static_cast<s32>(box.xMax), height - static_cast<s32>(box.yMin), advance};
+        // A cell as high as the int range puts the box's rows past it: they stop there.
+        boxes_[i] = GlyphBox{static_cast<s32>(box.xMin), SaturatedSum(height, -s64(box.yMax)),
+                             static_cast<s32>(box.xMax), SaturatedSum(height, -s64(box.yMin)), advance};
     }
 
     VLGUITextSettings settings;

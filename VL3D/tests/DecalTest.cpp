@@ -269,11 +269,10 @@ TEST_F(DecalTest, VertexAlphaFadesWithTheVertexNormal)
     }
 }
 
-// The mesh's triangle list and neighbours stay from its first reading while a
-// reload after a device reset gives it the vertices of a file replaced
-// meanwhile: the flood passes over triangles whose corners are not there,
-// rather than painting what lies past the new vertices.
-TEST_F(DecalTest, TheFloodSkipsCornersPastTheVerticesOfAReloadedFile)
+// A file replaced by one with fewer vertices while the mesh is in use is not
+// taken at a reload after a device reset: the mesh, and so the flood over its
+// triangles and neighbours, stays as it was read first.
+TEST_F(DecalTest, AFileThatNoLongerFitsLeavesTheFloodOnTheMeshAsItWas)
 {
     StaticMeshBuilder two;
     two.Quad({-1, 0, -1}, {-1, 0, 1}, {0, 0, 1}, {0, 0, -1}, {0, 1, 0});
@@ -297,7 +296,7 @@ TEST_F(DecalTest, TheFloodSkipsCornersPastTheVerticesOfAReloadedFile)
     Shoot(target, down, size, 0, &result);
     ASSERT_EQ(result, 0);
     ASSERT_EQ(device.userDraws.size(), 1u);
-    EXPECT_NEAR(DrawnArea(device.userDraws[0]), 2, 1e-4f) << "only the quad the file now holds";
+    EXPECT_NEAR(DrawnArea(device.userDraws[0]), 4, 1e-4f) << "both quads of the mesh as it was read";
 }
 
 TEST_F(DecalTest, MissesAndMeshlessTargetsLeaveTheDecalEmpty)

@@ -32,6 +32,8 @@
 #include "core/VLCore.h"
 #include "platform/os/OsMessage.h"
 #include "scripting/VLLua.h"
+#include "support/ProcessStop.h"
+#include "support/SampleStaging.h"
 #include "support/TempDir.h"
 #include "units/VLUnit.h"
 #include "units/VLUnitFactory.h"
@@ -139,22 +141,11 @@ std::vector<ClassTable> ReadRegistry()
     return out;
 }
 
-// The sample project as run-demo.sh stages it, with every built module and a
-// driver script in place of the Pulse unit's.
+// The sample project as run-demo.sh stages it, with a driver script in place
+// of the Pulse unit's.
 void StageSample(const vlxtest::TempDir& dir, const std::string& driver)
 {
-    const fs::path root = fs::path(dir.Path());
-    fs::copy(fs::path(VELMORA_SOURCE_DIR) / "samples/project", root, fs::copy_options::recursive);
-    const std::string command = std::string("\"") + VELMORA_BIN_DIR + "/vlpak\" \"" + (root / "paks/sample.vlk").string() +
-                                "\" \"" + (root / "packed").string() + "\" --scramble > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    fs::remove_all(root / "packed");
-    fs::create_directories(root / "modules");
-    for (const fs::path& folder : {fs::path(VELMORA_BIN_DIR) / "modules", fs::path(VELMORA_BIN_DIR) / "../samplemodules"}) {
-        for (const auto& entry : fs::directory_iterator(folder))
-            if (entry.path().extension() == ".so") fs::copy_file(entry.path(), root / "modules" / entry.path().filename());
-    }
-    fs::copy(fs::path(VELMORA_BIN_DIR) / "shaders", root / "shaders", fs::copy_options::recursive);
+    vlxtest::StageSampleProject(dir.Path(), "project");
     dir.Write("script/pulse.lua", driver);
 }
 
@@ -494,16 +485,7 @@ TEST(ExtremeValuesProgramTest, ATerminationSignalEndsTheProgramAtTheExtremes)
     }
     ASSERT_TRUE(set) << dir.Read("stderr.txt");
 
-    kill(pid, SIGTERM);
-    bool exited = false;
-    for (int i = 0; i < 600 && !exited; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        exited = waitpid(pid, &status, WNOHANG) == pid;
-    }
-    if (!exited) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
+    const bool exited = vlxtest::TerminateAndWait(pid, &status);
     ASSERT_TRUE(exited) << "still running after the signal";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << dir.Read("stderr.txt");
 }

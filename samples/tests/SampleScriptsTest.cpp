@@ -18,6 +18,7 @@
 #include "core/VLCore.h"
 #include "resources/VLResources.h"
 #include "platform/os/OsMessage.h"
+#include "support/SampleStaging.h"
 #include "support/TempDir.h"
 #include "units/VLUnit.h"
 #include "units/VLUnitFactory.h"
@@ -72,20 +73,7 @@ protected:
     // The sample copied as run-demo.sh stages it, started by the program's own start-up.
     void Start(const std::string& sample)
     {
-        const fs::path root = fs::path(dir_.Path());
-        fs::copy(fs::path(VELMORA_SOURCE_DIR) / "samples" / sample, root, fs::copy_options::recursive);
-        if (fs::exists(root / "packed")) {
-            const std::string command = std::string("\"") + VELMORA_BIN_DIR + "/vlpak\" \"" + (root / "paks/sample.vlk").string() +
-                                        "\" \"" + (root / "packed").string() + "\" --scramble > /dev/null";
-            ASSERT_EQ(std::system(command.c_str()), 0);
-            fs::remove_all(root / "packed");
-        }
-        fs::create_directories(root / "modules");
-        for (const fs::path& folder : {fs::path(VELMORA_BIN_DIR) / "modules", fs::path(VELMORA_BIN_DIR) / "../samplemodules"}) {
-            for (const auto& entry : fs::directory_iterator(folder))
-                if (entry.path().extension() == ".so") fs::copy_file(entry.path(), root / "modules" / entry.path().filename());
-        }
-        fs::copy(fs::path(VELMORA_BIN_DIR) / "shaders", root / "shaders", fs::copy_options::recursive);
+        vlxtest::StageSampleProject(dir_.Path(), sample);
         // Script errors go to loglua.txt too.
         dir_.Write("config.ini", dir_.Read("config.ini") + "\r\n[Script]\r\nLogOnDisk=1\r\n");
         cwd_ = new vlxtest::ScopedCurrentDirectory(dir_.Path());

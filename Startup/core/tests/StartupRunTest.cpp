@@ -10,6 +10,7 @@
 #include <iterator>
 #include <thread>
 #include <vector>
+#include "support/ProcessStop.h"
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -121,16 +122,7 @@ TEST_F(StartupRunTest, ATerminationSignalEndsAProgramHeldByAnEndlessScript)
     }
     ASSERT_TRUE(looping) << dir_.Read("log.txt") << dir_.Read("stderr.txt");
 
-    kill(pid, SIGTERM);
-    bool exited = false;
-    for (int i = 0; i < 600 && !exited; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        exited = waitpid(pid, &status, WNOHANG) == pid;
-    }
-    if (!exited) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
+    const bool exited = vlxtest::TerminateAndWait(pid, &status);
     ASSERT_TRUE(exited) << "still running after the signal";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << dir_.Read("stderr.txt");
     EXPECT_NE(dir_.Read("loglua.txt").find("the program is quitting"), std::string::npos) << dir_.Read("loglua.txt");

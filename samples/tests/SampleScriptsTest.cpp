@@ -70,12 +70,13 @@ protected:
         delete cwd_;
     }
 
-    // The sample copied as run-demo.sh stages it, started by the program's own start-up.
-    void Start(const std::string& sample)
+    // The sample copied as run-demo.sh stages it, started by the program's own
+    // start-up; generalKeys go to the [General] section that ends its config.ini.
+    void Start(const std::string& sample, const std::string& generalKeys = "")
     {
         vlxtest::StageSampleProject(dir_.Path(), sample);
         // Script errors go to loglua.txt too.
-        dir_.Write("config.ini", dir_.Read("config.ini") + "\r\n[Script]\r\nLogOnDisk=1\r\n");
+        dir_.Write("config.ini", dir_.Read("config.ini") + "\r\n" + generalKeys + "\r\n[Script]\r\nLogOnDisk=1\r\n");
         cwd_ = new vlxtest::ScopedCurrentDirectory(dir_.Path());
         testing::internal::CaptureStderr();
         capturing_ = true;
@@ -236,7 +237,9 @@ protected:
     void ExpectAReloadToRunAsTheFirstRun(const std::string& sample, const std::vector<Event>& events,
                                          const std::vector<std::string>& resources, const std::vector<std::string>& lines)
     {
-        Start(sample);
+        // Both runs take the same steps of game time, so that their timers
+        // (the warp room's flickering lamp) show the same frames.
+        Start(sample, "FIXED_DT=16");
         RunEveryScript(sample, events);
         const RunState first = State();
         for (std::string path : resources) {

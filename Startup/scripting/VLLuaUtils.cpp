@@ -1,5 +1,5 @@
 #include "VLLuaUtils.h"
-#include <cstring>
+#include <lua.hpp>
 #include "core/HostCore.h"
 #include "vlx/IVLLua.h"
 
@@ -20,19 +20,21 @@ int ScriptHexaToNumber(VLLuaLibrary*, lua_State* L)
     IVLLua* lua = HostQuery<IVLLua>();
     if (!lua) return 0;
     lua->CheckArgCount(L, 1, false);
-    // Without a text there is nothing to read: 0, like an empty text.
-    lua->PushNumber(L, VLLuaUtils::HexaToNumber(lua->ToString(L, 1)));
+    // Without a text there is nothing to read: 0, like an empty text. The
+    // length is Lua's own: a text holding a zero byte is read from its end.
+    const char* text = lua->ToString(L, 1);
+    lua->PushNumber(L, VLLuaUtils::HexaToNumber(text, text ? lua_objlen(L, 1) : 0));
     return 1;
 }
 
 } // namespace
 
-s32 VLLuaUtils::HexaToNumber(const char* text)
+s32 VLLuaUtils::HexaToNumber(const char* text, size_t length)
 {
     if (!text) return 0;
     u32 value = 0;
     u32 k = 0;
-    for (size_t i = std::strlen(text); i > 0; --i, ++k) {
+    for (size_t i = length; i > 0; --i, ++k) {
         const int digit = HexValue(text[i - 1]);
         if (digit < 0) break;
         value += static_cast<u32>(digit) << ((4 * k) % 32);

@@ -1,5 +1,6 @@
 #pragma once
 // The small script library "VLUtils".
+#include <cstddef>
 #include "vlx/Singleton.h"
 #include "vlx/VLLuaLibrary.h"
 #include "vlx/VLTypes.h"
@@ -16,7 +17,7 @@ public:
 
     // Hexadecimal digits read from the right up to the first other
     // character; the k-th digit lands at bit 4k modulo 32.
-    static s32 HexaToNumber(const char* text);
+    static s32 HexaToNumber(const char* text, size_t length);
 };
 
 } // namespace vlx

@@ -133,16 +133,25 @@ TEST_F(PathTest, EveryScriptReadSkipsAByteOrderMark)
     EXPECT_EQ(Eval(L, "require('mod')"), "required");
 }
 
-TEST(VLUtilsTest, HexaToNumberReadsFromTheRight)
+// Read through a script, as scripts read it: a text holding a zero byte is
+// still read from its last character.
+TEST_F(PathTest, HexaToNumberReadsFromTheRight)
 {
+    lua->Init(3);
+    lua_State* L = NewScript();
+    ASSERT_EQ(Run(L, "require('VLUtils')"), "");
     const struct {
-        const char* text;
-        int value;
+        const char* argument;
+        const char* value;
     } cases[] = {
-        {"1F", 31}, {"ff", 255}, {"x1F", 31}, {"1G2", 2}, {"FFFFFFFF", -1},
-        {"7fffffff", 2147483647}, {"100000000", 1}, {"", 0}, {nullptr, 0},
+        {"'1F'", "31"}, {"'ff'", "255"}, {"'x1F'", "31"}, {"'1G2'", "2"}, {"'FFFFFFFF'", "-1"},
+        {"'7fffffff'", "2147483647"}, {"'100000000'", "1"}, {"''", "0"}, {"{}", "0"}, {"0x1F", "49"},
+        {"'ff\\0001'", "1"}, {"'1\\000'", "0"},
     };
-    for (const auto& c : cases) EXPECT_EQ(vlx::VLLuaUtils::HexaToNumber(c.text), c.value) << (c.text ? c.text : "null");
+    for (const auto& c : cases)
+        EXPECT_EQ(Eval(L, std::string("VLUtils.HexaToNumber(") + c.argument + ")"), c.value) << c.argument;
+    EXPECT_TRUE(s_reports.empty());
+    EXPECT_EQ(vlx::VLLuaUtils::HexaToNumber(nullptr, 0), 0);
 }
 
 } // namespace

@@ -39,7 +39,7 @@ int ScriptLog(VLLuaLibrary* library, lua_State* L)
     const std::string text = ScriptValueText(lua, L);
     const bool given = lua->GetTop(L) >= 2;
     int window = 1;
-    if (!VLLog::ScriptWindow(given, given ? lua->ToInteger(L, 2) : 0, &window))
+    if (!VLLog::ScriptWindow(given, given ? lua->ToNumber(L, 2) : 0, &window))
         lua->ReportError(L, "Invalid log window index.");
     static_cast<VLLog*>(library)->Write(text.c_str(), VL_LOG_LUA, window);
     return 0;
@@ -90,13 +90,15 @@ const char* VLLog::LevelName(int level)
     }
 }
 
-bool VLLog::ScriptWindow(bool given, long long value, int* window)
+// The window is checked as the script gave it and only then cut to an
+// integer: cut first, 2^32 + 1 would wrap to window 1.
+bool VLLog::ScriptWindow(bool given, double value, int* window)
 {
     if (!given) {
         *window = 1;
         return true;
     }
-    if (value < 0 || value > 3) {
+    if (!(value > -1 && value < 4)) {
         *window = 0;
         return false;
     }

@@ -42,7 +42,7 @@ public:
     // The window the script function Log hands to the callback: 1 when the
     // script gave none, the given one when it lies in 0-3, else 0 with a false
     // result so that the caller reports "Invalid log window index.".
-    static bool ScriptWindow(bool given, long long value, int* window);
+    static bool ScriptWindow(bool given, double value, int* window);
 
     static constexpr u64 kLogOnDiskPropertyId = 0x00087969992F0616ull;
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <tuple>
 #include <vector>
+#include <lua.hpp>
 #include "core/HostCore.h"
 #include "core/VLQuitRequest.h"
-#include "VLReadWholeFile.h"
 #include "VLSerialize.h"
 #include "vlx/IVLFile.h"
 #include "vlx/IVLLua.h"
@@ -18,6 +18,7 @@ constexpr u32 kAttributeError = 1024;
 // The longest path the system's file functions take: a longer pattern names
 // no file, and making it absolute alone would take time in its length.
 constexpr std::size_t kMaxPatternLength = 32767;
+constexpr u32 kCacheBlockSize = 64 * 1024;
 
 std::string Lower(std::string text)
 {
@@ -33,10 +34,20 @@ std::string Extension(const std::string& name)
 }
 
 // A first argument that is neither text nor a number counts as an empty text.
+// The whole text is taken, a zero byte inside included: cut there, a name
+// would reach another file ("a.txt\0b" would delete a.txt).
 std::string TextArg(IVLLua* lua, lua_State* L, int position)
 {
     const char* text = lua->ToString(L, position);
-    return text ? text : "";
+    return text ? std::string(text, lua_objlen(L, position)) : std::string();
+}
+
+// A script number that names one of the choices 0 to last, or -1. Taken
+// whole before it is cut to an integer, so that 2^32 + 1 is no 1.
+int Choice(IVLLua* lua, lua_State* L, int position, int last)
+{
+    const double value = lua->ToNumber(L, position);
+    return value > -1 && value < last + 1 ? static_cast<int>(value) : -1;
 }
 
 std::string Absolute(const std::string& path)
@@ -126,22 +137,59 @@ int GetVLXIndex(VLLuaLibrary*, lua_State* L)
     return 1;
 }
 
+// The path without empty, "." and ".." levels, taken out as the disk takes
+// them, so that each level names a directory inside the level before.
+std::string WithoutDotLevels(const std::string& path)
+{
+    std::vector<std::string> levels;
+    size_t start = 0;
+    for (;;) {
+        const size_t slash = std::min(path.find('\\', start), path.size());
+        const std::string level = path.substr(start, slash - start);
+        const bool driveRoot = levels.size() == 1 && levels[0].size() == 2 && levels[0][1] == ':';
+        if (level == "..") {
+            if (!levels.empty() && levels.back() != ".." && !driveRoot && !levels.back().empty()) {
+                levels.pop_back();
+            } else if (levels.empty() || levels.back() == "..") {
+                levels.push_back(level);
+            }
+        } else if ((!level.empty() && level != ".") || start == 0) {
+            levels.push_back(level);
+        }
+        if (slash == path.size()) break;
+        start = slash + 1;
+    }
+    std::string out;
+    for (size_t i = 0; i < levels.size(); ++i) out += (i > 0 ? "\\" : "") + levels[i];
+    return out;
+}
+
+// Every level below the deepest existing directory is created. That level is
+// found by halving, as a level exists only inside one that does: a look at
+// every level, each resolving the whole path, took minutes for a few
+// thousand levels.
 bool CreateDirectories(IVLFile* file, std::string path)
 {
     if (!path.empty() && path.back() == '\\') path.pop_back();
-    std::string p = Absolute(path);
-    std::vector<std::string> missing;
-    while (!file->IsDirectory(p)) {
-        if (file->Exists(p)) return false;
-        const size_t slash = p.rfind('\\');
-        if (slash == std::string::npos) break;
-        missing.push_back(p.substr(slash));
-        p.erase(slash);
+    const std::string p = WithoutDotLevels(Absolute(path));
+    std::vector<size_t> ends;
+    for (size_t slash = p.find('\\'); slash != std::string::npos; slash = p.find('\\', slash + 1))
+        ends.push_back(slash);
+    ends.push_back(p.size());
+    const auto level = [&](long i) { return p.substr(0, ends[static_cast<size_t>(i)]); };
+    long existing = -1;
+    long missing = static_cast<long>(ends.size());
+    while (missing - existing > 1) {
+        const long middle = existing + (missing - existing) / 2;
+        if (file->IsDirectory(level(middle))) {
+            existing = middle;
+        } else {
+            missing = middle;
+        }
     }
-    for (auto part = missing.rbegin(); part != missing.rend(); ++part) {
-        p += *part;
-        if (file->CreateDirectory(p) != 0) return false;
-    }
+    if (missing < static_cast<long>(ends.size()) && file->Exists(level(missing))) return false;
+    for (long i = std::max(missing, 1L); i < static_cast<long>(ends.size()); ++i)
+        if (file->CreateDirectory(level(i)) != 0) return false;
     return true;
 }
 
@@ -176,8 +224,7 @@ int FindFiles(VLLuaLibrary*, lua_State* L)
 {
     Context c;
     if (!Take(&c) || c.lua->CheckArgCount(L, 1, true) != 0) return 0;
-    int sort = c.lua->GetTop(L) >= 2 ? c.lua->ToInteger(L, 2) : 0;
-    if (sort < 0 || sort > 4) sort = 0;
+    const int sort = c.lua->GetTop(L) >= 2 ? std::max(Choice(c.lua, L, 2, 4), 0) : 0;
     std::vector<VLFindEntry> entries;
     VLFindEntry entry;
     const std::string pattern = TextArg(c.lua, L, 1);
@@ -216,7 +263,9 @@ int GetSpecialDirectory(VLLuaLibrary*, lua_State* L)
     Context c;
     if (!Take(&c) || c.lua->CheckArgCount(L, 1, false) != 0) return 0;
     std::string directory;
-    if (c.file->GetSpecialDirectory(c.lua->ToInteger(L, 1), &directory) != 0) directory.clear();
+    // Any kind past those known asks for one the file system does not know.
+    const int kind = Choice(c.lua, L, 1, 0);
+    if (c.file->GetSpecialDirectory(kind < 0 ? 1 : kind, &directory) != 0) directory.clear();
     c.lua->PushString(L, directory.c_str());
     return 1;
 }
@@ -272,10 +321,24 @@ int LoadInCache(VLLuaLibrary*, lua_State* L)
     Context c;
     if (!Take(&c) || c.lua->CheckArgCount(L, 1, false) != 0) return 0;
     const std::string path = Absolute(TextArg(c.lua, L, 1));
-    // Reading the bytes once puts them in the system's file cache.
-    std::vector<u8> bytes;
-    const int result = ReadWholeFile(c.file, path, &bytes);
-    if (result != 0 && result != VL_E_READ) c.lua->ReportError(L, ("Unable to open " + path).c_str());
+    VLFileHandle handle = nullptr;
+    u32 size = 0;
+    if (c.file->Open(path, VL_FILE_READ, &handle) != 0 || !handle || c.file->GetSize(handle, &size) != 0) {
+        if (handle) c.file->Close(handle);
+        c.lua->ReportError(L, ("Unable to open " + path).c_str());
+        return 0;
+    }
+    // Reading the bytes once puts them in the system's file cache. They are
+    // read a block at a time: the whole file at once would take as much
+    // memory as the file is large, up to 4 GiB for a script's one call.
+    std::vector<u8> block(kCacheBlockSize);
+    for (u32 done = 0; done < size;) {
+        u32 count = 0;
+        const u32 want = std::min<u32>(size - done, kCacheBlockSize);
+        if (c.file->Read(handle, block.data(), want, &count) != 0 || count == 0) break;
+        done += std::min(count, want);
+    }
+    c.file->Close(handle);
     return 0;
 }
 

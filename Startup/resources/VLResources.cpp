@@ -6,6 +6,7 @@
 #include "core/VLPropertyRow.h"
 #include "VLTGAReader.h"
 #include "core/VLTimer.h"
+#include "platform/os/OsFileSystem.h"
 #include "platform/os/OsPath.h"
 #include "vlx/IVLFile.h"
 #include "vlx/IVLLog.h"
@@ -410,17 +411,25 @@ void VLResources::RebuildFileIndex()
     if (IVLSerialize* serialize = HostQuery<IVLSerialize>()) serialize->GetMainDirectory(&base);
     // Before any project is loaded the base is the current directory.
     if (!base.empty() && base.back() != '\\' && base.back() != '/') base += '\\';
-    ScanDirectory(base + resourcesDirectory_ + "\\");
+    std::set<vlos::OsFileIdentity> entered;
+    ScanDirectory(base + resourcesDirectory_ + "\\", &entered);
 }
 
-void VLResources::ScanDirectory(const std::string& base)
+// A folder this scan has entered already, reached again through a link (to
+// itself, to a folder above, or by a resources folder that climbs out of the
+// project), is passed over: two links to itself would double the paths at
+// every level. A folder the disk does not hold (one a pack serves) has no
+// identity and is entered; packs hold no loops.
+void VLResources::ScanDirectory(const std::string& base, std::set<vlos::OsFileIdentity>* entered)
 {
+    vlos::OsFileIdentity identity;
+    if (vlos::GetFileIdentity(vlos::ResolvePath(base), &identity) && !entered->insert(identity).second) return;
     VLFindEntry found;
     VLSearchHandle search = file_->FindFirst(base + "*", &found);
     if (!search) return;
     do {
         if (found.attributes & VL_FILE_DIRECTORY) {
-            if (!found.name.empty() && found.name[0] != '.') ScanDirectory(base + found.name + "\\");
+            if (!found.name.empty() && found.name[0] != '.') ScanDirectory(base + found.name + "\\", entered);
         } else {
             fileIndex_.push_back({ToLower(found.name), ToLower(base + found.name)});
             // The first file of a name in scan order serves every request for it.

@@ -4,6 +4,7 @@
 // was not used lately and reloads it at the next use. Files below the
 // project's resources directory are also found by their bare name.
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -14,6 +15,10 @@
 #include "vlx/IVLModule.h"
 #include "vlx/IVLResourceManager.h"
 #include "vlx/Singleton.h"
+
+namespace vlos {
+struct OsFileIdentity;
+}
 
 namespace vlx {
 
@@ -75,7 +80,7 @@ private:
     s32 UnmanagedIndexOf(IVLResource* res) const;
     void RegisterProperties();
     void RebuildFileIndex();
-    void ScanDirectory(const std::string& base);
+    void ScanDirectory(const std::string& base, std::set<vlos::OsFileIdentity>* entered);
     void LogInfo(const std::string& text);
     // The managed entry shared under key, -1 when none.
     s32 FindEntry(const std::string& key) const;

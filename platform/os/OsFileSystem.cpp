@@ -164,6 +164,15 @@ bool GetOpenableFileTime(const std::string& path, OsFileTime* out)
     return ok;
 }
 
+bool GetFileIdentity(const std::string& path, OsFileIdentity* out)
+{
+    struct stat st {};
+    if (path.empty() || stat(path.c_str(), &st) != 0) return false;
+    out->device = static_cast<std::uint64_t>(st.st_dev);
+    out->inode = static_cast<std::uint64_t>(st.st_ino);
+    return true;
+}
+
 bool ChangeDirectory(const std::string& path)
 {
     return !path.empty() && chdir(path.c_str()) == 0;

@@ -37,6 +37,17 @@ struct OsFindMatch {
     OsFileStatus status;
 };
 
+// Which file or directory a path leads to, links followed: every path to it
+// gives the same identity, whatever links it goes through.
+struct OsFileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator<(const OsFileIdentity& other) const
+    {
+        return device != other.device ? device < other.device : inode < other.inode;
+    }
+};
+
 enum OsDriveKind { OS_DRIVE_UNKNOWN, OS_DRIVE_FIXED, OS_DRIVE_CDROM, OS_DRIVE_NETWORK };
 
 // Opens a regular file as a buffered binary stream in mode "rb", "wb" or
@@ -52,6 +63,10 @@ bool GetFileStatus(const std::string& path, OsFileStatus* out);
 // The last-write time of a regular file that can be opened for reading
 // (GetFileTime needs an open handle, which a directory does not give).
 bool GetOpenableFileTime(const std::string& path, OsFileTime* out);
+
+// False when the path leads nowhere (a missing file, a link that leads
+// nowhere or round in a loop).
+bool GetFileIdentity(const std::string& path, OsFileIdentity* out);
 
 bool ChangeDirectory(const std::string& path);
 // One directory; its parent must exist. False when it exists already.

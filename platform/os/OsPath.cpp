@@ -69,12 +69,15 @@ EnginePath Parse(const std::string& path)
     return out;
 }
 
-std::string Join(const std::vector<std::string>& components)
+// The native path of the first count components.
+std::string Join(const std::vector<std::string>& components, std::size_t count)
 {
     std::string out;
-    for (const std::string& c : components) out += "/" + c;
+    for (std::size_t i = 0; i < count; ++i) out += "/" + components[i];
     return out.empty() ? "/" : out;
 }
+
+std::string Join(const std::vector<std::string>& components) { return Join(components, components.size()); }
 
 std::string ChildPath(const std::string& directory, const std::string& name)
 {
@@ -176,56 +179,76 @@ std::string ForeignPath(const std::string& enginePath)
     return out;
 }
 
+// The number of leading components of path that exist, at least `known`
+// (taken to exist). Existence only shrinks as components are added, so a
+// search over the lengths costs a few lookups, however deep the path: a
+// lookup per component would take time in the square of the depth.
+std::size_t ExistingLength(const std::vector<std::string>& path, std::size_t known)
+{
+    if (EntryExists(Join(path))) return path.size();
+    // A name to create mostly lies in a folder that exists.
+    if (path.size() - 1 <= known || EntryExists(Join(path, path.size() - 1))) return std::max(path.size() - 1, known);
+    std::size_t low = known;
+    std::size_t high = path.size() - 2;
+    while (low < high) {
+        const std::size_t middle = low + (high - low + 1) / 2;
+        if (EntryExists(Join(path, middle))) {
+            low = middle;
+        } else {
+            high = middle - 1;
+        }
+    }
+    return low;
+}
+
 std::string Resolve(const std::string& enginePath)
 {
     // The empty path names nothing: taken as the current directory, a
-    // removal or a change of directory would reach that directory.
-    if (enginePath.empty()) return kNoSuchDrive;
+    // removal or a change of directory would reach that directory. Nor does
+    // a path holding a zero byte, which the system would read only up to it.
+    if (enginePath.empty() || enginePath.find('\0') != std::string::npos) return kNoSuchDrive;
     const EnginePath parsed = Parse(enginePath);
     if (parsed.foreign) return ForeignPath(enginePath);
-    std::vector<std::string> resolved;
+    std::vector<std::string> exact;
     if (!parsed.rooted) {
         const std::string current = GetCurrentDirectoryNative();
         // Without a current directory a relative path names nothing.
         if (current.empty() || current[0] != '/') return ForeignPath(enginePath);
-        resolved = SplitNative(current);
+        exact = SplitNative(current);
     }
-    // The exact spelling first, lexically: when it exists, every component
-    // matched exactly and no listing is needed.
-    std::vector<std::string> exact = resolved;
+    // The components of the current directory that no ".." climbs above are
+    // taken as they are; the others are looked up.
+    std::size_t trusted = exact.size();
     for (const std::string& c : parsed.components) {
         if (c == ".") continue;
         if (c == "..") {
             if (!exact.empty()) exact.pop_back();
+            trusted = std::min(trusted, exact.size());
         } else {
             exact.push_back(AnsiToUtf8(c));
         }
     }
-    std::string out = Join(exact);
-    if (!EntryExists(out)) {
-        std::size_t existing = resolved.size();
-        for (const std::string& c : parsed.components) {
-            if (c == ".") continue;
-            if (c == "..") {
-                if (!resolved.empty()) resolved.pop_back();
-                existing = std::min(existing, resolved.size());
+    // The exact spelling first: as far as it exists, every component matched
+    // exactly and no listing is needed.
+    const std::size_t existing = ExistingLength(exact, trusted);
+    std::vector<std::string> resolved(exact.begin(), exact.begin() + static_cast<std::ptrdiff_t>(existing));
+    std::string directory = Join(resolved);
+    bool found = true;
+    for (std::size_t i = existing; i < exact.size(); ++i) {
+        const std::string& name = exact[i];
+        if (found) {
+            const std::string actual =
+                i > existing && EntryExists(ChildPath(directory, name)) ? name : FindCaseBlind(directory, name);
+            found = !actual.empty();
+            if (found) {
+                resolved.push_back(actual);
+                directory = ChildPath(directory, actual);
                 continue;
             }
-            const std::string name = AnsiToUtf8(c);
-            if (existing == resolved.size()) {
-                const std::string directory = Join(resolved);
-                const std::string actual =
-                    EntryExists(ChildPath(directory, name)) ? name : FindCaseBlind(directory, name);
-                if (!actual.empty()) {
-                    resolved.push_back(actual);
-                    ++existing;
-                    continue;
-                }
-            }
-            resolved.push_back(name);
         }
-        out = Join(resolved);
+        resolved.push_back(name);
     }
+    std::string out = Join(resolved);
     if (parsed.trailingSeparator && out != "/") out += '/';
     return out;
 }

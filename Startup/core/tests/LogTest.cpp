@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
@@ -284,13 +285,17 @@ TEST(LogScriptWindow, WindowRules)
 {
     struct Case {
         bool given;
-        long long value;
+        double value;
         int window;
         bool valid;
     };
+    // Windows past the int range are invalid like any other, not wrapped onto 0-3.
     const Case cases[] = {
-        {false, 0, 1, true}, {true, 0, 0, true},   {true, 3, 3, true},
-        {true, 4, 0, false}, {true, 7, 0, false},  {true, -1, 0, false},
+        {false, 0, 1, true},          {true, 0, 0, true},           {true, 3, 3, true},
+        {true, 3.9, 3, true},         {true, -0.5, 0, true},        {true, 4, 0, false},
+        {true, 7, 0, false},          {true, -1, 0, false},         {true, 4294967297.0, 0, false},
+        {true, 4294967296.0, 0, false}, {true, -4294967295.0, 0, false}, {true, 1e300, 0, false},
+        {true, std::nan(""), 0, false}, {true, -HUGE_VAL, 0, false},
     };
     for (const Case& c : cases) {
         int window = -5;

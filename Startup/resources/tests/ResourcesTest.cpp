@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -303,18 +304,28 @@ TEST_F(ResourcesTest, FilesAreFoundByNameHoweverDeepTheyLie)
     EXPECT_EQ(producer.paths.back(), folder + "deep.tga");
 }
 
-// A folder that holds a link to itself: the system refuses a path through more
-// than 40 links, so the scan comes to its end there.
-TEST(ResourcesOnDiskTest, AFolderLinkedToItselfIsScannedToAnEnd)
+// The disk, counting the folders listed; past a limit it lists nothing more,
+// so that a scan that would never end ends all the same.
+class CountingDisk : public vlx::VLFile {
+public:
+    vlx::VLSearchHandle FindFirst(const std::string& pattern, vlx::VLFindEntry* out) override
+    {
+        if (++searches > kMaxSearches) return nullptr;
+        return VLFile::FindFirst(pattern, out);
+    }
+    static constexpr int kMaxSearches = 1000;
+    int searches = 0;
+};
+
+// The file index of a scan of the disk from the current directory, with the
+// given resources folder.
+std::vector<std::string> ScanOnDisk(const std::string& resourcesDirectory, int* searches)
 {
-    TempDir dir;
-    dir.Write("res/a.tga", "");
-    std::filesystem::create_directory_symlink(".", dir.File("res/loop"));
     FakeCore core;
-    vlx::VLFile disk;
+    CountingDisk disk;
     RecordingLog log;
     StoringProperties properties;
-    properties.storedDirectory = vlos::ToEnginePath(dir.File("res"));
+    properties.storedDirectory = resourcesDirectory;
     core.Add(&disk);
     core.Add(&log);
     core.Add(&properties);
@@ -322,10 +333,50 @@ TEST(ResourcesOnDiskTest, AFolderLinkedToItselfIsScannedToAnEnd)
     for (int stage = 0; stage <= 2; ++stage) resources.Init(stage);
     TestProducer producer;
     IVLResource* out = nullptr;
-    ASSERT_EQ(resources.GetResource("a.tga", &producer, nullptr, &out), 0);
-    EXPECT_EQ(producer.paths.back(), VLResources::ToLower(properties.storedDirectory + "\\a.tga"));
-    EXPECT_GT(resources.FileIndex().size(), 1u);
-    out->Release();
+    resources.GetResource("none.tga", &producer, nullptr, &out);
+    if (out) out->Release();
+    *searches = disk.searches;
+    std::vector<std::string> names;
+    for (const vlx::VLResourceFileRecord& record : resources.FileIndex()) names.push_back(record.name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Links back into the scanned tree: two to the folder itself (each level
+// would double the paths), one to the folder above it, one from a subfolder
+// up to the folder. Each folder is listed once and each file indexed once.
+TEST(ResourcesOnDiskTest, FoldersReachedAgainThroughLinksAreScannedOnce)
+{
+    TempDir dir;
+    dir.Write("project/res/a.tga", "");
+    dir.Write("project/res/sub/b.tga", "");
+    dir.Write("project/c.tga", "");
+    namespace fs = std::filesystem;
+    fs::create_directory_symlink(".", dir.File("project/res/self"));
+    fs::create_directory_symlink(".", dir.File("project/res/same"));
+    fs::create_directory_symlink("..", dir.File("project/res/parent"));
+    fs::create_directory_symlink("..", dir.File("project/res/sub/up"));
+    ScopedCurrentDirectory inProject(dir.File("project"));
+    int searches = 0;
+    EXPECT_EQ(ScanOnDisk("res", &searches), (std::vector<std::string>{"a.tga", "b.tga", "c.tga"}));
+    EXPECT_EQ(searches, 3); // res, res\sub and the project folder through res\parent
+}
+
+// A resources folder that climbs out of the project is scanned like any
+// other, and a link back to where it started does not make it endless.
+TEST(ResourcesOnDiskTest, AResourcesFolderAboveTheProjectEnds)
+{
+    TempDir dir;
+    dir.Write("outer/project/p.tga", "");
+    dir.Write("outer/o.tga", "");
+    std::filesystem::create_directory_symlink("../..", dir.File("outer/project/back"));
+    std::filesystem::create_directory_symlink("..", dir.File("outer/project/again"));
+    ScopedCurrentDirectory inProject(dir.File("outer/project"));
+    int searches = 0;
+    const std::vector<std::string> names = ScanOnDisk("..", &searches);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "o.tga"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "p.tga"), 1);
+    EXPECT_LT(searches, CountingDisk::kMaxSearches);
 }
 
 TEST_F(ResourcesTest, PropertiesAreRegisteredAtEveryProjectLoad)

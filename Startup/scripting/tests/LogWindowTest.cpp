@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 #include "core/VLLog.h"
-#include "scripting/tests/LuaFixture.h"
+#include "LuaFixture.h"
 
 namespace {
 
@@ -12,10 +12,10 @@ std::vector<std::pair<std::string, int>> g_lines; // text and window of each log
 
 void CollectWindow(const char* text, int, int extra) { g_lines.emplace_back(text, extra); }
 
-class ScriptLibrariesTest : public vlxtest::LuaFixture {};
+class LogWindowTest : public vlxtest::LuaFixture {};
 
 // A window past the int range is invalid like 7, rather than wrapped onto 0-3.
-TEST_F(ScriptLibrariesTest, LogWindowsPastTheIntRangeAreInvalid)
+TEST_F(LogWindowTest, LogWindowsPastTheIntRangeAreInvalid)
 {
     g_lines.clear();
     vlx::VLLog::Instance()->SetCallback(CollectWindow);

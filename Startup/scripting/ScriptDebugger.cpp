@@ -143,6 +143,13 @@ int ScriptDebugger::SetRunMode(int mode)
     if (mode == runMode_) return 0;
     watches_.clear();
     selectedFrame_ = -1;
+    // A step that no line has ended yet can be given up: a stop waiting for
+    // the debugger to run would otherwise wait for a line that may never come.
+    if (mode == RUN && (runMode_ == STEP || runMode_ == STEP_OVER)) {
+        runMode_ = RUN;
+        ReleaseStepState();
+        return 0;
+    }
     if (runMode_ != PAUSED || (mode != RUN && mode != STEP && mode != STEP_OVER)) return 1;
     runMode_ = mode;
     return 0;

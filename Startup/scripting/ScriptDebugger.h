@@ -28,7 +28,8 @@ public:
     void Hook(lua_State* L, lua_Debug* ar);
     int CheckBreakpoint(const std::string& source, lua_State* L, lua_Debug* ar);
     int Pause(const std::string& source, lua_State* L, lua_Debug* ar);
-    // 0 done, 1 refused.
+    // 0 done, 1 refused. Paused goes to any running mode; a step not yet
+    // ended by a line goes back to Run.
     int SetRunMode(int mode);
     // 0 found, 1 not (L null).
     int FindLuaFrame(int n, lua_Debug* ar, lua_State** L);

@@ -375,6 +375,25 @@ TEST_F(DebuggerUnitTest, AUnitClosedWhilePausedInItsEvent)
     EXPECT_EQ(g_notified[4].first, SourceOf("other.lua"));
 }
 
+// The same while the unit's script is read: the unit is held until its main
+// chunk ends, and closes then.
+TEST_F(DebuggerUnitTest, AUnitClosedWhilePausedInItsMainChunk)
+{
+    vlx::VLUnit* host = MakeUnit("Host");
+    ASSERT_NE(host, nullptr);
+    const int hostIndex = host->GetIndex();
+    WriteFile("host.lua", "local a = 1\nlocal b = 2\nfunction Poke() return a end\n");
+    debugger->AddBreakpoint(SourceOf("host.lua"), 0);
+    g_whilePaused = [host] {
+        if (g_pausedLines.size() == 1) host->Release();
+    };
+    g_nextModes = {ScriptDebugger::STEP_OVER, ScriptDebugger::STEP};
+    Set(host, "Script", "host.lua");
+    EXPECT_EQ(factory->GetUnitObject(hostIndex), nullptr);
+    lua->ClosePendingStates();
+    EXPECT_EQ(g_pausedLines, (std::vector<int>{0, 1, 2}));
+}
+
 TEST_F(DebuggerTest, NoHookOutsideEditorModeAndNoPauseWithoutAPump)
 {
     debugger->AddBreakpoint(Source(), 3);

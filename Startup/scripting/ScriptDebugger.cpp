@@ -73,12 +73,23 @@ int ScriptDebugger::StackDepth(lua_State* L)
 
 // The stepped state is held in its registry while the step lasts: a coroutine
 // nobody else refers to would otherwise be collected under the debugger.
+// Protected: a script at the end of its memory gets no error thrown through
+// the debugger's own frames, and the step then stops at the next line.
+int ScriptDebugger::HoldThread(lua_State* L)
+{
+    lua_pushlightuserdata(L, lua_touserdata(L, 1));
+    lua_pushthread(L);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    return 0;
+}
+
 void ScriptDebugger::HoldStepState(lua_State* L)
 {
     ReleaseStepState();
-    lua_pushlightuserdata(L, &stepState_);
-    lua_pushthread(L);
-    lua_rawset(L, LUA_REGISTRYINDEX);
+    if (lua_cpcall(L, HoldThread, &stepState_) != 0) {
+        lua_pop(L, 1);
+        return;
+    }
     stepState_ = L;
     stepRegistry_ = RegistryOf(L);
     stepDepth_ = StackDepth(L);

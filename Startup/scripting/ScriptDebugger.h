@@ -63,6 +63,7 @@ private:
     bool StepFrameLeft(lua_State* L) const;
     static int StackDepth(lua_State* L);
     static const void* RegistryOf(lua_State* L);
+    static int HoldThread(lua_State* L);
     void HoldStepState(lua_State* L);
     void ReleaseStepState();
 

@@ -28,16 +28,23 @@ public:
     void Hook(lua_State* L, lua_Debug* ar);
     int CheckBreakpoint(const std::string& source, lua_State* L, lua_Debug* ar);
     int Pause(const std::string& source, lua_State* L, lua_Debug* ar);
-    // 0 done, 1 refused.
+    // 0 done, 1 refused. Paused goes to any running mode; a step not yet
+    // ended by a line goes back to Run.
     int SetRunMode(int mode);
     // 0 found, 1 not (L null).
     int FindLuaFrame(int n, lua_Debug* ar, lua_State** L);
+    // The state paused in when no script call lists it (a coroutine, a main
+    // chunk): its frames come before those of the calls.
+    lua_State* UnlistedPausedState() const;
     int SelectFrame(int n);
     int GetFrame(int n, std::vector<ScriptWatch>* out);
     void FormatVariable(lua_State* L, const char* name, ScriptWatch* out);
     int ClearBreakpoints();
     // After a script error: back to running, nothing selected.
     void ResetAfterError();
+    // Told before a state is closed: a step over inside it (or inside one of
+    // its coroutines) ends with it.
+    void ForgetState(lua_State* L);
 
     // Filled by an editor host. Sources are lower-cased without their first
     // character; lines count from 0.
@@ -53,16 +60,27 @@ public:
     int GetSelectedFrame() const { return selectedFrame_; }
 
 private:
+    bool StepFrameLeft(lua_State* L) const;
+    static int StackDepth(lua_State* L);
+    static const void* RegistryOf(lua_State* L);
+    static int HoldThread(lua_State* L);
+    void HoldStepState(lua_State* L);
+    void ReleaseStepState();
+
     std::unordered_map<std::string, std::vector<int>> breakpoints_;
     NotifyHook notify_ = nullptr;
     int pausedLine_ = 0;
     std::string pausedSource_;
     int runMode_ = RUN;
-    int callDepth_ = 0;
     PumpHook pump_ = nullptr;
     std::vector<ScriptWatch> watches_;
     int selectedFrame_ = -1;
     lua_State* pausedState_ = nullptr;
+    // The frame a step over started in: its state and the number of frames
+    // below and including it.
+    lua_State* stepState_ = nullptr;
+    const void* stepRegistry_ = nullptr;
+    int stepDepth_ = 0;
 };
 
 } // namespace vlx

@@ -46,7 +46,7 @@ VLLua::~VLLua()
         factory->SetScriptEvents(nullptr);
     ClosePendingStates();
     if (constantsState_) lua_close(constantsState_);
-    if (scriptsState_) lua_close(scriptsState_);
+    if (scriptsState_) CloseLuaState(scriptsState_);
     ClearLibraryFunctions();
 }
 
@@ -377,11 +377,17 @@ int VLLua::CloseState(lua_State* L)
             pendingThreads_.push_back(L);
         }
     } else if (callDepth_ == 0) {
-        lua_close(L);
+        CloseLuaState(L);
     } else if (std::find(pendingCloses_.begin(), pendingCloses_.end(), L) == pendingCloses_.end()) {
         pendingCloses_.push_back(L);
     }
     return 0;
+}
+
+void VLLua::CloseLuaState(lua_State* L)
+{
+    if (ScriptDebugger* debugger = ScriptDebugger::Instance()) debugger->ForgetState(L);
+    lua_close(L);
 }
 
 int VLLua::ClosePendingStates()
@@ -389,7 +395,7 @@ int VLLua::ClosePendingStates()
     if (pendingCloses_.empty() && pendingThreads_.empty()) return 0;
     std::vector<lua_State*> pending;
     pending.swap(pendingCloses_);
-    for (lua_State* L : pending) lua_close(L);
+    for (lua_State* L : pending) CloseLuaState(L);
     pending.clear();
     pending.swap(pendingThreads_);
     for (lua_State* L : pending) ReleaseScriptThread(L);

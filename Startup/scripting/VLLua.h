@@ -327,6 +327,8 @@ private:
     void ReleaseScriptThread(lua_State* L);
     // Closes the shared state once no script thread is left in it.
     void CloseSharedStateWhenEmpty();
+    // Every state the debugger may step in closes through here.
+    void CloseLuaState(lua_State* L);
     // Pushes a script's main chunk, made from code compiled once for every
     // script of the same name and text; *shared is the code's key, or null
     // when the chunk was compiled for this script alone. Lua's load status.

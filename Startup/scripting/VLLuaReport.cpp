@@ -2,6 +2,7 @@
 // the capture of the running Lua call stack.
 #include <cstring>
 #include "core/HostCore.h"
+#include "ScriptDebugger.h"
 #include "VLLua.h"
 #include "files/VLSerialize.h"
 #include "vlx/IVLCore.h"
@@ -194,19 +195,25 @@ int VLLua::GetScriptLine(lua_State* L) { return CallerInfo(L).currentline; }
 int VLLua::GetCallstack(std::vector<CallstackFrame>* out)
 {
     out->clear();
-    for (auto call = activeCalls_.rbegin(); call != activeCalls_.rend(); ++call) {
+    const auto walk = [out](lua_State* L, int unitIndex, const char* callName) {
         lua_Debug ar;
-        for (int level = 0; lua_getstack(call->state, level, &ar) != 0; ++level) {
-            lua_getinfo(call->state, "nlS", &ar);
+        for (int level = 0; lua_getstack(L, level, &ar) != 0; ++level) {
+            lua_getinfo(L, "nlS", &ar);
             if (!ar.what || std::strcmp(ar.what, "Lua") != 0) continue;
             CallstackFrame frame;
             frame.line = ar.currentline;
             frame.source = ar.source && ar.source[0] ? ar.source + 1 : "";
-            frame.unitIndex = call->unitIndex;
-            frame.functionName = ar.name ? ar.name : (call->functionName ? call->functionName : "");
+            frame.unitIndex = unitIndex;
+            frame.functionName = ar.name ? ar.name : (callName ? callName : "");
             out->push_back(frame);
         }
-    }
+    };
+    // The debugger's frames start with these too.
+    const ScriptDebugger* debugger = ScriptDebugger::Instance();
+    if (lua_State* paused = debugger ? debugger->UnlistedPausedState() : nullptr)
+        walk(paused, activeCalls_.empty() ? -1 : activeCalls_.back().unitIndex, nullptr);
+    for (auto call = activeCalls_.rbegin(); call != activeCalls_.rend(); ++call)
+        walk(call->state, call->unitIndex, call->functionName);
     return 0;
 }
 

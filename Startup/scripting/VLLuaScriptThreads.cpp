@@ -135,7 +135,7 @@ void VLLua::ReleaseScriptThread(lua_State* L)
 void VLLua::CloseSharedStateWhenEmpty()
 {
     if (!scriptsState_ || scriptThreads_ != 0) return;
-    lua_close(scriptsState_);
+    CloseLuaState(scriptsState_);
     scriptsState_ = nullptr;
     scriptsRegistry_ = nullptr;
     sharedCode_.clear();

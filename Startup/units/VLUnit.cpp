@@ -389,6 +389,22 @@ int VLUnit::CallScript(const char* name, int count, const SScriptArg* args, SScr
 
 void VLUnit::RaiseEvent(const char* name) { CallScript(name, 0, nullptr, nullptr); }
 
+void VLUnit::RaiseOnInit()
+{
+    scriptInitialised_ = true;
+    RaiseEvent(kScriptEvents[0]);
+}
+
+// The units of a class share its script state before their own "OnInit" and
+// after their "OnClose": only a unit whose script heard "OnInit" is told it
+// closes, and only once.
+void VLUnit::RaiseOnClose()
+{
+    if (!scriptInitialised_) return;
+    scriptInitialised_ = false;
+    RaiseEvent(kScriptEvents[1]);
+}
+
 int VLUnit::RaiseError(int code)
 {
     SScriptArg arg;
@@ -403,13 +419,13 @@ int VLUnit::OnScriptChanged()
     VLScriptEvents* events = factory ? factory->ScriptEvents() : nullptr;
     if (events && !IsHidden()) {
         const VLUnitWatch watch(this);
-        RaiseEvent(kScriptEvents[1]);
+        RaiseOnClose();
         if (!watch.IsOpen()) return 0;
         events->CloseUnitScript(this);
         if (active_) {
             events->LoadUnitScript(this);
             if (!watch.IsOpen()) return 0;
-            if (!inEnableReplay_) RaiseEvent(kScriptEvents[0]);
+            if (!inEnableReplay_) RaiseOnInit();
             if (!watch.IsOpen()) return 0;
         }
     }
@@ -454,7 +470,7 @@ int VLUnit::Init()
     ownerIndex_ = -1;
     renderList_ = 2;
     drawIndex_ = -1;
-    qiGuard_ = reenablePending_ = inEnableReplay_ = disabling_ = updateHooked_ = false;
+    qiGuard_ = reenablePending_ = inEnableReplay_ = disabling_ = updateHooked_ = scriptInitialised_ = false;
     layerFaceKnown_ = false;
     updateList_ = 1;
     wantsOnUpdate_ = true;
@@ -586,7 +602,7 @@ int VLUnit::ApplyActiveState()
         if (!watch.IsOpen()) return 0;
         inEnableReplay_ = false;
         if (unitExternal_) unitExternal_->OnEnabledChanged(true);
-        RaiseEvent(kScriptEvents[0]);
+        RaiseOnInit();
         if (!watch.IsOpen()) return 0;
         RaiseEvent(kScriptEvents[2]);
         if (!watch.IsOpen()) return 0;
@@ -680,7 +696,7 @@ int VLUnit::Close()
     }
     cameras_.Bind(nullptr, kCamerasUid);
     cameras_.Clear();
-    RaiseEvent(kScriptEvents[1]);
+    RaiseOnClose();
     if (factory && factory->ScriptEvents()) factory->ScriptEvents()->CloseUnitScript(this);
     if (external_) {
         external_->Detach();

@@ -294,6 +294,8 @@ private:
     // The unit's ancestors, nearest first, stopping at a repeated unit.
     bool IsAncestor(int unitIndex);
     void RaiseEvent(const char* name);
+    void RaiseOnInit();
+    void RaiseOnClose();
     void DeleteDynamicValues();
     void WriteArrayAttributes(VLByteWriter* out);
     void ReadArrayAttributes(VLByteReader* in);
@@ -344,6 +346,8 @@ private:
     bool disabling_ = false;
     bool reenablePending_ = false;
     bool updateHooked_ = false;
+    // Set by "OnInit", cleared by "OnClose".
+    bool scriptInitialised_ = false;
     s32 rootSlot_ = -1;
     std::string editorFolder_;
     std::string className_;

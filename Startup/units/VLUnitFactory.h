@@ -377,6 +377,7 @@ private:
     void ReportUnitRecordsPastCount(u32 nbUnits);
     void ReportUnknownTarget(VLUnitRef* ref, const RefPlace& place, const std::string& what);
     void Reindex(const std::vector<s32>& list, std::size_t firstPending);
+    u64 SkippedXmlUid(VLXmlElement* record, const FileClass* fc);
     // For each reference, the slot of the first unit in chain order that
     // bears its target UID; -1 where no unit does.
     std::vector<s32> FindTargetsByUid(const std::vector<VLUnitRef*>& refs);
@@ -451,6 +452,8 @@ private:
     // that a load does not allocate for each.
     std::vector<u8> recordBytes_;
     std::unordered_map<s32, s32> classToFile_;
+    // The UIDs of the XML records this load skipped.
+    std::vector<u64> skippedUids_;
     std::vector<VLUnitRef*> pending_;
     std::vector<RefPlace> pendingPlaces_; // beside pending_
     std::vector<std::string> placeFiles_;

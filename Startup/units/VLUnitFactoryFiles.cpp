@@ -70,6 +70,7 @@ void VLUnitFactory::ClearReaderState()
 {
     fileClasses_.clear();
     classToFile_.clear();
+    skippedUids_.clear();
 }
 
 bool VLUnitFactory::IsSavedInFile(VLUnit* unit, int fileIndex) const
@@ -461,6 +462,7 @@ int VLUnitFactory::LoadUnitsXml(std::vector<s32>* renumbering)
         if (listed && fileClasses_[cl].match < 0) ReportUnknownClass(fileClasses_[cl], u);
         if (!listed || fileClasses_[cl].match < 0) {
             renumbering->push_back(-1);
+            if (const u64 uid = SkippedXmlUid(u, listed ? &fileClasses_[cl] : nullptr)) skippedUids_.push_back(uid);
             continue;
         }
         s->SetCurrentElement(s->FirstChildElement(u));
@@ -468,6 +470,33 @@ int VLUnitFactory::LoadUnitsXml(std::vector<s32>* renumbering)
     }
     if (u && !VLQuitRequest::IsPending()) ReportUnitsPastCount(u, nbUnits);
     s->SetCurrentElement(units);
+    return 0;
+}
+
+// The UID of a unit record the reader skips: references in the XML form name
+// their targets by UID alone, and one to this unit is then known to be dropped
+// with it rather than to name no unit.
+u64 VLUnitFactory::SkippedXmlUid(VLXmlElement* record, const FileClass* fc)
+{
+    VLSerialize* s = VLSerialize::Instance();
+    std::string uidName = "Uid";
+    if (fc) {
+        for (const FileAttribute& a : fc->attributes)
+            if (a.uid == VLUnit::kUidUid) uidName = a.baseName;
+    }
+    const SUnitClassEntry* base = GetClass(0);
+    const int attribute = base ? FindAttributeByUid(0, VLUnit::kUidUid) : -1;
+    if (attribute < 0) return 0;
+    const SAttributeEntry& entry = base->attributes[static_cast<std::size_t>(attribute)];
+    if (!entry.readXml || entry.valueSize != sizeof(u64)) return 0;
+    std::string name;
+    for (VLXmlElement* e = s->FirstChildElement(record); e; e = s->NextSiblingElement(e)) {
+        s->GetElementName(&name, e);
+        if (name != uidName) continue;
+        u64 uid = 0;
+        entry.readXml(e, &uid, entry.valueSize);
+        return uid;
+    }
     return 0;
 }
 
@@ -653,7 +682,8 @@ int VLUnitFactory::LoadRecordXml(VLUnit* unit, FileClass& fc)
 
 // A reference read by this load names its target by the target's record in
 // the file; once records were skipped, that record's place among the units
-// loaded is the target's number. A reference to a skipped unit is dropped
+// loaded is the target's number. A reference to a skipped unit, by its number
+// or by its UID, is dropped
 // (from its array, or left without target). Only this load's references are
 // renumbered: the units of files loaded before keep theirs.
 void VLUnitFactory::Reindex(const std::vector<s32>& list, std::size_t firstPending)
@@ -666,10 +696,18 @@ void VLUnitFactory::Reindex(const std::vector<s32>& list, std::size_t firstPendi
     // A value read twice in one load queues its references twice; each is
     // renumbered once.
     std::unordered_set<VLUnitRef*> renumbered;
+    std::sort(skippedUids_.begin(), skippedUids_.end());
     for (std::size_t i = firstPending; i < pending_.size(); ++i) {
         VLUnitRef* ref = pending_[i];
         const s32 target = ref->GetTargetIndex();
-        if (target == -1 || !renumbered.insert(ref).second) continue;
+        if (target == -1) {
+            // Named by UID alone: a skipped target goes without a target, as
+            // by index.
+            if (std::binary_search(skippedUids_.begin(), skippedUids_.end(), *ref->GetTargetUid()))
+                ref->SetTargetUid(0);
+            continue;
+        }
+        if (!renumbered.insert(ref).second) continue;
         if (target < 0 || static_cast<std::size_t>(target) >= list.size()) {
             // No record of the file: only the UID can name the target.
             ref->Renumber(-1);

@@ -320,6 +320,8 @@ void StopFromPump()
     g_activationInPause = g_core->GetActivation();
 }
 
+void StepOverFromPump() { vlx::ScriptDebugger::Instance()->SetRunMode(vlx::ScriptDebugger::STEP_OVER); }
+
 // An event looks its function up at every call: a function the script
 // redefined is the one called, and once the project's scripts all closed and
 // their shared state went with them, a new script's events find theirs.
@@ -377,6 +379,27 @@ TEST_F(UnitEventsTest, AStopWaitsWhileTheDebuggerHoldsAScript)
     bool keepRunning = false;
     core_->Update(&keepRunning);
     EXPECT_EQ(core_->GetActivation(), 0);
+}
+
+// A step over from a script's last line waits for a line that may never run:
+// a stop gives it up instead of waiting for it frame after frame.
+TEST_F(UnitEventsTest, AStopGivesUpAStepThatNoLineEnded)
+{
+    core_->SetEditorMode(true);
+    core_->SetActivation(1);
+    vlx::ScriptDebugger* debugger = vlx::ScriptDebugger::Instance();
+    debugger->SetPumpHook(StepOverFromPump);
+    std::string source = EngineDir() + "test.lua";
+    for (char& c : source) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    debugger->AddBreakpoint(source, 1);
+    EXPECT_EQ(Run(NewScript(), "x = 1\ny = 2\n"), "");
+    debugger->SetPumpHook(nullptr);
+    EXPECT_EQ(debugger->GetRunMode(), vlx::ScriptDebugger::STEP_OVER);
+    core_->SetActivation(0);
+    bool keepRunning = false;
+    for (int frame = 0; frame < 3 && core_->GetActivation() != 0; ++frame) core_->Update(&keepRunning);
+    EXPECT_EQ(core_->GetActivation(), 0);
+    EXPECT_EQ(debugger->GetRunMode(), vlx::ScriptDebugger::RUN);
 }
 
 } // namespace

@@ -192,9 +192,10 @@ TEST_F(UnitFilesTest, UnitsOfUnknownClassesAreSkippedAndTheOthersFoundAgain)
         VLUnit* ghost = MakeUnit(skipped, "Ghost");
         VLUnit* first = MakeUnit(unitClass, "First");
         VLUnit* second = MakeUnit(unitClass, "Second");
-        SetChildren(first, std::to_string(second->GetIndex()));
+        // References to the skipped unit go with it, silently in both forms.
+        SetChildren(first, std::to_string(ghost->GetIndex()) + "|" + std::to_string(second->GetIndex()));
+        Set(first, "Layer", std::to_string(ghost->GetIndex()));
         Set(second, "Layer", std::to_string(first->GetIndex()));
-        (void)ghost;
         log.lines.clear();
         ASSERT_EQ(Save(name), 0);
         ASSERT_EQ(Load(name), 0);
@@ -206,6 +207,8 @@ TEST_F(UnitFilesTest, UnitsOfUnknownClassesAreSkippedAndTheOthersFoundAgain)
         EXPECT_EQ(first->GetIndex(), 0);
         EXPECT_EQ(second->GetParent(), first->GetIndex());
         EXPECT_EQ(Text(second, "Layer"), "0");
+        EXPECT_EQ(Text(first, "Children"), std::to_string(second->GetIndex())) << name;
+        EXPECT_EQ(Text(first, "Layer"), "4294967295") << name;
     }
 }
 
@@ -279,20 +282,30 @@ TEST_F(UnitFilesTest, OnlyUnitsOfTheFileAreWritten)
     EXPECT_NE(Named("Mine"), nullptr);
 }
 
+// In both forms, also beside a skipped unit whose references are dropped silently.
 TEST_F(UnitFilesTest, ReferenceToAMissingUnitIsLoggedAndCleared)
 {
-    VLUnit* holder = MakeUnit(unitClass, "Holder");
-    VLUnit* gone = MakeRunTimeUnit();
-    const u64 goneUid = gone->Uid();
-    Set(holder, "Layer", std::to_string(gone->GetIndex()));
-    ASSERT_EQ(Save("missing.vlx"), 0);
-    ASSERT_EQ(Load("missing.vlx"), 0);
-    char expected[80];
-    std::snprintf(expected, sizeof expected, "Unknown unit with id 0x%016llx referenced by unit Holder",
-                  static_cast<unsigned long long>(goneUid));
-    EXPECT_EQ(log.Count("Unknown unit with id 0x"), 1);
-    EXPECT_EQ(log.Count(expected), 1);
-    EXPECT_EQ(Text(Named("Holder"), "Layer"), "4294967295");
+    for (const char* name : {"missing.vlx", "missing.xvlx"}) {
+        factory->Release(2);
+        factory->Init(2);
+        DeclareClasses();
+        VLUnit* holder = MakeUnit(unitClass, "Holder");
+        VLUnit* ghost = MakeUnit(skipped, "Ghost");
+        VLUnit* gone = MakeRunTimeUnit();
+        const u64 goneUid = gone->Uid();
+        Set(holder, "Layer", std::to_string(gone->GetIndex()));
+        SetChildren(holder, std::to_string(ghost->GetIndex()));
+        log.lines.clear();
+        ASSERT_EQ(Save(name), 0);
+        ASSERT_EQ(Load(name), 0);
+        char expected[80];
+        std::snprintf(expected, sizeof expected, "Unknown unit with id 0x%016llx referenced by unit Holder",
+                      static_cast<unsigned long long>(goneUid));
+        EXPECT_EQ(log.Count("Unknown unit with id 0x"), 1) << name;
+        EXPECT_EQ(log.Count(expected), 1) << name;
+        EXPECT_EQ(Text(Named("Holder"), "Layer"), "4294967295") << name;
+        EXPECT_EQ(Text(Named("Holder"), "Children"), "") << name;
+    }
 }
 
 // Of one array's references, the middle one's recorded index still leads to

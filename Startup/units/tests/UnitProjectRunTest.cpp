@@ -160,4 +160,56 @@ TEST_F(UnitProjectRunTest, UnitsOfASharedStateHearOnCloseOnceAtAnUnload)
     }
 }
 
+// A unit of a class sharing one script state hears "OnClose" only after its
+// "OnInit", and once: not when it first becomes active (the state was there
+// before it), nor when it closes after its deactivation.
+TEST_F(UnitProjectRunTest, UnitsOfASharedStateHearOnCloseOnlyAfterOnInit)
+{
+    dir_.Write("shared.lua", "VLLua.LoadLibrary('io')\n"
+                             "local function note(text)\n"
+                             "  local f = io.open('heard.txt', 'a') f:write(text, '\\n') f:close()\n"
+                             "end\n"
+                             "function OnInit() note('init ' .. self.Name) end\n"
+                             "function OnEnable() note('enable ' .. self.Name) end\n"
+                             "function OnDisable() note('disable ' .. self.Name) end\n"
+                             "function OnClose() note('close ' .. self.Name) end\n"
+                             "function OnClassClose() note('class close') end\n");
+    // A unit with a script of its own makes, switches off and closes a run-time unit of the class.
+    dir_.Write("boss.lua", "VLLua.LoadLibrary('VLUnitFactory')\n"
+                           "local frame, made = 0, nil\n"
+                           "function OnUpdate()\n"
+                           "  frame = frame + 1\n"
+                           "  if frame == 1 then made = VLUnitFactory.CreateUnit('Unit') made.Name = 'Three' end\n"
+                           "  if frame == 2 then made.Enabled = false end\n"
+                           "  if frame == 3 then VLUnitFactory.CloseUnit(made) end\n"
+                           "end\n");
+    dir_.Write("main.xvlx", ScriptedProject({{"One", ""}, {"Two", ""}, {"Boss", "boss.lua"}}, "shared.lua"));
+    ASSERT_EQ(core_->LoadProject("main.xvlx", 0), 0);
+    // Boss, whose own script has none of these events, hears them from the class's state.
+    EXPECT_EQ(FileText("heard.txt"), "init One\nenable One\ninit Two\nenable Two\ninit Boss\nenable Boss\n");
+    vlx::IVLUnit* one = nullptr;
+    VLUnitFactory::Instance()->FindUnit("One", nullptr, &one);
+    ASSERT_NE(one, nullptr);
+    one->SetEnabled(false);
+    one->SetEnabled(true);
+    core_->SetActivation(1);
+    Frames(4);
+    dir_.Write("main.xvlx", ScriptedProject({}));
+    ASSERT_EQ(core_->LoadProject("main.xvlx", 0), 0);
+    // Every class derived from Unit has a shared state running the script: one
+    // "class close" each.
+    std::string heard = FileText("heard.txt");
+    const std::string classClose = "class close\n";
+    const std::size_t first = heard.find(classClose);
+    ASSERT_NE(first, std::string::npos) << heard;
+    std::size_t end = first;
+    while (heard.compare(end, classClose.size(), classClose) == 0) end += classClose.size();
+    heard.erase(first + classClose.size(), end - first - classClose.size());
+    // The run-time unit is named after its OnInit.
+    EXPECT_EQ(heard, "init One\nenable One\ninit Two\nenable Two\ninit Boss\nenable Boss\n"
+                     "disable One\nclose One\ninit One\nenable One\n"
+                     "init Unit001\nenable Unit001\ndisable Three\nclose Three\n"
+                     "class close\ndisable One\nclose One\ndisable Two\nclose Two\ndisable Boss\nclose Boss\n");
+}
+
 } // namespace

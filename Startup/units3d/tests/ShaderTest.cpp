@@ -209,15 +209,15 @@ TEST_F(ShaderTest, StoredConstantValuesSurviveSaveAndLoad)
 }
 
 // A unit of a class whose units share one script state keeps that state to
-// the end: its "OnClose" runs as the unit closes, after the unit let its
-// shaders and constants go. A constant its script writes there keeps the value
-// and reaches no shader.
+// the end: the "OnClose" of a unit closed while active runs as the unit
+// closes, after the unit let its shaders and constants go. A constant its
+// script writes there keeps the value and reaches no shader.
 TEST_F(ShaderTest, AConstantWrittenAsTheUnitClosesReachesNoShader)
 {
     VLUnitShader* unit = MakeShader();
     Set(unit, kPixelPath, Engine("lit.vlps"));
-    unit->SetEnabled(false);
-    // The class's shared state, which its units' deactivation leaves open.
+    ASSERT_TRUE(unit->IsActive());
+    // The class's shared state, which the unit's close leaves open.
     scripts.states.insert(unit);
     int writes = 0;
     scripts.onCall = [&](vlx::VLUnit* closing, const std::string& event) {

@@ -29,15 +29,20 @@ bool VL3DMesh::EnsurePayload()
 }
 
 // A reload that fits keeps the subsets' layout but may move their triangles
-// and vertices: what was built from the data before it is built again.
+// and vertices: what was built from the data before it is built again. A
+// caller may hold the lists of the getters it called before the one that read
+// the file again, so the lists that were built are refilled at once.
 void VL3DMesh::ForgetReplacedGeometry()
 {
     if (!meshData_ || meshData_->replacements == geometryReplacements_) return;
     geometryReplacements_ = meshData_->replacements;
+    const bool hadIndices = indicesBuilt_, hadVertices = verticesBuilt_;
     indices_.clear();
     worldVertices_.clear();
     adjacency_.clear();
     indicesBuilt_ = verticesBuilt_ = adjacencyBuilt_ = false;
+    if (hadIndices) GetIndices();
+    if (hadVertices) GetWorldVertices();
 }
 
 const std::vector<u32>* VL3DMesh::GetIndices()

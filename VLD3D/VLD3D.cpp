@@ -72,6 +72,8 @@ int VLD3D::RegisterSettings()
         {&requested_.height, VL_PROP_INT, "Screen height", "ScreenHeight", kPropScreenHeight, true},
         {&settings_.vsync, VL_PROP_BOOL, "Vertical synchronization", "VSync", kPropVSync, true},
     };
+    // Every project load registers anew: the rows of the last one went with it.
+    registeredSettings_.clear();
     for (const Row& row : rows) {
         VLPropertyDesc desc;
         desc.value = row.value;

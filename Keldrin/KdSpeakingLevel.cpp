@@ -1,4 +1,5 @@
 #include "KdSpeakingLevel.h"
+#include <cmath>
 #include <cstdlib>
 
 namespace vlx {
@@ -7,6 +8,16 @@ u32 KdSpeakingLevel::WindowBytes(const VLSoundBufferFormat& format)
 {
     const u64 bytes = u64(format.channels) * format.sampleRate * format.bitsPerSample * 100 / 8000;
     return bytes > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<u32>(bytes);
+}
+
+// The format comes from the sound's file, whose header can claim any rate:
+// the buffer is sized by the data the sound decoded, never by the claim alone.
+u32 KdSpeakingLevel::WindowBytes(const VLSoundBufferFormat& format, float duration)
+{
+    const double held = double(duration) * format.channels * format.sampleRate * format.bitsPerSample / 8.0;
+    if (!std::isfinite(held) || held < 0.0) return 0;
+    const u32 window = WindowBytes(format);
+    return held < window ? static_cast<u32>(std::ceil(held)) : window;
 }
 
 float KdSpeakingLevel::Level(const VLSoundBufferFormat& format, const u8* data, u32 count)

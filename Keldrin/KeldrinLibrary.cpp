@@ -69,10 +69,11 @@ int KeldrinInterface::GetSpeakingParameter(lua_State* L)
     float level = 0.0f;
     if (IVLSound* sound = QueryInterfaceT<IVLSound>(unit)) {
         if (const VLSoundBufferFormat* format = sound->GetFormat()) {
-            std::vector<u8> window(KdSpeakingLevel::WindowBytes(*format));
+            const u32 bytes = KdSpeakingLevel::WindowBytes(*format, sound->GetDuration());
+            std::vector<u8> window(bytes);
             u32 count = 0;
-            if (!window.empty() && sound->ReadPlayingData(window.data(), static_cast<u32>(window.size()), &count) == 0)
-                level = KdSpeakingLevel::Level(*format, window.data(), count < window.size() ? count : static_cast<u32>(window.size()));
+            if (bytes > 0 && sound->ReadPlayingData(window.data(), bytes, &count) == 0)
+                level = KdSpeakingLevel::Level(*format, window.data(), count < bytes ? count : bytes);
         }
     }
     lua->PushNumber(L, level);

@@ -108,6 +108,7 @@ int VL3DMesh::Load(const std::string& meshFile, u32 flags)
     const int result = VL3DInterface::Instance()->Resources()->GetResource(path_, producer, nullptr, &resource);
     if (result != 0) return result;
     meshData_ = static_cast<VL3DMeshData*>(resource);
+    geometryReplacements_ = meshData_->replacements;
     // Vertices blended here keep the payload at load: without it, the cache
     // unloaded the data since another mesh read it (a device reset), and it
     // comes back before this mesh copies them.

@@ -157,6 +157,7 @@ private:
     void SetSubsetTextures(std::size_t index);
     void SetBonePalette(const VL3DSubset& s, const VLMatrix4& world);
     bool EnsurePayload();
+    void ForgetReplacedGeometry();
 
     int references_ = 1;
     VL3DMeshData* meshData_ = nullptr;
@@ -188,6 +189,8 @@ private:
     std::vector<VLVertex> worldVertices_;
     std::vector<u32> adjacency_;
     bool indicesBuilt_ = false, verticesBuilt_ = false, adjacencyBuilt_ = false;
+    // The data's replacement count the picking geometry was built from.
+    u32 geometryReplacements_ = 0;
     // The world matrix the world vertices were built with.
     VLMatrix4 verticesWorld_;
     std::vector<std::array<float, 6>> skeletonLines_;

@@ -50,6 +50,9 @@ public:
     // The payload must outlive the load: software-processed, morphable or
     // blended subsets, a device without kept vertex buffers, or keepGeometry.
     bool keepPayload = false;
+    // Counts the reloads that replaced the data, so that what a mesh built
+    // from the data it read before can be told apart.
+    u32 replacements = 0;
 
 protected:
     void Clear() override;

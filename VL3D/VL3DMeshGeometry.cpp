@@ -1,7 +1,7 @@
 // The mesh's geometry for picking and decals: all triangles over one vertex
 // list in world space, and which triangles share an edge. The indices and the
-// adjacency are built once; the world vertices again whenever the object has
-// moved since they were built.
+// adjacency are built once for each reading of the file; the world vertices
+// again whenever the object has moved since they were built.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -28,9 +28,28 @@ bool VL3DMesh::EnsurePayload()
     return !meshData_->payload.empty();
 }
 
+// A reload that fits keeps the subsets' layout but may move their triangles
+// and vertices: what was built from the data before it is built again. A
+// caller may hold the lists of the getters it called before the one that read
+// the file again, so the lists that were built are refilled at once.
+void VL3DMesh::ForgetReplacedGeometry()
+{
+    if (!meshData_ || meshData_->replacements == geometryReplacements_) return;
+    geometryReplacements_ = meshData_->replacements;
+    const bool hadIndices = indicesBuilt_, hadVertices = verticesBuilt_;
+    indices_.clear();
+    worldVertices_.clear();
+    adjacency_.clear();
+    indicesBuilt_ = verticesBuilt_ = adjacencyBuilt_ = false;
+    if (hadIndices) GetIndices();
+    if (hadVertices) GetWorldVertices();
+}
+
 const std::vector<u32>* VL3DMesh::GetIndices()
 {
+    ForgetReplacedGeometry();
     if (indicesBuilt_ || !EnsurePayload()) return &indices_;
+    ForgetReplacedGeometry();
     indicesBuilt_ = true;
     u32 base = 0;
     for (const VL3DSubset& s : meshData_->subsets) {
@@ -44,9 +63,11 @@ const std::vector<u32>* VL3DMesh::GetIndices()
 // first texture coordinates when it has them.
 const std::vector<VLVertex>* VL3DMesh::GetWorldVertices()
 {
+    ForgetReplacedGeometry();
     const VLMatrix4& world = WorldMatrix();
     if (verticesBuilt_ && std::equal(world.m, world.m + 16, verticesWorld_.m)) return &worldVertices_;
     if (!EnsurePayload()) return &worldVertices_;
+    ForgetReplacedGeometry();
     verticesBuilt_ = true;
     verticesWorld_ = world;
     worldVertices_.clear();
@@ -76,6 +97,7 @@ const std::vector<VLVertex>* VL3DMesh::GetWorldVertices()
 // so the answer holds wherever the mesh goes.
 const std::vector<u32>* VL3DMesh::GetTriangleAdjacency()
 {
+    ForgetReplacedGeometry();
     if (adjacencyBuilt_) return &adjacency_;
     const std::vector<u32>& indices = *GetIndices();
     const std::vector<VLVertex>& vertices = *GetWorldVertices();

@@ -300,6 +300,7 @@ const char* VL3DMeshData::Replace(VL3DResource* fresh)
     sphereCentre = other.sphereCentre;
     sphereRadius = other.sphereRadius;
     keepPayload = other.keepPayload;
+    ++replacements;
     // The device data came with the subsets; the other one now holds none.
     device_ = other.device_;
     other.device_ = nullptr;

@@ -72,6 +72,8 @@ int VLD3D::RegisterSettings()
         {&requested_.height, VL_PROP_INT, "Screen height", "ScreenHeight", kPropScreenHeight, true},
         {&settings_.vsync, VL_PROP_BOOL, "Vertical synchronization", "VSync", kPropVSync, true},
     };
+    // Every project load registers anew: the rows of the last one went with it.
+    registeredSettings_.clear();
     for (const Row& row : rows) {
         VLPropertyDesc desc;
         desc.value = row.value;
@@ -82,9 +84,19 @@ int VLD3D::RegisterSettings()
         desc.id = row.id;
         desc.updater = row.updater ? static_cast<IVLPropertyUpdater*>(this) : nullptr;
         properties->RegisterProperty(&desc);
+        registeredSettings_.push_back(row.id);
     }
     requested_.vsync = settings_.vsync ? 1 : 0;
     return VL_OK;
+}
+
+void VLD3D::ForgetSettings()
+{
+    if (registeredSettings_.empty()) return;
+    IVLProperties* properties = QueryInterfaceT<IVLProperties>(core_);
+    if (properties)
+        for (u64 id : registeredSettings_) properties->ForgetOwner(&id);
+    registeredSettings_.clear();
 }
 
 void VLD3D::OnPropertyChanged(const VLPropertyDesc* desc)

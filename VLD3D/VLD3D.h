@@ -159,6 +159,8 @@ public:
 
     // Module stages (Part of the module object's Init and Release).
     int RegisterSettings();
+    // Lets go of the settings' property rows, which point into this object.
+    void ForgetSettings();
     int CreateDevice();
     int ReleaseDevice();
     int ResetDevice();
@@ -274,6 +276,7 @@ private:
     d9::Format TextureFormat(s32 format) const;
 
     IVLUnknown* core_;
+    std::vector<u64> registeredSettings_;
     std::unique_ptr<VLD3DHost> host_;
     FactoryMaker factoryMaker_;
     Settings settings_;

@@ -75,6 +75,13 @@ VL_MODULE_EXPORT vlx::IVLModuleExt* DllCreateModule(const vlx::VLModuleCreateInf
 
 VL_MODULE_EXPORT int DllCloseModule()
 {
+    // Closed without Release 3 (the loader closes a module that failed a
+    // stage): the device object, and the property rows that point into it,
+    // go with the module rather than outliving its code.
+    if (vlx::VLD3D* device = vlx::VLD3D::Instance()) {
+        device->ForgetSettings();
+        delete device;
+    }
     delete vlx::VLD3DInterface::Instance();
     return 0;
 }

@@ -219,7 +219,10 @@ int VLVSPR::GetPixel(u32* colour, const s32* point)
     return 0;
 }
 
-void VLVSPR::Raise(const char* event)
+// A script may close the unit during the event, which detaches this object
+// and lets go of it: it is held until the event is over, and may be gone
+// once it has been let go.
+bool VLVSPR::Raise(const char* event)
 {
     IVLUnit* target = unit_;
     const int index = unitNotify_ ? unitNotify_->GetTargetIndex() : -1;
@@ -227,7 +230,12 @@ void VLVSPR::Raise(const char* event)
         if (IVLUnitFactory* factory = VLVSPRInterface::Instance()->Factory())
             if (IVLUnit* other = factory->GetUnit(index)) target = other;
     }
-    if (target) target->CallScript(event, 0, nullptr, nullptr);
+    if (!target) return true;
+    AddRef();
+    target->CallScript(event, 0, nullptr, nullptr);
+    const bool attached = unit_ != nullptr;
+    Release();
+    return attached;
 }
 
 int VLVSPR::PostUpdate(float dt)
@@ -236,7 +244,7 @@ int VLVSPR::PostUpdate(float dt)
     budget_ = kPixelsPerUpdate;
     if (state_ == kStopped && autoplay_) {
         state_ = kPlaying;
-        Raise("OnVideoSpriteStart");
+        if (!Raise("OnVideoSpriteStart")) return 0;
     }
     if (state_ != kPlaying) {
         // A frame asked for earlier and not reached yet.
@@ -248,7 +256,7 @@ int VLVSPR::PostUpdate(float dt)
     u64 f = static_cast<u64>(static_cast<double>(header_.framesPerSecond) * elapsed_);
     if (f >= count) {
         if (!loop_) {
-            Raise("OnVideoSpriteEnd");
+            if (!Raise("OnVideoSpriteEnd")) return 0;
             state_ = kEnded;
             elapsed_ = 0;
             return 0;
@@ -266,7 +274,7 @@ int VLVSPR::PostUpdate(float dt)
 void VLVSPR::Play()
 {
     if (state_ == kPlaying) return;
-    if (state_ == kStopped || state_ == kEnded) Raise("OnVideoSpriteStart");
+    if ((state_ == kStopped || state_ == kEnded) && !Raise("OnVideoSpriteStart")) return;
     state_ = kPlaying;
 }
 
@@ -275,7 +283,7 @@ void VLVSPR::Pause() { state_ = kPaused; }
 void VLVSPR::Stop()
 {
     if (state_ != kStopped) {
-        if (state_ == kPlaying) Raise("OnVideoSpriteEnd");
+        if (state_ == kPlaying && !Raise("OnVideoSpriteEnd")) return;
         state_ = kStopped;
     }
     elapsed_ = 0;

@@ -81,7 +81,9 @@ private:
     void ShowFrame(u32 frame);
     void DecodeTowardsWanted();
     void WriteTexture();
-    void Raise(const char* event);
+    // False when the unit was closed during the event: this object may be
+    // gone, and the caller touches nothing of it.
+    bool Raise(const char* event);
 
     std::atomic<int> refs_{1};
     IVLUnit* unit_ = nullptr;

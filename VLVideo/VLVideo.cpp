@@ -178,8 +178,9 @@ int VLVideo::OnResume()
     if (state_ == kPaused) {
         Run();
     } else if (state_ == kStopped && !autoplayed_ && autoplay_) {
-        Play();
+        // The start's event comes last: a script may close the unit in it.
         autoplayed_ = true;
+        Play();
     }
     return 0;
 }
@@ -188,16 +189,15 @@ int VLVideo::OnSuspend() { return Pause(); }
 
 int VLVideo::OnReset()
 {
-    Stop();
     autoplayed_ = false;
-    return 0;
+    return Stop();
 }
 
 int VLVideo::OnEnabledChanged(bool active)
 {
     if (!active && built_) {
-        if (state_ != kStopped) Stop();
         autoplayed_ = false;
+        if (state_ != kStopped) Stop();
     }
     return 0;
 }

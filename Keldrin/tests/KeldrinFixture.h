@@ -7,6 +7,7 @@
 // sounds play known PCM.
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -171,7 +172,8 @@ public:
     std::string pcm;
     bool keepsCopy = false;
     bool failReads = false;
-    vlx::u32 asked = 0; // the length of the last read
+    vlx::u32 asked = 0;             // the length of the last read
+    std::optional<float> duration; // what GetDuration says, when not the length of the PCM
 
     int QueryInterface(const vlx::u64* id, void** out) override
     {
@@ -205,7 +207,11 @@ public:
     }
     const vlx::VLSoundBufferFormat* GetFormat() override { return &format; }
     int SetEffects(const vlx::VLUnitRefArray&) override { return 0; }
-    float GetDuration() override { return 1; }
+    float GetDuration() override
+    {
+        if (duration) return *duration;
+        return static_cast<float>(pcm.size() * 8.0 / (double(format.channels) * format.sampleRate * format.bitsPerSample));
+    }
     int KeepDataCopy(bool keep) override
     {
         keepsCopy = keep;
@@ -223,6 +229,7 @@ class FakeSoundDevice : public vlx::IVLSoundDevice {
 public:
     vlx::VLSoundBufferFormat format;
     std::string pcm;
+    std::optional<float> duration;
     FakeSound* last = nullptr;
 
     int QueryInterface(const vlx::u64* id, void** out) override
@@ -236,6 +243,7 @@ public:
         last = new FakeSound();
         last->format = format;
         last->pcm = pcm;
+        last->duration = duration;
         *out = last;
         return 0;
     }

@@ -1,6 +1,8 @@
 // "Keldrin.GetSpeakingParameter": the level of the next 100 ms of a sound unit.
 #include <gtest/gtest.h>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include "KdSpeakingLevel.h"
 #include "KeldrinFixture.h"
 
@@ -114,6 +116,34 @@ TEST_F(SpeakingParameterTest, ReadsTheNext100MillisecondsOfThePlayingSound)
     // A failed read is silence.
     sound.last->failReads = true;
     EXPECT_EQ(Eval(silent, "Keldrin.GetSpeakingParameter(u)"), std::to_string(0.0));
+}
+
+// A sound's file can claim any rate: the window is the bytes the sound holds
+// when they are fewer than 100 ms of the claimed format, and a sound whose
+// length is not a number reads as silence without being read.
+TEST_F(SpeakingParameterTest, AHeaderClaimingAHugeRateReadsOnlyWhatTheSoundHolds)
+{
+    const struct {
+        const char* what;
+        std::optional<float> duration;
+        vlx::u32 asked;
+        double level;
+    } cases[] = {
+        {"100 bytes at 4 GHz", std::nullopt, 100, 1.0},
+        {"an endless sound", std::numeric_limits<float>::infinity(), 0, 0.0},
+        {"a length that is not a number", std::numeric_limits<float>::quiet_NaN(), 0, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sound.format = {1, 0xFFFFFFFFu, 16};
+        sound.pcm = Pcm16(Square(50, 32767));
+        sound.duration = c.duration;
+        VLUnit* unit = Make<VLUnit>(factory->FindClassByName("Sound"), "Claims");
+        Set(unit, "Sound", "claims.wav");
+        ASSERT_NE(sound.last, nullptr);
+        EXPECT_EQ(Eval(unit, "Keldrin.GetSpeakingParameter(u)"), std::to_string(c.level));
+        EXPECT_EQ(sound.last->asked, c.asked);
+    }
 }
 
 // The module closed and made again, as a project reload that lists it does:

@@ -166,6 +166,21 @@ int VLProperties::GetProperty(const u64* id, VLPropertyRef* out)
     return VL_OK;
 }
 
+int VLProperties::ForgetOwner(const u64* id)
+{
+    if (!id) return VL_FAILED;
+    auto found = descriptors_.find(*id);
+    if (found == descriptors_.end()) return VL_FAILED;
+    Entry& entry = found->second;
+    if (!entry.loaded && entry.desc.value) {
+        entry.stored = VLPropertyValue::FromVariable(entry.desc.value, entry.desc.type);
+        entry.loaded = true;
+    }
+    entry.desc.value = nullptr;
+    entry.desc.updater = nullptr;
+    return VL_OK;
+}
+
 int VLProperties::LoadProperties()
 {
     VLSerialize* file = VLSerialize::Instance();

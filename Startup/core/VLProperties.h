@@ -30,6 +30,7 @@ public:
 
     int RegisterProperty(const VLPropertyDesc* desc) override;
     int GetProperty(const u64* id, VLPropertyRef* out) override;
+    int ForgetOwner(const u64* id) override;
 
     // Every registered property, in the order of their ids.
     std::vector<VLPropertyDesc> GetDescriptors() const;

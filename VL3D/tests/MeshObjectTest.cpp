@@ -701,6 +701,61 @@ TEST_F(MeshObject, AFileChangedWhileInUseReplacesTheMeshOnlyWhenItFits)
         }
 }
 
+// A file replaced by one of the same layout whose triangles lie elsewhere (its
+// vertices moved 10 along x, its index list only the two z faces): once the
+// cache has read it, picks meet the new triangles and miss the old ones.
+TEST_F(MeshObject, AFittingReloadMovesThePickingTriangles)
+{
+    const VLGenMesh cube = VLGenSamples::SkinnedCube();
+    VLGenMesh moved = cube;
+    VLGenMesh::Subset& s = moved.subsets[0];
+    for (std::size_t v = 0; v < s.vertexCount; ++v) {
+        float x;
+        std::memcpy(&x, s.vertices.data() + v * 52, 4);
+        x += 10;
+        std::memcpy(s.vertices.data() + v * 52, &x, 4);
+    }
+    s.indices.assign(cube.subsets[0].indices.begin(), cube.subsets[0].indices.begin() + 12);
+    for (int copy = 0; copy < 2; ++copy) s.indices.insert(s.indices.end(), s.indices.begin(), s.indices.begin() + 12);
+    ASSERT_EQ(s.indices.size(), cube.subsets[0].indices.size());
+
+    Restart(kHardware, false);
+    Put("cube.vlmesh", vlgen::VLGenMeshWriter::WriteFlat(cube));
+    IVLMesh* mesh = Make("cube.vlmesh");
+    ASSERT_NE(mesh, nullptr);
+    auto hits = [&](VLVector3 origin, VLVector3 direction) {
+        const std::vector<u32>& indices = *mesh->GetIndices();
+        const std::vector<VLVertex>& vertices = *mesh->GetWorldVertices();
+        auto corner = [&](u32 i) { return VLVector3{vertices.at(i).x, vertices.at(i).y, vertices.at(i).z}; };
+        for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
+            const VLVector3 a = corner(indices[t]), b = corner(indices[t + 1]), c = corner(indices[t + 2]);
+            VLVector3 p;
+            if (IntersectLineTriangle(a, b, c, origin, direction, p) && SameSide(p, b, a, c) && SameSide(p, a, b, c) &&
+                SameSide(p, a, c, b))
+                return true;
+        }
+        return false;
+    };
+    const struct {
+        const char* what;
+        VLVector3 origin, direction;
+        bool before, after;
+    } rays[] = {
+        {"down z through the first cube", {0, 0.5f, 5}, {0, 0, -1}, true, false},
+        {"down z through the moved cube", {10, 0.5f, 5}, {0, 0, -1}, false, true},
+        {"along x through both, where the moved cube has no face", {20, 0.5f, 0}, {-1, 0, 0}, true, false},
+    };
+    for (const auto& r : rays) EXPECT_EQ(hits(r.origin, r.direction), r.before) << r.what << ", before";
+
+    Put("cube.vlmesh", vlgen::VLGenMeshWriter::WriteFlat(moved));
+    resources->UnloadResourcesOfType(VL_RESOURCE_VIDEO);
+    device.draws.clear();
+    mesh->Render(false);
+    ASSERT_EQ(device.draws.size(), 1u);
+    EXPECT_FLOAT_EQ(PositionAt(device.draws[0].vertices, 52, 0).x, PositionAt(cube.subsets[0].vertices, 52, 0).x + 10);
+    for (const auto& r : rays) EXPECT_EQ(hits(r.origin, r.direction), r.after) << r.what << ", after";
+}
+
 TEST_F(MeshObject, TexturesReplacedByTitleWithoutCase)
 {
     PutCube();

@@ -10,6 +10,7 @@
 #include "VLD3D.h"
 #include "VLD3DInterface.h"
 #include "VLD3DTexture.h"
+#include "core/VLProperties.h"
 #include "platform/d9/DxtDecoder.h"
 #include "platform/d9/fake/FakeFactory.h"
 #include "resources/VLResourceTexture.h"
@@ -22,6 +23,11 @@
 #include "vlx/IVLImageReader.h"
 #include "vlx/IVLResource.h"
 #include "vlx/IVLTexture.h"
+#include "vlx/IVLModuleExt.h"
+#include "vlx/VLModuleCreateInfo.h"
+
+extern "C" vlx::IVLModuleExt* DllCreateModule(const vlx::VLModuleCreateInfo* info);
+extern "C" int DllCloseModule();
 
 namespace {
 
@@ -260,6 +266,41 @@ TEST_F(VLD3DHostTest, CompressedImagesBecome32BitTexturesOnADeviceWithoutDxt)
     EXPECT_NE(expected[4 * 4 + 3], expected[3]);
     texture->Release();
 
+}
+
+// The loader closes a module whose stage 2 failed without a Release 3: the
+// device object goes with it, and the project's properties keep the device's
+// settings without pointing into the object or calling it.
+TEST(VLD3DModuleClosing, AfterAFailedStageTwoLeavesNoDeviceObjectAndNoRowIntoIt)
+{
+    vlxtest::TempDir config;
+    setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+    vlxtest::FakeCore core;
+    VLProperties properties;
+    core.Add(&properties);
+    const VLModuleCreateInfo info{&core, nullptr};
+    IVLModuleExt* module = DllCreateModule(&info);
+    ASSERT_NE(module, nullptr);
+    ASSERT_EQ(module->Init(0), 0);
+    VLD3D* device = VLD3D::Instance();
+    ASSERT_NE(device, nullptr);
+    auto script = std::make_shared<FakeScript>();
+    script->createDeviceResults = {d9::E_FAIL, d9::E_FAIL};
+    device->SetFactoryMaker([script](void*) { return d9::CreateFakeFactory(script); });
+    device->GetSettings().fullscreen = false;
+    EXPECT_EQ(module->Init(2), 1);
+    const std::size_t rows = properties.GetDescriptors().size();
+    EXPECT_EQ(rows, 14u);
+
+    DllCloseModule();
+    EXPECT_EQ(VLD3D::Instance(), nullptr);
+    EXPECT_EQ(script->liveObjects, 0);
+    const std::vector<VLPropertyDesc> left = properties.GetDescriptors();
+    EXPECT_EQ(left.size(), rows) << "the values stay for the project's next save";
+    for (const VLPropertyDesc& row : left) {
+        EXPECT_EQ(row.value, nullptr) << row.key;
+        EXPECT_EQ(row.updater, nullptr) << row.key;
+    }
 }
 
 } // namespace

@@ -40,6 +40,7 @@ public:
 
     int RegisterProperty(const vlx::VLPropertyDesc* desc) override;
     int GetProperty(const vlx::u64*, vlx::VLPropertyRef*) override { return 1; }
+    int ForgetOwner(const vlx::u64*) override { return 1; }
 };
 
 } // namespace soundtest

@@ -308,4 +308,37 @@ TEST_F(VideoSpriteFixture, LongChainsDecodeABoundedPartPerFrame)
     }
 }
 
+// A script that closes the sprite's unit in one of its events: the rest of
+// the call that raised it is not done in the closed unit's freed object.
+TEST_F(VideoSpriteFixture, AUnitClosedByItsOwnEventIsNotTouchedAfterIt)
+{
+    const struct {
+        const char* what;
+        const char* event;
+        std::function<void(VLVSPR*)> before, during;
+    } cases[] = {
+        {"autoplay", "OnVideoSpriteStart", [](VLVSPR*) {}, [](VLVSPR* s) { s->PostUpdate(0.1f); }},
+        {"Play", "OnVideoSpriteStart", [](VLVSPR* s) { s->Stop(); }, [](VLVSPR* s) { s->Play(); }},
+        {"Stop", "OnVideoSpriteEnd", [](VLVSPR* s) { s->PostUpdate(0.1f); }, [](VLVSPR* s) { s->Stop(); }},
+        {"the end", "OnVideoSpriteEnd", [](VLVSPR* s) { s->PostUpdate(0.1f); }, [](VLVSPR* s) { s->PostUpdate(100); }},
+    };
+    int made = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VLUnitSprite* unit = MakeVideoSprite("close.vspr", Movie(30, 15, 10), "C" + std::to_string(made++));
+        Set(unit, "Loop", "false");
+        VLVSPR* sprite = Of(unit);
+        c.before(sprite);
+        int closed = 0;
+        scripts.onCall = [&](VLUnit* called, const std::string& name) {
+            if (called != unit || name != c.event || closed++) return;
+            factory->SetClosedByScript(unit->GetIndex(), true);
+            unit->ReleaseTableReference();
+        };
+        c.during(sprite);
+        scripts.onCall = nullptr;
+        EXPECT_EQ(closed, 1);
+    }
+}
+
 } // namespace vsprtest

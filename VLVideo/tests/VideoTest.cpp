@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <functional>
+#include <string>
 #include <vector>
 #include "VideoFixture.h"
 #include "core/VLQuitRequest.h"
@@ -161,6 +163,40 @@ TEST_F(VideoFixture, AGraphTheQuitCutShortIsNoError)
     EXPECT_FALSE(Of(unit)->IsBuilt());
     EXPECT_TRUE(Events("OnError").empty());
     for (const auto& line : log.lines) EXPECT_EQ(line.first.find("DirectShow error"), std::string::npos) << line.first;
+}
+
+// A script that closes the video's unit during the event a start, reset or
+// switch-off raises: nothing of the call is done after it in the closed
+// unit's freed object.
+TEST_F(VideoFixture, AUnitClosedByItsOwnEventIsNotTouchedAfterIt)
+{
+    const struct {
+        const char* what;
+        const char* event;
+        std::function<void(VLVideo*)> before, during;
+    } cases[] = {
+        {"autoplay", "OnVideoStart", [](VLVideo*) {}, [](VLVideo* v) { v->OnResume(); }},
+        {"reset", "OnVideoEnd", [](VLVideo* v) { v->OnResume(); }, [](VLVideo* v) { v->OnReset(); }},
+        {"switched off", "OnVideoEnd", [](VLVideo* v) { v->OnResume(); }, [](VLVideo* v) { v->OnEnabledChanged(false); }},
+    };
+    const std::string movie = WriteMovie("closed.mkv");
+    int made = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VLUnitSprite* unit = MakeVideo(movie, "C" + std::to_string(made++));
+        VLVideo* video = Of(unit);
+        c.before(video);
+        int closed = 0;
+        scripts.onCall = [&](VLUnit* called, const std::string& name) {
+            if (called != unit || name != c.event || closed++) return;
+            factory->SetClosedByScript(unit->GetIndex(), true);
+            unit->ReleaseTableReference();
+        };
+        c.during(video);
+        scripts.onCall = nullptr;
+        EXPECT_EQ(closed, 1);
+    }
+    EXPECT_EQ(interface->Playing(), 0);
 }
 
 } // namespace videotest

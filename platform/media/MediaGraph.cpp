@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include "platform/media/MediaAudioRenderer.h"
 #include "platform/media/MediaSource.h"
 #include "platform/media/MediaVideoRenderer.h"
@@ -108,8 +109,17 @@ void MediaGraph::Work()
         lock.unlock();
 
         if (seek) {
+            // A script's position can be any double: not a number is the start,
+            // and a frame past the integer range is past the last, which Goto
+            // takes as the last.
             const double frame = seconds * movie_.RateNumerator() / movie_.RateDenominator();
-            movie_.Goto(frame > 0 ? static_cast<unsigned>(std::floor(frame + 1e-6)) + 1 : 0);
+            const double lastIndex = std::numeric_limits<unsigned>::max() - 1.0;
+            unsigned target = 0;
+            if (frame >= lastIndex)
+                target = std::numeric_limits<unsigned>::max();
+            else if (frame > 0)
+                target = static_cast<unsigned>(std::floor(frame + 1e-6)) + 1;
+            movie_.Goto(target);
             if (sound_) sound_->Flush();
             lastShown = complete = false;
         }

@@ -8,6 +8,7 @@ namespace vlxtest {
 class RecordingProperties : public vlx::IVLProperties {
 public:
     std::vector<vlx::VLPropertyDesc> registered;
+    std::vector<vlx::u64> forgotten;
 
     int QueryInterface(const vlx::u64* id, void** out) override
     {
@@ -21,6 +22,11 @@ public:
         return 0;
     }
     int GetProperty(const vlx::u64*, vlx::VLPropertyRef*) override { return 2; }
+    int ForgetOwner(const vlx::u64* id) override
+    {
+        forgotten.push_back(*id);
+        return 0;
+    }
 };
 
 } // namespace vlxtest

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 #include "files/VLFile.h"
@@ -396,6 +397,30 @@ TEST_F(PropertiesTest, UnloadDropsRegistrationsAndProjectValues)
     value = -3;
     props_.RegisterProperty(&d);
     EXPECT_EQ(value, -3);
+}
+
+// An owner that goes before the project is unloaded (a module closed after a
+// failed stage) leaves its properties with the values they had, saved with the
+// project, and nothing that reaches its variables.
+TEST_F(PropertiesTest, AForgottenOwnerLeavesItsValuesForTheSave)
+{
+    auto owner = std::make_unique<Variable>();
+    owner->s = "kept";
+    RecordingUpdater updater;
+    const VLPropertyDesc d = Desc(2, vlx::VL_PROP_STRING, &owner->s, "Name", "General", &updater);
+    props_.RegisterProperty(&d);
+    const u64 id = 2, unknown = 5;
+    EXPECT_EQ(props_.ForgetOwner(&id), 0);
+    EXPECT_EQ(props_.ForgetOwner(&unknown), 1);
+    owner.reset();
+
+    vlx::VLPropertyRef ref;
+    ref.value = &ref;
+    ASSERT_EQ(props_.GetProperty(&id, &ref), 0);
+    EXPECT_EQ(ref.value, nullptr);
+    ASSERT_EQ(Save("p.vlx"), 0);
+    EXPECT_EQ(dir_.Read("p.vlx").substr(32), Chunk(0, kVersion, Count(1) + IdField(2) + TypeField(1) + Text("kept")));
+    EXPECT_TRUE(updater.told.empty());
 }
 
 // Registered out of order with values unlike the owners' defaults; a value

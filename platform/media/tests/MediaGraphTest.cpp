@@ -6,7 +6,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include "TestMovies.h"
@@ -209,6 +211,31 @@ TEST(MediaGraph, APositionInSecondsPicksItsFrame)
     samples = renderer.WaitFor(2);
     ASSERT_EQ(samples.size(), 2u);
     EXPECT_EQ(FrameOf(samples[1], test), 0) << "stop goes back to the start";
+}
+
+// Positions a script can give that no frame number holds: not a number and
+// anything before the start is the first frame, anything past the integer
+// range the last.
+TEST(MediaGraph, APositionOutsideEveryFrameNumberGoesToTheFirstOrTheLastFrame)
+{
+    const TestMovie& test = Movies().solid;
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double seconds;
+        int frame;
+    } cases[] = {{std::nan(""), 0}, {-inf, 0}, {-1e38, 0}, {inf, 9}, {1e38, 9}, {4.3e8, 9}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        MediaManualClock clock;
+        RecordingRenderer renderer;
+        MediaGraph graph;
+        ASSERT_EQ(graph.RenderFile(MediaFileSource::Open(test.path), &renderer, &clock), 0);
+        graph.SetCurrentPosition(c.seconds);
+        graph.Run();
+        const auto samples = renderer.WaitFor(1);
+        ASSERT_EQ(samples.size(), 1u);
+        EXPECT_EQ(FrameOf(samples[0], test), c.frame);
+    }
 }
 
 TEST(MediaGraph, BitmapsRunBottomUpWithPaddedRows)

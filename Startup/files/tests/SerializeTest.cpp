@@ -234,6 +234,41 @@ TEST_F(SerializeTest, XmlNestedOrCrowdedPastTheLimitsIsRefused)
     }
 }
 
+// What a save writes, a load reads: an element given as many attributes as a
+// read takes is saved and read back; one more fails the save, which keeps the
+// old file and says which element it was.
+TEST_F(SerializeTest, AnXmlSaveGivesNoElementMoreAttributesThanAReadTakes)
+{
+    for (const int count : {1024, 1025}) {
+        log.lines.clear();
+        dir.Write("crowded.xvlx", "OLD");
+        ASSERT_EQ(serialize.BeginSave(Engine("crowded.xvlx"), 0, false), 0);
+        VLXmlElement* units = serialize.AddElement(serialize.GetXMLDocument(), "Units");
+        VLXmlElement* list = serialize.AddElement(units, "List");
+        int refused = 0;
+        for (int i = 0; i < count; ++i) refused += serialize.SetAttributeInt(list, ("v" + std::to_string(i)).c_str(), i) != 0;
+        EXPECT_EQ(serialize.SetAttributeInt(list, "v0", -1), 0) << "an attribute already there is set again";
+        const int closed = serialize.Close();
+        if (count == 1024) {
+            EXPECT_EQ(refused, 0);
+            EXPECT_EQ(closed, 0);
+            ASSERT_EQ(serialize.Open(Engine("crowded.xvlx"), 0), 0);
+            VLXmlElement* read = serialize.FirstChildElement(serialize.GetCurrentElement());
+            EXPECT_EQ(serialize.GetAttributeInt(read, "v0"), -1);
+            EXPECT_EQ(serialize.GetAttributeInt(read, "v1023"), 1023);
+            serialize.Close();
+        } else {
+            EXPECT_EQ(refused, 1);
+            EXPECT_EQ(closed, vlx::VL_E_WRITE);
+            EXPECT_EQ(dir.Read("crowded.xvlx"), "OLD");
+            EXPECT_EQ(log.Count("Unable to save " + Engine("crowded.xvlx") +
+                                " : the element List of Units needs more than 1024 attributes, which no XML vlx "
+                                "file is read with; the binary form holds it"),
+                      1);
+        }
+    }
+}
+
 TEST_F(SerializeTest, TheFormComesFromTheExactExtensionOfTheMainFile)
 {
     dir.Write("a.XVLX", LongHeader() + Chunk(1, 1, "bin"));

@@ -1169,8 +1169,8 @@ int VLSerialize::SetAttributeString(VLXmlElement* element, const char* name, con
     if (!e->Attribute(name) && AttributeCount(e) >= VLXmlLimits::kMaxAttributes) {
         const std::string parent = e->Parent() && e->Parent()->ToElement() ? e->Parent()->Value() : "";
         NoteWriteFailure("the element " + ElementName(element) + (parent.empty() ? "" : " of " + parent) +
-                         " needs more than " + std::to_string(VLXmlLimits::kMaxAttributes) +
-                         " attributes, which no XML vlx file is read with; the binary form holds it");
+                         " would hold more than " + std::to_string(VLXmlLimits::kMaxAttributes) +
+                         " attributes, which a load refuses; the binary form holds it");
         return VL_E_WRITE;
     }
     e->SetAttribute(name, value.c_str());

@@ -262,8 +262,8 @@ TEST_F(SerializeTest, AnXmlSaveGivesNoElementMoreAttributesThanAReadTakes)
             EXPECT_EQ(closed, vlx::VL_E_WRITE);
             EXPECT_EQ(dir.Read("crowded.xvlx"), "OLD");
             EXPECT_EQ(log.Count("Unable to save " + Engine("crowded.xvlx") +
-                                " : the element List of Units needs more than 1024 attributes, which no XML vlx "
-                                "file is read with; the binary form holds it"),
+                                " : the element List of Units would hold more than 1024 attributes, which a "
+                                "load refuses; the binary form holds it"),
                       1);
         }
     }

@@ -1241,11 +1241,13 @@ s32 VLSerialize::GetAttributeInt(VLXmlElement* element, const char* name)
     return text ? IntFromText(text) : 0;
 }
 
+// Rounded once, to the nearest float: through a double first, a few texts
+// (7.038531e-26, which the writer gives for a float) land on its neighbour.
 float VLSerialize::GetAttributeFloat(VLXmlElement* element, const char* name)
 {
     TiXmlElement* e = ElementOf(element);
     const char* text = (e && name) ? e->Attribute(name) : nullptr;
-    return text ? static_cast<float>(std::strtod(text, nullptr)) : 0.0f;
+    return text ? std::strtof(text, nullptr) : 0.0f;
 }
 
 int VLSerialize::GetAttributeString(std::string* out, VLXmlElement* element, const char* name)

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include "FuzzUnitClasses.h"
 #include "core/HostCore.h"
 #include "core/VLModules.h"
 #include "core/VLProperties.h"
@@ -22,8 +23,6 @@
 #include "tests/support/StubCore.h"
 #include "units/VLUnitFactory.h"
 #include "vlx/IVLCore.h"
-#include "vlx/SAttributeInfos.h"
-#include "vlx/SUnitClassInfos.h"
 
 namespace {
 
@@ -118,33 +117,7 @@ void ReadPayload(vlx::VLSerialize& s, u32 id)
 }
 
 // The units part: the same bytes read as a project's units by a unit factory
-// that knows the base class and a class with one attribute of every type (the
-// classes of the units-part seeds).
-void DeclareFuzzClasses(vlx::VLUnitFactory& factory)
-{
-    vlx::SUnitClassInfos infos;
-    infos.name = "AllTypes";
-    infos.uid = 0xB001;
-    infos.parentIndex = factory.FindClassByName("Unit");
-    int allTypes = -1;
-    factory.RegisterClass(&infos, &allTypes);
-    const u32 counts[vlx::ATTRIBUTE_TYPE_COUNT] = {2, 1, 1, 1, 1, 3, 1, 1, 1, 1, 1, 1, 1, 8, 3, 1};
-    for (int type = 0; type < vlx::ATTRIBUTE_TYPE_COUNT; ++type) {
-        vlx::SAttributeInfos a;
-        a.classIndex = allTypes;
-        a.type = static_cast<vlx::AttributeType>(type);
-        a.name = "A" + std::to_string(type);
-        a.count = counts[type];
-        a.kind = vlx::ATTRIBUTE_DYNAMIC;
-        a.uid = 0xB101 + static_cast<u64>(type);
-        factory.RegisterAttribute(&a);
-    }
-    infos.name = "Unsaved";
-    infos.uid = 0xB002;
-    infos.uidNotSaved = 1;
-    factory.RegisterClass(&infos, &allTypes);
-}
-
+// that knows the classes of the units-part seeds (FuzzUnitClasses.h).
 // `whole`: the blocks in the order a project load reads them; otherwise the
 // units part alone, from the first chunk on.
 void ReadUnits(Harness& h, bool whole)
@@ -155,7 +128,7 @@ void ReadUnits(Harness& h, bool whole)
     vlx::VLSerialize& s = h.serialize;
     factory.Init(0);
     factory.Init(2);
-    DeclareFuzzClasses(factory);
+    fuzzsupport::DeclareFuzzClasses(factory);
     if (s.Open(h.enginePath, 0) == 0) {
         if (whole) {
             properties.LoadProperties();

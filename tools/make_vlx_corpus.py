@@ -5,7 +5,9 @@ target does with a payload: id % 6 is 0 texts, 1 skipped blocks, 2 a class
 table, 3 every value reader, 4 a nested load, 5 a raw read. The project_*
 files are whole projects (properties, module list, units) whose units form a
 deep hierarchy, a cycle, or belong to classes that inherit one another, one of
-them so widely that the loader refuses the class table.
+them so widely that the loader refuses the class table; the properties_* files
+are projects whose Properties block holds every type at its extremes, is of
+the older block version, or is damaged.
 
     tools/make_vlx_corpus.py [output folder, default fuzz/corpus/vlx-reader]
 """
@@ -63,9 +65,15 @@ def class_record(uid, parent, name, own, inherited=0):
 BASE_CLASS = class_record(UNIT_CLASS_UID, -1, b'Unit', [(NAME_UID, TYPE_STRING, 1), (CHILDREN_UID, TYPE_ARRAY_UNIT, 1)])
 
 
-def project(classes, units):
+def property_record(pid, ptype, value):
+    return u32(8) + u64(pid) + u32(4) + u32(ptype) + value
+
+
+ONE_PROPERTY = chunk(0, u32(1) + u32(0) + property_record(0x1234, 0, u32(4) + u32(7)), 0x10001)
+
+
+def project(classes, units, properties=ONE_PROPERTY):
     """classes: class records in order; units: (class index, packed values)."""
-    properties = chunk(0, u32(1) + u32(0) + u32(8) + u64(0x1234) + u32(4) + u32(0) + u32(4) + u32(7), 0x10001)
     modules = chunk(3, u32(1) + u32(0) + u64(0x42) + u32(4) + u32(0) + b'Mod\0')
     table = (u32(len(units)) + u32(0) + u32(len(classes)) + u32(0) + b''.join(classes)
              + b''.join(u32(c) for c, _ in units))
@@ -106,6 +114,32 @@ def class_bomb():
     return project([BASE_CLASS, wide] + heirs, [unit(b'kept', [])])
 
 
+def properties_project(block):
+    return project([BASE_CLASS], [unit(b'only', [])], block)
+
+
+# Every property type at the ends of its range, a type no reader knows, an id
+# stored twice and a text with a zero byte inside.
+ALL_PROPERTIES = chunk(0, u32(8) + u32(0)
+                       + property_record(1, 0, u32(4) + u32(0x80000000))
+                       + property_record(2, 1, text(b'a\x00b..\\..\\x'))
+                       + property_record(3, 2, u32(1) + b'\x02')
+                       + property_record(4, 3, u32(4) + struct.pack('<I', 0x7FC00000))
+                       + property_record(5, 3, u32(4) + struct.pack('<f', float('-inf')))
+                       + property_record(6, 9, b'')
+                       + property_record(1, 0, u32(4) + u32(5))
+                       + property_record(0xFFFFFFFFFFFFFFFF, 0, u32(4) + u32(0x7FFFFFFF)), 0x10001)
+# The older block: label, category, id, type and a text before each value.
+OLD_PROPERTIES = chunk(0, u32(2) + u32(0)
+                       + text(b'Label') + text(b'General') + u32(8) + u64(7) + u32(4) + u32(1) + text(b'x')
+                       + text(b'yes')
+                       + text(b'') + text(b'') + u32(8) + u64(8) + u32(4) + u32(3) + text(b'') + u32(4)
+                       + struct.pack('<f', 0.5), 0x10000)
+# A count far past the records, a value of another size, a text past its chunk.
+DAMAGED_PROPERTIES = chunk(0, u32(0xFFFFFFFF) + u32(0) + property_record(1, 0, u32(4) + u32(3))
+                           + property_record(2, 0, u32(8) + u64(3)) + property_record(3, 1, u32(0x7FFFFFF0) + b'ab'),
+                           0x10001)
+
 CORPUS = {
     'whole_v7.vlx': long_header() + chunk(0, text(b'ab') + text(b'') + text(b'c\x00d'))
                     + chunk(1, u32(3) + b'abc' + u32(0)) + chunk(2, class_table()) + chunk(3, values())
@@ -123,6 +157,9 @@ CORPUS = {
     'project_cycle.vlx': cycle(),
     'project_inherited.vlx': inherited(),
     'project_class_bomb.vlx': class_bomb(),
+    'properties_all_types.vlx': properties_project(ALL_PROPERTIES),
+    'properties_old_block.vlx': properties_project(OLD_PROPERTIES),
+    'properties_damaged.vlx': properties_project(DAMAGED_PROPERTIES),
 }
 
 

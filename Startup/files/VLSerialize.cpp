@@ -111,6 +111,13 @@ std::string WrittenName(const TiXmlElement* element)
     return stored;
 }
 
+int AttributeCount(const TiXmlElement* element)
+{
+    int count = 0;
+    for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next()) ++count;
+    return count;
+}
+
 std::string ChunkIdText(u32 id)
 {
     char text[9];
@@ -1152,10 +1159,20 @@ int VLSerialize::SetCurrentElement(VLXmlElement* element)
     return 0;
 }
 
+// No element is written with more attributes than a read of the file takes
+// (a long list, say): the save fails and keeps the old file, where it would
+// have written a project that no load reads again.
 int VLSerialize::SetAttributeString(VLXmlElement* element, const char* name, const std::string& value)
 {
     TiXmlElement* e = ElementOf(element);
     if (!e || !name) return VL_BADARGUMENT;
+    if (!e->Attribute(name) && AttributeCount(e) >= VLXmlLimits::kMaxAttributes) {
+        const std::string parent = e->Parent() && e->Parent()->ToElement() ? e->Parent()->Value() : "";
+        NoteWriteFailure("the element " + ElementName(element) + (parent.empty() ? "" : " of " + parent) +
+                         " would hold more than " + std::to_string(VLXmlLimits::kMaxAttributes) +
+                         " attributes, which a load refuses; the binary form holds it");
+        return VL_E_WRITE;
+    }
     e->SetAttribute(name, value.c_str());
     return 0;
 }
@@ -1224,11 +1241,13 @@ s32 VLSerialize::GetAttributeInt(VLXmlElement* element, const char* name)
     return text ? IntFromText(text) : 0;
 }
 
+// Rounded once, to the nearest float: through a double first, a few texts
+// (7.038531e-26, which the writer gives for a float) land on its neighbour.
 float VLSerialize::GetAttributeFloat(VLXmlElement* element, const char* name)
 {
     TiXmlElement* e = ElementOf(element);
     const char* text = (e && name) ? e->Attribute(name) : nullptr;
-    return text ? static_cast<float>(std::strtod(text, nullptr)) : 0.0f;
+    return text ? std::strtof(text, nullptr) : 0.0f;
 }
 
 int VLSerialize::GetAttributeString(std::string* out, VLXmlElement* element, const char* name)

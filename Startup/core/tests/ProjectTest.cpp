@@ -98,6 +98,23 @@ TEST_F(ProjectTest, SavedProjectReadsBackToTheSameBytes)
     }
 }
 
+// A project saved in the other form and read back saves the same bytes: the
+// XML texts of the values read back as the binary form holds them.
+TEST_F(ProjectTest, EachFormReadsBackWhatTheOtherSaved)
+{
+    InstallTestModules("device");
+    StartCore();
+    ASSERT_EQ(core_->LoadProject("main.vlx", 0), 0);
+    ASSERT_EQ(core_->SaveFile("binary.vlx", 0, 1), 0);
+    ASSERT_EQ(core_->SaveFile("binary.xvlx", 0, 1), 0);
+    ASSERT_EQ(core_->LoadProject("binary.xvlx", 0), 0);
+    ASSERT_EQ(core_->SaveFile("again.vlx", 0, 1), 0);
+    ASSERT_EQ(core_->LoadProject("binary.vlx", 0), 0);
+    ASSERT_EQ(core_->SaveFile("again.xvlx", 0, 1), 0);
+    EXPECT_EQ(dir_.Read("again.vlx"), dir_.Read("binary.vlx"));
+    EXPECT_EQ(dir_.Read("again.xvlx"), dir_.Read("binary.xvlx"));
+}
+
 TEST_F(ProjectTest, FailedSaveKeepsNoLogLineAndReportsTheError)
 {
     InstallTestModules("device");

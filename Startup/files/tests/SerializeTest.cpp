@@ -1,6 +1,8 @@
 #include <sys/stat.h>
 #include <gtest/gtest.h>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 #include "tests/support/RecordingLua.h"
@@ -230,6 +232,41 @@ TEST_F(SerializeTest, XmlNestedOrCrowdedPastTheLimitsIsRefused)
         if (c.refusal) {
             ASSERT_EQ(log.lines.size(), 1u) << c.what;
             EXPECT_NE(log.lines[0].first.find(c.refusal), std::string::npos) << log.lines[0].first;
+        }
+    }
+}
+
+// What a save writes, a load reads: an element given as many attributes as a
+// read takes is saved and read back; one more fails the save, which keeps the
+// old file and says which element it was.
+TEST_F(SerializeTest, AnXmlSaveGivesNoElementMoreAttributesThanAReadTakes)
+{
+    for (const int count : {1024, 1025}) {
+        log.lines.clear();
+        dir.Write("crowded.xvlx", "OLD");
+        ASSERT_EQ(serialize.BeginSave(Engine("crowded.xvlx"), 0, false), 0);
+        VLXmlElement* units = serialize.AddElement(serialize.GetXMLDocument(), "Units");
+        VLXmlElement* list = serialize.AddElement(units, "List");
+        int refused = 0;
+        for (int i = 0; i < count; ++i) refused += serialize.SetAttributeInt(list, ("v" + std::to_string(i)).c_str(), i) != 0;
+        EXPECT_EQ(serialize.SetAttributeInt(list, "v0", -1), 0) << "an attribute already there is set again";
+        const int closed = serialize.Close();
+        if (count == 1024) {
+            EXPECT_EQ(refused, 0);
+            EXPECT_EQ(closed, 0);
+            ASSERT_EQ(serialize.Open(Engine("crowded.xvlx"), 0), 0);
+            VLXmlElement* read = serialize.FirstChildElement(serialize.GetCurrentElement());
+            EXPECT_EQ(serialize.GetAttributeInt(read, "v0"), -1);
+            EXPECT_EQ(serialize.GetAttributeInt(read, "v1023"), 1023);
+            serialize.Close();
+        } else {
+            EXPECT_EQ(refused, 1);
+            EXPECT_EQ(closed, vlx::VL_E_WRITE);
+            EXPECT_EQ(dir.Read("crowded.xvlx"), "OLD");
+            EXPECT_EQ(log.Count("Unable to save " + Engine("crowded.xvlx") +
+                                " : the element List of Units would hold more than 1024 attributes, which a "
+                                "load refuses; the binary form holds it"),
+                      1);
         }
     }
 }
@@ -1051,6 +1088,32 @@ TEST_F(SerializeTest, XmlAttributesAndElementNames)
     EXPECT_EQ(serialize.GetElementId(nullptr), 0u);
     EXPECT_EQ(serialize.FirstChildElement(nullptr), nullptr);
     EXPECT_EQ(serialize.NextSiblingElement(nullptr), nullptr);
+}
+
+// Every float written as text reads back as the same bits, including those
+// whose shortest text lies so near the middle between two floats that a
+// reading rounded twice (to a double, then to a float) lands on the neighbour.
+TEST_F(SerializeTest, FloatTextsReadBackAsTheSameFloat)
+{
+    const u32 bits[] = {0x15AE43FD, 0x95AE43FD, 0x7F7FFFFF, 0x00000001, 0x80000000, 0x7F800000, 0xFF800000, 0x3DCCCCCD};
+    ASSERT_EQ(serialize.BeginSave(Engine("f.xvlx"), 0, false), 0);
+    VLXmlElement* e = serialize.AddElement(serialize.GetXMLDocument(), "F");
+    for (std::size_t i = 0; i < std::size(bits); ++i) {
+        float value;
+        std::memcpy(&value, &bits[i], sizeof value);
+        serialize.SetAttributeFloat(e, ("v" + std::to_string(i)).c_str(), value);
+    }
+    ASSERT_EQ(serialize.Close(), 0);
+    EXPECT_NE(dir.Read("f.xvlx").find("v0=\"7.038531e-26\""), std::string::npos) << "the shortest text is kept";
+    ASSERT_EQ(serialize.Open(Engine("f.xvlx"), 0), 0);
+    e = serialize.GetCurrentElement();
+    for (std::size_t i = 0; i < std::size(bits); ++i) {
+        const float value = serialize.GetAttributeFloat(e, ("v" + std::to_string(i)).c_str());
+        u32 read;
+        std::memcpy(&read, &value, sizeof read);
+        EXPECT_EQ(read, bits[i]) << std::hex << bits[i];
+    }
+    serialize.Close();
 }
 
 TEST(SerializeXmlTextTest, IntegersReadAsAtoiDoes)

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cstring>
+#include <cstdio>
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
 #include <utility>
@@ -1026,4 +1028,72 @@ TEST_F(UnitFilesTest, UnitElementsAQuitLeavesUnreadAreNoSlipOfTheFile)
     EXPECT_EQ(log.Count("Units: the program is quitting"), 1);
     EXPECT_EQ(log.Count("NbUnits"), 0);
     EXPECT_EQ(factory->Units().Count(), 0);
+}
+
+// Every encoding at the ends of its range, in both forms: the images of the
+// units read back are those saved, NaN, infinities, the int ends, texts with
+// markup, line breaks and non-ASCII bytes, and lists as long as an XML element
+// holds included.
+TEST_F(UnitFilesTest, ValuesAtTheExtremesLoadBackInBothForms)
+{
+    const std::string text(" a\nb\r\tc \"q\" 'x' &amp; &#x41; <t> \xc3\xa9 \x7f\x01 ");
+    for (const char* name : {"ends.vlx", "ends.xvlx"}) {
+        factory->Release(2);
+        factory->Init(2);
+        DeclareClasses();
+        VLUnit* full = MakeUnit(allTypes, "Full");
+        VLUnit* other = MakeUnit(unitClass, "Other");
+        const u32 unsignedEnds[2] = {0xFFFFFFFFu, 0x80000000u};
+        std::memcpy(ValueOf(full, "U~A~B"), unsignedEnds, sizeof unsignedEnds);
+        const vlx::s32 smallest = std::numeric_limits<vlx::s32>::min();
+        std::memcpy(ValueOf(full, "S"), &smallest, sizeof smallest);
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        std::memcpy(ValueOf(full, "F"), &nan, sizeof nan);
+        const float floats[3] = {-std::numeric_limits<float>::infinity(), std::numeric_limits<float>::denorm_min(),
+                                 -std::numeric_limits<float>::max()};
+        std::memcpy(ValueOf(full, "R~X~Y~Z"), floats, sizeof floats);
+        std::memcpy(ValueOf(full, "D"), "\xFF\x00\x80\x7F\x01\xFE\x00\xFF", 8);
+        *static_cast<std::string*>(ValueOf(full, "Str")) = text;
+        // "v" and one attribute per element: 1,024 in all.
+        std::vector<std::string> texts;
+        for (int i = 0; i < 1023; ++i) texts.push_back(i % 3 ? "t" + std::to_string(i) : std::string());
+        *static_cast<std::vector<std::string>*>(ValueOf(full, "Texts")) = texts;
+        std::vector<vlx::VLPos2D> points;
+        for (int i = 0; i < 511; ++i) points.push_back({smallest + i, std::numeric_limits<vlx::s32>::max() - i});
+        *static_cast<std::vector<vlx::VLPos2D>*>(ValueOf(full, "Points")) = points;
+        std::string references = std::to_string(other->GetIndex());
+        for (int i = 1; i < 1023; ++i) references += "|" + std::to_string(other->GetIndex());
+        Set(full, "Units", references);
+        factory->TakeUnitImage(full, true, nullptr);
+        const auto before = Images();
+        ASSERT_EQ(Save(name), 0) << name;
+        ASSERT_EQ(Load(name), 0) << name;
+        EXPECT_EQ(Images(), before) << name;
+        ASSERT_NE(Named("Full"), nullptr) << name;
+        EXPECT_EQ(*static_cast<std::string*>(ValueOf(Named("Full"), "Str")), text) << name;
+        EXPECT_EQ(static_cast<std::vector<std::string>*>(ValueOf(Named("Full"), "Texts"))->size(), 1023u) << name;
+    }
+}
+
+// A list longer than an XML element holds fails the XML save, which keeps the
+// file saved before, instead of writing a project no load reads; the binary
+// form holds it.
+TEST_F(UnitFilesTest, AListLongerThanAnXmlElementHoldsIsSavedInTheBinaryFormOnly)
+{
+    VLUnit* full = MakeUnit(allTypes, "Full");
+    ASSERT_EQ(Save("long.xvlx"), 0);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 20000; ++i) texts.push_back(std::to_string(i));
+    *static_cast<std::vector<std::string>*>(ValueOf(full, "Texts")) = texts;
+    factory->TakeUnitImage(full, true, nullptr);
+    EXPECT_EQ(Save("long.xvlx"), vlx::VL_E_WRITE);
+    EXPECT_EQ(log.Count("Unable to save " + Engine("long.xvlx") + " : the element Texts of U"), 1);
+    ASSERT_EQ(Save("long.vlx"), 0);
+
+    ASSERT_EQ(Load("long.xvlx"), 0);
+    ASSERT_NE(Named("Full"), nullptr);
+    EXPECT_TRUE(static_cast<std::vector<std::string>*>(ValueOf(Named("Full"), "Texts"))->empty());
+    ASSERT_EQ(Load("long.vlx"), 0);
+    ASSERT_NE(Named("Full"), nullptr);
+    EXPECT_EQ(*static_cast<std::vector<std::string>*>(ValueOf(Named("Full"), "Texts")), texts);
 }

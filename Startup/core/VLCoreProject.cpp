@@ -37,6 +37,9 @@ int VLCore::LoadProject(const std::string& path, int mode)
     ++loadDepth_;
     int fileIndex = 0;
     if (mode == 0) {
+        // The errors describe this load's start: kept from a failed load,
+        // they would refuse every later project, good ones included.
+        startupErrors_ = 0;
         Release(2);
         mainLoadRunning_ = true;
     } else {

@@ -57,6 +57,16 @@ TEST_F(ProjectTest, MissingMainProjectResetsToAnEmptyProject)
     EXPECT_FALSE(core_->IsLoading());
 }
 
+TEST_F(ProjectTest, AFailedMainLoadLeavesTheNextOneFree)
+{
+    InstallTestModules("device");
+    StartCore();
+    ASSERT_NE(core_->LoadProject("missing.vlx", 0), 0);
+    ASSERT_EQ(core_->LoadProject("main.vlx", 0), 0);
+    EXPECT_EQ(core_->GetStartupErrors(), 0u);
+    EXPECT_EQ(core_->GetProjectShortName(), "Sample");
+}
+
 TEST_F(ProjectTest, MissingDevicesStopTheLoadBeforeClassesRegister)
 {
     InstallTestModules("dup");

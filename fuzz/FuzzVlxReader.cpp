@@ -7,20 +7,15 @@
 // with the work after the load (references, hierarchy, roots, activation).
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+#include "FuzzSerializeHarness.h"
 #include "FuzzUnitClasses.h"
-#include "core/HostCore.h"
 #include "core/VLModules.h"
 #include "core/VLProperties.h"
-#include "files/VLFile.h"
 #include "files/VLSerialize.h"
 #include "files/VLValueEncoding.h"
-#include "platform/os/OsPath.h"
-#include "tests/support/StubCore.h"
 #include "units/VLUnitFactory.h"
 #include "vlx/IVLCore.h"
 
@@ -35,30 +30,11 @@ struct Point {
     int y;
 };
 
-struct Harness {
-    vlx::VLFile disk;
-    vlxtest::StubCore core{&disk};
-    vlx::VLSerialize serialize;
-    std::string nativePath;
-    std::string enginePath;
-
-    Harness()
-    {
-        disk.Init(0);
-        core.loading = true;
-        vlx::SetHostCore(&core);
-        serialize.Init(0);
-        serialize.Init(1);
-        const std::string unique = std::to_string(reinterpret_cast<std::uintptr_t>(this));
-        nativePath = (std::filesystem::temp_directory_path() / ("velmora-fuzz-" + unique + ".vlx")).string();
-        enginePath = vlos::ToEnginePath(nativePath);
-    }
-    ~Harness() { std::remove(nativePath.c_str()); }
-};
+using Harness = fuzzsupport::FuzzSerializeHarness;
 
 Harness& TheHarness()
 {
-    static Harness harness;
+    static Harness harness(".vlx");
     return harness;
 }
 

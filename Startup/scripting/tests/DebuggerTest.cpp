@@ -147,6 +147,19 @@ TEST_F(DebuggerTest, StepStopsInsideCallsAndStepOverDoesNot)
 TEST_F(DebuggerTest, StepOverStopsAtTheNextLineOfItsFrameOrACaller)
 {
     const int over = ScriptDebugger::STEP_OVER;
+    // A coroutine that yields once and is resumed again to its end.
+    const char* const kResumedTwice = "function gen()\n"                         // 0
+                                      "  local a = 1\n"                          // 1
+                                      "  coroutine.yield(a)\n"                   // 2
+                                      "  return a\n"                             // 3
+                                      "end\n"                                    // 4
+                                      "function run()\n"                         // 5
+                                      "  local co = coroutine.create(gen)\n"     // 6
+                                      "  local ok, v = coroutine.resume(co)\n"   // 7
+                                      "  local after = v\n"                      // 8
+                                      "  coroutine.resume(co)\n"                 // 9
+                                      "  return after\n"                         // 10
+                                      "end\n";
     const struct {
         const char* name;
         const char* script;
@@ -189,32 +202,10 @@ TEST_F(DebuggerTest, StepOverStopsAtTheNextLineOfItsFrameOrACaller)
          "end\n",
          5, {over}, {5, 2}},
         {"a coroutine resumed",
-         "function gen()\n"                         // 0
-         "  local a = 1\n"                          // 1
-         "  coroutine.yield(a)\n"                   // 2
-         "  return a\n"                             // 3
-         "end\n"                                    // 4
-         "function run()\n"                         // 5
-         "  local co = coroutine.create(gen)\n"     // 6
-         "  local ok, v = coroutine.resume(co)\n"   // 7
-         "  local after = v\n"                      // 8
-         "  coroutine.resume(co)\n"                 // 9
-         "  return after\n"                         // 10
-         "end\n",
+         kResumedTwice,
          7, {over, over, over}, {7, 8, 9, 10}},
         {"a coroutine that yields",
-         "function gen()\n"                         // 0
-         "  local a = 1\n"                          // 1
-         "  coroutine.yield(a)\n"                   // 2
-         "  return a\n"                             // 3
-         "end\n"                                    // 4
-         "function run()\n"                         // 5
-         "  local co = coroutine.create(gen)\n"     // 6
-         "  local ok, v = coroutine.resume(co)\n"   // 7
-         "  local after = v\n"                      // 8
-         "  coroutine.resume(co)\n"                 // 9
-         "  return after\n"                         // 10
-         "end\n",
+         kResumedTwice,
          2, {over, over, over}, {2, 8, 9, 10}},
         {"a coroutine that fails",
          "function gen()\n"                           // 0

@@ -177,7 +177,10 @@ bool CreateDirectories(IVLFile* file, std::string path)
         ends.push_back(slash);
     ends.push_back(p.size());
     const auto level = [&](long i) { return p.substr(0, ends[static_cast<size_t>(i)]); };
-    long existing = -1;
+    // The first level is the drive ("C:", or nothing for a path from the
+    // root), which is never made and which no listing holds: were it looked
+    // up, the halving could stop below it and make an existing top folder.
+    long existing = 0;
     long missing = static_cast<long>(ends.size());
     while (missing - existing > 1) {
         const long middle = existing + (missing - existing) / 2;
@@ -188,7 +191,7 @@ bool CreateDirectories(IVLFile* file, std::string path)
         }
     }
     if (missing < static_cast<long>(ends.size()) && file->Exists(level(missing))) return false;
-    for (long i = std::max(missing, 1L); i < static_cast<long>(ends.size()); ++i)
+    for (long i = missing; i < static_cast<long>(ends.size()); ++i)
         if (file->CreateDirectory(level(i)) != 0) return false;
     return true;
 }

@@ -81,6 +81,24 @@ TEST_F(FileManagerLibraryTest, ARecursiveCreationLooksUpEachLevelAFewTimes)
     EXPECT_EQ(Eval(L, "VLFileManager.CreateDirectory('deep\\\\d', true)"), "true");
 }
 
+// Paths whose only existing level is a folder at the root of the drive: the
+// search for the deepest existing level starts below the drive, so the top
+// folder is found and not made again (which would fail, as it exists).
+TEST_F(FileManagerLibraryTest, ARecursiveCreationBelowATopFolderMakesTheLevelsBelowIt)
+{
+    const fs::path temp(dir_.Path());
+    const std::string top = std::next(temp.begin())->string();
+    const std::string made = "/" + top + "/" + temp.filename().string() + "-made";
+    lua_State* L = Script();
+    const std::string cases[] = {"C:\\" + top, "\\" + top, "\\" + top + "\\x\\..",
+                                 vlos::ToEnginePath(made) + "\\a\\b",
+                                 vlos::ToEnginePath(made) + "\\a\\b\\c\\d\\e\\f\\g\\h"};
+    for (const std::string& path : cases)
+        EXPECT_EQ(Eval(L, "VLFileManager.CreateDirectory([[" + path + "]], true)"), "true") << path;
+    EXPECT_TRUE(fs::is_directory(made + "/a/b/c/d/e/f/g/h"));
+    fs::remove_all(made);
+}
+
 // Paths a script can make that name no file of the project: a zero byte
 // inside (the system would read the name only up to it), wrong kinds, links.
 TEST_F(FileManagerLibraryTest, HostilePathsReachOnlyWhatTheyName)

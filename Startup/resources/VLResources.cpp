@@ -412,24 +412,33 @@ void VLResources::RebuildFileIndex()
     // Before any project is loaded the base is the current directory.
     if (!base.empty() && base.back() != '\\' && base.back() != '/') base += '\\';
     std::set<vlos::OsFileIdentity> entered;
-    ScanDirectory(base + resourcesDirectory_ + "\\", &entered);
+    ScanDirectory(base + resourcesDirectory_ + "\\", &entered, false);
 }
 
 // A folder this scan has entered already, reached again through a link (to
 // itself, to a folder above, or by a resources folder that climbs out of the
 // project), is passed over: two links to itself would double the paths at
-// every level. A folder the disk does not hold (one a pack serves) has no
-// identity and is entered; packs hold no loops.
-void VLResources::ScanDirectory(const std::string& base, std::set<vlos::OsFileIdentity>* entered)
+// every level. A folder reached by no link is always entered, as a pack may
+// serve other files at its path than at the link's. A folder the disk does
+// not hold (one a pack serves) has no identity and is entered; packs hold no
+// loops.
+void VLResources::ScanDirectory(const std::string& base, std::set<vlos::OsFileIdentity>* entered, bool linked)
 {
     vlos::OsFileIdentity identity;
-    if (vlos::GetFileIdentity(vlos::ResolvePath(base), &identity) && !entered->insert(identity).second) return;
+    const bool known = vlos::GetFileIdentity(vlos::ResolvePath(base), &identity);
+    if (known && !entered->insert(identity).second && linked) return;
     VLFindEntry found;
     VLSearchHandle search = file_->FindFirst(base + "*", &found);
     if (!search) return;
+    // A folder is listed once by each pack that holds it and once by the
+    // disk, and every listing of its path is the same: entered each time, a
+    // few such levels would multiply the scans.
+    std::set<std::string> folders;
     do {
         if (found.attributes & VL_FILE_DIRECTORY) {
-            if (!found.name.empty() && found.name[0] != '.') ScanDirectory(base + found.name + "\\", entered);
+            if (!found.name.empty() && found.name[0] != '.' && folders.insert(ToLower(found.name)).second)
+                ScanDirectory(base + found.name + "\\", entered,
+                              linked || vlos::IsSymbolicLink(vlos::ResolvePath(base + found.name)));
         } else {
             fileIndex_.push_back({ToLower(found.name), ToLower(base + found.name)});
             // The first file of a name in scan order serves every request for it.

@@ -80,7 +80,7 @@ private:
     s32 UnmanagedIndexOf(IVLResource* res) const;
     void RegisterProperties();
     void RebuildFileIndex();
-    void ScanDirectory(const std::string& base, std::set<vlos::OsFileIdentity>* entered);
+    void ScanDirectory(const std::string& base, std::set<vlos::OsFileIdentity>* entered, bool linked);
     void LogInfo(const std::string& text);
     // The managed entry shared under key, -1 when none.
     s32 FindEntry(const std::string& key) const;

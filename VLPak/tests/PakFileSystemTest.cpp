@@ -9,7 +9,9 @@
 #include <vector>
 #include "PakFixture.h"
 #include "core/VLQuitRequest.h"
+#include "resources/VLResources.h"
 #include "scripting/VLLua.h"
+#include "vlx/IVLResourceProducer.h"
 #include "vlx/VLPakScrambleKey.h"
 
 using namespace vlx;
@@ -539,6 +541,36 @@ TEST_F(PakFileSystemTest, StartupScriptFromAPackLoadsPacksInCache)
     EXPECT_FALSE(Reported("Pack data.vlk"));
     EXPECT_FALSE(Reported("Pack DATA.VLK"));
     EXPECT_EQ(g_reports.size(), 3u);
+}
+
+// A producer that makes nothing: asking for a resource only brings the file
+// index up to date.
+class NoProducer : public IVLResourceProducer {
+public:
+    bool NeedsReload(IVLResource*) override { return false; }
+    int Produce(const std::string&, IVLResourceReader*, IVLResource**, bool*, u32*) override { return 1; }
+};
+
+// A disk link from one resources folder to another, which a pack also serves:
+// the scan meets the folder first through the link, and still enters it by
+// its own path, where the pack's files lie. Folders that the pack and the
+// disk both hold are listed twice but entered once.
+TEST_F(PakFileSystemTest, PackFilesOfAFolderADiskLinkLeadsToAreIndexedOnce)
+{
+    WritePack("paks/a.vlk", Pack({{"resources\\a\\k.tga", "k"}, {"resources\\b\\y.tga", "y"}}));
+    dir_.Write("resources/b/disk.tga", "d");
+    fs::create_directories(fs::path(dir_.Path()) / "resources/a");
+    fs::create_directory_symlink("../b", fs::path(dir_.Path()) / "resources/a/l");
+    LoadProject();
+    NoProducer producer;
+    IVLResource* out = nullptr;
+    VLResources::Instance()->GetResource("none.tga", &producer, nullptr, &out);
+    std::vector<std::string> paths;
+    for (const VLResourceFileRecord& record : VLResources::Instance()->FileIndex())
+        paths.push_back(record.path.substr(VLResources::ToLower(EngineDir()).size()));
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (std::vector<std::string>{"resources\\a\\k.tga", "resources\\a\\l\\disk.tga",
+                                               "resources\\b\\disk.tga", "resources\\b\\y.tga"}));
 }
 
 } // namespace

@@ -173,6 +173,12 @@ bool GetFileIdentity(const std::string& path, OsFileIdentity* out)
     return true;
 }
 
+bool IsSymbolicLink(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 bool ChangeDirectory(const std::string& path)
 {
     return !path.empty() && chdir(path.c_str()) == 0;

@@ -67,6 +67,8 @@ bool GetOpenableFileTime(const std::string& path, OsFileTime* out);
 // False when the path leads nowhere (a missing file, a link that leads
 // nowhere or round in a loop).
 bool GetFileIdentity(const std::string& path, OsFileIdentity* out);
+// True when the path's last component is a symbolic link, whatever it leads to.
+bool IsSymbolicLink(const std::string& path);
 
 bool ChangeDirectory(const std::string& path);
 // One directory; its parent must exist. False when it exists already.

@@ -56,7 +56,21 @@ void ExpectNear(const std::vector<VLVector3>& a, const std::vector<VLVector3>& b
     }
 }
 
-class MeshObject : public MeshFixture {};
+class MeshObject : public MeshFixture {
+protected:
+    // Plays "bend.vlanim" alone at full weight and poses the mesh a quarter
+    // second in; gives AddAnimation's result.
+    static int Bend(IVLMesh* mesh)
+    {
+        const int added = mesh->AddAnimation("bend.vlanim");
+        mesh->SetChannelAnimation(0, 0);
+        mesh->SetChannelActive(0, true);
+        mesh->SetChannelWeight(0, 1, 0);
+        mesh->SetChannelSpeed(0, 1, 0);
+        mesh->UpdateAnimation(0.25f);
+        return added;
+    }
+};
 
 TEST_F(MeshObject, BindPoseGivesTheStoredVerticesOnBothPaths)
 {
@@ -94,12 +108,7 @@ TEST_F(MeshObject, BindPoseGivesTheStoredVerticesOnBothPaths)
 TEST_F(MeshObject, MidAnimationSoftwareSkinningMatchesThePalette)
 {
     auto play = [&](IVLMesh* mesh) {
-        ASSERT_EQ(mesh->AddAnimation("bend.vlanim"), 0);
-        mesh->SetChannelAnimation(0, 0);
-        mesh->SetChannelActive(0, true);
-        mesh->SetChannelWeight(0, 1, 0);
-        mesh->SetChannelSpeed(0, 1, 0);
-        mesh->UpdateAnimation(0.25f);
+        ASSERT_EQ(Bend(mesh), 0);
         const float p[3] = {1, 2, 3};
         mesh->SetPosition(&p);
         device.draws.clear();
@@ -164,12 +173,7 @@ TEST_F(MeshObject, AMeshMadeAfterADeviceResetSkinsOnTheCpu)
     Make("cube.vlmesh");
     resources->UnloadResourcesOfType(VL_RESOURCE_VIDEO);
     IVLMesh* mesh = Make("cube.vlmesh");
-    ASSERT_EQ(mesh->AddAnimation("bend.vlanim"), 0);
-    mesh->SetChannelAnimation(0, 0);
-    mesh->SetChannelActive(0, true);
-    mesh->SetChannelWeight(0, 1, 0);
-    mesh->SetChannelSpeed(0, 1, 0);
-    mesh->UpdateAnimation(0.25f);
+    ASSERT_EQ(Bend(mesh), 0);
     device.draws.clear();
     mesh->Render(false);
     ASSERT_EQ(device.draws.size(), 1u);
@@ -185,12 +189,7 @@ TEST_F(MeshObject, OlderFilesBlendTheirStoredWeightsInSoftware)
     auto skinned = [&](const std::vector<u8>& file) {
         Put("skinned.vlmesh", file);
         IVLMesh* mesh = Make("skinned.vlmesh");
-        EXPECT_EQ(mesh->AddAnimation("bend.vlanim"), 0);
-        mesh->SetChannelAnimation(0, 0);
-        mesh->SetChannelActive(0, true);
-        mesh->SetChannelWeight(0, 1, 0);
-        mesh->SetChannelSpeed(0, 1, 0);
-        mesh->UpdateAnimation(0.25f);
+        EXPECT_EQ(Bend(mesh), 0);
         device.draws.clear();
         mesh->Render(false);
         EXPECT_EQ(device.draws.size(), 1u);
@@ -215,12 +214,7 @@ TEST_F(MeshObject, BoneBytesPastThePaletteLeaveTheVerticesAsStored)
         PutAnimation("bend.vlanim", VLGenSamples::BendAnimation());
         IVLMesh* mesh = Make("broken.vlmesh");
         ASSERT_NE(mesh, nullptr);
-        mesh->AddAnimation("bend.vlanim");
-        mesh->SetChannelAnimation(0, 0);
-        mesh->SetChannelActive(0, true);
-        mesh->SetChannelWeight(0, 1, 0);
-        mesh->SetChannelSpeed(0, 1, 0);
-        mesh->UpdateAnimation(0.25f);
+        Bend(mesh);
         device.draws.clear();
         mesh->Render(false);
         ASSERT_EQ(device.draws.size(), 1u);

@@ -34,6 +34,7 @@
 #include "scripting/VLLua.h"
 #include "support/ProcessStop.h"
 #include "support/SampleStaging.h"
+#include "support/ScriptArgs.h"
 #include "support/TempDir.h"
 #include "units/VLUnit.h"
 #include "units/VLUnitFactory.h"
@@ -42,6 +43,9 @@
 extern char** environ;
 
 namespace {
+
+using vlxtest::IntegerArg;
+using vlxtest::TextArg;
 
 namespace fs = std::filesystem;
 
@@ -285,22 +289,6 @@ std::string DriverScript()
            "end\n";
 }
 
-vlx::SScriptArg Text(const std::string& text)
-{
-    vlx::SScriptArg a;
-    a.type = vlx::SCRIPT_ARG_STRING;
-    a.text = text.c_str();
-    return a;
-}
-
-vlx::SScriptArg Integer(int value)
-{
-    vlx::SScriptArg a;
-    a.type = vlx::SCRIPT_ARG_INTEGER;
-    a.integer = value;
-    return a;
-}
-
 class ExtremeValuesTest : public ::testing::TestWithParam<ClassTable> {
 protected:
     void SetUp() override
@@ -360,7 +348,7 @@ TEST_P(ExtremeValuesTest, EveryNumberAtTheExtremesKeepsFramesRunning)
 {
     const ClassTable& table = GetParam();
     vlx::SScriptArg found;
-    Drive("Target", {Text(table.name)}, &found);
+    Drive("Target", {TextArg(table.name)}, &found);
     ASSERT_TRUE(found.type == vlx::SCRIPT_ARG_BOOLEAN && found.boolean) << "no unit of " << table.name;
     Frame();
     int expected = 1;
@@ -371,24 +359,24 @@ TEST_P(ExtremeValuesTest, EveryNumberAtTheExtremesKeepsFramesRunning)
     // 0 (none: a window of any size clips the unit away). The methods run
     // between the two, on the unit as made.
     const auto plain = [&table, this](const std::string& element) {
-        if (element.rfind("Window_", 0) == 0) return Drive("Set", {Text(element), Integer(kZero)});
+        if (element.rfind("Window_", 0) == 0) return Drive("Set", {TextArg(element), IntegerArg(kZero)});
         const bool colour = std::find(table.colours.begin(), table.colours.end(), element) != table.colours.end();
         if (colour)
-            Drive("Set", {Text(element), Integer(kOpaqueWhite)});
+            Drive("Set", {TextArg(element), IntegerArg(kOpaqueWhite)});
         else
-            Drive("Plain", {Text(element)});
+            Drive("Plain", {TextArg(element)});
     };
     const auto eachAlone = [&](bool restore) {
         for (const std::string& element : table.elements) {
-            if (restore) Drive("Keep", {Text(element)});
+            if (restore) Drive("Keep", {TextArg(element)});
             for (int v = 1; v <= kValueCount; ++v) {
                 SCOPED_TRACE(element + " = " + kValues[v - 1]);
-                Drive("Set", {Text(element), Integer(v)});
+                Drive("Set", {TextArg(element), IntegerArg(v)});
                 Frame();
                 ++expected;
             }
             if (restore)
-                Drive("Restore", {Text(element)});
+                Drive("Restore", {TextArg(element)});
             else
                 plain(element);
         }
@@ -397,7 +385,7 @@ TEST_P(ExtremeValuesTest, EveryNumberAtTheExtremesKeepsFramesRunning)
     for (const Method& method : table.methods) {
         for (int v = 1; v <= kValueCount; ++v) {
             SCOPED_TRACE(method.name + " with " + kValues[v - 1]);
-            Drive("Call", {Text(method.name), Integer(method.arguments), Integer(v)});
+            Drive("Call", {TextArg(method.name), IntegerArg(method.arguments), IntegerArg(v)});
             Frame();
             ++expected;
         }
@@ -407,10 +395,10 @@ TEST_P(ExtremeValuesTest, EveryNumberAtTheExtremesKeepsFramesRunning)
     // Every element at once, then the methods, a copy and a save.
     for (int v = 1; v <= kValueCount; ++v) {
         SCOPED_TRACE(std::string("everything = ") + kValues[v - 1]);
-        for (const std::string& element : table.elements) Drive("Set", {Text(element), Integer(v)});
+        for (const std::string& element : table.elements) Drive("Set", {TextArg(element), IntegerArg(v)});
         Frame();
         for (const Method& method : table.methods)
-            Drive("Call", {Text(method.name), Integer(method.arguments), Integer(v)});
+            Drive("Call", {TextArg(method.name), IntegerArg(method.arguments), IntegerArg(v)});
         Frame();
         Drive("Copy", {});
         Save();

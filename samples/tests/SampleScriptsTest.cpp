@@ -19,6 +19,7 @@
 #include "resources/VLResources.h"
 #include "platform/os/OsMessage.h"
 #include "support/SampleStaging.h"
+#include "support/ScriptArgs.h"
 #include "support/TempDir.h"
 #include "units/VLUnit.h"
 #include "units/VLUnitFactory.h"
@@ -29,6 +30,9 @@
 
 namespace {
 
+using vlxtest::IntegerArg;
+using vlxtest::TextArg;
+
 namespace fs = std::filesystem;
 
 struct Event {
@@ -36,22 +40,6 @@ struct Event {
     const char* name;
     std::vector<vlx::SScriptArg> args;
 };
-
-vlx::SScriptArg Text(const char* text)
-{
-    vlx::SScriptArg a;
-    a.type = vlx::SCRIPT_ARG_STRING;
-    a.text = text;
-    return a;
-}
-
-vlx::SScriptArg Integer(int value)
-{
-    vlx::SScriptArg a;
-    a.type = vlx::SCRIPT_ARG_INTEGER;
-    a.integer = value;
-    return a;
-}
 
 class SampleScriptsTest : public ::testing::Test {
 protected:
@@ -287,7 +275,7 @@ TEST_F(SampleScriptsTest, TheMainSampleRunsEveryScriptWithoutAnError)
     RunEveryScript("project", {
                                   {"timer.lua", "OnTimeOut", {}},
                                   {"moviepacked.lua", "OnTimeOut", {}},
-                                  {"cutscene.lua", "Announce", {Integer(3)}},
+                                  {"cutscene.lua", "Announce", {IntegerArg(3)}},
                               });
     vlx::VLUnit* red1 = Unit("BallRed1");
     vlx::VLUnit* red3 = Unit("BallRed3");
@@ -331,7 +319,7 @@ TEST_F(SampleScriptsTest, TheButtonAndTheAreaAnswerTheMouseAndTheKeyboard)
 TEST_F(SampleScriptsTest, TheMainSampleRunsAgainAfterAReload)
 {
     ExpectAReloadToRunAsTheFirstRun(
-        "project", {{"cutscene.lua", "Announce", {Integer(3)}}, {"button.lua", "OnMouseLDown", {Integer(1), Integer(1)}}},
+        "project", {{"cutscene.lua", "Announce", {IntegerArg(3)}}, {"button.lua", "OnMouseLDown", {IntegerArg(1), IntegerArg(1)}}},
         {"movie/bar0.tga", "images/star_gold.tga", "images/font.tga", "meshes/cube.vlmesh",
          "meshes/bend.vlanim", "StartupFont.bmp"},
         {"Sample project: startup script ran", "Pulse: script started for unit Pulse",
@@ -342,7 +330,7 @@ TEST_F(SampleScriptsTest, TheWarpRoomRunsAgainAfterAReload)
 {
     ExpectAReloadToRunAsTheFirstRun("keldrin",
                                     {{"flicker.lua", "OnTimeOut", {}},
-                                     {"hotspots.lua", "OnMouseLDown", {Text("lamp"), Text("hotspot")}}},
+                                     {"hotspots.lua", "OnMouseLDown", {TextArg("lamp"), TextArg("hotspot")}}},
                                     {"lamp/bright.tga", "room/face0.tga"}, {"Warp area: clicked lamp"});
 }
 
@@ -372,11 +360,11 @@ TEST_F(SampleScriptsTest, TheWarpRoomRunsEveryScriptWithoutAnError)
     Start("keldrin");
     RunEveryScript("keldrin", {
                                   {"flicker.lua", "OnTimeOut", {}},
-                                  {"hotspots.lua", "OnMouseOn", {Text("lamp"), Text("hotspot")}},
-                                  {"hotspots.lua", "OnMouseLDown", {Text("lamp"), Text("hotspot")}},
-                                  {"hotspots.lua", "OnMouseLDown", {Text("screen"), Text("hotspot")}},
-                                  {"hotspots.lua", "OnMouseLUp", {Text("screen"), Text("hotspot")}},
-                                  {"hotspots.lua", "OnMouseOff", {Text("screen"), Text("hotspot")}},
+                                  {"hotspots.lua", "OnMouseOn", {TextArg("lamp"), TextArg("hotspot")}},
+                                  {"hotspots.lua", "OnMouseLDown", {TextArg("lamp"), TextArg("hotspot")}},
+                                  {"hotspots.lua", "OnMouseLDown", {TextArg("screen"), TextArg("hotspot")}},
+                                  {"hotspots.lua", "OnMouseLUp", {TextArg("screen"), TextArg("hotspot")}},
+                                  {"hotspots.lua", "OnMouseOff", {TextArg("screen"), TextArg("hotspot")}},
                               });
     ExpectNoScriptErrors();
     const std::string log = Log();

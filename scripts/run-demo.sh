@@ -8,8 +8,6 @@ ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BIN="$ROOT/$BUILD/bin"
 RUN="$ROOT/$BUILD/demo"
 
-rm -rf "$RUN"
-mkdir -p "$RUN"
 # VELMORA_DEMO_PROJECT=keldrin shows the game module's warp room (samples/keldrin)
 # instead of the main sample.
 PROJECT="${VELMORA_DEMO_PROJECT:-project}"
@@ -17,17 +15,7 @@ case "$PROJECT" in
   project|keldrin) ;;
   *) echo "VELMORA_DEMO_PROJECT must be project or keldrin" >&2; exit 2 ;;
 esac
-cp -r "$ROOT/samples/$PROJECT/." "$RUN/"
-# What lies in packed/ reaches the program only through a scrambled pack.
-if [ -d "$RUN/packed" ]; then
-  "$BIN/vlpak" "$RUN/paks/sample.vlk" "$RUN/packed" --scramble >/dev/null || exit 1
-  rm -rf "$RUN/packed"
-fi
-# The sample's own module sits in modules/ as a project's module would; the
-# engine's modules and shaders are linked in by run-project.sh.
-mkdir -p "$RUN/modules"
-cp "$ROOT/$BUILD"/samplemodules/*.so "$RUN/modules/"
-bash "$ROOT/scripts/run-project.sh" --links-only "$RUN" "$BUILD" || exit 1
+bash "$ROOT/scripts/stage-sample.sh" "$PROJECT" "$RUN" "$BUILD" || exit 1
 
 if [ -n "${DISPLAY:-}" ] && [ "${SDL_VIDEODRIVER:-}" != "offscreen" ]; then
   exec bash "$ROOT/scripts/run-project.sh" "$RUN" "$BUILD"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs Startup on a project folder: one holding config.ini and the main project
 # it names. Startup runs in that folder, so its logs (log.txt, loglua.txt) and
-# saves land there. Before the run the folder gets
+# saves land there; a sample of samples/ runs from a copy made afresh in
+# BUILD/run/ (see stage-sample.sh). Before the run the folder gets
 #   modules/  links to the engine's built modules; files of the project's own
 #             in modules/ (a game's module) stay as they are;
 #   shaders   a link to the built standard shaders, unless the project has a
@@ -27,8 +28,18 @@ case "$BUILD" in
 esac
 
 [ -d "$DIR" ] || { echo "$DIR: no such project folder" >&2; exit 2; }
-DIR="$(cd "$DIR" && pwd)"
+DIR="$(cd "$DIR" && pwd -P)"
 [ -x "$BIN/Startup" ] || { echo "$BIN/Startup is not built: run make demo (or make test with BUILD=build) first" >&2; exit 2; }
+# A bundled sample runs from a prepared copy in the build folder, as make demo
+# runs it: its pack is built and its module put beside it there, and its logs
+# land there, so that nothing is written into the source tree.
+if [ "$(dirname "$DIR")" = "$(cd "$ROOT/samples" && pwd -P)" ] && [ -f "$DIR/config.ini" ]; then
+  NAME="$(basename "$DIR")"
+  DIR="$(dirname "$BIN")/run/$NAME"
+  bash "$ROOT/scripts/stage-sample.sh" "$NAME" "$DIR" "$BUILD" || exit 1
+  echo "samples/$NAME runs from a fresh copy prepared in $DIR; its logs land there" >&2
+  [ "$LINKS_ONLY" = 1 ] && exit 0
+fi
 [ -f "$DIR/config.ini" ] || echo "warning: $DIR has no config.ini; Startup will refuse to start" >&2
 
 mkdir -p "$DIR/modules"

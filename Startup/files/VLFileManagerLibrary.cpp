@@ -351,10 +351,12 @@ const LuaFunctionDef kFunctions[] = {
      "file, made relative to toUnit's (a unit or name; anything else: the project folder)"},
     {"GetVLXPath", GetVLXPath,
      "(vlx) -> text: the folder, with its closing backslash, of a loaded vlx file given by "
-     "its 0-based index or its file name"},
+     "its 0-based index or its file name with extension (letter case counting)"},
     {"GetVLXIndex", GetVLXIndex,
-     "(path) -> number: the 0-based index of the loaded vlx file of that path (or name "
-     "without extension); -1 for none"},
+     "(path) -> number: the 0-based index of the loaded vlx file of that path, relative to the "
+     "main project's folder, extension and letter case as loaded (a main project read from main.xvlx "
+     "is listed as main.vlx: GetVLXIndex(\"main.vlx\") gives 0); -1 for none, also for a name "
+     "without extension"},
     {"CreateDirectory", CreateDirectory,
      "(path [, recursive]) -> boolean: makes the folder (and the missing ones above it when "
      "recursive is true); true on success"},

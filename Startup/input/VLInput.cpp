@@ -114,7 +114,10 @@ int ScriptSetMousePosition(VLLuaLibrary* library, lua_State* L)
 const LuaFunctionDef kFunctions[] = {
     {"RegisterListener", ScriptRegisterListener,
      "(mask): mask is a sum of EVENT_* constants (EVENT_KEY_DOWN + EVENT_KEY_UP); the calling "
-     "unit's script then receives the matching events (OnKeyDown...); a second call adds to the mask"},
+     "unit's script then receives the matching events (OnKeyDown...); a second call adds to the mask. "
+     "OnMouseMove comes wherever the pointer is, but the button events (OnMouseLDown...) only while "
+     "the pointer is on the unit as the mouse picks it, unless the unit's "
+     "Flags_AcceptAllInput is true: then a click anywhere in the viewport reaches it"},
     {"UnregisterListener", ScriptUnregisterListener,
      "(): the calling unit's script stops receiving input events"},
     {"SetListenerPriority", ScriptSetListenerPriority,

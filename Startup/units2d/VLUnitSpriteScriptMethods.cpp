@@ -19,7 +19,8 @@ void VLUnitSpriteScriptMethods::Register(int classIndex)
     VLUnitScriptBinding* lua = VLUnitScriptBinding::Instance();
     if (!lua || classIndex < 0) return;
     lua->RegisterClassFunction(classIndex, "SetFrame", SetFrame,
-                               "(frame): shows the frame of that 0-based number; an error when the sprite has fewer");
+                               "(frame): shows the frame of that 0-based number (no number reads as 0); an error when "
+                               "the sprite has fewer");
     lua->RegisterClassFunction(classIndex, "GetFrame", GetFrame, "() -> number: the 0-based number of the frame shown");
     lua->RegisterClassFunction(classIndex, "TakeSnapshot", TakeSnapshot,
                                "([left [, right [, top [, bottom [, zoomX [, zoomY]]]]]]): the sprite's image becomes "
@@ -34,7 +35,6 @@ int VLUnitSpriteScriptMethods::SetFrame(lua_State* L, IVLUnit* unit, int*)
     VLUnitScriptBinding* lua = VLUnitScriptBinding::Instance();
     VLUnitSprite* sprite = AsSprite(unit);
     if (!lua || !sprite) return 0;
-    if (lua->CheckArgCount(L, 1, true) != 0) return 1;
     const u32 frame = static_cast<u32>(lua->ToInteger(L, 1));
     if (frame >= sprite->GetFrameCount()) {
         lua->ReportError(L, "sprite frame index out of range");

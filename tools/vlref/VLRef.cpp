@@ -154,6 +154,15 @@ void WriteClasses(std::ostream& out, VLUnitFactory* factory, VLLua* lua)
         << "standard error). Reading a name the unit has no attribute, property or method of is no error: it\n"
         << "gives a function that calls the function of that name in the unit's own script, so\n"
         << "`other.Jump(3)` runs `Jump` in `other`'s script, and a misspelt name read shows only when called.\n\n"
+        << "A method reads the arguments it takes and ignores any past them, without an error:\n"
+        << "`unit.Play(1, 2)` plays and `unit.SetFrame(0, 1)` shows frame 0. An argument left out reads as 0,\n"
+        << "an empty text or no unit (`unit.SetFrame()` shows frame 0), except for the methods that check\n"
+        << "their count: given fewer arguments than they need (`mesh.SetAnimation()`), or, for those that\n"
+        << "take a fixed number, another number (`unit.IsPointInside(1, 2, 3)`, `sprite.Save()`), they report\n"
+        << "the script error \"Invalid number of arguments\" and do nothing. Those taking a fixed number are\n"
+        << "`IsPointInside`, `AttachToMesh`, `Save`, `SetEmit`, `ReplaceTexture`, `SetBlendshapeWeight`,\n"
+        << "`GetAnimationInfos`, the Bink unit's `Seek` and the Timeline's `SetEventParam`, `GetEventClass` and\n"
+        << "`GetEventParam` (one or three).\n\n"
         << "`unit.Uid`, the unit's 64-bit id, reads as 16 lower-case hexadecimal digits, its bytes lowest\n"
         << "first: the reverse of the file's order, so a unit saved with `<Uid v=\"002C0A5686840D31\"/>` reads\n"
         << "`\"310d8486560a2c00\"`. `VLUnitFactory.GetUnitFromUID` takes that form.\n\n";
@@ -228,11 +237,16 @@ void WriteLibraries(std::ostream& out, VLLua* lua)
         << "(`VLLua` itself is always there). Constants are globals. Each function is shown as a script\n"
         << "calls it, with its results after `->` (a result in braces is a table, as under Unit classes). An\n"
         << "argument of another type mostly reads as 0, an empty text or no unit, without an error:\n"
-        << "`VLInput.RegisterListener(self)` listens to no event. A wrong number of arguments is the script\n"
-        << "error \"Invalid number of arguments\", and the function then gives nothing: standard error names\n"
-        << "the function as well (`Script error: <file>:<line>: Invalid number of arguments to\n"
+        << "`VLInput.RegisterListener(self)` listens to no event. A function that takes arguments checks\n"
+        << "their number: one given fewer than it needs, or, where it takes a fixed number, another number\n"
+        << "(`VLInput.SetMousePosition(1, 2, 3)`), reports the script error \"Invalid number of arguments\"\n"
+        << "and gives nothing (`VLUtils.HexaToNumber` still gives its result; `VLUnitFactory.GetClass()` says\n"
+        << "\"The function GetClass expects at least 1 arguments.\"). Arguments past the optional ones, and any\n"
+        << "given to a function that takes none (`VLTime.GetTime(1)`), are ignored. Standard error names the\n"
+        << "function as well (`Script error: <file>:<line>: Invalid number of arguments to\n"
         << "VLLua.IsFunctionExists`, `... to unit.SetAnimation` for a class method); `loglua.txt`, when the\n"
-        << "project logs script errors, keeps the bare message.\n\n";
+        << "project logs script errors, keeps the bare message. Such an error does not stop the script: the\n"
+        << "line after the call runs.\n\n";
     std::vector<VLLua::LuaLibraryEntry> libraries = lua->GetLibraries();
     std::sort(libraries.begin(), libraries.end(),
               [](const VLLua::LuaLibraryEntry& a, const VLLua::LuaLibraryEntry& b) { return a.name < b.name; });

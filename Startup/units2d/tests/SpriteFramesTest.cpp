@@ -100,6 +100,18 @@ TEST_F(SpriteFramesTest, ScriptMethodsSetAndGetTheFrame)
         EXPECT_TRUE(Reported("sprite frame index out of range")) << code;
         EXPECT_EQ(sprite->GetFrame(), 1u) << code;
     }
+    // The method reads the one argument it takes: one past it is ignored,
+    // and none reads as frame 0, without an error either way.
+    const struct {
+        const char* code;
+        u32 frame;
+    } counts[] = {{"u.SetFrame(0, 1)", 0}, {"u.SetFrame(1, 0, 'x')", 1}, {"u.SetFrame()", 0}};
+    for (const auto& c : counts) {
+        reports.clear();
+        EXPECT_EQ(Run(L, c.code), "") << c.code;
+        EXPECT_TRUE(reports.empty()) << c.code;
+        EXPECT_EQ(sprite->GetFrame(), c.frame) << c.code;
+    }
 }
 
 TEST_F(SpriteFramesTest, DrawingSendsTheFrameWithColourPassesAndPlacement)

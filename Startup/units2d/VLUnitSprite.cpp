@@ -475,6 +475,8 @@ int VLUnitSprite::Draw()
 namespace {
 
 // 1 when the pixel passes, 0 when not, -1 when the frame keeps no hit data to test.
+// A packed frame's mask is its page's, rows of the page's length: only the
+// frame's own rectangle of it is the frame's.
 int TestHitPixel(IVLResourceTexture* frame, s32 x, s32 y, u32 threshold)
 {
     const s32 mode = frame->GetHitDataMode();
@@ -483,9 +485,15 @@ int TestHitPixel(IVLResourceTexture* frame, s32 x, s32 y, u32 threshold)
     s32 rowLength = 0;
     frame->GetHitData(&data, &rowLength);
     // The unit's Dimension and scale may differ from the frame's size.
-    if (!data || x < 0 || y < 0 || x >= rowLength || y >= frame->GetDesc()->height) return 0;
-    const std::size_t i =
-        static_cast<std::size_t>(y) * static_cast<std::size_t>(rowLength) + static_cast<std::size_t>(x);
+    const VLTextureDesc* desc = frame->GetDesc();
+    if (!data || x < 0 || y < 0 || x >= std::min(rowLength, desc->width) || y >= desc->height) return 0;
+    std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(rowLength) + static_cast<std::size_t>(x);
+    // A packed frame's one-bit mask begins at the byte holding its first
+    // pixel, which need not be that byte's first bit.
+    const VLRect* region = frame->GetRegion();
+    if (mode == VL_HIT_DATA_BITS && region)
+        i += (static_cast<std::size_t>(region->top) * static_cast<std::size_t>(rowLength) +
+              static_cast<std::size_t>(region->left)) & 7u;
     switch (mode) {
     case VL_HIT_DATA_BITS: return (data[i >> 3] >> (i & 7)) & 1;
     case VL_HIT_DATA_ALPHA: return data[i] >= threshold ? 1 : 0;
@@ -532,7 +540,8 @@ bool VLUnitSprite::HitTest(IVLUnit* other, bool test)
     frame->GetHitData(&data, &rowLength);
     const s32 left = std::max(SaturatedSum(r[0], -s64(absPosition_[0])), 0);
     const s32 top = std::max(SaturatedSum(r[1], -s64(absPosition_[1])), 0);
-    const s32 right = std::min({SaturatedSum(r[2], -s64(absPosition_[0])), dimension_[0], rowLength});
+    const s32 right =
+        std::min({SaturatedSum(r[2], -s64(absPosition_[0])), dimension_[0], rowLength, frame->GetDesc()->width});
     const s32 bottom = std::min({SaturatedSum(r[3], -s64(absPosition_[1])), dimension_[1], frame->GetDesc()->height});
     for (s32 y = top; y < bottom; ++y)
         for (s32 x = left; x < right; ++x)

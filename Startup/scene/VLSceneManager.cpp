@@ -195,6 +195,11 @@ void VLSceneManager::AddAutoClipSphere(const float* sphere)
 
 void VLSceneManager::AddFrameMesh(IVLUnit* mesh) { frameMeshes_.push_back(mesh); }
 
+void VLSceneManager::RemoveFrameMesh(IVLUnit* mesh)
+{
+    frameMeshes_.erase(std::remove(frameMeshes_.begin(), frameMeshes_.end(), mesh), frameMeshes_.end());
+}
+
 int VLSceneManager::SetRenderOverride(IVLRenderOverride* renderOverride)
 {
     renderOverride_ = renderOverride;

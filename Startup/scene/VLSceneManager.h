@@ -78,6 +78,8 @@ public:
     // {x, y, z, radius}
     void AddAutoClipSphere(const float* sphere);
     void AddFrameMesh(IVLUnit* mesh);
+    // A mesh that closes leaves the list: it holds no released unit.
+    void RemoveFrameMesh(IVLUnit* mesh);
     // The meshes that cast shadow spots this frame, in the order they updated.
     const std::vector<IVLUnit*>& FrameMeshes() const { return frameMeshes_; }
     void SetShadowColour(u32 colour) { shadowColour_ = colour; }

@@ -532,6 +532,7 @@ int VLSceneManager::Render()
     }
     mirrorUnits_.clear();
     reflectedUnits_.clear();
+    shadowRenderers_.clear();
     if (present) {
         const Timing presenting = StartTiming();
         const int failed = device_->Present();

@@ -6,6 +6,7 @@
 #include "platform/os/OsPath.h"
 #include "scene/VLGraphic.h"
 #include "units/VLUnitFactory.h"
+#include "units/VLUnitWatch.h"
 #include "vlx/IVLLog.h"
 #include "vlx/IVLResourceTexture.h"
 #include "vlx/SUnitClassInfos.h"
@@ -44,8 +45,10 @@ int VLGUIFont::Init()
 
 int VLGUIFont::LoadImages()
 {
+    const VLUnitWatch watch(this);
     const int result = VLUnitSprite::LoadImages();
-    BuildGlyphTables();
+    // A page that failed raised "OnError", whose script may have closed the font.
+    if (watch.IsOpen()) BuildGlyphTables();
     return result;
 }
 
@@ -95,18 +98,30 @@ int VLGUIFont::ScanPage(u32 page, const int* cell, std::array<VLGUIGlyph, 256>* 
         return pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(rowLength) +
                        static_cast<std::size_t>(x)) * 4 + 3] != 0;
     };
-    const auto columnHas = [&](s32 x0, s32 y0, s32 x) {
-        for (s32 y = 0; y < cellH; ++y)
+    // Up to `rows` rows of the column; callers keep x and the rows within the image.
+    const auto columnHas = [&](s32 x0, s32 y0, s32 x, s32 rows) {
+        for (s32 y = 0; y < rows; ++y)
             if (visible(x0 + x, y0 + y)) return true;
         return false;
+    };
+    // The part of a cell that lies on the image: a Dimension far larger than
+    // the page must not make the scan walk the empty rest of its cells.
+    const auto onImage = [](s32 origin, s32 size, s32 edge) {
+        return static_cast<s32>(std::max<s64>(0, std::min<s64>(s64(edge) - origin, size)));
     };
     int glyphs = 0;
     for (int c = 0; c < 256; ++c) {
         const s32 x0 = (c % kCells) * cellW, y0 = (c / kCells) * cellH;
+        const s32 columns = onImage(x0, cellW, width), rows = onImage(y0, cellH, height);
         s32 left = 0;
-        while (left < cellW && !columnHas(x0, y0, left)) ++left;
+        while (left < columns && !columnHas(x0, y0, left, rows)) ++left;
         s32 right = cellW - 1;
-        while (right > left && !columnHas(x0, y0, right)) --right;
+        if (left == columns) {
+            left = std::max(cellW, 0);
+        } else {
+            right = columns - 1;
+            while (right > left && !columnHas(x0, y0, right, rows)) --right;
+        }
         (*table)[static_cast<std::size_t>(c)].left = left;
         (*table)[static_cast<std::size_t>(c)].right = right;
         glyphs += left < cellW ? 1 : 0;

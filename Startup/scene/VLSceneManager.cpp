@@ -195,6 +195,11 @@ void VLSceneManager::AddAutoClipSphere(const float* sphere)
 
 void VLSceneManager::AddFrameMesh(IVLUnit* mesh) { frameMeshes_.push_back(mesh); }
 
+void VLSceneManager::RemoveFrameMesh(IVLUnit* mesh)
+{
+    frameMeshes_.erase(std::remove(frameMeshes_.begin(), frameMeshes_.end(), mesh), frameMeshes_.end());
+}
+
 int VLSceneManager::SetRenderOverride(IVLRenderOverride* renderOverride)
 {
     renderOverride_ = renderOverride;
@@ -487,6 +492,7 @@ int VLSceneManager::Render()
         cameraMissingReported_ = false;
     }
     ClearFrameLists();
+    ++collections_;
     VLUnit::SetRenderScene(HostQuery<IVLSceneManager>());
     if (VLUnitFactory* factory = VLUnitFactory::Instance()) {
         collectWalk_.Begin(static_cast<std::size_t>(factory->Units().Size()));
@@ -505,6 +511,8 @@ int VLSceneManager::Render()
         bool keepGoing = true;
         layer->SubmitForRender(&keepGoing, -1);
     }
+    // No unit is kept from one frame to the next: scripts run between them.
+    layers_.clear();
     VLUnit::SetRenderScene(nullptr);
     lists_[2].push_back(VL_PASS_LATE);
     lists_[2].push_back(VL_PASS_MIRRORS);
@@ -522,6 +530,9 @@ int VLSceneManager::Render()
     } else {
         for (std::size_t i = 0; i < cameras_.size(); ++i) RenderCamera(cameras_[i], false, &present);
     }
+    mirrorUnits_.clear();
+    reflectedUnits_.clear();
+    shadowRenderers_.clear();
     if (present) {
         const Timing presenting = StartTiming();
         const int failed = device_->Present();

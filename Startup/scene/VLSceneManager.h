@@ -78,11 +78,15 @@ public:
     // {x, y, z, radius}
     void AddAutoClipSphere(const float* sphere);
     void AddFrameMesh(IVLUnit* mesh);
+    // A mesh that closes leaves the list: it holds no released unit.
+    void RemoveFrameMesh(IVLUnit* mesh);
     // The meshes that cast shadow spots this frame, in the order they updated.
     const std::vector<IVLUnit*>& FrameMeshes() const { return frameMeshes_; }
     void SetShadowColour(u32 colour) { shadowColour_ = colour; }
     u32 ShadowColour() const { return shadowColour_; }
     void SetRenderDisabled(bool disabled) { renderDisabled_ = disabled; }
+    // Counts the frames' collections: what a layer was given in an earlier one is no longer its.
+    u32 CollectionCount() const { return collections_; }
 
     const std::vector<VLSceneCamera*>& Cameras() const { return cameras_; }
     // The unit indices drawn for the last camera, in drawing order.
@@ -144,6 +148,7 @@ private:
     std::vector<u32> drawn_;
     std::vector<float> autoClipSpheres_;
     std::vector<IVLUnit*> frameMeshes_;
+    u32 collections_ = 0;
     u32 shadowColour_ = 0x80000000u;
     u32 editorColour_ = 0x80FF00FFu;
     u32 editorSelectedColour_ = 0xFFFF0000u;

@@ -1,5 +1,6 @@
 #include "VLUnitLayer.h"
 #include "core/HostCore.h"
+#include "scene/VLSceneManager.h"
 #include "units/VLUnitFactory.h"
 #include "vlx/IVLSceneManager.h"
 #include "vlx/SUnitClassInfos.h"
@@ -30,20 +31,42 @@ int VLUnitLayer::QueryInterface(const u64* id, void** out)
     return VLUnit::QueryInterface(id, out);
 }
 
+bool VLUnitLayer::Current() const
+{
+    const VLSceneManager* scene = VLSceneManager::Instance();
+    return collection_ == (scene ? scene->CollectionCount() : 0);
+}
+
 int VLUnitLayer::AddUnit(IVLUnit* unit)
 {
-    if (unit && IsActive()) members_.push_back(unit);
+    if (!Current()) {
+        members_.clear();
+        const VLSceneManager* scene = VLSceneManager::Instance();
+        collection_ = scene ? scene->CollectionCount() : 0;
+    }
+    VLUnit* member = VLUnit::Of(unit);
+    if (member && IsActive()) members_.push_back({unit, VLUnitWatch(member)});
     return 0;
 }
 
 int VLUnitLayer::SubmitForRender(bool* keepGoing, int)
 {
     IVLSceneManager* scene = RenderScene();
-    if (ShouldRender(keepGoing) && scene) {
-        for (IVLUnit* member : members_) scene->AddUnitToLayer(member);
+    if (ShouldRender(keepGoing) && scene && Current()) {
+        for (const Member& member : members_)
+            if (member.watch.IsOpen()) scene->AddUnitToLayer(member.unit);
     }
     members_.clear();
     return 0;
+}
+
+std::vector<IVLUnit*> VLUnitLayer::Members() const
+{
+    std::vector<IVLUnit*> out;
+    if (!Current()) return out;
+    for (const Member& member : members_)
+        if (member.watch.IsOpen()) out.push_back(member.unit);
+    return out;
 }
 
 int VLUnitLayer::Init()

@@ -4,6 +4,7 @@
 // manager, in the order collected, after every unit of no layer.
 #include <vector>
 #include "units/VLUnit.h"
+#include "units/VLUnitWatch.h"
 #include "vlx/IVLUnitLayer.h"
 
 namespace vlx {
@@ -31,10 +32,22 @@ public:
     int Init() override;
     int SubmitForRender(bool* keepGoing, int layerIndex) override;
 
-    const std::vector<IVLUnit*>& Members() const { return members_; }
+    // The members of this frame's collection that are still open.
+    std::vector<IVLUnit*> Members() const;
 
 private:
-    std::vector<IVLUnit*> members_;
+    struct Member {
+        IVLUnit* unit;
+        VLUnitWatch watch;
+    };
+
+    // A layer the collection does not reach keeps its members until it is
+    // given or reaches the next: those of an earlier collection are dropped
+    // unseen, and a member closed since is never handed on.
+    bool Current() const;
+
+    std::vector<Member> members_;
+    u32 collection_ = 0;
 };
 
 } // namespace vlx

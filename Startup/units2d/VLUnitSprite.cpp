@@ -9,6 +9,7 @@
 #include "resources/VLTGASerialize.h"
 #include "scene/VLGraphic.h"
 #include "units/VLUnitFactory.h"
+#include "units/VLUnitWatch.h"
 #include "vlx/IVLGraphicDevice2D.h"
 #include "vlx/IVLExternal.h"
 #include "vlx/IVLImageUtils.h"
@@ -118,8 +119,11 @@ void VLUnitSprite::ReleaseFrames()
     frameCount_ = 0;
 }
 
+// The "OnError" of a failed image may close the sprite, or set its Image
+// anew: the load that raised it then stops, and the newer load stands alone.
 int VLUnitSprite::LoadImages()
 {
+    const u32 load = ++loadCount_;
     ReleaseFrames();
     ReleaseExternalTexture();
     VLGraphic* graphic = VLGraphic::Instance();
@@ -127,9 +131,8 @@ int VLUnitSprite::LoadImages()
     if (!IsActive() || images_.size() <= 2 || !graphic || !serialize) return 0;
     std::vector<std::string> paths;
     serialize->SplitList(images_, &paths);
-    VLUnitFactory* factory = VLUnitFactory::Instance();
     const s32 index = GetIndex();
-    const u64 generation = Generation();
+    const VLUnitWatch watch(this);
     for (const std::string& path : paths) {
         std::string absolute = path;
         serialize->GetAbsolutePath(index, path, &absolute);
@@ -139,8 +142,7 @@ int VLUnitSprite::LoadImages()
                                                      renderTargetTexture_);
         if (result != 0 || !texture) {
             RaiseError(0);
-            // The script may have closed the unit.
-            if (!factory || factory->GetUnitObject(index) != this || Generation() != generation) return 0;
+            if (!watch.IsOpen() || loadCount_ != load) return 0;
             continue;
         }
         frames_.push_back(texture);
@@ -314,7 +316,10 @@ int VLUnitSprite::CopyPixels(u32* dst)
     if (frames_.empty()) return 1;
     if (hitDataMode_ < VL_HIT_DATA_PIXELS) {
         hitDataMode_ = VL_HIT_DATA_PIXELS;
+        const VLUnitWatch watch(this);
         LoadImages();
+        // The reload's "OnError" may have closed the sprite.
+        if (!watch.IsOpen()) return 1;
     }
     IVLResourceTexture* frame = ShownTexture();
     const u8* data = nullptr;
@@ -347,7 +352,9 @@ int VLUnitSprite::SaveImage(const std::string& path, std::string* failure)
     const s32 largest = deviceSide > 0 ? std::min(deviceSide, VLTGASerialize::kMaxSide) : VLTGASerialize::kMaxSide;
     if (size[0] > largest || size[1] > largest) return fail(1, "the sprite is larger than its image can be");
     std::vector<u32> pixels(static_cast<std::size_t>(size[0]) * static_cast<std::size_t>(size[1]), 0);
+    const VLUnitWatch watch(this);
     const int copied = CopyPixels(pixels.data());
+    if (!watch.IsOpen()) return fail(1, "the sprite closed while its image was read again");
     if (dimension_[0] != shown[0] || dimension_[1] != shown[1]) SetDimension(shown);
     if (copied != 0) return fail(copied, "the pixels of the image it shows cannot be read");
     const int written = VLTGASerialize::WriteTGA(path, size, pixels.data());
@@ -468,6 +475,8 @@ int VLUnitSprite::Draw()
 namespace {
 
 // 1 when the pixel passes, 0 when not, -1 when the frame keeps no hit data to test.
+// A packed frame's mask is its page's, rows of the page's length: only the
+// frame's own rectangle of it is the frame's.
 int TestHitPixel(IVLResourceTexture* frame, s32 x, s32 y, u32 threshold)
 {
     const s32 mode = frame->GetHitDataMode();
@@ -476,9 +485,15 @@ int TestHitPixel(IVLResourceTexture* frame, s32 x, s32 y, u32 threshold)
     s32 rowLength = 0;
     frame->GetHitData(&data, &rowLength);
     // The unit's Dimension and scale may differ from the frame's size.
-    if (!data || x < 0 || y < 0 || x >= rowLength || y >= frame->GetDesc()->height) return 0;
-    const std::size_t i =
-        static_cast<std::size_t>(y) * static_cast<std::size_t>(rowLength) + static_cast<std::size_t>(x);
+    const VLTextureDesc* desc = frame->GetDesc();
+    if (!data || x < 0 || y < 0 || x >= std::min(rowLength, desc->width) || y >= desc->height) return 0;
+    std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(rowLength) + static_cast<std::size_t>(x);
+    // A packed frame's one-bit mask begins at the byte holding its first
+    // pixel, which need not be that byte's first bit.
+    const VLRect* region = frame->GetRegion();
+    if (mode == VL_HIT_DATA_BITS && region)
+        i += (static_cast<std::size_t>(region->top) * static_cast<std::size_t>(rowLength) +
+              static_cast<std::size_t>(region->left)) & 7u;
     switch (mode) {
     case VL_HIT_DATA_BITS: return (data[i >> 3] >> (i & 7)) & 1;
     case VL_HIT_DATA_ALPHA: return data[i] >= threshold ? 1 : 0;
@@ -525,7 +540,8 @@ bool VLUnitSprite::HitTest(IVLUnit* other, bool test)
     frame->GetHitData(&data, &rowLength);
     const s32 left = std::max(SaturatedSum(r[0], -s64(absPosition_[0])), 0);
     const s32 top = std::max(SaturatedSum(r[1], -s64(absPosition_[1])), 0);
-    const s32 right = std::min({SaturatedSum(r[2], -s64(absPosition_[0])), dimension_[0], rowLength});
+    const s32 right =
+        std::min({SaturatedSum(r[2], -s64(absPosition_[0])), dimension_[0], rowLength, frame->GetDesc()->width});
     const s32 bottom = std::min({SaturatedSum(r[3], -s64(absPosition_[1])), dimension_[1], frame->GetDesc()->height});
     for (s32 y = top; y < bottom; ++y)
         for (s32 x = left; x < right; ++x)

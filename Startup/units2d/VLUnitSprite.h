@@ -111,6 +111,8 @@ protected:
     std::vector<VLSpriteDrawPass> drawPasses_;
     IVLUnitSpriteExternal* spriteExternal_ = nullptr;
     bool snapshot_ = false;
+    // Counts the image loads begun, so that a load can tell a newer one ran inside it.
+    u32 loadCount_ = 0;
     // The draw record, kept so that drawing allocates nothing once it has grown.
     VLDraw2DParams draw_;
 };

@@ -5,8 +5,10 @@
 #include "core/HostCore.h"
 #include "editor/VLEditorContext.h"
 #include "editor/VLUnitMeshEditor.h"
+#include "scene/VLSceneManager.h"
 #include "units/VLAttributeRow.h"
 #include "units/VLUnitFactory.h"
+#include "units/VLUnitWatch.h"
 #include "vlx/IVL3D.h"
 #include "vlx/IVLDecal.h"
 #include "vlx/IVLExternal.h"
@@ -166,6 +168,8 @@ int VLUnitMesh::Init()
 
 int VLUnitMesh::Close()
 {
+    // A caster closed after its update, by a later unit's script, casts no spot this frame.
+    if (VLSceneManager* scene = VLSceneManager::Instance()) scene->RemoveFrameMesh(this);
     ReleaseSpotDecals();
     ReleaseTextures();
     ReleaseRef(&textureSprite_);
@@ -270,11 +274,15 @@ int VLUnitMesh::LoadTextures()
     int result = 0;
     IVLGraphic* graphic = HostQuery<IVLGraphic>();
     if (IsActive()) {
+        const VLUnitWatch watch(this);
+        const u32 load = ++textureLoadCount_;
         for (const std::string& path : SplitPaths(texturesList_)) {
             IVLResourceTexture* texture = nullptr;
             if (!graphic || LoadUnitTexture(*graphic, GetIndex(), path, &texture) != 0 || !texture) {
                 textures_.push_back(nullptr);
                 RaiseError(0);
+                // The script may have closed the unit, or loaded another texture list in place of this one.
+                if (!watch.IsOpen() || textureLoadCount_ != load) return 1;
                 result = 1;
             } else {
                 textures_.push_back(texture);

@@ -134,6 +134,8 @@ public:
     const std::vector<std::string>& BlendshapeNames() const { return blendshapeNames_; }
     IVLUnitRef* ShadowSpotRef() const { return shadowSpot_; }
     std::size_t ShadowSpotDecalCount() const { return spotDecals_.size(); }
+    // The loaded texture list, a gap for each texture that failed.
+    const std::vector<IVLResourceTexture*>& Textures() const { return textures_; }
     // The mesh-object channel that unit channel c plays on now, -1 without that channel.
     int CurrentMeshChannel(int channel) const;
 
@@ -174,6 +176,8 @@ private:
     std::string meshPath_;
     std::string texturesList_;
     std::vector<IVLResourceTexture*> textures_;
+    // Counts the texture-list loads begun, so that a load can tell a newer one ran inside it.
+    u32 textureLoadCount_ = 0;
     IVLUnitRef* textureSprite_ = nullptr;
     std::string blendshapesList_;
     std::vector<std::string> blendshapeNames_;

@@ -96,6 +96,38 @@ TEST_F(GuiFontTest, APageWiderThanItsSixteenCellsIsScannedAlongItsOwnRows)
     EXPECT_EQ(font->Glyph(0, 'O').advance, 2);
 }
 
+// A page that fails raises the font's "OnError", which may close the font
+// or size its cells far past its pages: the tables are built for neither a
+// closed font nor the empty rest of huge cells, and a cell is empty beyond
+// the image.
+TEST_F(GuiFontTest, AFontsOnErrorMayCloseItOrSizeItsCellsPastItsPages)
+{
+    RunScriptsInLua();
+    const std::string page = WriteImage("page.tga", StandardPage());
+    const std::string images = "u.Image = [[" + page + "|" + Engine("missing.tga") + "]]";
+
+    VLGUIFont* closing = MakeScripted<VLGUIFont>(fontClass, "Closing", "function OnError() VLUnitFactory.CloseUnit(self) end\n");
+    ASSERT_NE(closing, nullptr);
+    const int index = closing->GetIndex();
+    ASSERT_EQ(Run(ScriptFor(closing), images), "");
+    EXPECT_EQ(factory->GetUnitObject(index), nullptr);
+
+    VLGUIFont* huge = MakeScripted<VLGUIFont>(
+        fontClass, "Huge", "function OnError() self.Dimension_Width = 2e9 self.Dimension_Height = 2e9 end\n");
+    ASSERT_NE(huge, nullptr);
+    ASSERT_EQ(Run(ScriptFor(huge), images), "");
+    ASSERT_EQ(huge->PageCount(), 1u);
+    int cell[2] = {0, 0};
+    ASSERT_EQ(huge->GetPageCellSize(0, cell), 0);
+    ASSERT_EQ(cell[0], 125000000);
+    // The whole page lies in the first cell: its glyph spans from 'A' (column
+    // 16 + 3) to 'i' (column 9 x 16 + 7); every other cell is empty.
+    EXPECT_EQ(huge->Glyph(0, 0).left, 19);
+    EXPECT_EQ(huge->Glyph(0, 0).right, 151);
+    EXPECT_EQ(huge->Glyph(0, 'A').left, 125000000);
+    EXPECT_EQ(huge->Glyph(0, 'A').advance, 0);
+}
+
 // The way to give the space a width: two nearly transparent pixels in its
 // cell (row 2, column 0), in the first column and the last one it should take.
 TEST_F(GuiFontTest, FaintPixelsGiveTheSpaceAWidth)

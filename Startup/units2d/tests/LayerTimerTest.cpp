@@ -176,6 +176,40 @@ TEST_F(LayerTimerTest, LayerChangesBetweenFramesShowInTheNextFrame)
     }
 }
 
+// A layer the walk does not reach, under a hidden unit, is given members all
+// the same; it keeps none of them for the frame in which it is reached again,
+// least of all one a script closed meanwhile.
+TEST_F(LayerTimerTest, ALayerReachedAgainHandsOnOnlyThatFramesMembers)
+{
+    RunScriptsInLua();
+    vlx::VLUnitRect* group = Rect("group", 100);
+    auto* layer = MakeOf<vlx::VLUnitLayer>("Layer", "L");
+    SetParent(layer, group);
+    std::vector<vlx::VLUnitRect*> members;
+    for (int x : {1, 2, 3}) {
+        auto* rect = dynamic_cast<vlx::VLUnitRect*>(MakeRunTimeUnit(ClassOf("Rect")));
+        ASSERT_NE(rect, nullptr);
+        rect->SetFlags(rect->GetFlags() | vlx::UNIT_VISIBLE);
+        const s32 position[2] = {x, 0};
+        rect->SetPosition(position);
+        Set(rect, "Layer", std::to_string(layer->GetIndex()));
+        members.push_back(rect);
+    }
+    EXPECT_EQ(DrawnXs(), (std::vector<int>{100, 1, 2, 3}));
+    group->SetFlags(group->GetFlags() & ~vlx::UNIT_VISIBLE);
+    EXPECT_EQ(DrawnXs(), (std::vector<int>{}));
+    EXPECT_EQ(DrawnXs(), (std::vector<int>{}));
+
+    // Between frames a script hides one member and closes another.
+    members[1]->SetFlags(members[1]->GetFlags() & ~vlx::UNIT_VISIBLE);
+    lua_State* L = ScriptFor(members[0]);
+    lua.PushUnit(L, members[2]->GetIndex());
+    lua_setglobal(L, "closed");
+    ASSERT_EQ(Run(L, "VLLua.LoadLibrary('VLUnitFactory') VLUnitFactory.CloseUnit(closed)"), "");
+    group->SetFlags(group->GetFlags() | vlx::UNIT_VISIBLE);
+    EXPECT_EQ(DrawnXs(), (std::vector<int>{100, 1}));
+}
+
 TEST_F(LayerTimerTest, TimeOutsFollowTheTable)
 {
     const struct {

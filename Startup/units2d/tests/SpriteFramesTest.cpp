@@ -309,4 +309,49 @@ TEST_F(SpriteFramesTest, SaveRefusesADimensionPastWhatItsImageCanBe)
     }
 }
 
+// An "OnError" that sets a fallback Image replaces the load that raised it:
+// that load stops, and the sprite shows the fallback alone, at its size.
+TEST_F(SpriteFramesTest, AnOnErrorThatSetsAFallbackImageEndsTheLoadItReplaced)
+{
+    RunScriptsInLua();
+    const std::string a = WriteImage("a.tga", Filled(6, 4, 0xFF00FF00u));
+    const std::string b = WriteImage("b.tga", Filled(5, 3, 0xFF0000FFu));
+    const std::string fallback = WriteImage("fallback.tga", Filled(2, 2, 0xFFFF0000u));
+    VLUnitSprite* sprite = MakeScripted<VLUnitSprite>(spriteClass, "S",
+                                                      "errors = 0\n"
+                                                      "function OnError() errors = errors + 1 self.Image = [[" +
+                                                          fallback + "]] end\n");
+    ASSERT_NE(sprite, nullptr);
+    ASSERT_EQ(Run(ScriptFor(sprite), "u.Image = [[" + a + "|" + Engine("missing.tga") + "|" + b + "]]"), "");
+    ASSERT_EQ(sprite->GetFrameCount(), 1u);
+    EXPECT_EQ(sprite->FrameTexture(0)->GetDesc()->width, 2);
+    EXPECT_EQ(Size(sprite), "2x2");
+    EXPECT_EQ(*sprite->GetImages(), fallback);
+}
+
+// "Save" reads the frames again for their pixels; when that reload's
+// "OnError" closes the sprite, the Save fails and nothing reads the sprite.
+TEST_F(SpriteFramesTest, ASaveWhoseReloadClosesTheSpriteFails)
+{
+    RunScriptsInLua();
+    const std::string a = WriteImage("a.tga", Filled(6, 4, 0xFF00FF00u));
+    VLUnitSprite* sprite = MakeScripted<VLUnitSprite>(spriteClass, "S",
+                                                      "errors = 0\n"
+                                                      "function OnError()\n"
+                                                      "  errors = errors + 1\n"
+                                                      "  if errors == 2 then VLUnitFactory.CloseUnit(self) end\n"
+                                                      "end\n");
+    ASSERT_NE(sprite, nullptr);
+    const int index = sprite->GetIndex();
+    lua_State* L = ScriptFor(sprite);
+    ASSERT_EQ(Run(L, "u.Image = [[" + a + "|" + Engine("missing.tga") + "]]"), "");
+    ASSERT_EQ(sprite->GetFrameCount(), 1u);
+    const std::string out = Engine("out.tga");
+    reports.clear();
+    Run(L, "u.Save([[" + out + "]])");
+    EXPECT_EQ(factory->GetUnitObject(index), nullptr);
+    EXPECT_TRUE(Reported("Save wrote no file " + out + ": the sprite closed while its image was read again"));
+    EXPECT_FALSE(std::ifstream(dir.File("out.tga")).good());
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include <climits>
 #include "Units2DFixture.h"
 #include "vlx/IVLExternal.h"
+#include "vlx/IVLSpritePak.h"
 #include "vlx/IVLUnitSpriteExternal.h"
 #include "vlx/VLUnitExternalDefaults.h"
 
@@ -55,6 +56,66 @@ public:
 
 private:
     int count_ = 1;
+};
+
+// A sprite pack of one 16 x 4 page with a one-bit mask, which hands out each
+// sprite's mask as the pack module does: the byte holding the sprite's first
+// pixel, and the page's row length.
+class OneBitPack : public vlx::IVLSpritePak {
+public:
+    static constexpr s32 kWidth = 16;
+    std::vector<vlx::u8> mask = std::vector<vlx::u8>(kWidth * 4 / 8, 0);
+    int livePages = 0;
+    RecordingTexture page{PageDesc(), &livePages};
+    // "packeda" from pixel 4 of row 1, "packedb" the right half of the last row, each 8 x 1.
+    vlx::VLRect a{4, 1, 12, 2}, b{8, 3, 16, 4};
+
+    static vlx::VLTextureDesc PageDesc()
+    {
+        vlx::VLTextureDesc desc;
+        desc.width = kWidth;
+        desc.height = 4;
+        return desc;
+    }
+    vlx::VLRect* Named(const std::string& path)
+    {
+        if (path.find("packeda") != std::string::npos) return &a;
+        return path.find("packedb") != std::string::npos ? &b : nullptr;
+    }
+    void Opaque(s32 y, s32 from, s32 to)
+    {
+        for (s32 x = from; x < to; ++x) mask[std::size_t(y * kWidth + x) / 8] |= vlx::u8(1u << ((y * kWidth + x) % 8));
+    }
+    int QueryInterface(const vlx::u64* id, void** out) override
+    {
+        if (vlx::AnswerInterface<vlx::IVLSpritePak>(id, out, this)) return 0;
+        *out = nullptr;
+        return 2;
+    }
+    int Open(const std::string& path, vlx::VLReaderHandle* out) override
+    {
+        *out = Named(path);
+        return *out ? 0 : 1;
+    }
+    int Close(vlx::VLReaderHandle) override { return 0; }
+    int Read(vlx::VLReaderHandle, void*, u32) override { return 1; }
+    bool AcceptsExtension(const std::string&) override { return false; }
+    bool AcceptsPath(const std::string& path) override { return Named(path) != nullptr; }
+    int SetTarget(int, u32) override { return 0; }
+    int GetSpriteInfo(vlx::VLReaderHandle handle, vlx::IVLTexture** texture, vlx::VLRect* rect, bool* hasAlpha) override
+    {
+        *texture = &page;
+        *rect = *static_cast<const vlx::VLRect*>(handle);
+        *hasAlpha = true;
+        return 0;
+    }
+    int GetPixels(vlx::VLReaderHandle handle, const vlx::u8** address, s32* pitch) override
+    {
+        const vlx::VLRect& rect = *static_cast<const vlx::VLRect*>(handle);
+        *pitch = kWidth;
+        *address = mask.data() + std::size_t(rect.top * kWidth + rect.left) / 8;
+        return 0;
+    }
 };
 
 class SpritePickTest : public Units2DFixture {
@@ -223,6 +284,42 @@ TEST_F(SpritePickTest, CollisionsWalkOnlyTheShownFrame)
         a->SetPosition(c.a);
         b->SetPosition(c.b);
         EXPECT_EQ(a->HitTest(b, true), c.hit);
+    }
+}
+
+// A packed sprite's one-bit mask is its page's: the sprite picks its own
+// pixels wherever on the page it starts, and nothing past its frame, even
+// widened past it on the page's last row.
+TEST_F(SpritePickTest, PackedOneBitMasksPickTheSpritesOwnPixels)
+{
+    // The pack outlives the fixture's resource cache, which gives its handles back.
+    static OneBitPack pak;
+    resources.RegisterPathReader(&pak);
+    pak.Opaque(1, 0, 8);   // a's left neighbour, then a's first four pixels
+    pak.Opaque(1, 12, 16); // a's right neighbour
+    pak.Opaque(3, 8, 12);  // b's first four pixels
+    for (const char* name : {"packeda", "packedb"}) {
+        SCOPED_TRACE(name);
+        VLUnitSprite* sprite = MakeSprite(name);
+        const std::string image = name;
+        sprite->SetImages(&image);
+        ASSERT_EQ(sprite->GetFrameCount(), 1u);
+        ASSERT_EQ(sprite->FrameTexture(0)->GetHitDataMode(), vlx::VL_HIT_DATA_BITS);
+        const s32 position[2] = {100, 50}, wide[2] = {16, 1};
+        sprite->SetPosition(position);
+        sprite->SetDimension(wide);
+        std::string hits;
+        for (int x = 100; x < 116; ++x) {
+            const int point[2] = {x, 50};
+            hits += sprite->Pick(point, nullptr, nullptr) ? '1' : '0';
+        }
+        EXPECT_EQ(hits, "1111000000000000");
+        // A unit over the frame's last four columns and past it collides with nothing.
+        vlx::VLUnit2D* probe = Make(unit2DClass, "Probe");
+        const s32 at[2] = {104, 50}, size[2] = {12, 1};
+        probe->SetPosition(at);
+        probe->SetDimension(size);
+        EXPECT_FALSE(sprite->HitTest(probe, true));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "resources/VLResources.h"
 #include "scene/VLGraphic.h"
 #include "scripting/VLLua.h"
+#include "scripting/VLLuaScriptEvents.h"
 #include "tests/support/CountedTestObject.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/RecordingGraphicDevice.h"
@@ -165,6 +166,26 @@ protected:
         }
         return "";
     }
+    // From here on unit events run the units' own Lua scripts, as in the
+    // engine, with the binding's hold on the unit during each call.
+    void RunScriptsInLua() { factory->SetScriptEvents(&luaEvents); }
+    // Gives the unit the script file `name` holding the code.
+    void GiveScript(vlx::VLUnit* unit, const std::string& name, const std::string& code)
+    {
+        dir.Write(name, code);
+        Set(unit, "Script", Engine(name));
+    }
+    // A unit of the class made as a script makes one: it runs, and a script may close it.
+    template <class T = vlx::VLUnit>
+    T* MakeScripted(int classIndex, const std::string& name, const std::string& code)
+    {
+        vlx::VLUnit* unit = MakeRunTimeUnit(classIndex);
+        if (!unit) return nullptr;
+        Rename(unit, name);
+        GiveScript(unit, name + ".lua", "VLLua.LoadLibrary('VLUnitFactory')\n" + code);
+        return dynamic_cast<T*>(unit);
+    }
+
     // Whether a report containing the text was made.
     bool Reported(const std::string& text) const
     {
@@ -179,6 +200,7 @@ protected:
     vlx::VLResources resources;
     vlx::VLGraphic graphic;
     std::vector<std::string> reports;
+    vlx::VLLuaScriptEvents luaEvents;
     int unit2DClass = -1;
     int display2DClass = -1;
     int spriteClass = -1;

@@ -117,6 +117,45 @@ TEST_F(MeshFrameTest, ReceiversLayOneSpotPerCasterIncludingThemselves)
     EXPECT_EQ(floor->ShadowSpotDecalCount(), 0u);
 }
 
+// A caster a later unit's script closes after its update casts no spot in
+// that frame's post-update.
+TEST_F(MeshFrameTest, ACasterClosedAfterItsUpdateCastsNoSpot)
+{
+    RunScriptsInLua();
+    MakeCamera("Eye", {0, 5, -10}, {0, 0, 0});
+    auto* spot = Make3D<vlx::VLUnitShadowSpot>("ShadowSpot", "S");
+    Set(spot, "Texture", WriteImage("spot.tga", PatternImage(4, 4, true)));
+    vlx::VLUnit* shader = Make3D<vlx::VLUnit>("Shader", "Receive");
+    Set(shader, "ShadowSpotReceiver", "true");
+    vlx::VLUnitMesh* floor = MakeMesh("Floor");
+    Set(floor, "Shader", std::to_string(shader->GetIndex()));
+    auto* caster = dynamic_cast<vlx::VLUnitMesh*>(MakeRunTimeUnit(classes["Mesh"]));
+    ASSERT_NE(caster, nullptr);
+    Set(caster, "AutoAnimation", "false");
+    Set(caster, "Mesh", Engine("cube.vlmesh"));
+    for (vlx::VLUnitMesh* mesh : {floor, caster}) {
+        Set(mesh, kShadowType, "1");
+        Set(mesh, "ShadowSpot", std::to_string(spot->GetIndex()));
+    }
+    Frame(0.1f);
+    EXPECT_EQ(floor->ShadowSpotDecalCount(), 2u);
+    const int index = caster->GetIndex();
+    ASSERT_NE(MakeScripted(unitClass, "Closer",
+                           "done = false\n"
+                           "function OnUpdate()\n"
+                           "  if not done then VLUnitFactory.CloseUnit(VLUnitFactory.GetUnit(" +
+                               std::to_string(index) +
+                               ")) end\n"
+                               "  done = true\n"
+                               "end\n"),
+              nullptr);
+    Frame(0.1f);
+    EXPECT_TRUE(reports.empty()) << testing::PrintToString(reports);
+    EXPECT_EQ(factory->GetUnitObject(index), nullptr);
+    EXPECT_EQ(floor->ShadowSpotDecalCount(), 1u);
+    scene.Render();
+}
+
 TEST_F(MeshFrameTest, MirrorReflectableMeshesAreOfferedToTheMirrors)
 {
     vlx::VLUnitMesh* mesh = MakeMesh("M");

@@ -137,6 +137,35 @@ TEST_F(MeshUnitTest, TexturesThatFailLeaveAGapAndRaiseOnError)
     EXPECT_TRUE(argScripts.Of("OnError").empty());
 }
 
+// The "OnError" of a texture that failed may close the mesh, or give it
+// another texture list: the load that raised it then stops.
+TEST_F(MeshUnitTest, AnOnErrorThatClosesTheMeshOrReplacesItsTexturesEndsTheLoad)
+{
+    RunScriptsInLua();
+    const std::string good = WriteImage("skin.tga", PatternImage(2, 2, false));
+    const std::string missing = Engine("no1.tga") + "|" + Engine("no2.tga") + "|" + Engine("no3.tga");
+
+    auto* closing = MakeScripted<vlx::VLUnitMesh>(classes["Mesh"], "Closing",
+                                                  "function OnError() VLUnitFactory.CloseUnit(self) end\n");
+    ASSERT_NE(closing, nullptr);
+    const int index = closing->GetIndex();
+    ASSERT_EQ(Run(ScriptFor(closing), "u.Textures = [[" + missing + "]]"), "");
+    EXPECT_EQ(factory->GetUnitObject(index), nullptr);
+
+    auto* replacing = MakeScripted<vlx::VLUnitMesh>(
+        classes["Mesh"], "Replacing",
+        "errors = 0\nfunction OnError() errors = errors + 1 self.Textures = [[" + good + "]] end\n");
+    ASSERT_NE(replacing, nullptr);
+    ASSERT_EQ(Run(ScriptFor(replacing), "u.Textures = [[" + missing + "]]"), "");
+    ASSERT_EQ(replacing->Textures().size(), 1u);
+    EXPECT_NE(replacing->Textures()[0], nullptr);
+    lua_State* own = replacing->ScriptState();
+    ASSERT_NE(own, nullptr);
+    lua_getglobal(own, "errors");
+    EXPECT_EQ(lua_tonumber(own, -1), 1);
+    lua_pop(own, 1);
+}
+
 // A file named as two kinds of resource: the kind that loaded it first keeps
 // it, and every request as another kind is refused with its log line.
 TEST_F(MeshUnitTest, AFileNamedAsTwoKindsServesOnlyTheFirst)

@@ -264,7 +264,13 @@ int VLUnit::Release()
     if (--refCount_ > 0) return static_cast<int>(refCount_);
     if (active_) SetEnabled(false);
     Close();
-    delete this;
+    // Engine code below a script call may still hold the unit: the factory
+    // deletes it where none can (the next frame, an unload).
+    if (VLUnitFactory* factory = Factory()) {
+        factory->KeepClosedUnit(this);
+    } else {
+        delete this;
+    }
     return 0;
 }
 

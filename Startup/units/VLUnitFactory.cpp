@@ -69,6 +69,7 @@ VLUnitFactory::~VLUnitFactory()
     cursors_.clear();
     ReleaseAllUnits();
     ResetTables();
+    DeleteClosedUnits();
     classes_.clear();
     VLValueEncoding::SetUnitRefLink(nullptr);
     if (VLSerialize* serialize = VLSerialize::Instance()) serialize->SetUnitFileLink(nullptr);
@@ -606,6 +607,16 @@ void VLUnitFactory::RemoveUnit(VLUnit* unit)
     if (core) core->NotifyHost(VL_HOST_UNIT_REMOVED, index, 0);
 }
 
+// A unit's destructor may let go of other units, which then wait here too.
+void VLUnitFactory::DeleteClosedUnits()
+{
+    while (!closedUnits_.empty()) {
+        deleting_.swap(closedUnits_);
+        for (VLUnit* unit : deleting_) delete unit;
+        deleting_.clear();
+    }
+}
+
 void VLUnitFactory::AddRootUnit(VLUnit* unit)
 {
     if (unit->GetParent() != -1) return;
@@ -1074,6 +1085,8 @@ int VLUnitFactory::Release(int stage)
         FreeAllClassSharedStates();
         ReleaseAllUnits();
         ResetTables();
+        // Before the project's modules, whose classes they may be, unload.
+        DeleteClosedUnits();
         classes_.clear();
         rootsSuppressed_ = false;
         if (stage == 2) listeners_.clear();
@@ -1126,6 +1139,8 @@ void VLUnitFactory::RunPass(std::vector<UpdateEntry>& list, int pass, float dt)
 
 int VLUnitFactory::Update(float dt)
 {
+    // The frame starts: no engine code holds a unit from before.
+    DeleteClosedUnits();
     for (auto& list : updateLists_) list.clear();
     collectWalk_.Begin(static_cast<std::size_t>(units_.Size()));
     for (s32 slot = roots_.Head(); slot != -1; slot = roots_.NextOf(slot)) {

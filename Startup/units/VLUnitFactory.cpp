@@ -549,19 +549,28 @@ int VLUnitFactory::CopyUnitInternal(VLUnit* source, VLUnit** out, bool runTime)
     {
         VLMemoryOwnerScope owner(index);
         copy->Image() = source->Image();
+        // The copy's scripts run in the restore and may close the source: it
+        // then leaves the copy where it stood when the copy was asked for.
+        VLUnit* parent = units_.At(source->GetParent());
         copying_ = true;
         RestoreUnitFromImage(copy, true);
         copying_ = false;
         if (units_.At(index) != copy || copy->Generation() != generation) return 0;
+        if (!source->IsClosing()) parent = units_.At(source->GetParent());
+        if (parent && parent->IsClosing()) parent = nullptr;
         copy->SetVlxIndex(source->VlxIndex());
-        copy->SetParent(source->GetParent());
-        copy->SetParentActive(source->GetParent() == -1 ? true : units_.At(source->GetParent())->IsActive());
+        copy->SetParent(parent ? parent->GetIndex() : -1);
+        if (copy->IsClosing()) return 0;
+        parent = units_.At(copy->GetParent());
+        copy->SetParentActive(!parent || parent->IsActive());
         copy->UpdateActive();
+        if (copy->IsClosing()) return 0;
         TakeUnitImage(copy, false, nullptr);
-        VLUnit* parent = units_.At(copy->GetParent());
+        parent = units_.At(copy->GetParent());
         if (!runTime && parent) TakeUnitImage(parent, false, nullptr);
         RebuildRoots();
-        copy->OnCopied(source);
+        // A closed source has let go of its module object: nothing to copy from.
+        if (!source->IsClosed()) copy->OnCopied(source);
     }
     if (IVLCore* core = HostCore()) core->NotifyHost(VL_HOST_UNIT_STATE, index, 0);
     copy->SetModified();
@@ -776,6 +785,27 @@ int VLUnitFactory::CloseUnitsOfFile(int fileIndex)
 {
     UnloadFileUnits(fileIndex);
     return 0;
+}
+
+bool VLUnitFactory::BeginFileUnload(const std::string& path)
+{
+    if (!unloadingFile_) {
+        unloadingFile_ = true;
+        return true;
+    }
+    queuedUnloads_.push_back(path);
+    return false;
+}
+
+bool VLUnitFactory::NextFileUnload(std::string* path)
+{
+    if (queuedUnloads_.empty()) {
+        unloadingFile_ = false;
+        return false;
+    }
+    *path = std::move(queuedUnloads_.front());
+    queuedUnloads_.pop_front();
+    return true;
 }
 
 int VLUnitFactory::SelectUnit(int unitIndex)

@@ -139,6 +139,13 @@ public:
     void UnloadFileUnits(int fileIndex);
     // What the core calls when a vlx file is unloaded.
     int CloseUnitsOfFile(int fileIndex);
+    // A script's unload of a vlx file while another one unloads (from a
+    // unit's "OnClose") waits, by the file's path, until that one has ended:
+    // the file numbers the outer unload goes by stay right. False when an
+    // unload is running, and then the path is queued.
+    bool BeginFileUnload(const std::string& path);
+    // The next queued path; false, with the unload ended, when none is left.
+    bool NextFileUnload(std::string* path);
     bool IsHiddenUnit(int unitIndex) const;
     void OnUnitRenamed(VLUnit* unit, const std::string& oldName, const std::string& newName);
     int GetCloseMode() const { return closeMode_; }
@@ -450,6 +457,8 @@ private:
     int currentElement_ = 0;
     int currentAttribute_ = 0;
     std::vector<PendingInclude> pendingIncludes_;
+    bool unloadingFile_ = false;
+    std::deque<std::string> queuedUnloads_;
     bool includeLoading_ = false;
     std::vector<VLUnitCursor*> cursors_;
 

@@ -85,13 +85,18 @@ int VLCutscene::OnEnabledChanged(bool active)
         return 0;
     }
     Reset();
+    MeasureLength();
+    return 0;
+}
+
+void VLCutscene::MeasureLength()
+{
     length_ = 0;
     for (VLCutsceneTrack& track : tracks_)
         for (IVLCutsceneEvent* e : track.events) {
             const VLCutsceneEvent* event = static_cast<VLCutsceneEvent*>(e);
             length_ = std::max(length_, event->Start() + event->Duration());
         }
-    return 0;
 }
 
 int VLCutscene::Reset()
@@ -224,6 +229,12 @@ int VLCutscene::OnCopied(IVLUnit* source)
             const int index = AddEvent(static_cast<int>(t), event->GetClassIndex());
             tracks_[t].events[index]->CopyFrom(*event);
         }
+    }
+    // A copy is switched on before its tracks are copied in: it starts again
+    // with them, as its source did.
+    if (unit_ && unit_->IsParentEnabled()) {
+        Reset();
+        MeasureLength();
     }
     return 0;
 }

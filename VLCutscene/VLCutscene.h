@@ -82,6 +82,8 @@ private:
     void MarkModified();
     void ShowHelpers(bool visible);
     void DeleteEvents();
+    // The length of the clock: where the last event ends.
+    void MeasureLength();
     // The frame's work of Update, while the Timeline is kept alive.
     void Advance(float dt);
     // Updates the events of one pass (running ones, or the others) in (start, track) order.

@@ -1,14 +1,19 @@
 #pragma once
+#include <deque>
 #include <vector>
 #include "SAttributeEntry.h"
 #include "vlx/SUnitClassInfos.h"
 
 namespace vlx {
 
-// One class of the class table.
+// One class of the class table. Its attributes are held where they never
+// move: a script that declares an attribute while engine code holds one of
+// them (a change callback, a restore) adds to the end and leaves the others
+// in place. Iterators are not kept: a loop across a call that can run a
+// script goes by index and reads the size again.
 struct SUnitClassEntry : SUnitClassInfos {
     s32 serialCounter = 0;
-    std::vector<SAttributeEntry> attributes; // inherited ones first
+    std::deque<SAttributeEntry> attributes; // inherited ones first
     s32 listedCount = 0;
     s32 liveCount = 0;
     s32 index = -1;

@@ -264,7 +264,13 @@ int VLUnit::Release()
     if (--refCount_ > 0) return static_cast<int>(refCount_);
     if (active_) SetEnabled(false);
     Close();
-    delete this;
+    // Engine code below a script call may still hold the unit: the factory
+    // deletes it where none can (the next frame, an unload).
+    if (VLUnitFactory* factory = Factory()) {
+        factory->KeepClosedUnit(this);
+    } else {
+        delete this;
+    }
     return 0;
 }
 
@@ -982,7 +988,10 @@ int VLUnit::OnChildrenChanged(VLUnitRefArray* newChildren, int)
     for (IVLUnitRef* ref : fresh.refs) children_.Add(ref);
     fresh.refs.clear();
     if (RemoveDescendant(index_) == 0) parentRef_->SetTargetIndex(-1);
+    // A child's script may close this unit: the children it had left close
+    // with it, and switch no further.
     for (s32 childIndex : ChildIndexes()) {
+        if (IsClosing()) break;
         if (VLUnit* child = factory->GetUnitObject(childIndex)) {
             child->SetParentActive(active_);
             child->UpdateActive();

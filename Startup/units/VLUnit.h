@@ -231,7 +231,13 @@ public:
     static VLUnit* Of(IVLUnit* unit);
     static VLUnit* Of(IVLUnknown* object);
     void SetGeneration(u64 generation) { generation_ = generation; }
+    // The unit has closed: it left the table, heard its "OnClose" and let go
+    // of its references, its external object and its script. Its object
+    // stays readable until the factory's next frame starts.
     bool IsClosed() const { return closed_; }
+    // The table let go of the unit: it has closed, or closes as soon as the
+    // calls holding it return. Work on it stops here.
+    bool IsClosing() const { return closed_ || tableReferenceReleased_; }
     // Gives up the reference the unit table holds on the unit, once: a unit
     // switched off again, or closed again, while a caller still holds it (a
     // script chunk running for it, the update pass) leaves the caller's

@@ -69,6 +69,7 @@ VLUnitFactory::~VLUnitFactory()
     cursors_.clear();
     ReleaseAllUnits();
     ResetTables();
+    DeleteClosedUnits();
     classes_.clear();
     VLValueEncoding::SetUnitRefLink(nullptr);
     if (VLSerialize* serialize = VLSerialize::Instance()) serialize->SetUnitFileLink(nullptr);
@@ -548,19 +549,28 @@ int VLUnitFactory::CopyUnitInternal(VLUnit* source, VLUnit** out, bool runTime)
     {
         VLMemoryOwnerScope owner(index);
         copy->Image() = source->Image();
+        // The copy's scripts run in the restore and may close the source: it
+        // then leaves the copy where it stood when the copy was asked for.
+        VLUnit* parent = units_.At(source->GetParent());
         copying_ = true;
         RestoreUnitFromImage(copy, true);
         copying_ = false;
         if (units_.At(index) != copy || copy->Generation() != generation) return 0;
+        if (!source->IsClosing()) parent = units_.At(source->GetParent());
+        if (parent && parent->IsClosing()) parent = nullptr;
         copy->SetVlxIndex(source->VlxIndex());
-        copy->SetParent(source->GetParent());
-        copy->SetParentActive(source->GetParent() == -1 ? true : units_.At(source->GetParent())->IsActive());
+        copy->SetParent(parent ? parent->GetIndex() : -1);
+        if (copy->IsClosing()) return 0;
+        parent = units_.At(copy->GetParent());
+        copy->SetParentActive(!parent || parent->IsActive());
         copy->UpdateActive();
+        if (copy->IsClosing()) return 0;
         TakeUnitImage(copy, false, nullptr);
-        VLUnit* parent = units_.At(copy->GetParent());
+        parent = units_.At(copy->GetParent());
         if (!runTime && parent) TakeUnitImage(parent, false, nullptr);
         RebuildRoots();
-        copy->OnCopied(source);
+        // A closed source has let go of its module object: nothing to copy from.
+        if (!source->IsClosed()) copy->OnCopied(source);
     }
     if (IVLCore* core = HostCore()) core->NotifyHost(VL_HOST_UNIT_STATE, index, 0);
     copy->SetModified();
@@ -604,6 +614,16 @@ void VLUnitFactory::RemoveUnit(VLUnit* unit)
     SetClosedByScript(index, false);
     units_.Remove(index);
     if (core) core->NotifyHost(VL_HOST_UNIT_REMOVED, index, 0);
+}
+
+// A unit's destructor may let go of other units, which then wait here too.
+void VLUnitFactory::DeleteClosedUnits()
+{
+    while (!closedUnits_.empty()) {
+        deleting_.swap(closedUnits_);
+        for (VLUnit* unit : deleting_) delete unit;
+        deleting_.clear();
+    }
 }
 
 void VLUnitFactory::AddRootUnit(VLUnit* unit)
@@ -765,6 +785,27 @@ int VLUnitFactory::CloseUnitsOfFile(int fileIndex)
 {
     UnloadFileUnits(fileIndex);
     return 0;
+}
+
+bool VLUnitFactory::BeginFileUnload(const std::string& path)
+{
+    if (!unloadingFile_) {
+        unloadingFile_ = true;
+        return true;
+    }
+    queuedUnloads_.push_back(path);
+    return false;
+}
+
+bool VLUnitFactory::NextFileUnload(std::string* path)
+{
+    if (queuedUnloads_.empty()) {
+        unloadingFile_ = false;
+        return false;
+    }
+    *path = std::move(queuedUnloads_.front());
+    queuedUnloads_.pop_front();
+    return true;
 }
 
 int VLUnitFactory::SelectUnit(int unitIndex)
@@ -1074,6 +1115,8 @@ int VLUnitFactory::Release(int stage)
         FreeAllClassSharedStates();
         ReleaseAllUnits();
         ResetTables();
+        // Before the project's modules, whose classes they may be, unload.
+        DeleteClosedUnits();
         classes_.clear();
         rootsSuppressed_ = false;
         if (stage == 2) listeners_.clear();
@@ -1126,6 +1169,8 @@ void VLUnitFactory::RunPass(std::vector<UpdateEntry>& list, int pass, float dt)
 
 int VLUnitFactory::Update(float dt)
 {
+    // The frame starts: no engine code holds a unit from before.
+    DeleteClosedUnits();
     for (auto& list : updateLists_) list.clear();
     collectWalk_.Begin(static_cast<std::size_t>(units_.Size()));
     for (s32 slot = roots_.Head(); slot != -1; slot = roots_.NextOf(slot)) {

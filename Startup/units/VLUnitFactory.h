@@ -3,6 +3,7 @@
 // attribute values and unit images, the per-frame update of the units and
 // the units part of vlx files.
 #include <array>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -123,6 +124,10 @@ public:
     int CreateUnitOfClass(int classIndex, VLUnit** out, int flags, int vlxIndex, u32 stateBits);
     int CopyUnitInternal(VLUnit* source, VLUnit** out, bool runTime);
     void RemoveUnit(VLUnit* unit);
+    // A unit that has closed, kept until no engine code can hold it.
+    void KeepClosedUnit(VLUnit* unit) { closedUnits_.push_back(unit); }
+    // Deletes the closed units; only where no engine code holds a unit.
+    void DeleteClosedUnits();
     void AddRootUnit(VLUnit* unit);
     // The rebuild that ends a creation: skipped while the root table is in
     // unit-table order and the new unit, a root at its tail, changed nothing.
@@ -134,6 +139,13 @@ public:
     void UnloadFileUnits(int fileIndex);
     // What the core calls when a vlx file is unloaded.
     int CloseUnitsOfFile(int fileIndex);
+    // A script's unload of a vlx file while another one unloads (from a
+    // unit's "OnClose") waits, by the file's path, until that one has ended:
+    // the file numbers the outer unload goes by stay right. False when an
+    // unload is running, and then the path is queued.
+    bool BeginFileUnload(const std::string& path);
+    // The next queued path; false, with the unload ended, when none is left.
+    bool NextFileUnload(std::string* path);
     bool IsHiddenUnit(int unitIndex) const;
     void OnUnitRenamed(VLUnit* unit, const std::string& oldName, const std::string& newName);
     int GetCloseMode() const { return closeMode_; }
@@ -391,7 +403,9 @@ private:
     std::vector<const SAttributeEntry*> OwnAttributes(const SUnitClassEntry& cls, bool savedOnly);
     std::string UnitLabel(VLUnit* unit);
 
-    std::vector<SUnitClassEntry> classes_;
+    // Entries never move once declared (a script may declare a class while
+    // engine code holds another's entry); loops go by index.
+    std::deque<SUnitClassEntry> classes_;
     std::vector<u64> uidList_;
     int builtinClassCount_ = 0;
 
@@ -414,6 +428,10 @@ private:
     std::vector<bool> closedByScript_;
     int closeMode_ = 0;
     u64 nextGeneration_ = 1;
+    // Units closed since the last frame started: their objects stay, so that
+    // a pointer held across a script call never dangles.
+    std::vector<VLUnit*> closedUnits_;
+    std::vector<VLUnit*> deleting_;
 
     std::array<std::vector<UpdateEntry>, 3> updateLists_;
     // The walk of the update collection, kept between frames so that a steady frame allocates nothing.
@@ -439,6 +457,8 @@ private:
     int currentElement_ = 0;
     int currentAttribute_ = 0;
     std::vector<PendingInclude> pendingIncludes_;
+    bool unloadingFile_ = false;
+    std::deque<std::string> queuedUnloads_;
     bool includeLoading_ = false;
     std::vector<VLUnitCursor*> cursors_;
 

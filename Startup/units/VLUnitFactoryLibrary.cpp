@@ -316,7 +316,20 @@ int VLUnitFactoryLibrary::UnloadVLX(VLLuaLibrary*, lua_State* L)
         lua->ReportError(L, ("Unable to unload " + name).c_str());
         return 0;
     }
+    VLUnitFactory* factory = VLUnitFactory::Instance();
+    std::string path = serialize->GetVLXEntry(index)->path;
+    if (factory && !factory->BeginFileUnload(path)) {
+        lua->PushNils(L, depth);
+        return 0;
+    }
     core->UnloadFile(index);
+    while (factory && factory->NextFileUnload(&path)) {
+        for (int i = 1; i < serialize->GetVLXCount(); ++i) {
+            if (serialize->GetVLXEntry(i)->path != path) continue;
+            core->UnloadFile(i);
+            break;
+        }
+    }
     core->NotifyHost(2, 10, 0);
     core->NotifyHost(2, 1, 0);
     lua->PushNils(L, depth);

@@ -277,9 +277,10 @@ void VLUnitFactory::CreateAllClassSharedStates()
 void VLUnitFactory::FreeAllClassSharedStates()
 {
     VLUnitScriptBinding* lua = VLUnitScriptBinding::Instance();
-    for (SUnitClassEntry& cls : classes_) {
-        if (cls.sharedScriptState && lua) lua->CloseState(cls.sharedScriptState);
-        cls.sharedScriptState = nullptr;
+    for (std::size_t i = 0; i < classes_.size(); ++i) {
+        lua_State* state = classes_[i].sharedScriptState;
+        classes_[i].sharedScriptState = nullptr;
+        if (state && lua) lua->CloseState(state);
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// A unit followed across a call that may close it: a change callback or a
-// script event. Once the unit has closed its object is gone and must not be
-// touched, even when another unit has taken its slot since.
+// A unit followed by its index across a call that may close it: a change
+// callback or a script event. Once the unit has closed its slot may hold
+// another unit; the generation tells them apart.
 #include "VLUnit.h"
 #include "VLUnitFactory.h"
 

@@ -207,6 +207,24 @@ TEST_F(TimelineClockTest, WithoutEventsNothingRuns)
     EXPECT_EQ(timeline->PlayState(), vlx::CUTSCENE_STOPPED);
 }
 
+// A copy is switched on before its tracks are copied in; it plays from the
+// start all the same, as its source does.
+TEST_F(TimelineClockTest, ACopiedTimelinePlaysAsItsSource)
+{
+    VLUnit* sprite = Make<VLUnit>(unit2DClass, "S");
+    vlx::VLCutscene* timeline = MakeTimeline();
+    vlx::IVLCutsceneEvent* move = Add(timeline, 0, MOVE2D, 0.0f, 2.0f, sprite);
+    SetInt(move, "TargetX", 100);
+    SetInt(move, "TargetY", 0);
+    vlx::IVLUnit* made = factory->DuplicateUnit(timeline->Unit());
+    ASSERT_NE(made, nullptr);
+    vlx::VLCutscene* copy = Of(made);
+    EXPECT_FLOAT_EQ(copy->Length(), 2.0f);
+    Frames(copy, 2, 0.5f);
+    EXPECT_FLOAT_EQ(copy->Time(), 1.0f);
+    EXPECT_EQ(Position(sprite)[0], 50);
+}
+
 TEST_F(TimelineClockTest, PauseHoldsTheClockAndDisablingStartsOver)
 {
     VLUnit* sprite = Make<VLUnit>(unit2DClass, "S");

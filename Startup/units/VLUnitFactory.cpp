@@ -988,6 +988,7 @@ void VLUnitFactory::ResetTables()
     pendingPlaces_.clear();
     placeFiles_.clear();
     pendingIncludes_.clear();
+    inclusionChains_.clear();
 }
 
 int VLUnitFactory::Init(int stage)

@@ -120,14 +120,11 @@ int VLUnitFactory::FindAttributeForScript(VLUnit* unit, const char* name, int* a
     return 1;
 }
 
-// An attribute object reads its attribute's first element; a flags attribute
-// the bit last named, as its reads by name do.
+// An attribute object reads its attribute's first element, as it writes it:
+// of a flags attribute, bit 0, whatever bit a script last named.
 int VLUnitFactory::PushAttributeValue(lua_State* L, VLUnit* unit, int attributeIndex)
 {
-    const SUnitClassEntry* cls = unit ? GetClass(unit->GetClassIndex()) : nullptr;
-    const bool flags = cls && attributeIndex >= 0 && attributeIndex < static_cast<s32>(cls->attributes.size()) &&
-                       cls->attributes[attributeIndex].type == ATTRIBUTE_FLAGS;
-    return PushAttributeElement(L, unit, attributeIndex, flags ? currentElement_ : 0);
+    return PushAttributeElement(L, unit, attributeIndex, 0);
 }
 
 int VLUnitFactory::PushAttributeElement(lua_State* L, VLUnit* unit, int attributeIndex, int element)

@@ -166,6 +166,7 @@ int VLBink::OnReset()
 
 int VLBink::OnEnabledChanged(bool active)
 {
+    active_ = active;
     if (active) OnReset();
     return 0;
 }
@@ -190,7 +191,7 @@ void VLBink::Close()
 int VLBink::Open()
 {
     Close();
-    if (!unit_ || !unit_->IsParentEnabled() || fileName_.size() < 3) return 0;
+    if (!unit_ || !active_ || !unit_->IsParentEnabled() || fileName_.size() < 3) return 0;
     VLBinkInterface* module = VLBinkInterface::Instance();
     IVLUnknown* core = module->Core();
     std::string path = fileName_;

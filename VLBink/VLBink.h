@@ -112,6 +112,10 @@ private:
     std::vector<std::int16_t> sound_; // what moves from the movie to the voice
     std::vector<u8> picture_;         // a picture wider than the texture it goes into
     bool open_ = false;
+    // Told by OnEnabledChanged, which comes after the callbacks that the
+    // unit's activation runs again: a File set while the unit was disabled
+    // opens nothing when it is enabled.
+    bool active_ = false;
     u32 width_ = 0;
     u32 height_ = 0;
     bool started_ = false;

@@ -129,7 +129,8 @@ void VLCutscene::ShowHelpers(bool visible)
 
 int VLCutscene::Update(float dt)
 {
-    if (!(time_ < length_)) return 0;
+    // The last event's wait holds the end as any other holds the clock.
+    if (!(time_ < length_) && !pendingWait_) return 0;
     // Scripts that events call may close this Timeline: it and its events
     // live on until the frame is over.
     AddRef();

@@ -42,6 +42,7 @@ int VLD3D::SetTransform(int kind, const VLFloat16* m)
     if (!m || kind < 0 || kind >= 130) return 1;
     std::memcpy(transforms_[kind], *m, sizeof transforms_[kind]);
     if (!device_) return 0;
+    VLD3DDeviceLock guard(lock_);
     FlushPendingQuads();
     UploadTransformConstants(kind);
     if (kind <= 2 && stateMode_ == 2) {
@@ -56,6 +57,7 @@ int VLD3D::SetBoneMatrices(const VLFloat16* m, unsigned count)
     // The bone registers run from 100 to the end of the 256-register file.
     constexpr unsigned kMaxBones = (256 - 100) / 3;
     if (!m || !device_ || count == 0 || count > kMaxBones) return 1;
+    VLD3DDeviceLock guard(lock_);
     FlushPendingQuads();
     // Sent once per skinned draw: the registers stay off the heap.
     float registers[kMaxBones * 12];

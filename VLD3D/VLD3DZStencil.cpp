@@ -35,6 +35,7 @@ int VLD3D::SetZStencilBuffer(IVLZStencilBuffer* buffer)
     if (!device_ || !depthHasStencil_) return 1;
     VLD3DZStencilBuffer* b = static_cast<VLD3DZStencilBuffer*>(buffer);
     if (b == currentZStencil_) return 0;
+    VLD3DDeviceLock guard(lock_);
     FlushPendingQuads();
     device_->SetDepthStencilSurface(b ? b->Surface() : defaultDepth_);
     currentZStencil_ = b;

@@ -89,6 +89,13 @@ int VLPakInterface::Open(const std::string& path, int mode, VLFileHandle* out)
                 Log("Unable to open " + path + " in " + found.slot->pack->Path() + ": the pack file does not open");
                 return VL_E_OPENREAD;
             }
+            // Another file in the pack's place would be read at the offsets of the mounted one.
+            if (!found.slot->pack->IsTheMountedFile()) {
+                below_->Close(packFile);
+                Log("Unable to open " + path + " in " + found.slot->pack->Path() +
+                    ": the pack file changed since it was mounted");
+                return VL_E_OPENREAD;
+            }
             *out = new VLPakHandle{found.slot->pack, found.entry, 0, packFile};
             return VL_OK;
         }

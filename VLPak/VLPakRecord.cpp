@@ -1,5 +1,6 @@
 #include "VLPakRecord.h"
 #include "VLPakReader.h"
+#include "platform/os/OsPath.h"
 
 namespace vlx {
 
@@ -14,6 +15,16 @@ constexpr int kSeekCurrent = 1;
 VLPakRecord::VLPakRecord(IVLFile* below, std::string path, bool scrambled, std::vector<VLPakEntry> entries)
     : below_(below), path_(std::move(path)), scrambled_(scrambled), entries_(std::move(entries))
 {
+    // The name is resolved once: a file renamed into place keeps it.
+    native_ = vlos::ResolvePath(path_);
+    onDisk_ = vlos::GetFileVersion(native_, &mounted_);
+}
+
+bool VLPakRecord::IsTheMountedFile() const
+{
+    if (!onDisk_) return true;
+    vlos::OsFileVersion now;
+    return vlos::GetFileVersion(native_, &now) && now == mounted_;
 }
 
 void VLPakRecord::SeekBelow(VLFileHandle file, u32 position)

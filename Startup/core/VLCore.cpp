@@ -18,7 +18,9 @@ namespace vlx {
 
 namespace {
 
-s32 g_uniqueIdCounter = 0;
+// Counted without sign, so that the id after 2^31 - 1 is defined: the count
+// read as a signed 32-bit number, as before.
+u32 g_uniqueIdCounter = 0;
 
 // ---- script library "VLCore"
 
@@ -328,7 +330,7 @@ int VLCore::OnKeyPressed(u8 keyCode)
 u64 VLCore::NewUniqueId()
 {
     ++g_uniqueIdCounter;
-    return static_cast<u64>(static_cast<s64>(g_uniqueIdCounter));
+    return static_cast<u64>(static_cast<s64>(static_cast<s32>(g_uniqueIdCounter)));
 }
 
 void VLCore::EndScriptLoad()

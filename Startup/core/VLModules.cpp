@@ -108,8 +108,9 @@ int VLModules::LoadModule(const std::string& path, const std::string& fileName, 
     entry.fromProject = fromProject;
     modules_.push_back(entry);
     if (PassesOwnershipCheck(module->GetModuleKey())) return 0;
-    CloseLibrary(library);
+    // Out of the list before it closes: a module being closed is no longer asked.
     modules_.pop_back();
+    CloseLibrary(library);
     return 1;
 }
 

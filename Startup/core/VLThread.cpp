@@ -77,6 +77,9 @@ int VLThread::AddRef()
 
 int VLThread::Release()
 {
+    // One release too many would hand the thread to the factory again, to be
+    // deleted twice.
+    if (refCount_ <= 0) return 0;
     if (--refCount_ > 0) return refCount_;
     // The body sees the quit event only between jobs: a running job must
     // have been told to end by its owner.

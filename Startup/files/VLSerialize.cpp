@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 #include "core/HostCore.h"
 #include "VLFileManagerLibrary.h"
 #include "VLByteOrderMark.h"
@@ -329,38 +330,62 @@ int VLSerialize::GetRelativePath(int unitIndex, const std::string& path, std::st
     return 0;
 }
 
+namespace {
+
+// Appends c to a path being cleaned, where "\.\" becomes "\" as it forms;
+// slashes holds the positions of the cleaned path's backslashes.
+void PushCleaned(std::string* cleaned, std::vector<std::size_t>* slashes, char c)
+{
+    cleaned->push_back(c);
+    if (c != '\\') return;
+    const std::size_t n = cleaned->size();
+    // What is left is the first backslash, already counted.
+    if (n >= 3 && (*cleaned)[n - 2] == '.' && (*cleaned)[n - 3] == '\\') {
+        cleaned->resize(n - 2);
+        return;
+    }
+    slashes->push_back(n - 1);
+}
+
+} // namespace
+
+// The clean-up of a path: the first ".." takes away the directory before it
+// (from the backslash before that directory's own), and "\.\" becomes "\";
+// a ".." with no directory before it ends the cuts, as does the last one; "/"
+// becomes "\" at the end. Cut by cut, each pass over the whole path would take
+// time with the square of its length, so the path is cleaned in one walk that
+// keeps the cleaned part behind it.
 int VLSerialize::NormalisePath(std::string* path)
 {
     std::string& s = *path;
-    bool again = true;
-    while (again) {
-        again = false;
-        long last = -1;
-        long beforeLast = -1;
-        bool cut = false;
-        for (std::size_t i = 0; i + 1 < s.size(); ++i) {
-            if (s[i] == '\\') {
-                beforeLast = last;
-                last = static_cast<long>(i);
-                continue;
-            }
-            if (s[i] != '.' || s[i + 1] != '.') continue;
-            // The first pair of dots: the directory before it goes, when there is one.
-            const bool morePairs = s.find("..", i + 2) != std::string::npos;
-            if (beforeLast != -1) {
-                s.erase(static_cast<std::size_t>(beforeLast), i + 2 - static_cast<std::size_t>(beforeLast));
-                cut = true;
-            }
-            again = cut && morePairs;
-            break;
+    // The first cut is taken on the path as given, before any "\.\" goes.
+    const std::size_t first = s.find("..");
+    const std::size_t last = first == std::string::npos || first == 0 ? std::string::npos : s.rfind('\\', first - 1);
+    const std::size_t beforeLast = last == std::string::npos || last == 0 ? std::string::npos : s.rfind('\\', last - 1);
+    bool cutting = beforeLast != std::string::npos && s.find("..", first + 2) != std::string::npos;
+    if (beforeLast != std::string::npos) s.erase(beforeLast, first + 2 - beforeLast);
+    // A cut can join a dot to a dot, but cuts never take a ".." after the one
+    // they cut: only a later one in the path keeps them going.
+    const std::size_t lastPair = s.rfind("..");
+    std::string cleaned;
+    std::vector<std::size_t> slashes;
+    cleaned.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        PushCleaned(&cleaned, &slashes, s[i]);
+        const std::size_t n = cleaned.size();
+        if (!cutting || n < 2 || cleaned[n - 1] != '.' || cleaned[n - 2] != '.') continue;
+        if (slashes.size() < 2) {
+            cutting = false;
+            continue;
         }
-        for (std::size_t at = s.find("\\.\\"); at != std::string::npos; at = s.find("\\.\\", at)) {
-            s.erase(at, 2);
-        }
+        cleaned.resize(slashes[slashes.size() - 2]);
+        slashes.resize(slashes.size() - 2);
+        cutting = lastPair != std::string::npos && lastPair > i;
     }
-    for (char& c : s) {
+    for (char& c : cleaned) {
         if (c == '/') c = '\\';
     }
+    s.swap(cleaned);
     return 0;
 }
 

@@ -1,4 +1,6 @@
 #include "VLLuaFileLoader.h"
+#include <cerrno>
+#include <cstring>
 #include "core/HostCore.h"
 #include "files/VLFile.h"
 #include "files/VLByteOrderMark.h"
@@ -31,8 +33,14 @@ bool VLLuaFileLoader::ReadFile(const std::string& path, std::string* out)
 int VLLuaFileLoader::LoadFile(lua_State* L, const std::string& path)
 {
     std::string text;
+    errno = 0;
     if (!ReadFile(path, &text)) {
-        lua_pushfstring(L, "cannot open %s", path.c_str());
+        // Lua names the system's reason, when the open gave one.
+        const int reason = errno;
+        if (reason != 0)
+            lua_pushfstring(L, "cannot open %s: %s", path.c_str(), std::strerror(reason));
+        else
+            lua_pushfstring(L, "cannot open %s", path.c_str());
         return LUA_ERRFILE;
     }
     SkipByteOrderMark(&text);
@@ -43,6 +51,27 @@ int VLLuaFileLoader::LoadFile(lua_State* L, const std::string& path)
     }
     const std::string chunk = "@" + path;
     return luaL_loadbuffer(L, text.data(), text.size(), chunk.c_str());
+}
+
+// LoadFile's strings are gone before lua_error unwinds these frames.
+int VLLuaFileLoader::LoadFileFunction(lua_State* L)
+{
+    const char* name = luaL_optstring(L, 1, nullptr);
+    const int status = name ? LoadFile(L, name) : luaL_loadfile(L, nullptr);
+    if (status == 0) return 1;
+    lua_pushnil(L);
+    lua_insert(L, -2);
+    return 2;
+}
+
+int VLLuaFileLoader::DoFile(lua_State* L)
+{
+    const char* name = luaL_optstring(L, 1, nullptr);
+    const int top = lua_gettop(L);
+    const int status = name ? LoadFile(L, name) : luaL_loadfile(L, nullptr);
+    if (status != 0) return lua_error(L);
+    lua_call(L, 0, LUA_MULTRET);
+    return lua_gettop(L) - top;
 }
 
 // Lua errors unwind with longjmp, which skips C++ destructors: every error

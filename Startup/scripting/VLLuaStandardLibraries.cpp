@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 #include "VLLua.h"
+#include "VLLuaFileLoader.h"
 #include "core/VLRandomGenerator.h"
 #include "platform/os/OsLibrary.h"
 
@@ -46,6 +47,10 @@ std::vector<std::string> VLLuaStandardLibraries::Names()
 int VLLuaStandardLibraries::OpenBase(lua_State* L)
 {
     const int results = luaopen_base(L);
+    lua_pushcfunction(L, VLLuaFileLoader::LoadFileFunction);
+    lua_setfield(L, LUA_GLOBALSINDEX, "loadfile");
+    lua_pushcfunction(L, VLLuaFileLoader::DoFile);
+    lua_setfield(L, LUA_GLOBALSINDEX, "dofile");
     VLLua::HideGlobalsMetatable(L);
     return results;
 }

@@ -4,7 +4,11 @@
 // images taken, roots and parents set, enabled), and a project unload forgets
 // what was queued.
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 #include "units/tests/GeneratedProjects.h"
 #include "core/VLCore.h"
 #include "files/VLSerialize.h"
@@ -72,19 +76,25 @@ protected:
         return unit;
     }
 
-    // Saves a main file of one unit "Starter" whose script includes `file`
-    // under it from OnInit, then loads that main file's units.
-    void LoadMainWhoseStarterIncludes(const std::string& file)
+    // Gives the unit a script whose OnInit runs body with the factory's library.
+    void GiveScript(VLUnit* unit, const std::string& file, const std::string& body)
+    {
+        // A script left by an earlier case must not run as the attribute is set.
+        std::filesystem::remove(dir_.File(file));
+        const std::string script = "Script";
+        unit->SetAttributeByName(&script, file.c_str());
+        dir_.Write(file, "function OnInit()\n"
+                         "  VLLua.LoadLibrary('VLUnitFactory')\n" + body + "end");
+    }
+
+    // Saves a main file of one unit "Starter" whose OnInit runs body, then
+    // loads that main file's units.
+    void LoadMainWhoseStarterRuns(const std::string& body)
     {
         VLUnit* starter = Running("Starter");
-        const std::string script = "Script";
-        starter->SetAttributeByName(&script, "starter.lua");
+        GiveScript(starter, "starter.lua", body);
         ASSERT_EQ(core_->SaveFile(Engine("main.vlx"), 0, 1), 0);
         starter->Release();
-        dir_.Write("starter.lua", "function OnInit()\n"
-                                  "  VLLua.LoadLibrary('VLUnitFactory')\n"
-                                  "  VLUnitFactory.Include('" + file + "', 'Starter')\n"
-                                  "end");
         vlx::VLSerialize* serialize = vlx::VLSerialize::Instance();
         ASSERT_EQ(serialize->Open(Engine("main.vlx"), 0), 0);
         // The units part follows the properties and the module list.
@@ -92,6 +102,12 @@ protected:
         ASSERT_EQ(serialize->SkipChunk(), 0);
         EXPECT_EQ(factory->LoadUnits(false, 0), 0);
         serialize->Close();
+    }
+
+    // The same, the starter including `file` under it.
+    void LoadMainWhoseStarterIncludes(const std::string& file)
+    {
+        LoadMainWhoseStarterRuns("  VLUnitFactory.Include('" + file + "', 'Starter')\n");
     }
 
     VLUnitFactory* factory = nullptr;
@@ -181,6 +197,67 @@ TEST_F(IncludeTest, AFileUnderARunningUnitStartsWithItsChildren)
     EXPECT_EQ(a2->GetParent(), a->GetIndex());
     EXPECT_TRUE(a->IsActive());
     EXPECT_TRUE(a2->IsActive());
+}
+
+// A file whose unit includes a file that led to it, or itself, would load
+// round after round without end: that inclusion is refused with one log line
+// naming the file, and the rest of the load goes on. A file included twice,
+// by files that do not lead to each other, is no such loop and loads twice.
+TEST_F(IncludeTest, AnInclusionAlreadyInTheChainIsRefused)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> starterIncludes;
+        std::vector<std::pair<std::string, std::vector<std::string>>> files; // file, the files its unit includes
+        std::vector<std::string> expectedUnits;
+        const char* refused;
+    };
+    const std::vector<Case> cases = {
+        {"itself", {"self.vlx"}, {{"self.vlx", {"self.vlx"}}}, {"Starter", "self"}, "self.vlx"},
+        {"through another",
+         {"ring_a.vlx"},
+         {{"ring_a.vlx", {"ring_b.vlx"}}, {"ring_b.vlx", {"ring_a.vlx"}}},
+         {"Starter", "ring_a", "ring_b"},
+         "ring_a.vlx"},
+        {"the main file", {"back.vlx"}, {{"back.vlx", {"main.vlx"}}}, {"Starter", "back"}, "main.vlx"},
+        {"twice, no loop",
+         {"leaf.vlx", "mid.vlx"},
+         {{"leaf.vlx", {}}, {"mid.vlx", {"leaf.vlx"}}},
+         {"Starter", "leaf", "mid", "leaf"},
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& file : c.files) {
+            const std::string title = file.first.substr(0, file.first.find('.'));
+            std::string body;
+            for (const std::string& included : file.second) body += "  VLUnitFactory.Include('" + included + "')\n";
+            VLUnit* unit = Running(title);
+            GiveScript(unit, title + ".lua", body);
+            ASSERT_EQ(core_->SaveFile(Engine(file.first), 0, 1), 0);
+            unit->Release();
+        }
+        std::string body;
+        for (const std::string& included : c.starterIncludes) body += "  VLUnitFactory.Include('" + included + "')\n";
+        s_lines.clear();
+        LoadMainWhoseStarterRuns(body);
+
+        std::vector<std::string> names;
+        for (vlx::s32 slot = factory->Units().Head(); slot != -1; slot = factory->Units().NextOf(slot))
+            names.push_back(*factory->Units().At(slot)->GetName());
+        EXPECT_EQ(names, c.expectedUnits);
+        const auto refusals = std::count_if(s_lines.begin(), s_lines.end(), [](const std::string& line) {
+            return line.find("includes itself") != std::string::npos;
+        });
+        EXPECT_EQ(refusals, c.refused ? 1 : 0);
+        if (c.refused) {
+            EXPECT_TRUE(LogHas("Units: " + Engine(c.refused) + " includes itself; the inclusion is refused"));
+        }
+        factory->Release(2);
+        factory->Init(2);
+        vlx::VLSerialize::Instance()->ResetFileList();
+        vlx::VLSerialize::Instance()->GetVLXEntry(0)->directory = Engine("");
+    }
 }
 
 // An include queued in one project never loads into the next.

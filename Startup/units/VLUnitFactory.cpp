@@ -1029,6 +1029,7 @@ void VLUnitFactory::ResetTables()
     pendingPlaces_.clear();
     placeFiles_.clear();
     pendingIncludes_.clear();
+    inclusionChains_.clear();
 }
 
 int VLUnitFactory::Init(int stage)

@@ -6,6 +6,7 @@
 #include <deque>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 #include "SUnitClassEntry.h"
 #include "VLSlotIndex.h"
@@ -247,6 +248,8 @@ public:
         std::string parentName;
         std::string scriptFile;
         int scriptLine = 0;
+        // The vlx file of the unit whose script asked; empty when no unit's.
+        std::string includer;
     };
     void QueueInclude(const PendingInclude& include) { pendingIncludes_.push_back(include); }
     // Loads the pending includes and puts their units under the named parents.
@@ -325,6 +328,9 @@ private:
     };
 
     void ResetTables();
+    // False, after a log line, when path is the includer or one of the files
+    // that led to it; otherwise path takes the includer's chain as its own.
+    bool EnterInclusion(const std::string& includer, const std::string& path);
     void ReleaseAllUnits();
     void RegisterUid(u64 uid, lua_State* state);
     void Log(const std::string& text, int level);
@@ -459,6 +465,8 @@ private:
     std::vector<PendingInclude> pendingIncludes_;
     bool unloadingFile_ = false;
     std::deque<std::string> queuedUnloads_;
+    // For each included vlx file, the files whose inclusions led to it.
+    std::unordered_map<std::string, std::unordered_set<std::string>> inclusionChains_;
     bool includeLoading_ = false;
     std::vector<VLUnitCursor*> cursors_;
 

@@ -387,6 +387,11 @@ int VLUnitFactoryLibrary::Include(VLLuaLibrary* library, lua_State* L)
     include.path = path;
     if (IVLSerialize* serialize = HostQuery<IVLSerialize>()) serialize->GetAbsolutePath(-1, path, &include.path);
     if (lua->GetTop(L) >= 2 && lua->ToString(L, 2)) include.parentName = lua->ToString(L, 2);
+    const VLUnit* caller = VLUnit::Of(lua->GetCurrentUnit()->unit);
+    VLSerialize* files = VLSerialize::Instance();
+    if (caller && files) {
+        if (const VLSerialize::FileEntry* entry = files->GetVLXEntry(caller->VlxIndex())) include.includer = entry->path;
+    }
     if (VLUnitScriptBinding* binding = VLUnitScriptBinding::Instance()) {
         const char* file = binding->CallerScriptFile(L);
         include.scriptFile = file ? file : "";

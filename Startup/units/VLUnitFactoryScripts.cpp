@@ -1,5 +1,6 @@
 // The factory's side of scripts: attributes reached by name from unit
 // tables, and the script states units and classes run their events in.
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include "VLAttributeLuaValue.h"
@@ -13,6 +14,7 @@
 #include "core/HostCore.h"
 #include "core/VLCore.h"
 #include "files/VLSerialize.h"
+#include "vlx/IVLLog.h"
 #include "vlx/IVLLua.h"
 #include "vlx/IVLSerialize.h"
 #include "vlx/ScriptCall.h"
@@ -118,14 +120,11 @@ int VLUnitFactory::FindAttributeForScript(VLUnit* unit, const char* name, int* a
     return 1;
 }
 
-// An attribute object reads its attribute's first element; a flags attribute
-// the bit last named, as its reads by name do.
+// An attribute object reads its attribute's first element, as it writes it:
+// of a flags attribute, bit 0, whatever bit a script last named.
 int VLUnitFactory::PushAttributeValue(lua_State* L, VLUnit* unit, int attributeIndex)
 {
-    const SUnitClassEntry* cls = unit ? GetClass(unit->GetClassIndex()) : nullptr;
-    const bool flags = cls && attributeIndex >= 0 && attributeIndex < static_cast<s32>(cls->attributes.size()) &&
-                       cls->attributes[attributeIndex].type == ATTRIBUTE_FLAGS;
-    return PushAttributeElement(L, unit, attributeIndex, flags ? currentElement_ : 0);
+    return PushAttributeElement(L, unit, attributeIndex, 0);
 }
 
 int VLUnitFactory::PushAttributeElement(lua_State* L, VLUnit* unit, int attributeIndex, int element)
@@ -324,6 +323,7 @@ std::vector<VLUnitFactory::IncludedFile> VLUnitFactory::LoadIncludes()
             const size_t slash = path.find_last_of("\\/");
             if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) path = path.substr(0, dot + 1) + "xvlx";
         }
+        if (!EnterInclusion(include.includer, include.path)) continue;
         includeLoading_ = true;
         serialize->PushState();
         const s32 last = units_.Tail();
@@ -341,6 +341,31 @@ std::vector<VLUnitFactory::IncludedFile> VLUnitFactory::LoadIncludes()
         loaded.push_back(std::move(file));
     }
     return loaded;
+}
+
+// A file that includes itself, directly or through others, would load again
+// at every round of the load's includes, without end.
+bool VLUnitFactory::EnterInclusion(const std::string& includer, const std::string& path)
+{
+    const auto key = [](std::string file) {
+        VLSerialize::NormalisePath(&file);
+        for (char& c : file) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return file;
+    };
+    const std::string target = key(path);
+    std::unordered_set<std::string> chain;
+    if (!includer.empty()) {
+        const std::string from = key(includer);
+        const auto known = inclusionChains_.find(from);
+        if (known != inclusionChains_.end()) chain = known->second;
+        chain.insert(from);
+    }
+    if (chain.count(target) != 0) {
+        Log("Units: " + path + " includes itself; the inclusion is refused", VL_LOG_ERROR);
+        return false;
+    }
+    inclusionChains_[target].insert(chain.begin(), chain.end());
+    return true;
 }
 
 void VLUnitFactory::ParentIncludes(const std::vector<IncludedFile>& loaded)

@@ -52,7 +52,7 @@ void VLUnitScriptMethods::Register(int classIndex)
                                "(1-based) has Name, Type (a TYPE_ATTRIBUTE_* constant) and Value, the only field a "
                                "script can set; the objects follow the last Attributes[n] read; of an attribute of "
                                "several elements Value reads and sets the first (X of Position), of a flags attribute "
-                               "it reads the bit last read by name (Visible after unit.Flags_Visible)");
+                               "bit 0 (CloseOnDisable of Flags)");
     lua->RegisterClassProperty(classIndex, "VLXPath", VLXPath,
                                "the path of the vlx file the unit came from, empty for none; read-only");
     lua->RegisterClassConstants(classIndex, kConstants);

@@ -33,6 +33,25 @@ TEST_P(BinkThreading, PlaysFramesIntoTheTextureAndLoops)
 
 INSTANTIATE_TEST_SUITE_P(Processors, BinkThreading, ::testing::Values(1u, 2u));
 
+// A movie opens on a change of File (or Alpha) while the unit is active: a
+// File given while the unit is disabled opens nothing when it is enabled.
+TEST_F(BinkFixture, AFileGivenWhileDisabledOpensNothingOnEnabling)
+{
+    VLUnitSprite* unit = MakeBink(WriteMovie("m.mkv"));
+    ASSERT_TRUE(Of(unit)->IsOpen());
+    unit->SetEnabled(false);
+    EXPECT_FALSE(Of(unit)->IsOpen());
+    const std::string other = WriteMovie("n.mkv");
+    Set(unit, "File", other);
+    EXPECT_FALSE(Of(unit)->IsOpen());
+    unit->SetEnabled(true);
+    EXPECT_TRUE(unit->IsActive());
+    EXPECT_FALSE(Of(unit)->IsOpen());
+    EXPECT_EQ(Shown(unit), -1);
+    Set(unit, "File", WriteMovie("m.mkv"));
+    EXPECT_TRUE(Of(unit)->IsOpen());
+}
+
 TEST_F(BinkFixture, WithoutLoopTheMovieStopsAndEndsOnTheNextUpdate)
 {
     VLUnitSprite* unit = MakeBink(WriteMovie("once.mkv", 3), "B", "false");

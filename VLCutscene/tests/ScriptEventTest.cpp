@@ -121,6 +121,36 @@ TEST_F(ScriptEventTest, AWaitHoldsFromItsStartAndKeepsPolling)
     EXPECT_EQ(wait->GetParamInfo(4)->name, "Unit");
 }
 
+// The last event's wait is polled every frame while it answers true, also
+// once the clock has reached the Timeline's length; the Timeline ends after it.
+TEST_F(ScriptEventTest, TheLastEventsWaitIsPolledUntilItLetsGo)
+{
+    struct Case {
+        const char* what;
+        int kind;
+        float start, duration;
+        const char* call;
+    };
+    const Case cases[] = {
+        {"a LuaEvent's wait call", LUA_EVENT, 0.0f, 0.75f, "Wait"},
+        {"a Wait event", WAIT, 1.0f, 0.0f, "Event"},
+    };
+    for (const Case& c : cases) {
+        answering.calls.clear();
+        vlx::VLCutscene* t = MakeTimeline();
+        SetText(Add(t, 0, c.kind, c.start, c.duration, actor), c.call, "Busy");
+        answering.answers["Busy"] = 3;
+        Start(t);
+        Frames(t, 8, 0.5f);
+        EXPECT_EQ(std::count(answering.calls.begin(), answering.calls.end(), "A:Busy()"), 4) << c.what;
+        EXPECT_EQ(t->PendingWait(), nullptr) << c.what;
+        const float ended = t->Time();
+        Frames(t, 2, 0.5f);
+        EXPECT_FLOAT_EQ(t->Time(), ended) << c.what;
+        EXPECT_EQ(std::count(answering.calls.begin(), answering.calls.end(), "A:Busy()"), 4) << c.what;
+    }
+}
+
 TEST_F(ScriptEventTest, ScriptsReachTheRunningEventAndItsTimeline)
 {
     vlx::IVLCutsceneEvent* event = Add(timeline, 0, LUA_EVENT, 0.0f, 1.0f, actor);

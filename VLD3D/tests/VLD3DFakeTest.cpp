@@ -1001,6 +1001,102 @@ TEST_F(VLD3DFakeTest, TextureLockWaitsForTheDeviceLockHeldByAnotherThread)
     device_->ReleaseDevice();
 }
 
+// The device lock as the thread factory makes it, counting the times a thread
+// asks for it, so that a test sees a thread wait for it without a clock.
+class CountedLock : public IVLCriticalSection {
+public:
+    explicit CountedLock(IVLCriticalSection* lock) : lock_(lock) {}
+    int QueryInterface(const u64* id, void** out) override { return lock_->QueryInterface(id, out); }
+    int AddRef() override { return lock_->AddRef(); }
+    int Release() override { return lock_->Release(); }
+    int Enter() override
+    {
+        ++asks;
+        return lock_->Enter();
+    }
+    int Leave() override { return lock_->Leave(); }
+
+    std::atomic<int> asks{0};
+
+private:
+    IVLCriticalSection* lock_;
+};
+
+class CountedLockFactory : public VLThreadFactory {
+public:
+    IVLCriticalSection* CreateCriticalSection() override
+    {
+        lock = std::make_unique<CountedLock>(VLThreadFactory::CreateCriticalSection());
+        return lock.get();
+    }
+    std::unique_ptr<CountedLock> lock;
+};
+
+// A transform, bone matrices or another depth buffer draw the queued 2D
+// quads first: they wait for the device lock that another thread holds (as a
+// texture fill does), and draw only once it is left.
+TEST_F(VLD3DFakeTest, CallsThatDrawQueuedQuadsWaitForTheDeviceLock)
+{
+    CountedLockFactory threads;
+    core_.Add(&threads);
+    ASSERT_EQ(device_->CreateDevice(), 0);
+    // The device lets the lock go before the factory that made it goes.
+    struct Release {
+        VLD3D* device;
+        ~Release() { device->ReleaseDevice(); }
+    } release{device_};
+    ASSERT_NE(threads.lock, nullptr);
+    ASSERT_EQ(device_->DeviceLock(), threads.lock.get());
+    IVLZStencilBuffer* buffer = nullptr;
+    ASSERT_EQ(device_->GetZStencilBuffer(&buffer), 0);
+    IVLTexture* texture = MakeTexture(16, 16);
+    ASSERT_NE(texture, nullptr);
+    vlxtest::TextureResourceStub resource(texture);
+    const VLFloat16 identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    struct Case {
+        const char* what;
+        std::function<void()> action;
+    };
+    const Case cases[] = {
+        {"a transform", [&] { device_->SetTransform(2, &identity); }},
+        {"bone matrices", [&] { device_->SetBoneMatrices(&identity, 1); }},
+        {"a depth buffer", [&] { device_->SetZStencilBuffer(buffer); }},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(device_->BeginScene(0), 0);
+        device_->SetTexture(0, &resource);
+        VLDraw2DParams p;
+        p.destinations.push_back(VLPoint2D{0, 0});
+        ASSERT_EQ(device_->Draw2D(&p), 0);
+        ASSERT_EQ(device_->PendingQuads(), 1u) << c.what;
+        std::atomic<bool> held{false}, finished{false};
+        std::size_t pendingWhileHeld = 0;
+        bool finishedWhileHeld = true;
+        std::thread holder([&] {
+            device_->DeviceLock()->Enter();
+            const int asked = threads.lock->asks;
+            held = true;
+            // Until the drawing thread asks for the lock, or is done without it.
+            while (threads.lock->asks == asked && !finished) std::this_thread::yield();
+            pendingWhileHeld = device_->PendingQuads();
+            finishedWhileHeld = finished;
+            device_->DeviceLock()->Leave();
+        });
+        while (!held) std::this_thread::yield();
+        c.action();
+        finished = true;
+        holder.join();
+        EXPECT_FALSE(finishedWhileHeld) << c.what;
+        EXPECT_EQ(pendingWhileHeld, 1u) << c.what << ": drawn while another thread held the device";
+        EXPECT_EQ(device_->PendingQuads(), 0u) << c.what;
+        device_->SetTexture(0, nullptr);
+        device_->EndScene();
+    }
+    EXPECT_EQ(device_->SetZStencilBuffer(nullptr), 0);
+    buffer->Release();
+    texture->Release();
+}
+
 TEST_F(VLD3DFakeTest, BufferFillsStayWithinTheBuffer)
 {
     ASSERT_EQ(device_->CreateDevice(), 0);

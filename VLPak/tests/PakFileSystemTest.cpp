@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <cstdlib>
@@ -443,6 +444,50 @@ TEST_F(PakFileSystemTest, MountedPacksHoldNoFileOpenAndEachRefusalIsNamed)
     const std::size_t lines = s_lines.size();
     EXPECT_EQ(pak->Mount("paks\\short.vlk"), 0);
     EXPECT_EQ(s_lines.size(), lines);
+}
+
+// The directory read at mounting holds only for the file mounted: a pack
+// replaced while mounted, renamed over (as vlpak writes its output) or written
+// over in place, opens none of its entries until the packs are mounted again,
+// each refusal named, rather than reading the new file at the old offsets. An
+// entry opened before the rename goes on reading the file it opened.
+TEST_F(PakFileSystemTest, APackReplacedWhileMountedIsNotReadAtTheOldOffsets)
+{
+    const fs::path pack = fs::path(dir_.Path()) / "paks/game.vlk";
+    // As large as the first, its entries the other way round.
+    const std::string replacement = Pack({{"b.txt", "SECOND"}, {"a.txt", "FIRST"}}).Build();
+    for (const bool byRename : {true, false}) {
+        SCOPED_TRACE(byRename ? "renamed over" : "written over in place");
+        WritePack("paks/game.vlk", Pack({{"a.txt", "first"}, {"b.txt", "second"}}));
+        LoadProject();
+        VLFileHandle before = nullptr;
+        ASSERT_EQ(file->Open("b.txt", VL_FILE_READ, &before), 0);
+        if (byRename) {
+            dir_.Write("paks/game.new", replacement);
+            fs::rename(fs::path(dir_.Path()) / "paks/game.new", pack);
+        } else {
+            const fs::file_time_type written = fs::last_write_time(pack);
+            dir_.Write("paks/game.vlk", replacement);
+            // A copy made a moment later; within one clock tick the times could be equal.
+            fs::last_write_time(pack, written + std::chrono::seconds(2));
+        }
+        s_lines.clear();
+        VLFileHandle h = nullptr;
+        EXPECT_EQ(file->Open("a.txt", VL_FILE_READ, &h), static_cast<int>(VL_E_OPENREAD));
+        EXPECT_EQ(h, nullptr);
+        const std::string line =
+            "Unable to open a.txt in " + EngineDir() + "paks\\game.vlk: the pack file changed since it was mounted";
+        EXPECT_EQ(s_lines, std::vector<std::string>{line});
+        if (byRename) {
+            std::string text(6, '\0');
+            u32 got = 0;
+            EXPECT_EQ(file->Read(before, &text[0], 6, &got), 0);
+            EXPECT_EQ(text.substr(0, got), "second");
+        }
+        EXPECT_EQ(file->Close(before), 0);
+        LoadProject();
+        EXPECT_EQ(ReadAll("a.txt"), "FIRST");
+    }
 }
 
 // Mounting thousands of packs takes a while: a program asked to quit stops

@@ -129,9 +129,10 @@ TEST_F(PakFormatTest, APackCutShortWhileMountedReadsWhatIsLeft)
     dir_.Write("cut.vlk", writer.Build());
     LoadProject();
     ASSERT_GT(pak->Mount("cut.vlk"), 0);
-    std::filesystem::resize_file(std::filesystem::path(dir_.Path()) / "cut.vlk", writer.Size() - 40000);
+    // Cut while the entry is open: a later open is refused, as the file changed.
     VLFileHandle h = nullptr;
     ASSERT_EQ(file->Open("tail.bin", VL_FILE_READ, &h), 0);
+    std::filesystem::resize_file(std::filesystem::path(dir_.Path()) / "cut.vlk", writer.Size() - 40000);
     std::string buffer(tail.size(), '\0');
     u32 got = 0;
     EXPECT_EQ(file->Read(h, &buffer[0], static_cast<u32>(tail.size()), &got), 0);

@@ -173,6 +173,18 @@ bool GetFileIdentity(const std::string& path, OsFileIdentity* out)
     return true;
 }
 
+bool GetFileVersion(const std::string& path, OsFileVersion* out)
+{
+    struct stat st {};
+    if (path.empty() || stat(path.c_str(), &st) != 0) return false;
+    out->identity.device = static_cast<std::uint64_t>(st.st_dev);
+    out->identity.inode = static_cast<std::uint64_t>(st.st_ino);
+    out->size = static_cast<std::uint64_t>(st.st_size);
+    out->modifiedSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+    out->modifiedNanoseconds = st.st_mtim.tv_nsec;
+    return true;
+}
+
 bool IsSymbolicLink(const std::string& path)
 {
     struct stat st {};

@@ -48,6 +48,22 @@ struct OsFileIdentity {
     }
 };
 
+// Which file a path leads to and the state it was last written in: a file
+// replaced by another (a rename over it) or written over in place gives
+// another version.
+struct OsFileVersion {
+    OsFileIdentity identity;
+    std::uint64_t size = 0;
+    std::int64_t modifiedSeconds = 0;
+    long modifiedNanoseconds = 0;
+    bool operator==(const OsFileVersion& other) const
+    {
+        return identity.device == other.identity.device && identity.inode == other.identity.inode &&
+               size == other.size && modifiedSeconds == other.modifiedSeconds &&
+               modifiedNanoseconds == other.modifiedNanoseconds;
+    }
+};
+
 enum OsDriveKind { OS_DRIVE_UNKNOWN, OS_DRIVE_FIXED, OS_DRIVE_CDROM, OS_DRIVE_NETWORK };
 
 // Opens a regular file as a buffered binary stream in mode "rb", "wb" or
@@ -67,6 +83,8 @@ bool GetOpenableFileTime(const std::string& path, OsFileTime* out);
 // False when the path leads nowhere (a missing file, a link that leads
 // nowhere or round in a loop).
 bool GetFileIdentity(const std::string& path, OsFileIdentity* out);
+// False when the path leads nowhere, as GetFileIdentity.
+bool GetFileVersion(const std::string& path, OsFileVersion* out);
 // True when the path's last component is a symbolic link, whatever it leads to.
 bool IsSymbolicLink(const std::string& path);
 

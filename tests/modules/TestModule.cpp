@@ -1,6 +1,7 @@
 // A module library whose behaviour is chosen at build time, for the module loader's tests.
 // Every stage it receives is written to the host log as "<name> Init <stage>" or
-// "<name> Release <stage>", and its deletion as "<name> Closed 0".
+// "<name> Release <stage>", and its deletion as "<name> Closed 0" (after
+// "<name> Asked 0" when a query while it closes still reaches it).
 #include <string>
 #include "support/ITestProbe.h"
 #include "vlx/IVLCore.h"
@@ -14,7 +15,14 @@ namespace {
 class TestModule : public vlx::IVLModuleExt, public vlxtest::ITestProbe {
 public:
     explicit TestModule(vlx::IVLUnknown* core) : core_(core) {}
-    ~TestModule() override { Log("Closed", 0); }
+    ~TestModule() override
+    {
+        // A module being closed is no longer asked: the core's query for the
+        // probe never comes back to this object.
+        if (vlx::QueryInterfaceT<vlxtest::ITestProbe>(core_) == static_cast<vlxtest::ITestProbe*>(this))
+            Log("Asked", 0);
+        Log("Closed", 0);
+    }
 
     int QueryInterface(const vlx::u64* id, void** out) override
     {

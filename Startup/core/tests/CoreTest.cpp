@@ -140,4 +140,15 @@ TEST_F(CoreTest, UniqueIdsCountFromOne)
     EXPECT_EQ(VLCore::NewUniqueId(), 2u);
 }
 
+// Past 2^31 - 1 ids the count goes on as a signed 32-bit number would wrap,
+// sign-extended.
+TEST_F(CoreTest, UniqueIdsPastTheSignedRangeWrapAsSigned)
+{
+    u64 id = VLCore::NewUniqueId();
+    while (id < 0x7FFFFFFFu) id = VLCore::NewUniqueId();
+    ASSERT_EQ(id, 0x7FFFFFFFu);
+    EXPECT_EQ(VLCore::NewUniqueId(), 0xFFFFFFFF80000000ull);
+    EXPECT_EQ(VLCore::NewUniqueId(), 0xFFFFFFFF80000001ull);
+}
+
 } // namespace

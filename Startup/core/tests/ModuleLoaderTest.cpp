@@ -142,6 +142,9 @@ TEST_F(ModuleLoaderTest, LoadModuleResultCodes)
     for (const Case& c : cases) {
         EXPECT_EQ(modules->LoadModule(std::string("modules\\") + c.file, c.file, false), c.result) << c.file;
     }
+    // The module refused by the ownership check is no longer asked while it closes.
+    EXPECT_TRUE(LogHas("BadKey Closed 0"));
+    EXPECT_FALSE(LogHas("BadKey Asked 0"));
     // A ".dll" name loads the library of the same base name.
     modules->UnloadAll();
     EXPECT_EQ(modules->LoadModule("modules\\Good.dll", "Good.dll", false), 0);

@@ -212,6 +212,20 @@ TEST_F(ThreadFactoryTest, ReleasedThreadIsFreedByTheNextUpdateOrRelease)
     EXPECT_EQ(factory_.ReleasedThreadCount(), 0u);
 }
 
+// A release past the last reference hands nothing over again: the thread is
+// listed, and freed, once.
+TEST_F(ThreadFactoryTest, AReleaseTooManyListsTheThreadOnce)
+{
+    IVLThread* thread = factory_.CreateThread();
+    ASSERT_TRUE(thread != nullptr);
+    EXPECT_EQ(thread->Release(), 0);
+    int again = -1;
+    ASSERT_TRUE(FinishesWithoutHanging([&] { again = thread->Release(); }));
+    EXPECT_EQ(again, 0);
+    EXPECT_EQ(factory_.ReleasedThreadCount(), 1u);
+    ReapAll();
+}
+
 TEST_F(ThreadFactoryTest, SetPriorityMapsLevelsToOsPriorities)
 {
     const struct {

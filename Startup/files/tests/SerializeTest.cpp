@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 #include "tests/support/RecordingLua.h"
@@ -932,6 +933,77 @@ TEST(SerializePathTest, NormalisePath)
         vlx::VLSerialize::NormalisePath(&path);
         EXPECT_EQ(path, c.second) << c.first;
     }
+}
+
+// The clean-up as passes over the whole path, one per cut: the walk must give
+// what they give, on every path.
+std::string CleanedByPasses(std::string s)
+{
+    bool again = true;
+    while (again) {
+        again = false;
+        long last = -1;
+        long beforeLast = -1;
+        for (std::size_t i = 0; i + 1 < s.size(); ++i) {
+            if (s[i] == '\\') {
+                beforeLast = last;
+                last = static_cast<long>(i);
+                continue;
+            }
+            if (s[i] != '.' || s[i + 1] != '.') continue;
+            const bool morePairs = s.find("..", i + 2) != std::string::npos;
+            if (beforeLast != -1) {
+                s.erase(static_cast<std::size_t>(beforeLast), i + 2 - static_cast<std::size_t>(beforeLast));
+                again = morePairs;
+            }
+            break;
+        }
+        for (std::size_t at = s.find("\\.\\"); at != std::string::npos; at = s.find("\\.\\", at)) s.erase(at, 2);
+    }
+    for (char& c : s) {
+        if (c == '/') c = '\\';
+    }
+    return s;
+}
+
+TEST(SerializePathTest, NormalisePathCleansAsPassesDo)
+{
+    // Every path of up to 9 characters over the characters that matter, then
+    // longer random ones.
+    const char alphabet[] = {'\\', '.', 'a', '/'};
+    std::vector<std::string> paths = {""};
+    for (std::size_t begin = 0, length = 1; length <= 9; ++length) {
+        const std::size_t end = paths.size();
+        for (std::size_t i = begin; i < end; ++i)
+            for (char c : alphabet) paths.push_back(paths[i] + c);
+        begin = end;
+    }
+    std::mt19937 random(7);
+    for (int n = 0; n < 100000; ++n) {
+        std::string path = "C:";
+        const std::size_t length = random() % 80;
+        for (std::size_t i = 0; i < length; ++i) {
+            // Weighted towards the cuts: ".." and "\.\" come often.
+            const unsigned pick = random() % 8;
+            path += pick < 3 ? '\\' : pick < 6 ? '.' : alphabet[2 + random() % 2];
+        }
+        paths.push_back(path);
+    }
+    for (const std::string& original : paths) {
+        std::string path = original;
+        vlx::VLSerialize::NormalisePath(&path);
+        ASSERT_EQ(path, CleanedByPasses(original)) << original;
+    }
+}
+
+// A path of many cuts is cleaned in one walk (the passes took minutes here).
+TEST(SerializePathTest, NormalisePathOfManyCuts)
+{
+    std::string path = "C:\\";
+    for (int i = 0; i < 80000; ++i) path += "a\\..\\";
+    path += "b";
+    vlx::VLSerialize::NormalisePath(&path);
+    EXPECT_EQ(path, "C:\\b");
 }
 
 TEST_F(SerializeTest, AbsoluteAndRelativePaths)

@@ -348,23 +348,28 @@ TEST_F(ImageTest, TruncatedPixelDataIsZeroFilledAndLogged)
         Format format;
         std::string bytes;
         size_t keepRows; // whole rows, top first, that the cut file still holds
+        size_t bytesPerPixel;
+        u32 missing; // a pixel the file does not reach
     } cases[] = {
-        {"tga raw top-down", Format::TGA, MakeTga(image, {32, false, true}), 2},
-        {"bmp top-down", Format::BMP, MakeBmp(image, {32, true}), 2},
+        {"tga raw top-down", Format::TGA, MakeTga(image, {32, false, true}), 2, 4, 0u},
+        {"bmp top-down", Format::BMP, MakeBmp(image, {32, true}), 2, 4, 0u},
+        // Zero in the file's layout: without alpha in the file, black stays opaque.
+        {"tga 24 bits", Format::TGA, MakeTga(image, {24, false, true}), 2, 3, 0xFF000000u},
+        {"bmp 24 bits", Format::BMP, MakeBmp(image, {24, true}), 2, 3, 0u},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         log.lines.clear();
         const size_t header = c.format == Format::TGA ? 18 : 54;
-        const size_t perRow = 3 * 4;
+        const size_t perRow = (3 * c.bytesPerPixel + (c.format == Format::BMP ? 3 : 0)) & ~size_t(c.format == Format::BMP ? 3 : 0);
         vlx::VLImageInfo info;
         std::vector<u32> pixels;
         ASSERT_EQ(Decode(c.format, c.bytes.substr(0, header + perRow * c.keepRows + 2), &info, &pixels), 0);
         for (size_t i = 0; i < pixels.size(); ++i) {
             if (i < 3 * c.keepRows) {
-                EXPECT_EQ(pixels[i], image.pixels[i]) << i;
+                EXPECT_EQ(pixels[i], c.bytesPerPixel == 4 ? image.pixels[i] : image.pixels[i] | 0xFF000000u) << i;
             } else if (i >= 3 * (c.keepRows + 1)) {
-                EXPECT_EQ(pixels[i], 0u) << i;
+                EXPECT_EQ(pixels[i], c.missing) << i;
             }
         }
         EXPECT_TRUE(log.Has("C:\\img : pixel data ends before the image is complete"));

@@ -78,6 +78,30 @@ TEST_F(PathTest, RequireFindsFilesThroughTheEngineResolver)
         << bad;
 }
 
+// dofile and loadfile read through the engine's resolver, as require does: an
+// engine path (the drive, '\\', another letter case, "..") opens, and a file
+// that does not open or compile gives Lua's results and messages.
+TEST_F(PathTest, DofileAndLoadfileOpenEnginePaths)
+{
+    WriteFile("Script/Part.lua", "return ... or 'none', 'second'");
+    WriteFile("Other/x.txt", "");
+    WriteFile("Script/bad.lua", "return (");
+    lua_State* L = NewScript();
+    for (const std::string& path :
+         {EngineDir() + "script\\part.lua", std::string("SCRIPT\\Part.LUA"), std::string("other\\..\\script\\part.lua")}) {
+        EXPECT_EQ(Eval(L, "select(2, dofile([[" + path + "]]))"), "second") << path;
+        EXPECT_EQ(Eval(L, "loadfile([[" + path + "]])('given')"), "given") << path;
+    }
+    const std::string missing = "cannot open script\\missing.lua: No such file or directory";
+    EXPECT_EQ(Eval(L, "select('#', loadfile([[script\\missing.lua]]))"), "2");
+    EXPECT_EQ(Eval(L, "select(2, loadfile([[script\\missing.lua]]))"), missing);
+    EXPECT_EQ(Run(L, "dofile([[script\\missing.lua]])"), missing);
+    const std::string unfinished = "script\\bad.lua:1: unexpected symbol near '<eof>'";
+    EXPECT_EQ(Eval(L, "select(2, loadfile([[script\\bad.lua]]))"), unfinished);
+    EXPECT_EQ(Run(L, "dofile([[script\\bad.lua]])"), unfinished);
+    EXPECT_EQ(Run(L, "dofile([[script\\part.lua]], 'ignored')"), "");
+}
+
 TEST_F(PathTest, ConstantsScriptRunsFromDiskWithoutLibraries)
 {
     WriteFile("SCRIPT/Constants.lua", "#!first line skipped\nLIMIT = 5\nHAS_PRINT = print ~= nil\n");

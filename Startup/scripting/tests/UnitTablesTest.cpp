@@ -331,8 +331,9 @@ TEST_F(UnitTablesTest, AttributeTablesListEveryAttributeByCheckedNumber)
 }
 
 // An attribute object's Value is its attribute's first element, whatever
-// element a script last read by name; of flags, the bit last named.
-TEST_F(UnitTablesTest, AttributeValuesReadTheFirstElementAndFlagsTheNamedBit)
+// element a script last read by name; of flags, bit 0, read and written alike,
+// so writing back what was read changes nothing.
+TEST_F(UnitTablesTest, AttributeValuesReadTheFirstElementAndFlagsBitZero)
 {
     const int placed = DeclareClass("Placed", 0x00D8ull);
     vlx::SAttributeInfos pos;
@@ -348,8 +349,14 @@ TEST_F(UnitTablesTest, AttributeValuesReadTheFirstElementAndFlagsTheNamedBit)
     ASSERT_EQ(Run(L, "u.Pos_X = 7 u.Pos_Y = 9 u.Flags_Visible = true u.Flags_CloseOnDisable = false"), "");
     EXPECT_EQ(Eval(L, "u.Attributes[16].Name"), "Pos~X~Y");
     EXPECT_EQ(Eval(L, "u.Pos_Y .. ' ' .. u.Attributes[16].Value"), "9 7");
-    EXPECT_EQ(Eval(L, "tostring(u.Flags_Visible) .. ' ' .. tostring(u.Attributes[2].Value)"), "true true");
-    EXPECT_EQ(Eval(L, "tostring(u.Flags_CloseOnDisable) .. ' ' .. tostring(u.Attributes[2].Value)"), "false false");
+    EXPECT_EQ(Eval(L, "u.Attributes[2].Name").rfind("Flags~CloseOnDisable~", 0), 0u);
+    EXPECT_EQ(Eval(L, "tostring(u.Flags_Visible) .. ' ' .. tostring(u.Attributes[2].Value)"), "true false");
+    ASSERT_EQ(Run(L, "local a = u.Flags_Visible u.Attributes[2].Value = u.Attributes[2].Value"), "");
+    EXPECT_EQ(Eval(L, "tostring(u.Flags_CloseOnDisable) .. ' ' .. tostring(u.Flags_Visible)"), "false true");
+    ASSERT_EQ(Run(L, "u.Attributes[2].Value = true"), "");
+    EXPECT_EQ(Eval(L, "tostring(u.Flags_CloseOnDisable) .. ' ' .. tostring(u.Flags_Visible) .. ' ' .. "
+                      "tostring(u.Attributes[2].Value)"),
+              "true true true");
     EXPECT_TRUE(s_reports.empty());
 }
 

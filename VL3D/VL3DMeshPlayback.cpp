@@ -220,7 +220,10 @@ int VL3DMesh::UpdateAnimation(float dt)
         const float fps = float(data.framesPerSecond), length = float(data.length);
         c.previousTime = c.time;
         const float oldSeconds = c.time / fps;
-        c.time += dt * fps * c.speed;
+        // A step that is no finite number (a speed at an infinity or NaN) is
+        // not taken: the time it left would never again end the animation.
+        const float next = c.time + dt * fps * c.speed;
+        if (std::isfinite(next)) c.time = next;
         if (c.time >= length) {
             c.time = c.loop ? std::fmod(c.time, length) : length;
             c.finished = true;

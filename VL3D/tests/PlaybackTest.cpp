@@ -112,6 +112,29 @@ TEST_F(Playback, ChannelTimesLoopsAndEnds)
     }
 }
 
+// A frame whose step is no finite number (a speed at an infinity or not a
+// number) leaves the time where it was: the next frame at a plain speed moves
+// it on and the animation still ends.
+TEST_F(Playback, AStepThatIsNotFiniteIsNotTaken)
+{
+    for (const float speed : {INFINITY, -INFINITY, NAN}) {
+        SCOPED_TRACE(speed);
+        IVLMesh* mesh = Playing(Hold(0), speed);
+        mesh->SetChannelLoop(0, true);
+        mesh->SetChannelTime(0, 29.5f / 30);
+        mesh->UpdateAnimation(0.1f);
+        float seconds = -1;
+        ASSERT_EQ(mesh->GetChannelTime(0, &seconds), 0);
+        EXPECT_NEAR(seconds * 30, 29.5f, 1e-4f);
+        EXPECT_FALSE(mesh->IsChannelFinished(0));
+        mesh->SetChannelSpeed(0, 1, 0);
+        mesh->UpdateAnimation(0.1f);
+        ASSERT_EQ(mesh->GetChannelTime(0, &seconds), 0);
+        EXPECT_NEAR(seconds * 30, 2.5f, 1e-4f);
+        EXPECT_TRUE(mesh->IsChannelFinished(0));
+    }
+}
+
 // Channel 7, animation 5, joint 9 and blendshape 5 do not exist; a null
 // pointer has nowhere to take a result. Each call answers its failure value.
 TEST_F(Playback, IndicesPastTheListsAndNullPointersAreRefused)

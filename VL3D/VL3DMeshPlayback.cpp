@@ -178,6 +178,10 @@ void VL3DMesh::PassEvents(VLAnimationChannel& channel, const VL3DAnimationData& 
 
 int VL3DMesh::UpdateAnimation(float dt)
 {
+    // A frame time that is no finite number (a unit's speed factor at an
+    // infinity or NaN) moves nothing: its steps would leave times and
+    // weights that are no number for good.
+    if (!std::isfinite(dt)) dt = 0;
     if (!weightsDirty_ && (!HasSkeleton() || animations_.empty())) return 0;
     if (frozen_) return 0;
     poseDirty_ = false;

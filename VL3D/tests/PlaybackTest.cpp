@@ -133,6 +133,22 @@ TEST_F(Playback, AStepThatIsNotFiniteIsNotTaken)
         EXPECT_NEAR(seconds * 30, 2.5f, 1e-4f);
         EXPECT_TRUE(mesh->IsChannelFinished(0));
     }
+    // So does a frame time that is no finite number, in the middle of a fade.
+    for (const float dt : {INFINITY, -INFINITY, NAN}) {
+        SCOPED_TRACE(dt);
+        IVLMesh* mesh = Playing(Hold(0));
+        mesh->SetChannelLoop(0, true);
+        mesh->SetChannelTime(0, 29.5f / 30);
+        mesh->SetChannelWeight(0, 0.5f, 1.0f);
+        mesh->UpdateAnimation(dt);
+        EXPECT_EQ(mesh->GetChannelWeight(0), 1.0f);
+        mesh->UpdateAnimation(0.1f);
+        EXPECT_NEAR(mesh->GetChannelWeight(0), 0.95f, 1e-5f);
+        float seconds = -1;
+        ASSERT_EQ(mesh->GetChannelTime(0, &seconds), 0);
+        EXPECT_NEAR(seconds * 30, 2.5f, 1e-4f);
+        EXPECT_TRUE(mesh->IsChannelFinished(0));
+    }
 }
 
 // Channel 7, animation 5, joint 9 and blendshape 5 do not exist; a null

@@ -191,6 +191,10 @@ int VL3DMesh::UpdateAnimation(float dt)
     }
     bool changed = weightsDirty_;
     weightsDirty_ = false;
+    // Fades take the time that passed, whichever way the animations play: a
+    // frame played backwards (a negative speed factor) would otherwise push a
+    // fade's weight past its ends and its end ever further away.
+    const float fadeTime = std::fabs(dt);
     IVLResourceManager* resources = VL3DInterface::Instance()->Resources();
     for (VLAnimationChannel& c : channels_) {
         if (c.timeChanged) {
@@ -199,21 +203,21 @@ int VL3DMesh::UpdateAnimation(float dt)
         }
         if (!c.active) continue;
         if (c.weightTransition > 0) {
-            if (dt >= c.weightTransition) {
+            if (fadeTime >= c.weightTransition) {
                 c.weight = c.targetWeight;
                 c.weightTransition = 0;
             } else {
-                c.weight += dt * (c.targetWeight - c.weight) / c.weightTransition;
-                c.weightTransition -= dt;
+                c.weight += fadeTime * (c.targetWeight - c.weight) / c.weightTransition;
+                c.weightTransition -= fadeTime;
             }
         }
         if (c.speedTransition > 0) {
-            if (dt >= c.speedTransition) {
+            if (fadeTime >= c.speedTransition) {
                 c.speed = c.targetSpeed;
                 c.speedTransition = 0;
             } else {
-                c.speed += dt * (c.targetSpeed - c.speed) / c.speedTransition;
-                c.speedTransition -= dt;
+                c.speed += fadeTime * (c.targetSpeed - c.speed) / c.speedTransition;
+                c.speedTransition -= fadeTime;
             }
         }
         // A channel whose animation was removed has nothing to play.

@@ -151,6 +151,17 @@ TEST_F(Playback, AStepThatIsNotFiniteIsNotTaken)
     }
 }
 
+// A frame played backwards moves a fade on as a frame forwards does.
+TEST_F(Playback, AFadeMovesOnInAFramePlayedBackwards)
+{
+    IVLMesh* mesh = Playing(Hold(0));
+    mesh->SetChannelWeight(0, 0.5f, 1.0f);
+    mesh->UpdateAnimation(-0.1f);
+    EXPECT_NEAR(mesh->GetChannelWeight(0), 0.95f, 1e-5f);
+    mesh->UpdateAnimation(-1e30f);
+    EXPECT_EQ(mesh->GetChannelWeight(0), 0.5f);
+}
+
 // Channel 7, animation 5, joint 9 and blendshape 5 do not exist; a null
 // pointer has nowhere to take a result. Each call answers its failure value.
 TEST_F(Playback, IndicesPastTheListsAndNullPointersAreRefused)

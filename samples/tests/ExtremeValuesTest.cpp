@@ -349,15 +349,19 @@ std::string DriverScript()
            "    u = VLUnitFactory.GetNextUnit(cursor)\n"
            "  end\n"
            "end\n"
-           // The sample's animated mesh plays its animation once, at speed
-           // 1, its end told here.
+           // A fresh copy of the sample's animated mesh plays its animation
+           // once, at speed 1, its end told here.
            "local ended = 0\n"
            "seenEnds = ''\n"
            "function OnEndAnimation(channel, reason) seenEnds = seenEnds .. channel .. ',' .. reason .. ';' if reason == 0 then ended = ended + 1 end end\n"
            "function Seen() return seenEnds .. ' anim ' .. target.GetAnimation() end\n"
            "function StartAnimation()\n"
-           "  target = VLUnitFactory.GetUnit('Bender')\n"
+           "  if target and not target.IsNull() and target.Name == 'Bent' then VLUnitFactory.CloseUnit(target) end\n"
+           "  local source = VLUnitFactory.GetUnit('Bender')\n"
+           "  if source.IsNull() then return false end\n"
+           "  target = VLUnitFactory.CopyUnit(source)\n"
            "  if target.IsNull() then return false end\n"
+           "  target.Name = 'Bent'\n"
            "  ended = 0\n"
            "  target.AutoAnimation = false\n"
            "  target.AnimationSpeed = 1\n"

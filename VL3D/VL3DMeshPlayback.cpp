@@ -178,6 +178,10 @@ void VL3DMesh::PassEvents(VLAnimationChannel& channel, const VL3DAnimationData& 
 
 int VL3DMesh::UpdateAnimation(float dt)
 {
+    // A frame time that is no finite number (a unit's speed factor at an
+    // infinity or NaN) moves nothing: its steps would leave times and
+    // weights that are no number for good.
+    if (!std::isfinite(dt)) dt = 0;
     if (!weightsDirty_ && (!HasSkeleton() || animations_.empty())) return 0;
     if (frozen_) return 0;
     poseDirty_ = false;
@@ -187,6 +191,10 @@ int VL3DMesh::UpdateAnimation(float dt)
     }
     bool changed = weightsDirty_;
     weightsDirty_ = false;
+    // Fades take the time that passed, whichever way the animations play: a
+    // frame played backwards (a negative speed factor) would otherwise push a
+    // fade's weight past its ends and its end ever further away.
+    const float fadeTime = std::fabs(dt);
     IVLResourceManager* resources = VL3DInterface::Instance()->Resources();
     for (VLAnimationChannel& c : channels_) {
         if (c.timeChanged) {
@@ -195,21 +203,21 @@ int VL3DMesh::UpdateAnimation(float dt)
         }
         if (!c.active) continue;
         if (c.weightTransition > 0) {
-            if (dt >= c.weightTransition) {
+            if (fadeTime >= c.weightTransition) {
                 c.weight = c.targetWeight;
                 c.weightTransition = 0;
             } else {
-                c.weight += dt * (c.targetWeight - c.weight) / c.weightTransition;
-                c.weightTransition -= dt;
+                c.weight += fadeTime * (c.targetWeight - c.weight) / c.weightTransition;
+                c.weightTransition -= fadeTime;
             }
         }
         if (c.speedTransition > 0) {
-            if (dt >= c.speedTransition) {
+            if (fadeTime >= c.speedTransition) {
                 c.speed = c.targetSpeed;
                 c.speedTransition = 0;
             } else {
-                c.speed += dt * (c.targetSpeed - c.speed) / c.speedTransition;
-                c.speedTransition -= dt;
+                c.speed += fadeTime * (c.targetSpeed - c.speed) / c.speedTransition;
+                c.speedTransition -= fadeTime;
             }
         }
         // A channel whose animation was removed has nothing to play.
@@ -220,7 +228,10 @@ int VL3DMesh::UpdateAnimation(float dt)
         const float fps = float(data.framesPerSecond), length = float(data.length);
         c.previousTime = c.time;
         const float oldSeconds = c.time / fps;
-        c.time += dt * fps * c.speed;
+        // A step that is no finite number (a speed at an infinity or NaN) is
+        // not taken: the time it left would never again end the animation.
+        const float next = c.time + dt * fps * c.speed;
+        if (std::isfinite(next)) c.time = next;
         if (c.time >= length) {
             c.time = c.loop ? std::fmod(c.time, length) : length;
             c.finished = true;

@@ -7,6 +7,7 @@
 #include "VLD3DPixelShader.h"
 #include "VLD3DTexture.h"
 #include "vlx/IVLResourceTexture.h"
+#include "vlx/VLMath.h"
 
 namespace vlx {
 
@@ -229,11 +230,12 @@ int VLD3D::Draw2D(const VLDraw2DParams* p)
         VLRect2D source;
         if (i < p->sources.size()) {
             source = p->sources[i];
+            // A source a module gives may sit at the ends of the int range.
             if (region) {
-                source.left += region->left;
-                source.top += region->top;
-                source.right += region->right;
-                source.bottom += region->bottom;
+                source.left = SaturatedSum(source.left, region->left);
+                source.top = SaturatedSum(source.top, region->top);
+                source.right = SaturatedSum(source.right, region->right);
+                source.bottom = SaturatedSum(source.bottom, region->bottom);
             }
         } else if (region) {
             source = VLRect2D{region->left, region->top, region->right, region->bottom};
@@ -264,7 +266,10 @@ int VLD3D::DrawRect2D(const int (*rect)[4], u32 colour, IVLPixelShader* shader)
     Queue2DRun(states);
     const s32 unit[2] = {1, 1};
     const float scale[2] = {1, 1};
-    const VLRect2D source{0, 0, (*rect)[2] - (*rect)[0], (*rect)[3] - (*rect)[1]};
+    // A module may give a rectangle from one end of the int range to the other.
+    const s32 width = SaturatedSum((*rect)[2], -s64{(*rect)[0]});
+    const s32 height = SaturatedSum((*rect)[3], -s64{(*rect)[1]});
+    const VLRect2D source{0, 0, width, height};
     AddQuad(VLPoint2D{(*rect)[0], (*rect)[1]}, source, unit, colour, scale, 0, -1);
     FlushQuads();
     return 0;

@@ -7,6 +7,7 @@
 #include "platform/os/OsWindow.h"
 #include "vlx/IVLCore.h"
 #include "vlx/IVLGraphicDevice.h"
+#include "vlx/VLMath.h"
 
 namespace vlx {
 
@@ -190,8 +191,8 @@ void VLDInput::ReadMouseData(VLMouseState* out)
         }
         if (result != VLDInputMouse::Result::kData) return;
         if (data.kind == VLDInputMouse::Data::kMotion) {
-            out->dx += data.dx;
-            out->dy += data.dy;
+            out->dx = SaturatedSum(out->dx, data.dx);
+            out->dy = SaturatedSum(out->dy, data.dy);
         } else if (data.button == 0) {
             OnButton(data.state & 0x80, data.time, &lastLeftDown_, &out->leftDown, &out->leftUp, &out->leftDoubleDown);
         } else {

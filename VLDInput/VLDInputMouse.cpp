@@ -1,4 +1,5 @@
 #include "VLDInputMouse.h"
+#include "vlx/VLMath.h"
 
 namespace vlx {
 
@@ -15,8 +16,9 @@ void VLDInputMouse::AddMotion(s32 dx, s32 dy, u32 time)
     if (count_ > 0) {
         Data& last = buffer_[(first_ + count_ - 1) % kBufferSize];
         if (last.kind == Data::kMotion) {
-            last.dx += dx;
-            last.dy += dy;
+            // Motions join at the ends of the int range rather than wrap.
+            last.dx = SaturatedSum(last.dx, dx);
+            last.dy = SaturatedSum(last.dy, dy);
             last.time = time;
             return;
         }

@@ -449,11 +449,10 @@ void VLInput::UpdateMouse(IVLInputDevice* device)
             std::swap(targets[i], targets[best]);
         }
         for (const MouseTarget& target : targets) {
-            std::vector<IVLUnit*> path;
-            if ((target.eventMask & bits) != 0 && IsStillThere(target.unit, target.unitIndex))
-                DispatchToUnit(target.unit, target.eventMask, &bits, x, y, &path);
+            // A unit closed by an earlier call of this dispatch is skipped.
+            if ((target.eventMask & bits) != 0 && target.watch->Unit())
+                DispatchToUnit(target.watch->Unit(), target.eventMask, &bits, x, y);
         }
-        for (const MouseTarget& target : targets) target.unit->Release();
     }
 }
 
@@ -518,8 +517,7 @@ bool VLInput::PassesUnitTest(IVLUnit* unit, UnitTest test)
 void VLInput::CollectTargets(const VLInputListenerEntry& entry, std::vector<MouseTarget>* targets)
 {
     auto add = [&](IVLUnit* unit) {
-        unit->AddRef();
-        targets->push_back({unit, unit->GetIndex(), entry.eventMask, DrawIndexOf(unit)});
+        targets->push_back({std::make_unique<VLInputUnitWatch>(unit), entry.eventMask, DrawIndexOf(unit)});
     };
     if (entry.unit) {
         add(entry.unit);
@@ -536,11 +534,6 @@ void VLInput::CollectTargets(const VLInputListenerEntry& entry, std::vector<Mous
         unit = nullptr;
     }
     unitFactory_->FindClose(&search);
-}
-
-bool VLInput::IsStillThere(IVLUnit* unit, s32 unitIndex)
-{
-    return unitFactory_ && unitFactory_->IsUnitIndexValid(unitIndex) && unitFactory_->GetUnit(unitIndex) == unit;
 }
 
 VLInput::ScriptOutcome VLInput::CallScript(IVLUnit* unit, s32 classIndex, const char* function, int argCount, int a,
@@ -580,33 +573,56 @@ VLInput::ScriptOutcome VLInput::CallScript(IVLUnit* unit, s32 classIndex, const 
     return outcome;
 }
 
-void VLInput::DispatchToUnit(IVLUnit* unit, u32 mask, u32* bits, int x, int y, std::vector<IVLUnit*>* path)
+void VLInput::DispatchToUnit(IVLUnit* unit, u32 mask, u32* bits, int x, int y)
 {
-    unit->AddRef();
-    path->push_back(unit);
-    // Children first, in their order: the deepest descendants get the event first.
-    std::vector<int> children;
+    std::unordered_set<IVLUnit*> path;
+    std::vector<DispatchLevel> levels;
+    levels.push_back(EnterLevel(unit, &path));
+    while (!levels.empty()) {
+        DispatchLevel& level = levels.back();
+        IVLUnit* current = level.watch->Unit();
+        // A unit closed by a descendant's call hears nothing more, and its
+        // children left with it.
+        if (current && level.next < level.children.size()) {
+            IVLUnit* child = unitFactory_ ? unitFactory_->GetUnit(level.children[level.next++]) : nullptr;
+            // A unit met again through a loop of Children lists is left out.
+            const bool onPath = child && path.count(child) != 0 &&
+                                std::any_of(levels.begin(), levels.end(),
+                                            [child](const DispatchLevel& l) { return l.watch->Unit() == child; });
+            if (child && !onPath && child->IsParentEnabled()) levels.push_back(EnterLevel(child, &path));
+            continue;
+        }
+        if (current) DispatchEvents(*level.watch, mask, bits, x, y);
+        path.erase(levels.back().entered);
+        levels.pop_back();
+    }
+}
+
+VLInput::DispatchLevel VLInput::EnterLevel(IVLUnit* unit, std::unordered_set<IVLUnit*>* path)
+{
+    DispatchLevel level{std::make_unique<VLInputUnitWatch>(unit), unit, {}, 0};
     if (VLUnitRefArray* array = unit->GetChildren()) {
         for (int i = 0; i < array->Count(); ++i)
-            if (IVLUnitRef* ref = array->At(i)) children.push_back(ref->GetTargetIndex());
+            if (IVLUnitRef* ref = array->At(i)) level.children.push_back(ref->GetTargetIndex());
     }
-    for (int childIndex : children) {
-        IVLUnit* child = unitFactory_ ? unitFactory_->GetUnit(childIndex) : nullptr;
-        if (child && std::find(path->begin(), path->end(), child) == path->end() && child->IsParentEnabled())
-            DispatchToUnit(child, mask, bits, x, y, path);
-    }
-    path->pop_back();
+    path->insert(unit);
+    return level;
+}
 
+void VLInput::DispatchEvents(const VLInputUnitWatch& watch, u32 mask, u32* bits, int x, int y)
+{
+    IVLUnit* unit = watch.Unit();
     const u32 m = *bits & mask;
     lua_State* L = nullptr;
     bool shared = false;
     if (m != 0 && unitFactory_) unitFactory_->GetScriptState(unit, &L, &shared);
     bool active = m != 0 && L != nullptr;
 
+    // After each call the unit is touched again only when it is still open.
     if (active && (m & EVENT_MOUSE_MOVE)) {
         const ScriptOutcome outcome = CallScript(unit, unit->GetClassIndex(), "OnMouseMove", 2, x, y);
         if (outcome.consumed) *bits &= ~static_cast<u32>(EVENT_MOUSE_MOVE);
-        active = outcome.active;
+        active = outcome.active && watch.Unit();
     }
     if (active && (m & kMouseButtons)) {
         IVLSceneManager* scene = HostQuery<IVLSceneManager>();
@@ -618,20 +634,20 @@ void VLInput::DispatchToUnit(IVLUnit* unit, u32 mask, u32* bits, int x, int y, s
     for (const MouseButtonEvent& event : kButtonEvents) {
         if (!active) break;
         if ((m & event.bit) == 0) continue;
+        const bool logged = event.bit == EVENT_MOUSE_LDOWN && logLeftClicks_;
+        const std::string* name = logged ? unit->GetName() : nullptr;
+        const std::string clicked = name ? *name : std::string();
         const ScriptOutcome outcome = CallScript(unit, unit->GetClassIndex(), event.function, 2, x, y);
         if (outcome.consumed) *bits &= ~event.bit;
-        if (event.bit == EVENT_MOUSE_LDOWN && logLeftClicks_) {
+        if (logged) {
             if (IVLLog* log = HostQuery<IVLLog>()) {
-                const std::string* name = unit->GetName();
-                std::string text = "Left click on " + (name ? *name : std::string()) + " (x=" + std::to_string(x) +
-                                   " y=" + std::to_string(y) + ")";
+                std::string text = "Left click on " + clicked + " (x=" + std::to_string(x) + " y=" + std::to_string(y) + ")";
                 if (outcome.consumed) text += " event processed";
                 log->Write(text.c_str(), VL_LOG_INFO, 0);
             }
         }
-        active = outcome.active;
+        active = outcome.active && watch.Unit();
     }
-    unit->Release();
 }
 
 // ---------------------------------------------------------------- pointer

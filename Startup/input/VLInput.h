@@ -4,8 +4,11 @@
 // listeners, three lists by priority, each in insertion order.
 #include <bitset>
 #include <list>
+#include <memory>
+#include <unordered_set>
 #include <vector>
 #include "VLInputListenerEntry.h"
+#include "VLInputUnitWatch.h"
 #include "vlx/IVLInput.h"
 #include "vlx/IVLLinker.h"
 #include "vlx/IVLModule.h"
@@ -77,12 +80,20 @@ private:
         bool movedOn;
     };
 
-    // A unit collected for the mouse dispatch, held while it is dispatched.
+    // A unit collected for the mouse dispatch, watched while it is dispatched.
     struct MouseTarget {
-        IVLUnit* unit;
-        s32 unitIndex;
+        std::unique_ptr<VLInputUnitWatch> watch;
         u32 eventMask;
         s32 drawIndex;
+    };
+
+    // A unit on the way down to its deepest descendants, with the children
+    // it has yet to hand the event to.
+    struct DispatchLevel {
+        std::unique_ptr<VLInputUnitWatch> watch;
+        IVLUnit* entered; // as it was entered, to leave the path by
+        std::vector<int> children;
+        std::size_t next;
     };
 
     struct ScriptOutcome {
@@ -106,10 +117,12 @@ private:
     bool PassesUnitTest(IVLUnit* unit, UnitTest test);
     void CollectTargets(const VLInputListenerEntry& entry, std::vector<MouseTarget>* targets);
     ScriptOutcome CallScript(IVLUnit* unit, s32 classIndex, const char* function, int argCount, int a, int b);
-    // path holds the units whose dispatch leads to this one: a unit met again
-    // through a loop of Children lists is left out.
-    void DispatchToUnit(IVLUnit* unit, u32 mask, u32* bits, int x, int y, std::vector<IVLUnit*>* path);
-    bool IsStillThere(IVLUnit* unit, s32 unitIndex);
+    // The unit's descendants, the deepest first, then the unit; a walk of
+    // its own rather than a recursion, as a chain of children may be deep.
+    void DispatchToUnit(IVLUnit* unit, u32 mask, u32* bits, int x, int y);
+    static DispatchLevel EnterLevel(IVLUnit* unit, std::unordered_set<IVLUnit*>* path);
+    // The mouse events of one unit, until it closes or goes inactive.
+    void DispatchEvents(const VLInputUnitWatch& watch, u32 mask, u32* bits, int x, int y);
 
     void UpdateJoysticks(IVLInputDevice* device);
     void UpdateMouse(IVLInputDevice* device);

@@ -53,7 +53,8 @@ void VLUnitTimer::RaiseTimeOut()
 }
 
 // A Time of 0 or below times out once an update: a negative Time would
-// otherwise never let the count fall below it.
+// otherwise never let the count fall below it. A Time that is not a number
+// is no count to reach, and never times out.
 int VLUnitTimer::Update(float dt)
 {
     const s32 index = GetIndex();
@@ -65,7 +66,7 @@ int VLUnitTimer::Update(float dt)
         if (!running_) return 0;
     }
     elapsed_ += dt;
-    const float time = time_ > 0.0f ? time_ : 0.0f;
+    const float time = time_ < 0.0f ? 0.0f : time_;
     while (elapsed_ >= time) {
         const float before = elapsed_;
         if (loop_) {

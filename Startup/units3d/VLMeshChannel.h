@@ -14,7 +14,7 @@ struct VLMeshChannel {
     s32 currentSlot = 0;
     bool startPending = false;
     VLAnimationParams params;
-    s32 loopsLeft = 0;
+    u32 loopsLeft = 0; // passes still to play, as the loop count: 0 endless
     float transitionInUse = 0;
     s32 slotReceivers[kSlots] = {0, 0, 0, 0};
     bool stopped = true;

@@ -194,7 +194,8 @@ bool VLUnitDecal::Pick(const int* point, float* distance, IVLUnit* camera)
     TransformPoint(inverse, {ray.toX, ray.toY, ray.toZ}, to);
     VLVector3 p;
     if (!IntersectRayPlane(VLPlane{0, 0, 1, 0}, from, VectorSubtract(to, from), p)) return false;
-    if (p.x < -1 || p.x > 1 || p.z < -1 || p.z > 1) return false;
+    // Written as inside, so that a point that is no number (a decal moved to NaN) is outside.
+    if (!(p.x >= -1 && p.x <= 1 && p.z >= -1 && p.z <= 1)) return false;
     VLVector3 hit;
     TransformPoint(world, p, hit);
     IVLUnit3D* cameraUnit = QueryInterfaceT<IVLUnit3D>(camera);

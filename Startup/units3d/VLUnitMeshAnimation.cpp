@@ -150,7 +150,7 @@ void VLUnitMesh::StartChannel(int c)
     if (a < 0 || !mesh_) return;
     const int m = VLMeshChannel::MeshChannel(c, channel.currentSlot);
     const float t = TransitionOf(params);
-    channel.loopsLeft = s32(params.loop);
+    channel.loopsLeft = params.loop;
     channel.stopped = false;
     channel.slotAnimations[channel.currentSlot] = a;
     mesh_->SetChannelAnimation(m, a);
@@ -309,7 +309,7 @@ void VLUnitMesh::UpdateChannels()
                 StartChannel(int(c));
                 if (!StillLive(index, generation)) return;
             } else if (channel.loopsLeft != 0) {
-                const s32 n = channel.loopsLeft;
+                const u32 n = channel.loopsLeft;
                 channel.loopsLeft = n - 1;
                 if (n == 1) channel.stopDeferred = true;
                 else if (channel.loopsLeft == 1) mesh_->SetChannelLoop(m, false);

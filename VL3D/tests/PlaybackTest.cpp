@@ -112,6 +112,56 @@ TEST_F(Playback, ChannelTimesLoopsAndEnds)
     }
 }
 
+// A frame whose step is no finite number (a speed at an infinity or not a
+// number) leaves the time where it was: the next frame at a plain speed moves
+// it on and the animation still ends.
+TEST_F(Playback, AStepThatIsNotFiniteIsNotTaken)
+{
+    for (const float speed : {INFINITY, -INFINITY, NAN}) {
+        SCOPED_TRACE(speed);
+        IVLMesh* mesh = Playing(Hold(0), speed);
+        mesh->SetChannelLoop(0, true);
+        mesh->SetChannelTime(0, 29.5f / 30);
+        mesh->UpdateAnimation(0.1f);
+        float seconds = -1;
+        ASSERT_EQ(mesh->GetChannelTime(0, &seconds), 0);
+        EXPECT_NEAR(seconds * 30, 29.5f, 1e-4f);
+        EXPECT_FALSE(mesh->IsChannelFinished(0));
+        mesh->SetChannelSpeed(0, 1, 0);
+        mesh->UpdateAnimation(0.1f);
+        ASSERT_EQ(mesh->GetChannelTime(0, &seconds), 0);
+        EXPECT_NEAR(seconds * 30, 2.5f, 1e-4f);
+        EXPECT_TRUE(mesh->IsChannelFinished(0));
+    }
+    // So does a frame time that is no finite number, in the middle of a fade.
+    for (const float dt : {INFINITY, -INFINITY, NAN}) {
+        SCOPED_TRACE(dt);
+        IVLMesh* mesh = Playing(Hold(0));
+        mesh->SetChannelLoop(0, true);
+        mesh->SetChannelTime(0, 29.5f / 30);
+        mesh->SetChannelWeight(0, 0.5f, 1.0f);
+        mesh->UpdateAnimation(dt);
+        EXPECT_EQ(mesh->GetChannelWeight(0), 1.0f);
+        mesh->UpdateAnimation(0.1f);
+        EXPECT_NEAR(mesh->GetChannelWeight(0), 0.95f, 1e-5f);
+        float seconds = -1;
+        ASSERT_EQ(mesh->GetChannelTime(0, &seconds), 0);
+        EXPECT_NEAR(seconds * 30, 2.5f, 1e-4f);
+        EXPECT_TRUE(mesh->IsChannelFinished(0));
+    }
+}
+
+// A frame played backwards moves a fade on as a frame forwards does.
+TEST_F(Playback, AFadeMovesOnInAFramePlayedBackwards)
+{
+    IVLMesh* mesh = Playing(Hold(0));
+    mesh->SetChannelWeight(0, 0.5f, 1.0f);
+    mesh->UpdateAnimation(-0.1f);
+    EXPECT_NEAR(mesh->GetChannelWeight(0), 0.95f, 1e-5f);
+    mesh->UpdateAnimation(-1e30f);
+    EXPECT_EQ(mesh->GetChannelWeight(0), 0.5f);
+}
+
 // Channel 7, animation 5, joint 9 and blendshape 5 do not exist; a null
 // pointer has nowhere to take a result. Each call answers its failure value.
 TEST_F(Playback, IndicesPastTheListsAndNullPointersAreRefused)

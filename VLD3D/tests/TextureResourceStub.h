@@ -9,6 +9,9 @@ namespace vlxtest {
 class TextureResourceStub : public vlx::IVLResourceTexture {
 public:
     explicit TextureResourceStub(vlx::IVLTexture* texture) : texture_(texture) {}
+    // The part of the texture the resource stands for; null for all of it.
+    const vlx::VLRect* region = nullptr;
+
     int QueryInterface(const vlx::u64*, void** out) override
     {
         *out = nullptr;
@@ -25,7 +28,7 @@ public:
     int Restore() override { return 0; }
     bool TakeRestoredFlag() override { return false; }
     vlx::IVLTexture* GetTexture() override { return texture_; }
-    const vlx::VLRect* GetRegion() override { return nullptr; }
+    const vlx::VLRect* GetRegion() override { return region; }
     bool HasAlpha() override { return true; }
     vlx::s32 GetHitDataMode() override { return vlx::VL_HIT_DATA_NONE; }
     int GetHitData(const vlx::u8** data, vlx::s32* rowLength) override

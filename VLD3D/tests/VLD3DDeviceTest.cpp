@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -126,6 +127,38 @@ TEST_F(VLD3DDeviceTest, FrameClearsToBlackAndDrawsRectanglesWhereAsked)
     const u32 blended = p[150 * 800 + 250] & 0xFF;
     EXPECT_NEAR(double(blended), 128.0, 1.0);
     EXPECT_EQ(device_->Present(), 0);
+}
+
+// Rectangles and texture regions a module gives at the ends of the int range
+// are measured held at those ends: a rectangle from left of the screen to the
+// int end covers the screen, and a source at the int end draws nothing wild.
+TEST_F(VLD3DDeviceTest, TwoDimensionalRectanglesAtTheIntEndsHoldThere)
+{
+    VLTextureDesc desc;
+    desc.width = desc.height = 8;
+    IVLTexture* texture = nullptr;
+    ASSERT_EQ(device_->CreateTexture(&desc, &texture), 0);
+    vlxtest::TextureResourceStub resource(texture);
+    const VLRect region = {4, 4, 4, 4};
+    resource.region = &region;
+    ASSERT_EQ(device_->BeginScene(0), 0);
+    const int wide[4] = {-100, 0, INT_MAX, 100};
+    device_->DrawRect2D(&wide, 0xFFFF0000u, nullptr);
+    const int tall[4] = {0, -100, 10, INT_MAX};
+    device_->DrawRect2D(&tall, 0xFF00FF00u, nullptr);
+    device_->SetTexture(0, &resource);
+    VLDraw2DParams p;
+    p.destinations.push_back(VLPoint2D{500, 500});
+    p.sources.push_back(VLRect2D{INT_MAX - 8, INT_MIN, INT_MAX, INT_MIN + 8});
+    p.colour = 0xFFFFFFFFu;
+    device_->Draw2D(&p);
+    device_->SetTexture(0, nullptr);
+    EXPECT_EQ(device_->EndScene(), 0);
+    const std::vector<u32> pixels = Capture();
+    EXPECT_EQ(pixels[50 * 800 + 400], 0xFFFF0000u);
+    EXPECT_EQ(pixels[599 * 800 + 5], 0xFF00FF00u);
+    EXPECT_EQ(pixels[150 * 800 + 400] & 0xFFFFFFu, 0u);
+    texture->Release();
 }
 
 // The viewport is enlarged by the image utilities' nearest neighbour: every

@@ -266,6 +266,10 @@ TEST_F(VLDInputTest, MouseSequencesGiveTheirStates)
         {"301 ms is not", {Event(Button(L, true, 50000)), Reads("Ld"), Event(Button(L, true, 50301)), Reads("Ld")}},
         {"each button has its own time", {Event(Button(L, true, 60000)), Event(Button(R, true, 60100)), Reads("Ld Rd"), Event(Button(R, false, 60150)), Event(Button(R, true, 60200)), Reads("Ru Rd R2")}},
         {"moves add up", {Event(Move(20, 30, 3, -2, 70000)), Event(Move(24, 31, 4, 1, 70010)), Reads("", 7, -1), ReadsNothing()}},
+        {"moves near the int ends hold there, whether joined or read apart",
+         {Event(Move(0, 0, INT_MAX, INT_MIN, 75000)), Event(Move(0, 0, 5, -5, 75010)), Event(Button(R, true, 75020)),
+          Event(Move(0, 0, INT_MAX, INT_MIN, 75030)), Reads("Rd", INT_MAX, INT_MIN), Event(Button(R, false, 75040)),
+          Event(Move(0, 0, -3, 3, 75050)), Reads("Ru", -3, 3)}},
         {"wheel and middle button are no mouse input", {Event(Wheel(80000)), Event(Button(SDL_BUTTON_MIDDLE, true, 80010)), Event(Button(SDL_BUTTON_MIDDLE, false, 80020)), ReadsNothing()}},
         {"a click while the window is away is lost, the next one counts", {Event(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST, 90000)), Event(Button(L, true, 90010)), Reads(""), Event(Button(L, false, 90020)), Reads("Lu"), Event(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED, 90030)), Event(Button(L, true, 90040)), Reads("Ld")}},
     };

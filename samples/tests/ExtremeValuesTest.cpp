@@ -5,8 +5,12 @@
 // unit is copied and the project saved. The classes come from the unit
 // factory of a started engine, so a new class is covered without a word here;
 // each class runs as a test of its own, in a process of its own (one crash
-// hides no other class). A test passes when every frame returned and no
-// sanitizer stopped the program.
+// hides no other class). A method's table arguments are reached too: each
+// argument as an array of the value, and each field a method's usage names
+// in braces, alone and all together. A test passes when every frame returned,
+// no sanitizer stopped the program, and a unit placed at NaN was picked
+// nowhere. Then the results at the extremes: an animation still ends, and a
+// timer times out, or never does, as its Time says.
 //
 // The last test runs the real program on the sample with a script that sets
 // every unit's numbers to these values, and ends it with SIGTERM.
@@ -21,6 +25,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -59,6 +64,8 @@ constexpr int kOpaqueWhite = kValueCount;
 struct Method {
     std::string name;
     int arguments = 0;
+    int record = 0;                  // the argument (from 1) whose fields the usage names; 0 for none
+    std::vector<std::string> fields; // "{loop, speed}" gives loop and speed
 };
 
 // One registered class: what a script can write a number to, and its methods.
@@ -66,6 +73,7 @@ struct ClassTable {
     std::string name;
     std::vector<std::string> elements; // Position_X, Dimension_Width, Period...
     std::vector<std::string> colours;  // those of the elements that are colours
+    std::vector<std::string> places;   // those of the elements that place the unit in floating point
     std::vector<Method> methods;       // its own and its ancestors'
 };
 
@@ -91,6 +99,31 @@ int ArgumentCount(const char* usage)
     std::stringstream in(names);
     for (std::string name; std::getline(in, name, ',');) count += name.empty() ? 0 : 1;
     return count;
+}
+
+// The fields of the first argument a usage text writes in braces, and its
+// place: "(animation [, {loop, speed}])" gives 2 and loop, speed.
+int RecordFields(const char* usage, std::vector<std::string>* fields)
+{
+    fields->clear();
+    if (!usage || usage[0] != '(') return 0;
+    int depth = 0;
+    int argument = 1;
+    for (const char* c = usage; *c; ++c) {
+        if (*c == '(' && ++depth == 1) continue;
+        if (*c == ')' && --depth == 0) break;
+        if (*c == ',') ++argument;
+        if (*c != '{') continue;
+        const char* end = std::strchr(c, '}');
+        if (!end) return 0;
+        std::stringstream in(std::string(c + 1, end));
+        for (std::string field; std::getline(in, field, ',');) {
+            field.erase(std::remove(field.begin(), field.end(), ' '), field.end());
+            if (!field.empty()) fields->push_back(field);
+        }
+        return argument;
+    }
+    return 0;
 }
 
 bool IsNumeric(vlx::AttributeType type)
@@ -134,11 +167,16 @@ std::vector<ClassTable> ReadRegistry()
             for (const std::string& element : ElementNames(a)) {
                 table.elements.push_back(element);
                 if (a.type == vlx::ATTRIBUTE_COLOR) table.colours.push_back(element);
+                if (a.type == vlx::ATTRIBUTE_F32 && element.rfind("Position", 0) == 0) table.places.push_back(element);
             }
         }
         for (int k = c; k >= 0; k = factory->GetClass(k)->parentIndex) {
-            for (const auto& m : lua->GetClassMethods(k))
-                if (m.name != "IsNull") table.methods.push_back({m.name, ArgumentCount(m.usage)});
+            for (const auto& m : lua->GetClassMethods(k)) {
+                if (m.name == "IsNull") continue;
+                Method method{m.name, ArgumentCount(m.usage), 0, {}};
+                method.record = RecordFields(m.usage, &method.fields);
+                table.methods.push_back(method);
+            }
         }
         out.push_back(table);
     }
@@ -193,8 +231,12 @@ std::vector<ClassTable> RegisteredClasses()
                     text += table.name;
                     for (const std::string& e : table.elements) text += " " + e;
                     for (const std::string& e : table.colours) text += " #" + e;
+                    for (const std::string& e : table.places) text += " @" + e;
                     text += " |";
-                    for (const Method& m : table.methods) text += " " + m.name + ":" + std::to_string(m.arguments);
+                    for (const Method& m : table.methods) {
+                        text += " " + m.name + ":" + std::to_string(m.arguments) + ":" + std::to_string(m.record);
+                        for (const std::string& f : m.fields) text += ":" + f;
+                    }
                     text += "\n";
                 }
             }
@@ -226,11 +268,17 @@ std::vector<ClassTable> RegisteredClasses()
                 methods = true;
             } else if (word[0] == '#') {
                 table.colours.push_back(word.substr(1));
+            } else if (word[0] == '@') {
+                table.places.push_back(word.substr(1));
             } else if (!methods) {
                 table.elements.push_back(word);
             } else {
-                const std::size_t colon = word.rfind(':');
-                table.methods.push_back({word.substr(0, colon), std::atoi(word.c_str() + colon + 1)});
+                std::vector<std::string> parts;
+                std::stringstream in(word);
+                for (std::string part; std::getline(in, part, ':');) parts.push_back(part);
+                Method method{parts[0], std::atoi(parts[1].c_str()), std::atoi(parts[2].c_str()), {}};
+                method.fields.assign(parts.begin() + 3, parts.end());
+                table.methods.push_back(method);
             }
         }
         out.push_back(table);
@@ -276,7 +324,71 @@ std::string DriverScript()
            "  for i = 1, count do args[i] = values[v] end\n"
            "  target[name](unpack(args, 1, count))\n"
            "end\n"
+           // Every argument an array of the value.
+           "function CallArrays(name, count, v)\n"
+           "  local args = {}\n"
+           "  for i = 1, count do args[i] = {values[v], values[v], values[v]} end\n"
+           "  target[name](unpack(args, 1, count))\n"
+           "end\n"
+           // The fields named by Field since the last call at the value, in
+           // the record argument `at`, the other arguments 0; on every unit of
+           // the class, so that one the method can work on is among them (a
+           // mesh with an animation).
+           "local fields = {}\n"
+           "function Field(name) fields[#fields + 1] = name end\n"
+           "function CallRecord(class, name, count, at, v)\n"
+           "  local args = {}\n"
+           "  for i = 1, count do args[i] = 0 end\n"
+           "  local record = {}\n"
+           "  for _, f in ipairs(fields) do record[f] = values[v] end\n"
+           "  args[at] = record\n"
+           "  fields = {}\n"
+           "  local u, cursor = VLUnitFactory.GetFirstUnit(class)\n"
+           "  while not u.IsNull() do\n"
+           "    if u.Index ~= self.Index then u[name](unpack(args, 1, count)) end\n"
+           "    u = VLUnitFactory.GetNextUnit(cursor)\n"
+           "  end\n"
+           "end\n"
+           // A fresh copy of the sample's animated mesh plays its animation
+           // once, at speed 1, its end told here.
+           "local ended = 0\n"
+           "seenEnds = ''\n"
+           "function OnEndAnimation(channel, reason) seenEnds = seenEnds .. channel .. ',' .. reason .. ';' if reason == 0 then ended = ended + 1 end end\n"
+           "function Seen() return seenEnds .. ' anim ' .. target.GetAnimation() end\n"
+           "function StartAnimation()\n"
+           "  if target and not target.IsNull() and target.Name == 'Bent' then VLUnitFactory.CloseUnit(target) end\n"
+           "  local source = VLUnitFactory.GetUnit('Bender')\n"
+           "  if source.IsNull() then return false end\n"
+           "  target = VLUnitFactory.CopyUnit(source)\n"
+           "  if target.IsNull() then return false end\n"
+           "  target.Name = 'Bent'\n"
+           "  ended = 0\n"
+           "  target.AutoAnimation = false\n"
+           "  target.AnimationSpeed = 1\n"
+           "  target.SetAnimation(0, {loop = 1, receiver = self})\n"
+           "  return true\n"
+           "end\n"
+           "function Ended() return ended > 0 end\n"
+           // A looping timer at the value, counting its own time-outs.
+           "local timer\n"
+           "function MakeTimer(v)\n"
+           "  timer = VLUnitFactory.CreateUnit('Timer')\n"
+           "  timer.Loop = true\n"
+           "  timer.Time = values[v]\n"
+           "  timer.Script = 'script\\\\counter.lua'\n"
+           "end\n"
+           "function TimeOuts() return timer.Count() end\n"
+           // Whether the target is picked anywhere on a grid over the screen.
+           "function PickedAnywhere()\n"
+           "  for x = 0, 800, 25 do\n"
+           "    for y = 0, 600, 25 do\n"
+           "      if target.IsPointInside(x, y) then return true end\n"
+           "    end\n"
+           "  end\n"
+           "  return false\n"
+           "end\n"
            "function Pick()\n"
+           "  if not target then return end\n"
            "  for _, p in ipairs({{0, 0}, {400, 300}, {799, 599}}) do\n"
            "    target.IsPointInside(p[1], p[2])\n"
            "    VLScene.Convert2DTo3D(p[1], p[2])\n"
@@ -369,11 +481,17 @@ TEST_P(ExtremeValuesTest, EveryNumberAtTheExtremesKeepsFramesRunning)
     const auto eachAlone = [&](bool restore) {
         for (const std::string& element : table.elements) {
             if (restore) Drive("Keep", {TextArg(element)});
+            const bool place = std::find(table.places.begin(), table.places.end(), element) != table.places.end();
             for (int v = 1; v <= kValueCount; ++v) {
                 SCOPED_TRACE(element + " = " + kValues[v - 1]);
                 Drive("Set", {TextArg(element), IntegerArg(v)});
                 Frame();
                 ++expected;
+                if (place && std::string(kValues[v - 1]) == "0/0") {
+                    vlx::SScriptArg picked;
+                    Drive("PickedAnywhere", {}, &picked);
+                    EXPECT_TRUE(picked.type == vlx::SCRIPT_ARG_BOOLEAN && !picked.boolean) << "a unit at NaN is picked";
+                }
             }
             if (restore)
                 Drive("Restore", {TextArg(element)});
@@ -387,7 +505,24 @@ TEST_P(ExtremeValuesTest, EveryNumberAtTheExtremesKeepsFramesRunning)
             SCOPED_TRACE(method.name + " with " + kValues[v - 1]);
             Drive("Call", {TextArg(method.name), IntegerArg(method.arguments), IntegerArg(v)});
             Frame();
-            ++expected;
+            Drive("CallArrays", {TextArg(method.name), IntegerArg(method.arguments), IntegerArg(v)});
+            Frame();
+            expected += 2;
+        }
+        // Each field of a record argument alone, then all of them.
+        std::vector<std::vector<std::string>> records;
+        for (const std::string& field : method.fields) records.push_back({field});
+        if (method.fields.size() > 1) records.push_back(method.fields);
+        for (const std::vector<std::string>& record : records) {
+            for (int v = 1; v <= kValueCount; ++v) {
+                SCOPED_TRACE(method.name + " with " + record.front() + (record.size() > 1 ? " and the rest" : "") +
+                             " = " + kValues[v - 1]);
+                for (const std::string& field : record) Drive("Field", {TextArg(field)});
+                Drive("CallRecord", {TextArg(table.name), TextArg(method.name), IntegerArg(method.arguments),
+                                     IntegerArg(method.record), IntegerArg(v)});
+                Frame();
+                ++expected;
+            }
         }
     }
     for (const std::string& element : table.elements) plain(element);
@@ -406,6 +541,62 @@ TEST_P(ExtremeValuesTest, EveryNumberAtTheExtremesKeepsFramesRunning)
         expected += 3;
     }
     EXPECT_EQ(frames_, expected);
+}
+
+// The results at the extremes, on the sample's own units.
+class ExtremeResultsTest : public ExtremeValuesTest {};
+
+// A frame of AnimationSpeed at each value leaves an animation that still
+// ends once the speed is plain again.
+TEST_F(ExtremeResultsTest, AnAnimationStillEndsAfterAFrameAtEachSpeed)
+{
+    constexpr int kMostFrames = 100;
+    for (int v = 1; v <= kValueCount; ++v) {
+        SCOPED_TRACE(std::string("AnimationSpeed = ") + kValues[v - 1]);
+        vlx::SScriptArg started;
+        Drive("StartAnimation", {}, &started);
+        ASSERT_TRUE(started.type == vlx::SCRIPT_ARG_BOOLEAN && started.boolean) << "no animated mesh";
+        Frame();
+        Drive("Set", {TextArg("AnimationSpeed"), IntegerArg(v)});
+        Frame();
+        Drive("Plain", {TextArg("AnimationSpeed")});
+        int frames = 0;
+        for (vlx::SScriptArg ended; frames < kMostFrames; ++frames) {
+            Drive("Ended", {}, &ended);
+            if (ended.type == vlx::SCRIPT_ARG_BOOLEAN && ended.boolean) break;
+            Frame();
+        }
+        vlx::SScriptArg seen;
+        Drive("Seen", {}, &seen);
+        EXPECT_LT(frames, kMostFrames) << "the animation never ended " << (seen.type == vlx::SCRIPT_ARG_STRING ? seen.text : "?");
+    }
+}
+
+// A looping timer times out once an update when its Time is 0 or below (a
+// negative one counts as 0) and never within these frames otherwise: not a
+// number and an infinity are never reached.
+TEST_F(ExtremeResultsTest, ATimerTimesOutEveryUpdateOrNeverAsItsTimeSays)
+{
+    dir_.Write("script/counter.lua", "count = 0\n"
+                                     "function OnTimeOut() count = count + 1 end\n"
+                                     "function Count() return count end\n");
+    constexpr int kFrames = 4;
+    const bool everyUpdate[kValueCount] = {false, false, true, false, true, false, true, true, true};
+    for (int v = 1; v <= kValueCount; ++v) {
+        SCOPED_TRACE(std::string("Time = ") + kValues[v - 1]);
+        Drive("MakeTimer", {IntegerArg(v)});
+        for (int f = 0; f < kFrames; ++f) Frame();
+        vlx::SScriptArg count;
+        Drive("TimeOuts", {}, &count);
+        const int timeOuts = count.type == vlx::SCRIPT_ARG_INTEGER ? count.integer
+                             : count.type == vlx::SCRIPT_ARG_FLOAT ? static_cast<int>(count.number)
+                                                                    : -1;
+        if (everyUpdate[v - 1]) {
+            EXPECT_GE(timeOuts, kFrames - 1);
+        } else {
+            EXPECT_EQ(timeOuts, 0);
+        }
+    }
 }
 
 std::string ClassName(const ::testing::TestParamInfo<ClassTable>& info) { return info.param.name; }

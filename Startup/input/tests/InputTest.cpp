@@ -424,6 +424,27 @@ TEST_F(InputTest, ChildrenListsThatLoopReachEachUnitOnce)
     EXPECT_EQ(Calls(), (Trace{"child:OnMouseLDown(20,20)", "parent:OnMouseLDown(20,20)"}));
 }
 
+// A registered unit over a chain of descendants far deeper than a call
+// stack goes: the deepest gets the move first, each unit once.
+TEST_F(InputTest, ADeepChainOfChildrenGetsTheEventDeepestFirst)
+{
+    constexpr int kDepth = 100000;
+    FakeUnit* root = MakeUnit("root", 0, 0, 10, 10);
+    FakeUnit* parent = root;
+    for (int level = 1; level <= kDepth; ++level) {
+        FakeUnit* child = MakeUnit("u" + std::to_string(level), 0, 0, 10, 10);
+        parent->AddChild(child);
+        parent = child;
+    }
+    Register(root, 512);
+    Mouse(1, 1, 1, 0, false);
+    const Trace calls = Calls();
+    ASSERT_EQ(calls.size(), size_t{kDepth + 1});
+    EXPECT_EQ(calls.front(), "u" + std::to_string(kDepth) + ":OnMouseMove(1,1)");
+    EXPECT_EQ(calls[1], "u" + std::to_string(kDepth - 1) + ":OnMouseMove(1,1)");
+    EXPECT_EQ(calls.back(), "root:OnMouseMove(1,1)");
+}
+
 // An empty viewport or a zero 2D scale cannot place the pointer: the mouse
 // gives no event rather than one at a position divided by zero; a position
 // beyond the int range is clamped as any other outside the viewport.

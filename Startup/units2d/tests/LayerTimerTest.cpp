@@ -231,6 +231,8 @@ TEST_F(LayerTimerTest, TimeOutsFollowTheTable)
         {"a time below the float step of the count: one an update", "1e-30", true, true, {0.1f, 0.1f}, 2, 0.2f,
          true},
         {"an infinite frame: one an update", "1", true, true, {INFINITY, 0.1f}, 2, INFINITY, true},
+        {"a time that is not a number never times out", "nan", true, true, {0.1f, 0.1f}, 0, 0.2f, true},
+        {"nor does it once", "nan", false, true, {0.1f, 5.0f}, 0, 5.1f, true},
     };
     vlx::VLUnitTimer* timer = nullptr;
     // A runaway repetition is stopped from its own handler, so that it fails
@@ -242,6 +244,11 @@ TEST_F(LayerTimerTest, TimeOutsFollowTheTable)
         SCOPED_TRACE(row.name);
         scripts.calls.clear();
         timer = Timer(row.name, row.time, row.loop, row.autodisable);
+        // Text reads no NaN: a script's 0/0 is written as a number.
+        if (std::string(row.time) == "nan") {
+            const float nan = NAN;
+            factory->SetAttributeElement(timer->GetIndex(), factory->FindAttribute(timer->GetClassIndex(), "Time"), 0, &nan);
+        }
         for (float dt : row.steps) factory->Update(dt);
         EXPECT_EQ(scripts.Of("OnTimeOut").size(), row.timeOuts);
         if (std::isinf(row.elapsed)) {

@@ -139,4 +139,19 @@ TEST_F(DecalUnitTest, PickFollowsTheScaledSquare)
     EXPECT_FALSE(PickAt(decal, camera, {0, 0, 0}, &distance)) << "a singular matrix cannot be picked";
 }
 
+// A decal whose position is not a number is picked nowhere.
+TEST_F(DecalUnitTest, ADecalAtNaNIsPickedNowhere)
+{
+    vlx::VLUnitDecal* decal = MakeDecal();
+    vlx::VLUnit* camera = MakeCamera("C", {0, 10, -4}, {0, 0, 0});
+    const float nan = NAN;
+    const int position = factory->FindAttribute(decal->GetClassIndex(), "Position~X~Y~Z");
+    ASSERT_GE(position, 0);
+    factory->SetAttributeElement(decal->GetIndex(), position, 0, &nan);
+    for (const VLVector3& world : {VLVector3{0, 0, 0}, VLVector3{0.5f, 0, 0.5f}, VLVector3{30, 0, -20}}) {
+        float distance = -1;
+        EXPECT_FALSE(PickAt(decal, camera, world, &distance)) << world.x << "," << world.z;
+    }
+}
+
 } // namespace

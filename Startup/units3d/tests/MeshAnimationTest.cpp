@@ -55,7 +55,7 @@ TEST_F(MeshAnimationTest, LoopCountsEndOnceAfterTheLastPassAndTheFade)
         vlx::u32 loop;
         int frames;          // of 0.25 s
         int endsExpected;
-    } table[] = {{1, 6, 1}, {3, 14, 1}, {0, 14, 0}};
+    } table[] = {{1, 6, 1}, {3, 14, 1}, {0, 14, 0}, {2147483648u, 14, 0}, {4294967295u, 14, 0}};
     for (const auto& row : table) {
         SCOPED_TRACE(row.loop);
         vlx::VLUnitMesh* mesh = MakeMesh("L" + std::to_string(row.loop), {"bend.vlanim"});

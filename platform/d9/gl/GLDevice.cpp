@@ -830,23 +830,6 @@ void GLDevice::UploadRegisters(Registers& r, GLuint ubo, unsigned floats, GLuint
     r.dirty = false;
 }
 
-bool GLDevice::AlphaTestChangesNothing() const
-{
-    // A test passing every alpha but zero removes only the fragments whose
-    // blend by their own alpha leaves the 8-bit target as it was (their alpha
-    // is below half a step, and so zero in the blend). Without the discard the
-    // image is the same and a sprite's shading costs the rasteriser about 5%
-    // less. Depth or stencil writes would keep the removed fragments' traces,
-    // so they keep the test.
-    const DWORD ref = rs_[RS_ALPHAREF] & 0xFF, func = rs_[RS_ALPHAFUNC];
-    const bool allButZero =
-        (ref == 0 && (func == CMP_GREATER || func == CMP_NOTEQUAL)) || (ref == 1 && func == CMP_GREATEREQUAL);
-    const bool blendByAlpha = rs_[RS_ALPHABLENDENABLE] != 0 && rs_[RS_SRCBLEND] == BLEND_SRCALPHA &&
-                              rs_[RS_DESTBLEND] == BLEND_INVSRCALPHA;
-    const bool writesDepth = rs_[RS_ZENABLE] != ZB_FALSE && rs_[RS_ZWRITEENABLE] != 0;
-    return allButZero && blendByAlpha && !writesDepth && rs_[RS_STENCILENABLE] == 0;
-}
-
 GLuint GLDevice::FixedPixelShader()
 {
     // Every state the setting reads forgets the program when it changes.
@@ -861,7 +844,7 @@ GLuint GLDevice::FixedPixelShader()
     setting.alphaOp = op(tss_[0][TSS_ALPHAOP]);
     setting.alphaArgs[0] = arg(tss_[0][TSS_ALPHAARG1]);
     setting.alphaArgs[1] = arg(tss_[0][TSS_ALPHAARG2]);
-    setting.alphaTest = rs_[RS_ALPHATESTENABLE] != 0 && !AlphaTestChangesNothing();
+    setting.alphaTest = rs_[RS_ALPHATESTENABLE] != 0;
     const DWORD func = rs_[RS_ALPHAFUNC];
     setting.alphaFunc = func >= CMP_NEVER && func < CMP_ALWAYS ? int(func) : 0;
     setting.fog = rs_[RS_FOGENABLE] != 0;

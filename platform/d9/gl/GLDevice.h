@@ -109,8 +109,6 @@ private:
     void SendUniforms(const GLint* loc, bool hasColour);
     // The fixed-function fragment program for the current stage and alpha states, made on first use.
     GLuint FixedPixelShader();
-    // True when the alpha test removes only fragments that would leave the target as it is.
-    bool AlphaTestChangesNothing() const;
     void UploadRegisters(Registers& r, GLuint ubo, unsigned floats, GLuint binding);
     void BindVertexInput(GLuint buffer, std::size_t offset, unsigned stride);
     void BindTextures();

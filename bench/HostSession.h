@@ -5,8 +5,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include "core/HostCore.h"
 #include "core/StartupApplication.h"
 #include "core/VLCore.h"
+#include "platform/os/OsWindow.h"
+#include "vlx/IVLGraphicDevice.h"
+#include "vlx/VLScreenMode.h"
 
 class HostSession {
 public:
@@ -38,7 +42,9 @@ public:
     {
         vlx::InitApplication();
         vlx::VLCore* core = vlx::VLCore::Instance();
-        if (core) core->SetActivation(1);
+        if (!core) return nullptr;
+        SizeWindow(core);
+        core->SetActivation(1);
         return core;
     }
     // Says what failed; the exit code of a failed run.
@@ -50,6 +56,23 @@ public:
     const std::filesystem::path& Dir() const { return dir_; }
 
 private:
+    // The absent project ends the start before the host gives a windowed
+    // device's window the screen mode's size, as it does once a project
+    // loads; without this the window keeps its first size, and every
+    // present stretches the back buffer into it.
+    static void SizeWindow(vlx::VLCore* core)
+    {
+        auto* device = vlx::HostQuery<vlx::IVLGraphicDevice>();
+        auto* window = static_cast<vlos::OsWindow*>(core->GetRenderWindow());
+        if (!device || !window) return;
+        const vlx::VLScreenMode* mode = device->GetScreenMode();
+        if (!mode || mode->fullscreen) return;
+        window->SetStyle(vlos::OS_WS_OVERLAPPEDWINDOW);
+        const vlos::OsRect client = window->GetClientRect();
+        const vlos::OsRect outer = window->GetWindowRect();
+        window->SetSize(mode->width + (outer.Width() - client.Width()), mode->height + (outer.Height() - client.Height()));
+    }
+
     const char* program_;
     std::filesystem::path bin_;
     std::filesystem::path dir_;

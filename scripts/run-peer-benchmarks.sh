@@ -8,6 +8,9 @@
 # Frame workloads compare frame time medians (glFinish each frame); start-up
 # compares the wall time from launch to the first presented frame and the
 # peak resident memory.
+# With BASELINE=another build folder (say, one built from the commit before a
+# change), each pair also runs that build's sprite_bench, interleaved with
+# the other two, and prints its ratios too: before and after from one run.
 set -euo pipefail
 BUILD="${1:-build-bench}"
 PAIRS="${2:-5}"
@@ -16,6 +19,11 @@ ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 ENGINE="$(cd "$BUILD" && pwd)/bin/sprite_bench"
 PEER="$ROOT/bench/peer"
 [ -x "$ENGINE" ] || { echo "no $ENGINE: build the bench targets first" >&2; exit 1; }
+BASE=""
+if [ -n "${BASELINE:-}" ]; then
+  BASE="$(cd "$BASELINE" && pwd)/bin/sprite_bench"
+  [ -x "$BASE" ] || { echo "no $BASE: build the baseline's bench targets first" >&2; exit 1; }
+fi
 if ! command -v love >/dev/null || [ ! -x /usr/bin/time ]; then
   SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"
   $SUDO apt-get install -y --no-install-recommends love time
@@ -47,28 +55,40 @@ summary() {
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f\n", a / b }'; }
 
 frame_workload() { # name, engine arguments, peer folder and arguments
-  local name="$1" engineArgs="$2" peerArgs="$3" ratios="" e p i
+  local name="$1" engineArgs="$2" peerArgs="$3" ratios="" baseRatios="" b="" e p i
   for ((i = 0; i < PAIRS; i++)); do
+    [ -z "$BASE" ] || b=$("$BASE" $engineArgs 2>/dev/null | median_of)
     e=$("$ENGINE" $engineArgs 2>/dev/null | median_of)
     p=$( (cd "$PEER" && love $peerArgs 2>/dev/null) | median_of)
-    [ -n "$e" ] && [ -n "$p" ] || { echo "$name: a run failed" >&2; return 1; }
-    echo "  $name pair $((i + 1)): engine $e ms, peer $p ms"
+    [ -n "$e" ] && [ -n "$p" ] && { [ -z "$BASE" ] || [ -n "$b" ]; } || { echo "$name: a run failed" >&2; return 1; }
+    echo "  $name pair $((i + 1)): engine $e ms, peer $p ms${BASE:+, baseline $b ms}"
     ratios+="$(ratio "$e" "$p")"$'\n'
+    [ -z "$BASE" ] || baseRatios+="$(ratio "$b" "$p")"$'\n'
   done
   echo "$name: engine/peer frame time $(printf '%s' "$ratios" | summary)"
+  [ -z "$BASE" ] || echo "$name: baseline/peer frame time $(printf '%s' "$baseRatios" | summary)"
 }
 
 startup_workload() {
-  local times="" peaks="" e p i
+  local times="" peaks="" baseTimes="" basePeaks="" b="" e p i
   for ((i = 0; i < PAIRS; i++)); do
+    [ -z "$BASE" ] || b=$(wall_and_peak "$BASE" startup)
     e=$(wall_and_peak "$ENGINE" startup)
     p=$(cd "$PEER" && wall_and_peak love startup)
-    echo "  start-up pair $((i + 1)): engine ${e% *} us ${e#* } KiB, peer ${p% *} us ${p#* } KiB"
+    echo "  start-up pair $((i + 1)): engine ${e% *} us ${e#* } KiB, peer ${p% *} us ${p#* } KiB${BASE:+, baseline ${b% *} us ${b#* } KiB}"
     times+="$(ratio "${e% *}" "${p% *}")"$'\n'
     peaks+="$(ratio "${e#* }" "${p#* }")"$'\n'
+    if [ -n "$BASE" ]; then
+      baseTimes+="$(ratio "${b% *}" "${p% *}")"$'\n'
+      basePeaks+="$(ratio "${b#* }" "${p#* }")"$'\n'
+    fi
   done
   echo "start-up to first frame: engine/peer time $(printf '%s' "$times" | summary)"
   echo "start-up peak memory: engine/peer $(printf '%s' "$peaks" | summary)"
+  if [ -n "$BASE" ]; then
+    echo "start-up to first frame: baseline/peer time $(printf '%s' "$baseTimes" | summary)"
+    echo "start-up peak memory: baseline/peer $(printf '%s' "$basePeaks" | summary)"
+  fi
 }
 
 for w in $WORKLOADS; do

@@ -1,7 +1,8 @@
 // Exact-pixel tests of the OpenGL backend's fixed-function states: blending,
 // stencil counting with wrap, depth compare, linear fog and the point light,
-// each against a reference worked out on the processor; and textures filled
-// from another thread, uploaded at the next draw.
+// each against a reference worked out on the processor; textures filled from
+// another thread, uploaded at the next draw; and what the alpha test removes
+// under blending.
 #include <cmath>
 #include <thread>
 #include "GLDeviceFixture.h"
@@ -303,6 +304,72 @@ TEST_F(GLPixelTest, TextureFilledOnAnotherThreadIsUploadedAtTheNextDraw)
         EXPECT_EQ(p[5 * size_ + 4], 0x80102030u) << "pool " << pool;
         EXPECT_EQ(p[7 * size_ + 7], 0x80102030u) << "pool " << pool;
         EXPECT_EQ(p[7 * size_ + 3], 0xFF3366CCu) << "pool " << pool;
+        device_->SetTexture(0, nullptr);
+        texture->Release();
+    }
+}
+
+// The 2D drawing's alpha test (every alpha but zero passes) under blending by
+// source alpha: the fragments it removes leave no trace in colour, depth or stencil.
+TEST_F(GLPixelTest, ZeroAlphaRemovedByTheAlphaTestLeavesNoTrace)
+{
+    auto useAlphaTest = [this](DWORD func, DWORD ref) {
+        device_->SetRenderState(RS_ALPHATESTENABLE, 1);
+        device_->SetRenderState(RS_ALPHAFUNC, func);
+        device_->SetRenderState(RS_ALPHAREF, ref);
+        device_->SetRenderState(RS_ALPHABLENDENABLE, 1);
+        device_->SetRenderState(RS_SRCBLEND, BLEND_SRCALPHA);
+        device_->SetRenderState(RS_DESTBLEND, BLEND_INVSRCALPHA);
+    };
+    const std::uint32_t background = 0xFF2060A0u;
+    UseDiffuseOnly();
+    {
+        SCOPED_TRACE("depth written by what passes only");
+        useAlphaTest(CMP_GREATER, 0);
+        device_->SetRenderState(RS_ZENABLE, 1);
+        device_->SetRenderState(RS_ZWRITEENABLE, 1);
+        device_->SetRenderState(RS_ZFUNC, CMP_LESSEQUAL);
+        device_->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, background, 1.0f, 0);
+        DrawFullQuad(0x00FFFFFFu, 0.3f);
+        DrawFullQuad(0xFF00FF00u, 0.6f);
+        EXPECT_EQ(ReadBack()[3 * size_ + 3], 0xFF00FF00u);
+        device_->SetRenderState(RS_ZENABLE, 0);
+    }
+    {
+        SCOPED_TRACE("stencil written by what passes only");
+        useAlphaTest(CMP_NOTEQUAL, 0);
+        device_->SetRenderState(RS_STENCILENABLE, 1);
+        device_->SetRenderState(RS_STENCILFUNC, CMP_ALWAYS);
+        device_->SetRenderState(RS_STENCILPASS, STENCILOP_REPLACE);
+        device_->SetRenderState(RS_STENCILREF, 5);
+        device_->Clear(0, nullptr, CLEAR_STENCIL, 0, 1.0f, 0);
+        DrawQuad(0, 0, 4, 8, 0x00FFFFFFu);
+        DrawQuad(4, 0, 8, 8, 0x01FFFFFFu);
+        const std::vector<unsigned char> stencil = ReadStencil();
+        EXPECT_EQ(int(stencil[3 * size_ + 1]), 0);
+        EXPECT_EQ(int(stencil[3 * size_ + 6]), 5);
+        device_->SetRenderState(RS_STENCILENABLE, 0);
+    }
+    {
+        // A texture alpha of 1/255 under a vertex alpha of 64/255 is below
+        // half a step: the test removes it, and a blend of it changes nothing.
+        SCOPED_TRACE("colour of what the test removes");
+        useAlphaTest(CMP_GREATEREQUAL, 1);
+        Texture* texture = nullptr;
+        ASSERT_EQ(device_->CreateTexture(1, 1, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, &texture), D3D_OK);
+        LockedRect locked;
+        ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+        const std::uint32_t texel = 0x01FFFFFFu;
+        std::memcpy(locked.bits, &texel, 4);
+        ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
+        device_->SetTexture(0, texture);
+        device_->SetTextureStageState(0, TSS_COLOROP, TOP_MODULATE);
+        device_->SetTextureStageState(0, TSS_ALPHAOP, TOP_MODULATE);
+        device_->SetTextureStageState(0, TSS_COLORARG1, TA_TEXTURE);
+        device_->SetTextureStageState(0, TSS_ALPHAARG1, TA_TEXTURE);
+        device_->Clear(0, nullptr, CLEAR_TARGET, background, 1.0f, 0);
+        DrawFullQuad(0x40FFFFFFu);
+        EXPECT_EQ(ReadBack()[3 * size_ + 3], background);
         device_->SetTexture(0, nullptr);
         texture->Release();
     }

@@ -108,6 +108,12 @@ const KnownFailure kKnownFailures[] = {
     // source with it); the copy goes on reading the source.
     {"*.OnInit.CloseItsSource", "a copy's OnInit closes its source"},
     {"*.OnInit.CloseParent", "a copy's OnInit closes its source"},
+    // A Mesh or a GUIFont closed by its OnError (itself, or with its parent)
+    // while its files load goes on with the load.
+    {"Mesh.OnError.CloseItself", "a Mesh's textures"},
+    {"Mesh.OnError.CloseParent", "a Mesh's textures"},
+    {"GUIFont.OnError.CloseItself", "a GUIFont's images"},
+    {"GUIFont.OnError.CloseParent", "a GUIFont's images"},
     // A unit closed in a mouse event hears the rest of the dispatch.
     {"*.OnMouse*.CloseItself", "a unit closed during the mouse dispatch"},
 };

@@ -12,12 +12,14 @@
 // word here. Each class is a test of its own; it first runs its unit once
 // with a script that only records what it hears, and then one row for each
 // event heard and each action. The rows run one after another in a worker
-// process, each on an engine started anew; a row that stops the worker (a
-// sanitizer report, a crash) or never ends is reported by its name, and a
-// new worker goes on with the next row.
+// process that started the engine once; each row makes its own units and
+// closes every run-time unit at its end, and a row that unloaded the
+// sample's file loads it again. A row that stops the worker (a sanitizer
+// report, a crash) or never ends is reported by its name, and a new worker
+// goes on with the next row.
 //
 // A row passes when the worker came back from it, and the unit that closed
-// itself heard no event after its close.
+// itself heard no event after its close but its OnDisable and OnClose.
 #include <gtest/gtest.h>
 #include <SDL.h>
 #include <fcntl.h>
@@ -30,8 +32,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
-#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -223,6 +223,7 @@ function Setup(class, script)
   local parent = VLUnitFactory.CreateUnit(class)
   if parent.IsNull() then return false end
   parent.Name = 'RowParent'
+  Set(parent, 'Enabled', true)
   local source
   if sample.IsNull() then source = VLUnitFactory.CreateUnit(class) else source = VLUnitFactory.CopyUnit(sample) end
   if source.IsNull() then return false end
@@ -651,7 +652,7 @@ TEST_P(ReentryTableTest, EveryEventAndActionLeavesTheEngineWhole)
         if (known && !fault.empty()) {
             std::printf("[ known    ] %s (%s)\n", name.c_str(), known->site);
         } else if (known) {
-            std::printf("[ mended   ] %s now passes: its known failure (%s) can go\n", name.c_str(), known->site);
+            std::printf("[ passes   ] %s, listed as known (%s)\n", name.c_str(), known->site);
         } else if (!fault.empty()) {
             ADD_FAILURE() << name << ": " << fault;
         }

@@ -97,8 +97,8 @@ std::vector<std::string> Events()
 
 // Rows known to fail until the mends of their sites land: each a pattern
 // (class.event.action, * for any part) and what is being mended. A known row
-// that fails is printed, not failed; one that passes is printed as mended,
-// so that its line can go.
+// that fails is printed, not failed; one that passes is printed too, so that
+// a line whose rows all pass can go.
 struct KnownFailure {
     const char* pattern;
     const char* site;

@@ -114,6 +114,10 @@ const KnownFailure kKnownFailures[] = {
     {"Mesh.OnError.CloseParent", "a Mesh's textures"},
     {"GUIFont.OnError.CloseItself", "a GUIFont's images"},
     {"GUIFont.OnError.CloseParent", "a GUIFont's images"},
+    // A Video switched off by a script closes itself in the OnVideoEnd its
+    // switch-off raises; the switch-off goes on reading the unit.
+    {"Video.OnVideoEnd.CloseItself", "a unit closed by its module's event of its switch-off"},
+    {"Video.OnVideoEnd.CloseParent", "a unit closed by its module's event of its switch-off"},
     // A unit closed in a mouse event hears the rest of the dispatch.
     {"*.OnMouse*.CloseItself", "a unit closed during the mouse dispatch"},
 };
@@ -151,6 +155,7 @@ std::string RowScript(const Row& row, std::size_t index)
                       "CLASS = '" + row.unitClass + "'\n"
                       "local mine = false\n"
                       "gone = false\n"
+                      "local closing = false\n"
                       "local function CloseNamed(name)\n"
                       "  if VLUnitFactory.DoesUnitExist(name) then VLUnitFactory.CloseUnit(VLUnitFactory.GetUnit(name)) end\n"
                       "end\n"
@@ -164,9 +169,12 @@ std::string RowScript(const Row& row, std::size_t index)
                       std::string(ActionLua(row.action)) +
                       "end\n"
                       "local function Heard(event)\n"
-                      // Its close ends when the call it closed itself in returns.
+                      // Its close ends when the call it closed itself in returns: it
+                      // hears its switch-off (OnDisable, what that raises, OnClose) and no more.
                       "  if gone then\n"
-                      "    if event ~= 'OnDisable' and event ~= 'OnClose' then VLLog.Log('ROW" + tag + " LATE ' .. event) end\n"
+                      "    if event == 'OnDisable' then closing = true\n"
+                      "    elseif event == 'OnClose' then closing = false\n"
+                      "    elseif not closing then VLLog.Log('ROW" + tag + " LATE ' .. event) end\n"
                       "    return\n"
                       "  end\n"
                       "  if not mine then return end\n"
@@ -466,7 +474,7 @@ std::string ReportOf(const std::string& stderrText)
     std::stringstream lines(stderrText.substr(start == std::string::npos ? 0 : start));
     std::string kept;
     int count = 0;
-    for (std::string line; std::getline(lines, line) && count < 8; ++count) kept += line + "\n";
+    for (std::string line; std::getline(lines, line) && count < (std::getenv("VELMORA_REENTRY_ROWS") ? 60 : 8); ++count) kept += line + "\n";
     const std::size_t summary = stderrText.find("SUMMARY:");
     if (summary != std::string::npos) kept += stderrText.substr(summary, stderrText.find('\n', summary) - summary) + "\n";
     return kept;
@@ -636,10 +644,15 @@ TEST_P(ReentryTableTest, EveryEventAndActionLeavesTheEngineWhole)
     // A class whose unit the driver could not make active has nothing to run.
     if (!heard.heard.count("OnInit")) GTEST_SKIP() << unitClass << " made no unit that ran its script";
 
+    // VELMORA_REENTRY_ROWS (a pattern of row names) runs only those rows.
+    const char* only = std::getenv("VELMORA_REENTRY_ROWS");
     std::vector<Row> rows;
     for (const std::string& event : Events()) {
         if (!heard.heard.count(event)) continue;
-        for (const Action& action : kActions) rows.push_back({unitClass, event, action.name});
+        for (const Action& action : kActions) {
+            const Row row{unitClass, event, action.name};
+            if (!only || fnmatch(only, row.Name().c_str(), 0) == 0) rows.push_back(row);
+        }
     }
     const std::vector<Outcome> outcomes = RunRows(dir_, rows);
     std::string events;

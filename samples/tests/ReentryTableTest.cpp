@@ -67,8 +67,10 @@ const Action kActions[] = {
     {"CloseNextOfTheWalk", "CloseNamed('RowNext')\n"},
     {"CloseItsSource", "CloseNamed('RowSource')\n"},
     {"DeclareAClassAndAnAttribute",
-     "local made = VLUnitFactory.RegisterClass('RowDeclared', CLASS, '00000000000A5001')\n"
-     "if made and made > 0 then VLUnitFactory.RegisterAttribute(made, 'RowValue', 2, '00000000000A5002') end\n"},
+     // A name and ids of the row's own: each row's declaration grows the tables.
+     "local n = tostring(10000 + ROW)\n"
+     "local made = VLUnitFactory.RegisterClass('RowDeclared' .. n, CLASS, '00000000000' .. n)\n"
+     "if made and made > 0 then VLUnitFactory.RegisterAttribute(made, 'RowValue', 2, '00000000001' .. n) end\n"},
     // The value it holds, then a file that loads: the write a fallback makes.
     {"WriteTheAppliedAttributes",
      "for _, name in ipairs({'Image', 'Textures', 'Dimension', 'File', 'Children', 'Parent'}) do\n"
@@ -153,6 +155,7 @@ std::string RowScript(const Row& row, std::size_t index)
                       "VLLua.LoadLibrary('VLInput')\n"
                       "VLLua.LoadLibrary('VLLog')\n"
                       "CLASS = '" + row.unitClass + "'\n"
+                      "ROW = " + tag + "\n"
                       "local mine = false\n"
                       "gone = false\n"
                       "local closing = false\n"

@@ -607,7 +607,9 @@ int VLUnit::ApplyActiveState()
         factory->ReplayAttributeCallbacks(this, false);
         if (!watch.IsOpen()) return 0;
         inEnableReplay_ = false;
+        // The module object may raise an event of its own (a movie starts).
         if (unitExternal_) unitExternal_->OnEnabledChanged(true);
+        if (!watch.IsOpen()) return 0;
         RaiseOnInit();
         if (!watch.IsOpen()) return 0;
         RaiseEvent(kScriptEvents[2]);
@@ -618,7 +620,9 @@ int VLUnit::ApplyActiveState()
         RaiseEvent(kScriptEvents[3]);
         if (!watch.IsOpen()) return 0;
         disabling_ = false;
+        // The module object may raise an event of its own (a movie ends).
         if (unitExternal_) unitExternal_->OnEnabledChanged(false);
+        if (!watch.IsOpen()) return 0;
         drawIndex_ = -1;
         factory->ReplayAttributeCallbacks(this, true);
         if (!watch.IsOpen()) return 0;

@@ -97,40 +97,6 @@ std::vector<std::string> Events()
     return out;
 }
 
-// Rows known to fail until the mends of their sites land: each a pattern
-// (class.event.action, * for any part) and what is being mended. A known row
-// that fails is printed, not failed; one that passes is printed too, so that
-// a line whose rows all pass can go.
-struct KnownFailure {
-    const char* pattern;
-    const char* site;
-};
-const KnownFailure kKnownFailures[] = {
-    // The copy's OnInit closes its source (closing the parent closes the
-    // source with it); the copy goes on reading the source.
-    {"*.OnInit.CloseItsSource", "a copy's OnInit closes its source"},
-    {"*.OnInit.CloseParent", "a copy's OnInit closes its source"},
-    // A Mesh or a GUIFont closed by its OnError (itself, or with its parent)
-    // while its files load goes on with the load.
-    {"Mesh.OnError.CloseItself", "a Mesh's textures"},
-    {"Mesh.OnError.CloseParent", "a Mesh's textures"},
-    {"GUIFont.OnError.CloseItself", "a GUIFont's images"},
-    {"GUIFont.OnError.CloseParent", "a GUIFont's images"},
-    // A Video switched off by a script closes itself in the OnVideoEnd its
-    // switch-off raises; the switch-off goes on reading the unit.
-    {"Video.OnVideoEnd.CloseItself", "a unit closed by its module's event of its switch-off"},
-    {"Video.OnVideoEnd.CloseParent", "a unit closed by its module's event of its switch-off"},
-    // A unit closed in a mouse event hears the rest of the dispatch.
-    {"*.OnMouse*.CloseItself", "a unit closed during the mouse dispatch"},
-};
-
-const KnownFailure* KnownFailureOf(const std::string& row)
-{
-    for (const KnownFailure& known : kKnownFailures)
-        if (fnmatch(known.pattern, row.c_str(), 0) == 0) return &known;
-    return nullptr;
-}
-
 struct Row {
     std::string unitClass;
     std::string event;  // "" runs the unit once, recording what it hears
@@ -664,14 +630,7 @@ TEST_P(ReentryTableTest, EveryEventAndActionLeavesTheEngineWhole)
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const std::string name = rows[i].Name();
         const std::string fault = Fault(outcomes[i]);
-        const KnownFailure* known = KnownFailureOf(name);
-        if (known && !fault.empty()) {
-            std::printf("[ known    ] %s (%s)\n", name.c_str(), known->site);
-        } else if (known) {
-            std::printf("[ passes   ] %s, listed as known (%s)\n", name.c_str(), known->site);
-        } else if (!fault.empty()) {
-            ADD_FAILURE() << name << ": " << fault;
-        }
+        if (!fault.empty()) ADD_FAILURE() << name << ": " << fault;
     }
 }
 

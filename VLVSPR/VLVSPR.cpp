@@ -238,6 +238,15 @@ bool VLVSPR::Raise(const char* event)
     return attached;
 }
 
+bool VLVSPR::RaiseEnd()
+{
+    if (ending_) return true;
+    ending_ = true;
+    if (!Raise("OnVideoSpriteEnd")) return false;
+    ending_ = false;
+    return true;
+}
+
 int VLVSPR::PostUpdate(float dt)
 {
     if (!file_) return 0;
@@ -256,7 +265,9 @@ int VLVSPR::PostUpdate(float dt)
     u64 f = static_cast<u64>(static_cast<double>(header_.framesPerSecond) * elapsed_);
     if (f >= count) {
         if (!loop_) {
-            if (!Raise("OnVideoSpriteEnd")) return 0;
+            if (!RaiseEnd()) return 0;
+            // The end's script may have stopped or paused the sprite: that holds.
+            if (state_ != kPlaying) return 0;
             state_ = kEnded;
             elapsed_ = 0;
             return 0;
@@ -283,7 +294,7 @@ void VLVSPR::Pause() { state_ = kPaused; }
 void VLVSPR::Stop()
 {
     if (state_ != kStopped) {
-        if (state_ == kPlaying && !Raise("OnVideoSpriteEnd")) return;
+        if (state_ == kPlaying && !RaiseEnd()) return;
         state_ = kStopped;
     }
     elapsed_ = 0;

@@ -84,6 +84,9 @@ private:
     // False when the unit was closed during the event: this object may be
     // gone, and the caller touches nothing of it.
     bool Raise(const char* event);
+    // Raise for "OnVideoSpriteEnd": a Stop from that event's own script ends
+    // the same play, so it raises no second end.
+    bool RaiseEnd();
 
     std::atomic<int> refs_{1};
     IVLUnit* unit_ = nullptr;
@@ -92,6 +95,7 @@ private:
     VLFileHandle file_ = nullptr;
     u32 fileSize_ = 0;
     int state_ = kStopped;
+    bool ending_ = false;
     float elapsed_ = 0;
     VLVsprHeader header_;
     u32 palette_[256] = {};

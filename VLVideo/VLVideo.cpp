@@ -148,7 +148,14 @@ int VLVideo::Stop()
     if (!built_) return 0;
     graph_->Stop();
     SetState(kStopped);
+    // A Stop from the end's own script ends the same play: no second end.
+    if (ending_) return 0;
+    ending_ = true;
+    // The script may close the unit, which lets go of this object.
+    AddRef();
     Raise("OnVideoEnd");
+    ending_ = false;
+    Release();
     return 0;
 }
 

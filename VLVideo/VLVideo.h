@@ -75,6 +75,7 @@ private:
     std::unique_ptr<VLSoundRenderer> sound_;
     std::unique_ptr<vlmedia::MediaGraph> graph_;
     int state_ = kStopped;
+    bool ending_ = false;
     bool built_ = false;
     bool autoplayed_ = false;
 };

@@ -260,6 +260,45 @@ TEST_F(IncludeTest, AnInclusionAlreadyInTheChainIsRefused)
     }
 }
 
+// A unit of an included file whose OnInit closes the unit the file goes
+// under, while that unit's own script is still running the include: the
+// parent takes no more of the file, so the rest stays open where it was
+// instead of closing with it.
+TEST_F(IncludeTest, AParentClosedByAnIncludedUnitTakesNoMoreOfTheFile)
+{
+    VLUnit* x = Running("X");
+    VLUnit* y = Running("Y");
+    const std::string script = "Script";
+    x->SetAttributeByName(&script, "closer.lua");
+    ASSERT_EQ(core_->SaveFile(Engine("pair.vlx"), 0, 1), 0);
+    x->Release();
+    y->Release();
+    dir_.Write("closer.lua", "function OnInit()\n"
+                             "  VLLua.LoadLibrary('VLUnitFactory')\n"
+                             "  VLUnitFactory.CloseUnit(VLUnitFactory.GetUnit('Holder'))\n"
+                             "end");
+    dir_.Write("holder.lua", "function OnInit()\n"
+                             "  VLLua.LoadLibrary('VLUnitFactory')\n"
+                             "  VLLua.LoadLibrary('VLCore')\n"
+                             "  VLUnitFactory.Include([[" + Engine("pair.vlx") + "]], 'Holder')\n"
+                             "  VLCore.EndLoad()\n"
+                             "end");
+
+    VLUnit* holder = nullptr;
+    ASSERT_EQ(factory->CreateUnitOfClass(factory->FindClassByName("Unit"), &holder, 0x2, -1, 0), 0);
+    const std::string name = "Name";
+    holder->SetAttributeByName(&name, "Holder");
+    holder->SetAttributeByName(&script, Engine("holder.lua").c_str());
+    holder->SetParentActive(true);
+    holder->UpdateActive();
+
+    EXPECT_EQ(Named("Holder"), nullptr);
+    VLUnit* left = Named("Y");
+    ASSERT_NE(left, nullptr) << "closed with a parent it was never put under";
+    EXPECT_EQ(left->GetParent(), -1);
+    EXPECT_TRUE(left->IsActive());
+}
+
 // An include queued in one project never loads into the next.
 TEST_F(IncludeTest, UnloadingTheProjectForgetsQueuedFiles)
 {

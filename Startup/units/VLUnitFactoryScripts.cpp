@@ -381,9 +381,14 @@ void VLUnitFactory::ParentIncludes(const std::vector<IncludedFile>& loaded)
                                        ("VLUnitFactory.include: " + include.parentName + " : unknown unit").c_str());
             continue;
         }
+        VLUnit* held = GetUnitObject(parent->GetIndex());
+        if (!held) continue;
+        const VLUnitWatch watch(held);
         for (s32 slot : file.units) {
+            // A unit's start under the parent runs scripts, which may close that parent.
+            if (!watch.IsOpen() || held->IsClosing()) break;
             VLUnit* unit = units_.At(slot);
-            if (unit && unit != parent && unit->GetParent() == -1) unit->SetParent(parent->GetIndex());
+            if (unit && unit != held && unit->GetParent() == -1) unit->SetParent(held->GetIndex());
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "scene/VLGraphic.h"
 #include "units/VLAttributeRow.h"
 #include "units/VLUnitFactory.h"
+#include "units/VLUnitWatch.h"
 #include "vlx/IVLGraphicDevice3D.h"
 #include "vlx/IVLResourceTexture.h"
 #include "vlx/IVLSerialize.h"
@@ -115,9 +116,9 @@ int VLUnitDecal::LoadTextures()
     if (!IsActive() || !graphic || !serialize) return 0;
     std::vector<std::string> paths;
     serialize->SplitList(texturePaths_, &paths);
-    VLUnitFactory* factory = VLUnitFactory::Instance();
     const s32 index = GetIndex();
-    const u64 generation = Generation();
+    const VLUnitWatch watch(this);
+    const u32 load = ++textureLoadCount_;
     int result = 0;
     for (const std::string& path : paths) {
         std::string absolute = path;
@@ -128,8 +129,8 @@ int VLUnitDecal::LoadTextures()
         if (!texture) {
             result = 1;
             RaiseError(0);
-            // The script may have closed the unit.
-            if (!factory || factory->GetUnitObject(index) != this || Generation() != generation) return result;
+            // The script may have closed the unit, or loaded another texture list in place of this one.
+            if (!watch.IsOpen() || textureLoadCount_ != load) return result;
         }
     }
     return result;

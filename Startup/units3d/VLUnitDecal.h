@@ -54,6 +54,8 @@ private:
     std::string texturePaths_;
     IVLUnitRef* textureSprite_ = nullptr;
     std::vector<IVLResourceTexture*> textures_;
+    // Counts texture loads, so a load that an OnError replaced stops.
+    u32 textureLoadCount_ = 0;
     u32 colour_ = 0xFFFFFFFFu;
     IVLUnitRef* decalShader_ = nullptr;
     IVLGraphicDevice3D* device_ = nullptr;

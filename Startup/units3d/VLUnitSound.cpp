@@ -367,7 +367,8 @@ int VLUnitSound::Update(float dt)
             Update3D(dt);
             return 0;
         }
-        if (StillHere(index, generation) && autoDisable_) SetEnabled(false);
+        // The end's script may have played the sound again: then it has not ended.
+        if (StillHere(index, generation) && autoDisable_ && !playing_) SetEnabled(false);
         return 0;
     }
     if (autoplay_ && !autoplayDone_) Play();

@@ -308,6 +308,41 @@ TEST_F(VideoSpriteFixture, LongChainsDecodeABoundedPartPerFrame)
     }
 }
 
+// A script that stops the sprite from its "OnVideoSpriteEnd" (raised by the
+// end of the frames or by a Stop) ends one play: the end is heard once, and
+// the sprite is left stopped on frame 0 as that Stop asked.
+TEST_F(VideoSpriteFixture, StoppingFromTheEndEventEndsThePlayOnce)
+{
+    const struct {
+        const char* what;
+        std::function<void(VLVSPR*)> end;
+    } cases[] = {
+        {"the end", [](VLVSPR* s) { s->PostUpdate(100); }},
+        {"Stop", [](VLVSPR* s) { s->Stop(); }},
+    };
+    int made = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VLUnitSprite* unit = MakeVideoSprite("stop.vspr", Movie(30, 15, 10), "S" + std::to_string(made++));
+        Set(unit, "Loop", "false");
+        Set(unit, "Autoplay", "false");
+        VLVSPR* sprite = Of(unit);
+        sprite->Play();
+        sprite->PostUpdate(0.5f);
+        ASSERT_EQ(Shown(unit, 30), 7);
+        int ends = 0;
+        // Bounded, so that an end raised again by each Stop shows as a count.
+        scripts.onCall = [&](VLUnit* called, const std::string& name) {
+            if (called == unit && name == "OnVideoSpriteEnd" && ++ends < 20) sprite->Stop();
+        };
+        c.end(sprite);
+        scripts.onCall = nullptr;
+        EXPECT_EQ(ends, 1);
+        EXPECT_EQ(sprite->GetState(), VLVSPR::kStopped);
+        EXPECT_EQ(Shown(unit, 30), 0);
+    }
+}
+
 // A script that closes the sprite's unit in one of its events: the rest of
 // the call that raised it is not done in the closed unit's freed object.
 TEST_F(VideoSpriteFixture, AUnitClosedByItsOwnEventIsNotTouchedAfterIt)

@@ -165,6 +165,25 @@ TEST_F(VideoFixture, AGraphTheQuitCutShortIsNoError)
     for (const auto& line : log.lines) EXPECT_EQ(line.first.find("DirectShow error"), std::string::npos) << line.first;
 }
 
+// A script that stops the video from its "OnVideoEnd" ends the same play:
+// the end is heard once, where each Stop raised it again.
+TEST_F(VideoFixture, StoppingFromTheEndEventEndsThePlayOnce)
+{
+    VLUnitSprite* unit = MakeVideo(WriteMovie("stop.mkv"), "S");
+    VLVideo* video = Of(unit);
+    video->OnResume();
+    int ends = 0;
+    // Bounded, so that an end raised again by each Stop shows as a count.
+    scripts.onCall = [&](VLUnit* called, const std::string& name) {
+        if (called == unit && name == "OnVideoEnd" && ++ends < 20) video->Stop();
+    };
+    video->Stop();
+    scripts.onCall = nullptr;
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(video->GetState(), VLVideo::kStopped);
+    EXPECT_EQ(interface->Playing(), 0);
+}
+
 // A script that closes the video's unit during the event a start, reset or
 // switch-off raises: nothing of the call is done after it in the closed
 // unit's freed object.

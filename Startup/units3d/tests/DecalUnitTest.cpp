@@ -89,6 +89,28 @@ TEST_F(DecalUnitTest, TexturesLoadWhileActiveAndFailuresLeaveAHole)
     EXPECT_EQ(decal->Textures().size(), 3u);
 }
 
+// The "OnError" of a texture that failed may give the decal another texture
+// list: the load that raised it then stops, and only the newer list is kept.
+TEST_F(DecalUnitTest, AnOnErrorThatReplacesTheTexturesEndsTheOlderLoad)
+{
+    RunScriptsInLua();
+    const std::string blue = WriteImage("blue.tga", Filled(4, 4, 0xFF0000FFu));
+    const std::string older = Engine("no1.tga") + "|" + Engine("no2.tga") + "|" + Engine("no3.tga");
+    auto* decal = MakeScripted<vlx::VLUnitDecal>(
+        classes["Decal"], "Replacing",
+        "errors = 0\nfunction OnError() errors = errors + 1 self.Textures = [[" + blue + "]] end\n");
+    ASSERT_NE(decal, nullptr);
+    ASSERT_EQ(Run(ScriptFor(decal), "u.Textures = [[" + older + "]]"), "");
+    ASSERT_EQ(decal->Textures().size(), 1u);
+    ASSERT_NE(decal->Textures()[0], nullptr);
+    EXPECT_EQ(decal->Textures()[0]->GetDesc()->width, 4);
+    lua_State* own = decal->ScriptState();
+    ASSERT_NE(own, nullptr);
+    lua_getglobal(own, "errors");
+    EXPECT_EQ(lua_tonumber(own, -1), 1);
+    lua_pop(own, 1);
+}
+
 // A TextureSprite takes stage 0 while its sprite is active and counts as the
 // sprite's embedder; otherwise the decal's own textures are drawn.
 TEST_F(DecalUnitTest, TextureSpriteTakesStageZeroWhileItsSpriteIsActive)

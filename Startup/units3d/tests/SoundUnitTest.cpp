@@ -173,6 +173,28 @@ TEST_F(SoundUnitTest, OnEndSoundMayCloseTheUnits)
     }
 }
 
+// A script that plays the sound again from its "OnEndSound" has a sound that
+// has not ended: AutoDisable leaves the unit enabled, and the sound is heard.
+TEST_F(SoundUnitTest, ASoundPlayedAgainFromItsEndIsNotDisabled)
+{
+    VLUnitSound* unit = MakeSound({{"Sound", WriteSine("short.wav", 0.1)}, {"AutoDisable", "true"}, {"Volume", "1"}});
+    scripts.states.insert(unit);
+    int ends = 0;
+    scripts.onCall = [&](VLUnit*, const std::string& event) {
+        if (event == "OnEndSound" && ends++ == 0) unit->Play();
+    };
+    unit->Play();
+    for (int frame = 0; frame < 10 && ends == 0; ++frame) Frames(1, kRate / 20);
+    ASSERT_EQ(ends, 1);
+    EXPECT_TRUE(unit->IsEnabled());
+    EXPECT_GT(Rms(Mix(kRate / 40), 0, kSettle, kRate / 40), LevelAt(0) * 0.5);
+    Frames(4);
+    scripts.onCall = nullptr;
+    EXPECT_EQ(ends, 2);
+    EXPECT_FALSE(unit->IsEnabled()) << "the second end disables it";
+    unit->Release();
+}
+
 TEST_F(SoundUnitTest, AutoplayPlaysOncePerActivation)
 {
     VLUnitSound* unit = MakeSound({{"Autoplay", "true"}, {"Volume", "1"}, {"Sound", WriteSine("short.wav", 0.1)}});

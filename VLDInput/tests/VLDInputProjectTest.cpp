@@ -15,6 +15,7 @@
 #include "platform/os/OsMessage.h"
 #include "platform/os/OsWindow.h"
 #include "tests/support/CoreFixture.h"
+#include "tests/support/SdlInputEvents.h"
 #include "vlx/IVLGraphicDevice.h"
 #include "vlx/IVLLog.h"
 
@@ -150,42 +151,6 @@ protected:
     vlos::OsWindow* window_ = nullptr;
 };
 
-SDL_Event Move(int x, int y, int dx, int dy, Uint32 time)
-{
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.common.timestamp = time;
-    e.motion.x = x;
-    e.motion.y = y;
-    e.motion.xrel = dx;
-    e.motion.yrel = dy;
-    return e;
-}
-
-SDL_Event Button(Uint8 button, bool down, Uint32 time, int x, int y)
-{
-    SDL_Event e{};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.common.timestamp = time;
-    e.button.button = button;
-    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.button.clicks = 1;
-    e.button.x = x;
-    e.button.y = y;
-    return e;
-}
-
-SDL_Event Key(SDL_Scancode scancode, bool down, Uint16 mod = KMOD_NONE)
-{
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = scancode;
-    e.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
-    e.key.keysym.mod = mod;
-    return e;
-}
-
 SDL_Event Focus(bool gained)
 {
     SDL_Event e{};
@@ -211,20 +176,20 @@ TEST_F(VLDInputProjectTest, WindowEventsBecomeTheUnitsInputEvents)
         Lines expected;
     };
     const Row rows[] = {
-        {"a move: client (200, 100) is (400, 200) of the mode", {Move(200, 100, 4, 2, 1000)}, {"OnMouseMove 400 200"}},
-        {"a click", {Button(SDL_BUTTON_LEFT, true, 2000, 200, 100), Button(SDL_BUTTON_LEFT, false, 2050, 200, 100)},
+        {"a move: client (200, 100) is (400, 200) of the mode", {vlxtest::MouseMotionEvent(200, 100, 4, 2, 1000)}, {"OnMouseMove 400 200"}},
+        {"a click", {vlxtest::MouseButtonEvent(SDL_BUTTON_LEFT, true, 2000, 200, 100), vlxtest::MouseButtonEvent(SDL_BUTTON_LEFT, false, 2050, 200, 100)},
          {"OnMouseLDown 400 200", "OnMouseLUp 400 200"}},
         {"a second press 250 ms after the first",
-         {Button(SDL_BUTTON_LEFT, true, 2250, 200, 100), Button(SDL_BUTTON_LEFT, false, 2300, 200, 100)},
+         {vlxtest::MouseButtonEvent(SDL_BUTTON_LEFT, true, 2250, 200, 100), vlxtest::MouseButtonEvent(SDL_BUTTON_LEFT, false, 2300, 200, 100)},
          {"OnMouseLDown 400 200", "OnMouseLUp 400 200", "OnMouseLDblDown 400 200"}},
-        {"301 ms later: no double", {Button(SDL_BUTTON_LEFT, true, 2551, 200, 100)}, {"OnMouseLDown 400 200"}},
-        {"a right click at the window's far corner", {Button(SDL_BUTTON_RIGHT, true, 5000, 399, 299)}, {"OnMouseRDown 798 598"}},
+        {"301 ms later: no double", {vlxtest::MouseButtonEvent(SDL_BUTTON_LEFT, true, 2551, 200, 100)}, {"OnMouseLDown 400 200"}},
+        {"a right click at the window's far corner", {vlxtest::MouseButtonEvent(SDL_BUTTON_RIGHT, true, 5000, 399, 299)}, {"OnMouseRDown 798 598"}},
         {"nothing new", {}, {}},
-        {"Shift and a letter", {Key(SDL_SCANCODE_LSHIFT, true, KMOD_LSHIFT), Key(SDL_SCANCODE_A, true, KMOD_LSHIFT), Key(SDL_SCANCODE_A, false, KMOD_LSHIFT), Key(SDL_SCANCODE_LSHIFT, false)},
+        {"Shift and a letter", {vlxtest::KeyEvent(SDL_SCANCODE_LSHIFT, true, KMOD_LSHIFT), vlxtest::KeyEvent(SDL_SCANCODE_A, true, KMOD_LSHIFT), vlxtest::KeyEvent(SDL_SCANCODE_A, false, KMOD_LSHIFT), vlxtest::KeyEvent(SDL_SCANCODE_LSHIFT, false)},
          {"OnKeyDown 16", "OnKeyDown 65", "OnKeyUp 65", "OnKeyUp 16"}},
         {"keys and clicks while the window is away are lost",
-         {Focus(false), Key(SDL_SCANCODE_B, true), Button(SDL_BUTTON_LEFT, true, 7000, 10, 10)}, {}},
-        {"back in front", {Focus(true), Key(SDL_SCANCODE_C, true)}, {"OnKeyDown 67"}},
+         {Focus(false), vlxtest::KeyEvent(SDL_SCANCODE_B, true), vlxtest::MouseButtonEvent(SDL_BUTTON_LEFT, true, 7000, 10, 10)}, {}},
+        {"back in front", {Focus(true), vlxtest::KeyEvent(SDL_SCANCODE_C, true)}, {"OnKeyDown 67"}},
     };
     for (const Row& row : rows) {
         for (const SDL_Event& event : row.events) Send(event);
@@ -243,16 +208,16 @@ TEST_F(VLDInputProjectTest, ControlF11FromTheKeyboardSwitchesCommandMode)
     ASSERT_NE(nullptr, input);
     TakeInputLines();
     // Control released before F11: command mode stays on, and takes the keys.
-    for (const SDL_Event& event : {Key(SDL_SCANCODE_LCTRL, true, KMOD_LCTRL), Key(SDL_SCANCODE_F11, true, KMOD_LCTRL),
-                                   Key(SDL_SCANCODE_LCTRL, false), Key(SDL_SCANCODE_F11, false), Key(SDL_SCANCODE_E, true)})
+    for (const SDL_Event& event : {vlxtest::KeyEvent(SDL_SCANCODE_LCTRL, true, KMOD_LCTRL), vlxtest::KeyEvent(SDL_SCANCODE_F11, true, KMOD_LCTRL),
+                                   vlxtest::KeyEvent(SDL_SCANCODE_LCTRL, false), vlxtest::KeyEvent(SDL_SCANCODE_F11, false), vlxtest::KeyEvent(SDL_SCANCODE_E, true)})
         Send(event);
     Frame();
     EXPECT_TRUE(input->IsCommandMode());
     EXPECT_EQ(std::vector<std::string>({"OnKeyDown 17"}), TakeInputLines());
 
     // The right Control key is Control too: F11 switches it off again.
-    for (const SDL_Event& event : {Key(SDL_SCANCODE_RCTRL, true, KMOD_RCTRL), Key(SDL_SCANCODE_F11, true, KMOD_RCTRL),
-                                   Key(SDL_SCANCODE_RCTRL, false), Key(SDL_SCANCODE_F11, false)})
+    for (const SDL_Event& event : {vlxtest::KeyEvent(SDL_SCANCODE_RCTRL, true, KMOD_RCTRL), vlxtest::KeyEvent(SDL_SCANCODE_F11, true, KMOD_RCTRL),
+                                   vlxtest::KeyEvent(SDL_SCANCODE_RCTRL, false), vlxtest::KeyEvent(SDL_SCANCODE_F11, false)})
         Send(event);
     Frame();
     EXPECT_FALSE(input->IsCommandMode());

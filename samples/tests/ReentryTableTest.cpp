@@ -42,6 +42,7 @@
 #include "platform/os/OsMessage.h"
 #include "scripting/VLScriptEventCatalog.h"
 #include "support/SampleStaging.h"
+#include "support/SdlInputEvents.h"
 #include "support/ScriptArgs.h"
 #include "support/TempDir.h"
 #include "units/VLUnit.h"
@@ -376,40 +377,16 @@ private:
         SDL_PeepEvents(&event, 1, SDL_ADDEVENT, 0, 0);
     }
 
-    void Move(int x, int y)
-    {
-        SDL_Event e{};
-        e.type = SDL_MOUSEMOTION;
-        e.motion.x = x;
-        e.motion.y = y;
-        Send(e);
-    }
+    void Move(int x, int y) { Send(vlxtest::MouseMotionEvent(x, y)); }
 
     void Click(Uint8 button, int x, int y, Uint32 time)
     {
-        for (bool down : {true, false}) {
-            SDL_Event e{};
-            e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-            e.common.timestamp = time;
-            e.button.button = button;
-            e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-            e.button.clicks = 1;
-            e.button.x = x;
-            e.button.y = y;
-            Send(e);
-        }
+        for (bool down : {true, false}) Send(vlxtest::MouseButtonEvent(button, down, time, x, y));
     }
 
     void Press(SDL_Scancode scancode)
     {
-        for (bool down : {true, false}) {
-            SDL_Event e{};
-            e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-            e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-            e.key.keysym.scancode = scancode;
-            e.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
-            Send(e);
-        }
+        for (bool down : {true, false}) Send(vlxtest::KeyEvent(scancode, down));
     }
 
     const vlxtest::TempDir& dir_;

@@ -20,6 +20,7 @@
 #include "platform/os/OsMessage.h"
 #include "support/SampleStaging.h"
 #include "support/ScriptArgs.h"
+#include "support/SdlInputEvents.h"
 #include "support/TempDir.h"
 #include "units/VLUnit.h"
 #include "units/VLUnitFactory.h"
@@ -100,29 +101,12 @@ protected:
 
     void Click(int x, int y, Uint32 time)
     {
-        for (bool down : {true, false}) {
-            SDL_Event e{};
-            e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-            e.common.timestamp = time;
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-            e.button.clicks = 1;
-            e.button.x = x;
-            e.button.y = y;
-            Send(e);
-        }
+        for (bool down : {true, false}) Send(vlxtest::MouseButtonEvent(SDL_BUTTON_LEFT, down, time, x, y));
     }
 
     void Press(SDL_Scancode scancode)
     {
-        for (bool down : {true, false}) {
-            SDL_Event e{};
-            e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-            e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-            e.key.keysym.scancode = scancode;
-            e.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
-            Send(e);
-        }
+        for (bool down : {true, false}) Send(vlxtest::KeyEvent(scancode, down));
     }
 
     // The units of the project by the file name of their script.

@@ -69,6 +69,14 @@ int VLPakInterface::Release(int stage)
 
 u64 VLPakInterface::GetModuleKey() { return kModuleKey; }
 
+// Another file in the pack's place would be read at the offsets of the mounted one.
+bool VLPakInterface::PackStillMounted(const Found& found, const std::string& path) const
+{
+    if (found.slot->pack->IsTheMountedFile()) return true;
+    Log("Unable to open " + path + " in " + found.slot->pack->Path() + ": the pack file changed since it was mounted");
+    return false;
+}
+
 void VLPakInterface::Log(const std::string& text) const
 {
     if (log_) log_->Write(text.c_str(), VL_LOG_ERROR, 0);
@@ -89,11 +97,8 @@ int VLPakInterface::Open(const std::string& path, int mode, VLFileHandle* out)
                 Log("Unable to open " + path + " in " + found.slot->pack->Path() + ": the pack file does not open");
                 return VL_E_OPENREAD;
             }
-            // Another file in the pack's place would be read at the offsets of the mounted one.
-            if (!found.slot->pack->IsTheMountedFile()) {
+            if (!PackStillMounted(found, path)) {
                 below_->Close(packFile);
-                Log("Unable to open " + path + " in " + found.slot->pack->Path() +
-                    ": the pack file changed since it was mounted");
                 return VL_E_OPENREAD;
             }
             *out = new VLPakHandle{found.slot->pack, found.entry, 0, packFile};

@@ -110,6 +110,9 @@ private:
     };
 
     Found FindFile(const std::string& path) const;
+    // False, with one log line, when another file stands where the entry's
+    // pack was mounted: its offsets are no longer the mounted pack's.
+    bool PackStillMounted(const Found& found, const std::string& path) const;
     u32 AddSlot(bool caseSensitive, bool onRequest);
     void RemoveSlot(u32 index);
     // False with the reason when the pack is refused.

@@ -134,6 +134,10 @@ int VLPakInterface::GetEntryOffset(const std::string& path, u32* out)
         *out = 0xFFFFFFFFu;
         return VL_NOTFOUND;
     }
+    if (!PackStillMounted(found, path)) {
+        *out = 0xFFFFFFFFu;
+        return VL_E_OPENREAD;
+    }
     *out = found.entry->dataOffset;
     return VL_OK;
 }
@@ -152,6 +156,7 @@ int VLPakInterface::GetEntryInfo(const std::string& path, VLPakEntryInfo* out)
     if (!out) return VL_BADARGUMENT;
     const Found found = FindFile(path);
     if (!found.entry) return VL_NOTFOUND;
+    if (!PackStillMounted(found, path)) return VL_E_OPENREAD;
     out->packPath = found.slot->pack->Path();
     out->offset = found.entry->dataOffset;
     out->size = found.entry->dataSize;

@@ -449,7 +449,8 @@ TEST_F(PakFileSystemTest, MountedPacksHoldNoFileOpenAndEachRefusalIsNamed)
 // The directory read at mounting holds only for the file mounted: a pack
 // replaced while mounted, renamed over (as vlpak writes its output) or written
 // over in place, opens none of its entries until the packs are mounted again,
-// each refusal named, rather than reading the new file at the old offsets. An
+// each refusal named, rather than reading the new file at the old offsets, and
+// hands no entry's place to a reader that reads the pack file itself. An
 // entry opened before the rename goes on reading the file it opened.
 TEST_F(PakFileSystemTest, APackReplacedWhileMountedIsNotReadAtTheOldOffsets)
 {
@@ -478,6 +479,13 @@ TEST_F(PakFileSystemTest, APackReplacedWhileMountedIsNotReadAtTheOldOffsets)
         const std::string line =
             "Unable to open a.txt in " + EngineDir() + "paks\\game.vlk: the pack file changed since it was mounted";
         EXPECT_EQ(s_lines, std::vector<std::string>{line});
+        // Nor is the entry's place handed to a reader that reads the pack file itself (a movie).
+        VLPakEntryInfo info;
+        u32 offset = 0;
+        EXPECT_EQ(pak->GetEntryInfo("a.txt", &info), static_cast<int>(VL_E_OPENREAD));
+        EXPECT_EQ(pak->GetEntryOffset("a.txt", &offset), static_cast<int>(VL_E_OPENREAD));
+        EXPECT_EQ(offset, 0xFFFFFFFFu);
+        EXPECT_EQ(s_lines.size(), 3u);
         if (byRename) {
             std::string text(6, '\0');
             u32 got = 0;

@@ -782,7 +782,9 @@ int VLUnit::PostUpdate(float dt)
 
 int VLUnit::Update(float dt)
 {
-    if (!active_ || !wantsOnUpdate_) return 0;
+    // A unit closed by an earlier step of the same update (an emitter's
+    // start-time steps) hears no more of it.
+    if (!active_ || !wantsOnUpdate_ || IsClosing()) return 0;
     VLUnitFactory* factory = Factory();
     VLScriptEvents* events = factory ? factory->ScriptEvents() : nullptr;
     if (!events || IsHidden() || (!scriptState_ && !events->HasScriptState(this))) {

@@ -166,7 +166,7 @@ int VLUnitParticleEmitter::Update(float dt)
         // Particles older than their lifetime are gone again: simulating a
         // longer start time would only keep the frame waiting.
         float remaining = std::min(startTime_, std::max(lifetime_, 0.0f) + kPreRunStep);
-        for (int steps = 0; remaining > 0.0001f && steps < kMostPreRunSteps; ++steps) {
+        for (int steps = 0; remaining > 0.0001f && steps < kMostPreRunSteps && !IsClosing(); ++steps) {
             const float step = remaining > kPreRunStep ? kPreRunStep : remaining;
             UpdateStep(step);
             remaining -= step;

@@ -37,6 +37,7 @@
 #include "core/VLCore.h"
 #include "platform/os/OsMessage.h"
 #include "scripting/VLLua.h"
+#include "support/ChildProcessText.h"
 #include "support/ProcessStop.h"
 #include "support/SampleStaging.h"
 #include "support/ScriptArgs.h"
@@ -211,51 +212,29 @@ std::string ValuesTable()
 // name, then its elements, then its methods as name:arguments.
 std::vector<ClassTable> RegisteredClasses()
 {
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        // Standard output carries the test list: nothing of the engine's goes there.
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        std::string text;
-        {
-            vlxtest::TempDir dir;
-            PrepareEnvironment(dir);
-            StageSample(dir, "");
-            vlxtest::ScopedCurrentDirectory cwd(dir.Path());
-            if (vlx::InitApplication()) {
-                for (const ClassTable& table : ReadRegistry()) {
-                    text += table.name;
-                    for (const std::string& e : table.elements) text += " " + e;
-                    for (const std::string& e : table.colours) text += " #" + e;
-                    for (const std::string& e : table.places) text += " @" + e;
-                    text += " |";
-                    for (const Method& m : table.methods) {
-                        text += " " + m.name + ":" + std::to_string(m.arguments) + ":" + std::to_string(m.record);
-                        for (const std::string& f : m.fields) text += ":" + f;
-                    }
-                    text += "\n";
+    const std::string text = vlxtest::ChildProcessText([] {
+        std::string lines;
+        vlxtest::TempDir dir;
+        PrepareEnvironment(dir);
+        StageSample(dir, "");
+        vlxtest::ScopedCurrentDirectory cwd(dir.Path());
+        if (vlx::InitApplication()) {
+            for (const ClassTable& table : ReadRegistry()) {
+                lines += table.name;
+                for (const std::string& e : table.elements) lines += " " + e;
+                for (const std::string& e : table.colours) lines += " #" + e;
+                for (const std::string& e : table.places) lines += " @" + e;
+                lines += " |";
+                for (const Method& m : table.methods) {
+                    lines += " " + m.name + ":" + std::to_string(m.arguments) + ":" + std::to_string(m.record);
+                    for (const std::string& f : m.fields) lines += ":" + f;
                 }
+                lines += "\n";
             }
-            vlx::ShutdownApplication();
         }
-        for (std::size_t done = 0; done < text.size();) {
-            const ssize_t n = write(fds[1], text.data() + done, text.size() - done);
-            if (n <= 0) break;
-            done += static_cast<std::size_t>(n);
-        }
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
+        vlx::ShutdownApplication();
+        return lines;
+    });
     std::vector<ClassTable> out;
     std::stringstream lines(text);
     for (std::string line; std::getline(lines, line);) {

@@ -41,6 +41,7 @@
 #include "core/VLCore.h"
 #include "platform/os/OsMessage.h"
 #include "scripting/VLScriptEventCatalog.h"
+#include "support/ChildProcessText.h"
 #include "support/SampleStaging.h"
 #include "support/SdlInputEvents.h"
 #include "support/ScriptArgs.h"
@@ -619,38 +620,20 @@ INSTANTIATE_TEST_SUITE_P(EveryClass, ReentryTableTest, ::testing::ValuesIn(Regis
 // this process starts clean for the test it runs), one a line.
 std::vector<std::string> RegisteredClasses()
 {
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        std::string text;
-        {
-            vlxtest::TempDir dir;
-            PrepareEnvironment(dir.Path());
-            StageSample(dir);
-            vlxtest::ScopedCurrentDirectory cwd(dir.Path());
-            if (vlx::InitApplication()) {
-                vlx::VLUnitFactory* factory = vlx::VLUnitFactory::Instance();
-                for (int c = 0; c < factory->GetClassCount(); ++c)
-                    if (vlx::SUnitClassEntry* cls = factory->GetClass(c)) text += cls->name + "\n";
-            }
-            vlx::ShutdownApplication();
+    const std::string text = vlxtest::ChildProcessText([] {
+        std::string names;
+        vlxtest::TempDir dir;
+        PrepareEnvironment(dir.Path());
+        StageSample(dir);
+        vlxtest::ScopedCurrentDirectory cwd(dir.Path());
+        if (vlx::InitApplication()) {
+            vlx::VLUnitFactory* factory = vlx::VLUnitFactory::Instance();
+            for (int c = 0; c < factory->GetClassCount(); ++c)
+                if (vlx::SUnitClassEntry* cls = factory->GetClass(c)) names += cls->name + "\n";
         }
-        WriteAll(fds[1], text);
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
+        vlx::ShutdownApplication();
+        return names;
+    });
     std::vector<std::string> out;
     std::stringstream lines(text);
     for (std::string line; std::getline(lines, line);)

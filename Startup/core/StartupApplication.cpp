@@ -252,6 +252,21 @@ int ReadConfigInt(const std::string& key, const std::string& section)
     return static_cast<int>(negative ? -value : value);
 }
 
+namespace {
+
+constexpr int kMaxConfiguredWindowSide = 16384;
+
+// This platform has no default window size: the window opens at the screen
+// mode's configured size (the device sizes it again once started), so that
+// its framebuffer is made at that size; 0 leaves the platform's default.
+int ConfiguredWindowSide(const char* key)
+{
+    const int side = ReadConfigInt(key, "VIEWPORT");
+    return side > 0 && side <= kMaxConfiguredWindowSide ? side : 0;
+}
+
+} // namespace
+
 bool IsFrenchUser() { return (vlos::GetUserDefaultLangID() & 0x3FF) == 12; }
 
 bool IsQuitRequested() { return g_state.quit || VLQuitRequest::IsPending(); }
@@ -306,7 +321,8 @@ bool InitApplication()
     InstallCrashReport();
     if (!vlos::AcquireInstanceLock(kWindowClassName)) return Fail(6);
     vlos::SetWindowProc(WindowProc);
-    g_state.window = vlos::OsWindow::Create(vlos::OS_WS_POPUP, "appicon.ico");
+    g_state.window = vlos::OsWindow::Create(vlos::OS_WS_POPUP, "appicon.ico", ConfiguredWindowSide("ScreenWidth"),
+                                            ConfiguredWindowSide("ScreenHeight"));
     if (!g_state.window) return Fail(7);
 
     g_state.core = CreateCore(false);

@@ -186,13 +186,20 @@ Borders BordersOf(SDL_Window* window)
 
 } // namespace
 
-OsWindow* OsWindow::Create(OsWindowStyle style, const std::string& iconPath)
+OsWindow* OsWindow::Create(OsWindowStyle style, const std::string& iconPath, int width, int height)
 {
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
     if (style == OS_WS_POPUP) flags |= SDL_WINDOW_BORDERLESS;
-    SDL_Window* window =
-        SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kDefaultWidth, kDefaultHeight, flags);
+    if (width <= 0 || height <= 0) {
+        width = kDefaultWidth;
+        height = kDefaultHeight;
+    }
+    // The window system picks the framebuffer's format when the window is made.
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_Window* window = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, flags);
     if (!window) return nullptr;
     ApplyIcon(window, iconPath);
     auto* osWindow = new OsWindow(window);

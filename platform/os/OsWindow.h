@@ -17,8 +17,11 @@ struct OsRect {
 class OsWindow {
 public:
     // Creates a visible window (SDL, OpenGL-capable) with the style, an empty
-    // title and the system's default size. Null when the window cannot be made.
-    static OsWindow* Create(OsWindowStyle style, const std::string& iconPath);
+    // title and a client area of width x height, or the system's default size
+    // where either is not positive. Its framebuffer has an alpha channel, a
+    // 24-bit depth and an 8-bit stencil buffer, so that a device can draw
+    // straight into it. Null when the window cannot be made.
+    static OsWindow* Create(OsWindowStyle style, const std::string& iconPath, int width = 0, int height = 0);
     // The OsWindow of an SDL window made by Create; null for any other.
     static OsWindow* FromNativeHandle(void* sdlWindow);
     ~OsWindow();

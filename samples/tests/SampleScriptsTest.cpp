@@ -5,6 +5,7 @@
 // are read.
 #include <gtest/gtest.h>
 #include <SDL.h>
+#include <epoxy/gl.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -275,6 +276,32 @@ TEST_F(SampleScriptsTest, TheMainSampleRunsEveryScriptWithoutAnError)
     for (const char* line : {"Sample project: startup script ran", "Pulse: script started for unit Pulse",
                              "Cutscene: the comet landed after 3 moves", "Collision 1: BallRed1 and BallRed3"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
+// The program opens its window at the configured screen size: on a video
+// driver that keeps a window's first framebuffer, the frame is still shown
+// whole, pixel for pixel as the device drew it.
+TEST_F(SampleScriptsTest, TheWindowShowsTheWholeFrame)
+{
+    Start("project");
+    Frames(3);
+    vlx::IVLGraphicDevice* device = vlx::HostQuery<vlx::IVLGraphicDevice>();
+    ASSERT_NE(device, nullptr);
+    constexpr int kWidth = 800, kHeight = 600;
+    std::vector<unsigned char> frame(std::size_t(kWidth) * kHeight * 4);
+    ASSERT_EQ(device->CaptureScreen(frame.data(), true), 0);
+    std::vector<unsigned char> window(frame.size());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kWidth, kHeight, GL_BGRA, GL_UNSIGNED_BYTE, window.data());
+    std::size_t differing = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            for (int c = 0; c < 3; ++c)
+                differing += frame[(std::size_t(y) * kWidth + std::size_t(x)) * 4 + std::size_t(c)] !=
+                             window[(std::size_t(kHeight - 1 - y) * kWidth + std::size_t(x)) * 4 + std::size_t(c)];
+    EXPECT_EQ(differing, 0u);
 }
 
 // The button answers a click on it and the space bar; the area a click inside it.

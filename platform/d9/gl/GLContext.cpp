@@ -1,5 +1,6 @@
 #include "GLContext.h"
 #include <SDL.h>
+#include <epoxy/egl.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +50,16 @@ std::uint64_t ReadBudget()
     }
     if (bytes == 0) bytes = kDefaultBudget;
     return bytes > kMaxBudget ? kMaxBudget : bytes;
+}
+
+bool WindowFramebufferFits()
+{
+    GLint alpha = 0, depth = 0, stencil = 0;
+    while (glGetError() != GL_NO_ERROR) {}
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &alpha);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depth);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE, &stencil);
+    return glGetError() == GL_NO_ERROR && alpha == 8 && depth == 24 && stencil == 8;
 }
 
 } // namespace
@@ -108,6 +119,7 @@ bool GLContext::Create(void* sdlWindow)
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
     budget_ = ReadBudget();
+    windowFits_ = !ownsWindow_ && WindowFramebufferFits();
     if (clipControl_) glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
     glDisable(GL_FRAMEBUFFER_SRGB);
     glGenVertexArrays(1, &vao_);
@@ -146,6 +158,20 @@ void GLContext::Destroy()
     if (ownsWindow_ && window_) SDL_DestroyWindow(static_cast<SDL_Window*>(window_));
     if (ownsWindow_ || window_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     window_ = nullptr;
+}
+
+void GLContext::DrawableSize(int* width, int* height) const
+{
+    SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window_), width, height);
+    if (!epoxy_has_egl()) return;
+    const EGLDisplay display = eglGetCurrentDisplay();
+    const EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
+    if (display == EGL_NO_DISPLAY || surface == EGL_NO_SURFACE) return;
+    EGLint w = 0, h = 0;
+    if (eglQuerySurface(display, surface, EGL_WIDTH, &w) && eglQuerySurface(display, surface, EGL_HEIGHT, &h)) {
+        *width = w;
+        *height = h;
+    }
 }
 
 bool GLContext::Reserve(std::uint64_t bytes)

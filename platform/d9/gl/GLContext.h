@@ -32,6 +32,12 @@ public:
     const std::string& Renderer() const { return renderer_; }
     GLint MaxSamples() const { return maxSamples_; }
     GLint MaxTextureSize() const { return maxTextureSize_; }
+    // True when the window's own framebuffer can hold the device's back buffer
+    // and its depth-stencil surface: 8 bits of alpha, 24 of depth, 8 of stencil.
+    bool WindowFitsBackBuffer() const { return windowFits_; }
+    // The size of the window's framebuffer as the window system made it: an
+    // EGL surface may keep the size it had when the window was resized.
+    void DrawableSize(int* width, int* height) const;
 
     // Video memory account in bytes.
     std::uint64_t Budget() const { return budget_; }
@@ -74,6 +80,7 @@ private:
     bool ownsWindow_ = false;
     bool clipControl_ = false;
     bool s3tc_ = false;
+    bool windowFits_ = false;
     std::thread::id thread_;
     std::string renderer_;
     GLint maxSamples_ = 0;

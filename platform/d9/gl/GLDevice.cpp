@@ -239,6 +239,7 @@ bool GLDevice::ApplyPresentParameters(const PresentParameters& pp)
     }
     SDL_GL_SetSwapInterval(pp.presentationInterval == PRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
     pp_ = pp;
+    inWindow_ = false;
     Replace(renderTarget_, backBuffer_);
     Replace(depthStencil_, autoDepth_);
     SetDefaultState();
@@ -327,6 +328,14 @@ HRESULT GLDevice::Reset(PresentParameters* pp)
 HRESULT GLDevice::Present()
 {
     if (cooperative_ != Cooperative::OK) return D3DERR_DEVICELOST;
+    SDL_Window* window = static_cast<SDL_Window*>(Context()->Window());
+    if (inWindow_) {
+        // The frame is in the window already. The next one goes on there,
+        // over what the swap left, as long as the window keeps its size.
+        SDL_GL_SwapWindow(window);
+        inWindow_ = WindowCanHoldBackBuffer();
+        return PresentResult();
+    }
     const unsigned w = backBuffer_->Width(), h = backBuffer_->Height();
     AttachToFramebuffer(readFbo_, backBuffer_, true);
     Context()->Bindings().BindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
@@ -343,9 +352,8 @@ HRESULT GLDevice::Present()
         glBlitFramebuffer(0, 0, GLint(w), GLint(h), 0, 0, GLint(w), GLint(h), GL_COLOR_BUFFER_BIT, GL_NEAREST);
         Context()->Bindings().BindFramebuffer(GL_READ_FRAMEBUFFER, drawFbo2_);
     }
-    SDL_Window* window = static_cast<SDL_Window*>(Context()->Window());
     int dw = 0, dh = 0;
-    SDL_GL_GetDrawableSize(window, &dw, &dh);
+    Context()->DrawableSize(&dw, &dh);
     Context()->Bindings().BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
     // Our image is stored top row first; the window's first row is its bottom.
@@ -357,6 +365,11 @@ HRESULT GLDevice::Present()
     glBlitFramebuffer(0, 0, GLint(w), GLint(h), 0, dh, dw, 0, GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
     SDL_GL_SwapWindow(window);
     framebufferDirty_ = true;
+    return PresentResult();
+}
+
+HRESULT GLDevice::PresentResult()
+{
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR) {
         std::fprintf(stderr, "d9gl: Present: GL error 0x%04X\n", error);
@@ -387,6 +400,7 @@ void GLDevice::TargetSize(unsigned* width, unsigned* height) const
 
 void GLDevice::AttachToFramebuffer(GLuint fbo, GLSurface* surface, bool colour)
 {
+    if (inWindow_ && surface && (surface == backBuffer_ || surface == autoDepth_)) MoveBackBufferOutOfWindow();
     Context()->Bindings().BindFramebuffer(GL_FRAMEBUFFER, fbo);
     if (colour) {
         if (surface && surface->GetKind() == GLSurface::TEXTURE_LEVEL) {
@@ -405,8 +419,60 @@ void GLDevice::AttachToFramebuffer(GLuint fbo, GLSurface* surface, bool colour)
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, point, GL_RENDERBUFFER, surface->Renderbuffer());
 }
 
-bool GLDevice::BindDrawFramebuffer()
+bool GLDevice::WindowCanHoldBackBuffer() const
 {
+    if (!Context()->WindowFitsBackBuffer() || !Context()->HasClipControl() || backBuffer_->Samples() > 1) return false;
+    if (autoDepth_ && (autoDepth_->GetFormat() != FMT_D24S8 || autoDepth_->Samples() > 1)) return false;
+    int width = 0, height = 0;
+    Context()->DrawableSize(&width, &height);
+    return width == int(backBuffer_->Width()) && height == int(backBuffer_->Height());
+}
+
+void GLDevice::MoveBackBufferOutOfWindow()
+{
+    inWindow_ = false;
+    const GLint w = GLint(backBuffer_->Width()), h = GLint(backBuffer_->Height());
+    AttachToFramebuffer(drawFbo2_, backBuffer_, true);
+    AttachToFramebuffer(drawFbo2_, autoDepth_, false);
+    GLBindings& bindings = Context()->Bindings();
+    bindings.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    bindings.BindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo2_);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFF);
+    const GLbitfield bits = GL_COLOR_BUFFER_BIT | (autoDepth_ ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : 0);
+    glBlitFramebuffer(0, 0, w, h, 0, h, w, 0, bits, GL_NEAREST);
+    AttachToFramebuffer(drawFbo2_, nullptr, true);
+    AttachToFramebuffer(drawFbo2_, nullptr, false);
+    bindings.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    framebufferDirty_ = stateDirty_ = true;
+}
+
+GLint GLDevice::ViewportRow() const
+{
+    if (!drawingToWindow_) return GLint(viewport_.y);
+    return GLint(backBuffer_->Height()) - GLint(viewport_.y + viewport_.height);
+}
+
+bool GLDevice::BindDrawFramebuffer(bool clearsBackBuffer)
+{
+    if (clearsBackBuffer && !inWindow_ && renderTarget_ == backBuffer_ && depthStencil_ == autoDepth_ &&
+        WindowCanHoldBackBuffer())
+        inWindow_ = true;
+    // Without a depth-stencil surface the window's own goes unused (ApplyRenderStates).
+    const bool toWindow = inWindow_ && renderTarget_ == backBuffer_ && (!depthStencil_ || depthStencil_ == autoDepth_);
+    if (toWindow != drawingToWindow_) {
+        // The window's rows run bottom-up: its clip space is turned upside
+        // down, so that programs and rasterisation see our images' rows.
+        drawingToWindow_ = toWindow;
+        glClipControl(toWindow ? GL_UPPER_LEFT : GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+        stateDirty_ = true;
+    }
+    if (toWindow) {
+        Context()->Bindings().BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        return true;
+    }
     // Completeness changes only with the attachments, so it is checked once per change.
     if (framebufferDirty_) {
         AttachToFramebuffer(fbo_, renderTarget_, true);
@@ -430,10 +496,15 @@ bool GLDevice::BindDrawFramebuffer()
 HRESULT GLDevice::Clear(DWORD count, const Rect* rects, DWORD flags, D3DCOLOR colour, float z, DWORD stencil)
 {
     if (count != 0 || rects) return D3DERR_INVALIDCALL;
-    if (!BindDrawFramebuffer()) return D3DERR_INVALIDCALL;
+    unsigned w, h;
+    TargetSize(&w, &h);
+    const DWORD everything = CLEAR_TARGET | (autoDepth_ ? CLEAR_ZBUFFER | CLEAR_STENCIL : 0);
+    const bool whole = viewport_.x == 0 && viewport_.y == 0 && viewport_.width == w && viewport_.height == h &&
+                       (flags & everything) == everything;
+    if (!BindDrawFramebuffer(whole)) return D3DERR_INVALIDCALL;
     // Direct3D clears the viewport only and ignores the write masks.
     glEnable(GL_SCISSOR_TEST);
-    glScissor(GLint(viewport_.x), GLint(viewport_.y), GLsizei(viewport_.width), GLsizei(viewport_.height));
+    glScissor(GLint(viewport_.x), ViewportRow(), GLsizei(viewport_.width), GLsizei(viewport_.height));
     GLbitfield bits = 0;
     if (flags & CLEAR_TARGET) {
         float c[4];
@@ -769,13 +840,16 @@ HRESULT GLDevice::SetIndices(IndexBuffer* buffer)
 
 void GLDevice::ApplyRenderStates()
 {
-    glViewport(GLint(viewport_.x), GLint(viewport_.y), GLsizei(viewport_.width), GLsizei(viewport_.height));
+    glViewport(GLint(viewport_.x), ViewportRow(), GLsizei(viewport_.width), GLsizei(viewport_.height));
     glDepthRange(viewport_.minZ, viewport_.maxZ);
-    if (rs_[RS_ZENABLE]) glEnable(GL_DEPTH_TEST);
+    // The window's framebuffer always has depth and stencil; drawing there
+    // without a depth-stencil surface must neither test nor write them.
+    const bool depthless = drawingToWindow_ && !depthStencil_;
+    if (rs_[RS_ZENABLE] && !depthless) glEnable(GL_DEPTH_TEST);
     else glDisable(GL_DEPTH_TEST);
     glDepthMask(rs_[RS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
     glDepthFunc(CompareFunc(rs_[RS_ZFUNC]));
-    if (rs_[RS_STENCILENABLE]) glEnable(GL_STENCIL_TEST);
+    if (rs_[RS_STENCILENABLE] && !depthless) glEnable(GL_STENCIL_TEST);
     else glDisable(GL_STENCIL_TEST);
     glStencilFunc(CompareFunc(rs_[RS_STENCILFUNC]), GLint(rs_[RS_STENCILREF] & 0xFF), rs_[RS_STENCILMASK]);
     glStencilOp(StencilOperation(rs_[RS_STENCILFAIL]), StencilOperation(rs_[RS_STENCILZFAIL]),
@@ -1222,6 +1296,7 @@ unsigned GLDevice::GetAvailableTextureMem()
 bool GLDevice::ReadStencil(unsigned width, unsigned height, unsigned char* out)
 {
     if (!depthStencil_ || depthStencil_->GetFormat() != FMT_D24S8 || depthStencil_->Samples() > 1) return false;
+    if (inWindow_) MoveBackBufferOutOfWindow();
     if (!BindDrawFramebuffer()) return false;
     Context()->Bindings().BindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);

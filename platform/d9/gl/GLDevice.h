@@ -11,9 +11,14 @@
 
 namespace d9 {
 
-// The device on OpenGL 3.3 core. The back buffer is a framebuffer object of
-// ours; Present stretches it, upside down, onto the window. Every image is
-// kept top row first, as Direct3D keeps it, so only Present flips.
+// The device on OpenGL 3.3 core. Every image of ours is kept top row first,
+// as Direct3D keeps it. A clear of the whole back buffer and its automatic
+// depth-stencil surface moves them into the window's framebuffer (rows
+// bottom-up) when the window has the back buffer's size and format: the
+// frames are drawn straight there and Present only swaps. Anything that needs
+// the back buffer or that depth-stencil surface as a surface of ours first
+// copies them into our renderbuffers, where the frame goes on; Present then
+// stretches the back buffer, upside down, onto the window.
 class GLDevice : public GLRefCounted<Device> {
 public:
     static HRESULT Create(GLContext* context, PresentParameters* pp, GLDevice** out);
@@ -100,8 +105,18 @@ private:
     };
 
     bool ApplyPresentParameters(const PresentParameters& pp);
+    // D3D_OK, or E_FAIL when GL reported an error during the present.
+    HRESULT PresentResult();
     void SetDefaultState();
-    bool BindDrawFramebuffer();
+    // clearsBackBuffer: the caller is about to clear the whole back buffer and
+    // its depth-stencil, which may then move into the window.
+    bool BindDrawFramebuffer(bool clearsBackBuffer = false);
+    bool WindowCanHoldBackBuffer() const;
+    // Copies the back buffer and the automatic depth-stencil surface out of
+    // the window into their renderbuffers, where the frame goes on.
+    void MoveBackBufferOutOfWindow();
+    // GL's first row of the viewport in the bound draw framebuffer.
+    GLint ViewportRow() const;
     void ApplyRenderStates();
     void ApplySamplers();
     bool UseProgram(bool hasColour);
@@ -127,6 +142,11 @@ private:
     GLSurface* depthStencil_ = nullptr;
     GLuint fbo_ = 0, readFbo_ = 0, drawFbo2_ = 0, resolveRb_ = 0;
     unsigned resolveWidth_ = 0, resolveHeight_ = 0;
+    // The back buffer's and the automatic depth-stencil's pixels are in the
+    // window's framebuffer, not in their renderbuffers.
+    bool inWindow_ = false;
+    // The bound draw framebuffer is the window's: rows run bottom-up.
+    bool drawingToWindow_ = false;
     bool framebufferDirty_ = true;
     bool framebufferComplete_ = false;
     bool stateDirty_ = true;

@@ -2,7 +2,8 @@
 // A small device on the OpenGL backend for exact-pixel tests: an offscreen
 // context (asserted), a square back buffer with depth and stencil, and helpers
 // that draw screen-space quads and read the back buffer back as 0xAARRGGBB
-// words, top row first.
+// words, top row first. With inWindow, the device draws for a window of the
+// back buffer's size, made as the host makes its window.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <vector>
 #include "platform/d9/D9Factory.h"
 #include "platform/d9/gl/GLDevice.h"
+#include "platform/os/OsWindow.h"
 
 namespace vlxtest {
 
@@ -21,12 +23,18 @@ struct GLVertex2D {
 
 class GLDeviceFixture : public ::testing::Test {
 protected:
-    explicit GLDeviceFixture(unsigned size = 8) : size_(size) {}
+    explicit GLDeviceFixture(unsigned size = 8, bool inWindow = false) : size_(size), inWindow_(inWindow) {}
 
     void SetUp() override
     {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        factory_ = d9::CreateGLFactory(nullptr);
+        if (inWindow_) {
+            ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+            videoStarted_ = true;
+            window_ = vlos::OsWindow::Create(vlos::OS_WS_POPUP, "", int(size_), int(size_));
+            ASSERT_NE(window_, nullptr) << SDL_GetError();
+        }
+        factory_ = d9::CreateGLFactory(window_ ? window_->NativeHandle() : nullptr);
         if (!factory_) GTEST_SKIP() << "no GL 3.3 context can be made here";
         ASSERT_STREQ(SDL_GetCurrentVideoDriver(), "offscreen");
         d9::PresentParameters pp;
@@ -54,6 +62,28 @@ protected:
         if (decl_) decl_->Release();
         if (device_) device_->Release();
         if (factory_) factory_->Release();
+        delete window_;
+        if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    // What the window's framebuffer holds, as 0xAARRGGBB words, top row first.
+    std::vector<std::uint32_t> ReadWindow()
+    {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadBuffer(GL_BACK);
+        std::vector<unsigned char> bgra(std::size_t(size_) * size_ * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, GLsizei(size_), GLsizei(size_), GL_BGRA, GL_UNSIGNED_BYTE, bgra.data());
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        std::vector<std::uint32_t> pixels;
+        for (unsigned y = size_; y-- > 0;)
+            for (unsigned x = 0; x < size_; ++x) {
+                std::uint32_t word = 0;
+                std::memcpy(&word, &bgra[(std::size_t(y) * size_ + x) * 4], 4);
+                pixels.push_back(word);
+            }
+        return pixels;
     }
 
     // The back buffer as 32-bit words 0xAARRGGBB, top row first.
@@ -85,9 +115,10 @@ protected:
     }
 
     // A quad over pixels [left, right) x [top, bottom) at depth z, with
-    // texel-centre coordinates of a tw x th texture (1:1 mapping).
+    // texel-centre coordinates of a tw x th texture (1:1 mapping), wound
+    // clockwise on screen unless counterClockwise.
     void DrawQuad(float left, float top, float right, float bottom, std::uint32_t colour, float tw = 1,
-                  float th = 1, float z = 0)
+                  float th = 1, float z = 0, bool counterClockwise = false)
     {
         const float half = float(size_) / 2.0f;
         auto cx = [half](float x) { return (x - half) / half; };
@@ -97,7 +128,9 @@ protected:
                                  {cx(right), cy(top), z, colour, u1, v0},
                                  {cx(right), cy(bottom), z, colour, u1, v1},
                                  {cx(left), cy(bottom), z, colour, u0, v1}};
-        const std::uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+        const std::uint16_t clockwise[6] = {0, 1, 2, 0, 2, 3};
+        const std::uint16_t anticlockwise[6] = {0, 2, 1, 0, 3, 2};
+        const std::uint16_t* indices = counterClockwise ? anticlockwise : clockwise;
         ASSERT_EQ(device_->DrawIndexedPrimitiveUP(d9::PT_TRIANGLELIST, 0, 4, 2, indices, d9::FMT_INDEX16, v,
                                                   sizeof(GLVertex2D)),
                   d9::D3D_OK);
@@ -115,6 +148,9 @@ protected:
     }
 
     const unsigned size_;
+    const bool inWindow_;
+    bool videoStarted_ = false;
+    vlos::OsWindow* window_ = nullptr;
     d9::Factory* factory_ = nullptr;
     d9::Device* device_ = nullptr;
     d9::VertexDeclaration* decl_ = nullptr;

@@ -1,0 +1,152 @@
+// Frames drawn straight into a window of the back buffer's size: the window
+// shows them upright before Present has to copy anything, a read of the back
+// buffer in the middle of a frame takes its colour, alpha, depth and stencil
+// out of the window whole, and the frame goes on where it was.
+#include <gtest/gtest.h>
+#include <cstdint>
+#include <vector>
+#include "GLDeviceFixture.h"
+
+namespace {
+
+using namespace d9;
+
+constexpr unsigned kSize = 8;
+constexpr DWORD kClearAll = CLEAR_TARGET | CLEAR_ZBUFFER | CLEAR_STENCIL;
+
+class GLWindowFrameTest : public vlxtest::GLDeviceFixture {
+protected:
+    GLWindowFrameTest() : GLDeviceFixture(kSize, true) {}
+
+    void SetViewport(unsigned x, unsigned y, unsigned width, unsigned height)
+    {
+        Viewport viewport;
+        viewport.x = x;
+        viewport.y = y;
+        viewport.width = width;
+        viewport.height = height;
+        ASSERT_EQ(device_->SetViewport(&viewport), D3D_OK);
+    }
+
+    // A frame that uses what flips between our images and the window: a
+    // clear bounded by a viewport off the top-left corner, a draw through
+    // another, culling by the winding on screen, and the depth test.
+    void DrawScene()
+    {
+        ASSERT_EQ(device_->Clear(0, nullptr, kClearAll, 0xFF0000FFu, 1.0f, 0), D3D_OK);
+        SetViewport(1, 2, 3, 2);
+        device_->Clear(0, nullptr, CLEAR_TARGET, 0xFF00FF00u, 1.0f, 0);
+        SetViewport(6, 0, 2, 3);
+        DrawFullQuad(0xFFFF00FFu);
+        SetViewport(0, 0, kSize, kSize);
+        device_->SetRenderState(RS_CULLMODE, CULL_CCW);
+        DrawQuad(0, 0, 4, 1, 0xFFFF0000u);
+        DrawQuad(4, 0, 6, 1, 0xFFFFFFFFu, 1, 1, 0, true);
+        device_->SetRenderState(RS_CULLMODE, CULL_NONE);
+        device_->SetRenderState(RS_ZENABLE, 1);
+        device_->SetRenderState(RS_ZFUNC, CMP_LESS);
+        DrawQuad(4, 4, 8, 8, 0xFFFFFF00u, 1, 1, 0.3f);
+        DrawQuad(5, 5, 8, 8, 0xFFFFFFFFu, 1, 1, 0.6f);
+        device_->SetRenderState(RS_ZENABLE, 0);
+    }
+
+    static std::vector<std::uint32_t> ExpectedScene()
+    {
+        std::vector<std::uint32_t> image(kSize * kSize, 0xFF0000FFu);
+        auto fill = [&image](unsigned left, unsigned top, unsigned right, unsigned bottom, std::uint32_t colour) {
+            for (unsigned y = top; y < bottom; ++y)
+                for (unsigned x = left; x < right; ++x) image[y * kSize + x] = colour;
+        };
+        fill(1, 2, 4, 4, 0xFF00FF00u);
+        fill(6, 0, 8, 3, 0xFFFF00FFu);
+        fill(0, 0, 4, 1, 0xFFFF0000u);
+        fill(4, 4, 8, 8, 0xFFFFFF00u);
+        return image;
+    }
+};
+
+TEST_F(GLWindowFrameTest, AFrameClearedWholeIsDrawnUprightInTheWindowAndReadsBackTheSame)
+{
+    UseDiffuseOnly();
+    DrawScene();
+    // Already in the window: Present has nothing to copy.
+    EXPECT_EQ(ReadWindow(), ExpectedScene());
+    ASSERT_EQ(device_->Present(), D3D_OK);
+    EXPECT_EQ(ReadWindow(), ExpectedScene());
+    DrawScene();
+    EXPECT_EQ(ReadBack(), ExpectedScene());
+    ASSERT_EQ(device_->Present(), D3D_OK);
+    EXPECT_EQ(ReadWindow(), ExpectedScene());
+}
+
+TEST_F(GLWindowFrameTest, AReadInTheMiddleOfAFrameKeepsItsAlphaDepthAndStencil)
+{
+    UseDiffuseOnly();
+    ASSERT_EQ(device_->Clear(0, nullptr, kClearAll, 0x800000FFu, 1.0f, 0), D3D_OK);
+    // The left half: nearer, and marked in the stencil.
+    device_->SetRenderState(RS_ZENABLE, 1);
+    device_->SetRenderState(RS_ZFUNC, CMP_LESS);
+    device_->SetRenderState(RS_STENCILENABLE, 1);
+    device_->SetRenderState(RS_STENCILFUNC, CMP_ALWAYS);
+    device_->SetRenderState(RS_STENCILPASS, STENCILOP_REPLACE);
+    device_->SetRenderState(RS_STENCILREF, 1);
+    DrawQuad(0, 0, 4, kSize, 0x40FF0000u, 1, 1, 0.2f);
+    std::vector<std::uint32_t> expected(kSize * kSize, 0x800000FFu);
+    for (unsigned y = 0; y < kSize; ++y)
+        for (unsigned x = 0; x < 4; ++x) expected[y * kSize + x] = 0x40FF0000u;
+    EXPECT_EQ(ReadBack(), expected);
+
+    // The frame goes on: a farther quad over everything shows on the right only.
+    device_->SetRenderState(RS_STENCILENABLE, 0);
+    DrawQuad(0, 0, kSize, kSize, 0xFF00FF00u, 1, 1, 0.5f);
+    for (unsigned y = 0; y < kSize; ++y)
+        for (unsigned x = 4; x < kSize; ++x) expected[y * kSize + x] = 0xFF00FF00u;
+    EXPECT_EQ(ReadBack(), expected);
+    const std::vector<unsigned char> stencil = ReadStencil();
+    for (unsigned y = 0; y < kSize; ++y)
+        for (unsigned x = 0; x < kSize; ++x) EXPECT_EQ(stencil[y * kSize + x], x < 4 ? 1 : 0) << x << "," << y;
+    ASSERT_EQ(device_->Present(), D3D_OK);
+    const std::vector<std::uint32_t> window = ReadWindow();
+    for (std::size_t i = 0; i < window.size(); ++i) EXPECT_EQ(window[i] & 0xFFFFFFu, expected[i] & 0xFFFFFFu) << i;
+}
+
+TEST_F(GLWindowFrameTest, WithoutADepthStencilSurfaceTheWindowsDepthIsNeitherTestedNorWritten)
+{
+    UseDiffuseOnly();
+    ASSERT_EQ(device_->Clear(0, nullptr, kClearAll, 0xFF000000u, 0.0f, 0), D3D_OK);
+    Surface* depth = nullptr;
+    ASSERT_EQ(device_->GetDepthStencilSurface(&depth), D3D_OK);
+    ASSERT_EQ(device_->SetDepthStencilSurface(nullptr), D3D_OK);
+    device_->SetRenderState(RS_ZENABLE, 1);
+    device_->SetRenderState(RS_ZFUNC, CMP_LESS);
+    device_->SetRenderState(RS_STENCILENABLE, 1);
+    device_->SetRenderState(RS_STENCILFUNC, CMP_EQUAL);
+    device_->SetRenderState(RS_STENCILREF, 7);
+    DrawFullQuad(0xFFFF0000u, 0.9f);
+    EXPECT_EQ(ReadWindow(), std::vector<std::uint32_t>(kSize * kSize, 0xFFFF0000u));
+    // The automatic surface comes back with the depth it was cleared to.
+    ASSERT_EQ(device_->SetDepthStencilSurface(depth), D3D_OK);
+    depth->Release();
+    device_->SetRenderState(RS_STENCILENABLE, 0);
+    DrawFullQuad(0xFF00FF00u, 0.5f);
+    EXPECT_EQ(ReadBack(), std::vector<std::uint32_t>(kSize * kSize, 0xFFFF0000u));
+}
+
+TEST_F(GLWindowFrameTest, AFrameThatDoesNotClearDrawsOverTheLastOne)
+{
+    UseDiffuseOnly();
+    ASSERT_EQ(device_->Clear(0, nullptr, kClearAll, 0xFF0000FFu, 1.0f, 0), D3D_OK);
+    DrawQuad(0, 0, 4, 4, 0xFFFF0000u);
+    ASSERT_EQ(device_->Present(), D3D_OK);
+    DrawQuad(4, 4, 8, 8, 0xFF00FF00u);
+    ASSERT_EQ(device_->Present(), D3D_OK);
+    std::vector<std::uint32_t> expected(kSize * kSize, 0xFF0000FFu);
+    for (unsigned y = 0; y < 4; ++y)
+        for (unsigned x = 0; x < 4; ++x) {
+            expected[y * kSize + x] = 0xFFFF0000u;
+            expected[(y + 4) * kSize + x + 4] = 0xFF00FF00u;
+        }
+    EXPECT_EQ(ReadWindow(), expected);
+}
+
+} // namespace

@@ -174,6 +174,8 @@ HRESULT GLDevice::Create(GLContext* context, PresentParameters* pp, GLDevice** o
     bindings.BindBuffer(GL_UNIFORM_BUFFER, device->psUbo_);
     glBufferData(GL_UNIFORM_BUFFER, sizeof(float) * 224 * 4 + sizeof(int) * 128, nullptr, GL_DYNAMIC_DRAW);
     glGenSamplers(8, device->samplers_);
+    // A device released while drawing into the window leaves the context's clip space upside down.
+    if (context->HasClipControl()) glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
     if (!device->ApplyPresentParameters(*pp)) {
         device->Release();
         return D3DERR_NOTAVAILABLE;

@@ -51,12 +51,11 @@ public:
         locked_ = false;
         if (name_) {
             this->Context()->Bindings().BindBuffer(target_, name_);
-            // A discarding lock gives the buffer new contents: draws of the old
-            // ones still queued keep theirs, and the write waits for none of them.
+            // A discarding lock gives the buffer new storage: draws of the old
+            // contents still queued keep theirs, and the write waits for none of them.
+            if (discard_) glBufferData(target_, GLsizeiptr(data_.size()), nullptr, GL_STREAM_DRAW);
             // A range that no queued draw reads is written without waiting for them.
-            if (discard_)
-                GLStreamRing::WriteDiscarding(target_, data_.size(), lockOffset_, data_.data() + lockOffset_, lockSize_);
-            else if (noOverwrite_)
+            if (noOverwrite_)
                 GLStreamRing::WriteUnsynchronised(target_, lockOffset_, data_.data() + lockOffset_, lockSize_);
             else
                 glBufferSubData(target_, GLintptr(lockOffset_), GLsizeiptr(lockSize_), data_.data() + lockOffset_);

@@ -24,16 +24,12 @@ std::size_t GLStreamRing::Write(GLBindings* bindings, const void* data, std::siz
     if (size == 0) return 0;
     bindings->BindBuffer(target_, name_);
     std::size_t offset = (used_ + align - 1) / align * align;
-    if (!allocated_ || capacity_ < size) {
+    if (!allocated_ || offset + size > capacity_) {
         // A larger write than ever grows the ring for good.
         while (capacity_ < size) capacity_ *= 2;
         glBufferData(target_, GLsizeiptr(capacity_), nullptr, GL_STREAM_DRAW);
         allocated_ = true;
         offset = 0;
-    } else if (offset + size > capacity_) {
-        WriteDiscarding(target_, capacity_, 0, data, size);
-        used_ = size;
-        return 0;
     }
     WriteUnsynchronised(target_, offset, data, size);
     used_ = offset + size;
@@ -50,19 +46,6 @@ void GLStreamRing::WriteUnsynchronised(GLenum target, std::size_t offset, const 
     } else {
         glBufferSubData(target, GLintptr(offset), GLsizeiptr(size), data);
     }
-}
-
-void GLStreamRing::WriteDiscarding(GLenum target, std::size_t capacity, std::size_t offset, const void* data,
-                                   std::size_t size)
-{
-    void* at = glMapBufferRange(target, GLintptr(offset), GLsizeiptr(size), GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
-    if (at) {
-        std::memcpy(at, data, size);
-        glUnmapBuffer(target);
-        return;
-    }
-    glBufferData(target, GLsizeiptr(capacity), nullptr, GL_STREAM_DRAW);
-    glBufferSubData(target, GLintptr(offset), GLsizeiptr(size), data);
 }
 
 } // namespace d9

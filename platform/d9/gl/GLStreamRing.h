@@ -1,8 +1,8 @@
 #pragma once
 // A GL buffer that draws from processor memory stream through: each write
 // goes after the last one, unsynchronised, and a write that does not fit
-// discards the contents (the driver keeps the old ones for the draws that
-// read them) and starts again at the front. The buffer name never changes, so
+// orphans the storage (the driver keeps the old one for the draws that read
+// it) and starts again at the front. The buffer name never changes, so
 // attribute pointers set on it stay valid.
 #include <epoxy/gl.h>
 #include <cstddef>
@@ -24,12 +24,6 @@ public:
     // Copies size bytes to offset of the buffer bound to target without
     // waiting for the draws queued on it: none of them may read that range.
     static void WriteUnsynchronised(GLenum target, std::size_t offset, const void* data, std::size_t size);
-    // Gives the buffer bound to target fresh contents, size bytes at offset
-    // and the rest undefined, without waiting for the draws queued on the old
-    // ones, which keep them. Unlike a new data store, the storage is renamed
-    // by the driver only where it is still in use.
-    static void WriteDiscarding(GLenum target, std::size_t capacity, std::size_t offset, const void* data,
-                                std::size_t size);
 
 private:
     GLenum target_ = GL_ARRAY_BUFFER;

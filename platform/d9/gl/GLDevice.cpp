@@ -687,7 +687,8 @@ HRESULT GLDevice::SetDepthStencilSurface(Surface* surface)
     GLSurface* s = static_cast<GLSurface*>(surface);
     if (s && s->GetKind() != GLSurface::DEPTH_BUFFER) return D3DERR_INVALIDCALL;
     Replace(depthStencil_, s);
-    framebufferDirty_ = true;
+    // In the window, whether depth and stencil are tested follows whether a surface is set.
+    framebufferDirty_ = stateDirty_ = true;
     return D3D_OK;
 }
 

@@ -132,6 +132,29 @@ TEST_F(GLWindowFrameTest, WithoutADepthStencilSurfaceTheWindowsDepthIsNeitherTes
     EXPECT_EQ(ReadBack(), std::vector<std::uint32_t>(kSize * kSize, 0xFFFF0000u));
 }
 
+TEST_F(GLWindowFrameTest, TakingTheDepthStencilSurfaceAwayAndBackTurnsTheWindowsDepthTestOffAndOn)
+{
+    UseDiffuseOnly();
+    device_->SetRenderState(RS_ZENABLE, 1);
+    device_->SetRenderState(RS_ZFUNC, CMP_LESS);
+    ASSERT_EQ(device_->Clear(0, nullptr, kClearAll, 0xFF000000u, 1.0f, 0), D3D_OK);
+    DrawFullQuad(0xFFFF0000u, 0.5f);
+    Surface* depth = nullptr;
+    ASSERT_EQ(device_->GetDepthStencilSurface(&depth), D3D_OK);
+    // Nothing else changes between the draws: no surface, no depth test.
+    ASSERT_EQ(device_->SetDepthStencilSurface(nullptr), D3D_OK);
+    DrawQuad(0, 0, kSize, 4, 0xFF00FF00u, 1, 1, 0.8f);
+    EXPECT_EQ(ReadWindow()[0], 0xFF00FF00u);
+    // The surface back: the far quad stays behind what was drawn first.
+    ASSERT_EQ(device_->SetDepthStencilSurface(depth), D3D_OK);
+    depth->Release();
+    DrawQuad(0, 4, kSize, kSize, 0xFF0000FFu, 1, 1, 0.8f);
+    std::vector<std::uint32_t> expected(kSize * kSize, 0xFFFF0000u);
+    for (unsigned i = 0; i < kSize * 4; ++i) expected[i] = 0xFF00FF00u;
+    EXPECT_EQ(ReadWindow(), expected);
+    EXPECT_EQ(ReadBack(), expected);
+}
+
 TEST_F(GLWindowFrameTest, AFrameThatDoesNotClearDrawsOverTheLastOne)
 {
     UseDiffuseOnly();

@@ -217,4 +217,27 @@ TEST_F(GLWindowFrameTest, ADeviceMadeAfterOneThatDrewIntoTheWindowDrawsItsOwnIma
     back->Release();
 }
 
+TEST_F(GLWindowFrameTest, AnotherDeviceMadeAndReleasedInTheMiddleOfAFrameLeavesItUpright)
+{
+    UseDiffuseOnly();
+    ASSERT_EQ(device_->Clear(0, nullptr, kClearAll, 0xFF0000FFu, 1.0f, 0), D3D_OK);
+    DrawQuad(0, 0, kSize, 1, 0xFFFF0000u);
+    // The devices share one context: a second one, kept for its own back buffer.
+    PresentParameters pp;
+    pp.backBufferWidth = pp.backBufferHeight = 2 * kSize;
+    pp.backBufferFormat = FMT_A8R8G8B8;
+    pp.windowed = true;
+    Device* other = nullptr;
+    ASSERT_EQ(factory_->CreateDevice(0, DEVTYPE_HAL, nullptr, CREATE_HARDWARE_VERTEXPROCESSING, &pp, &other), D3D_OK);
+    other->Release();
+    DrawQuad(0, kSize - 1, kSize, kSize, 0xFF00FF00u);
+    ASSERT_EQ(device_->Present(), D3D_OK);
+    std::vector<std::uint32_t> expected(kSize * kSize, 0xFF0000FFu);
+    for (unsigned x = 0; x < kSize; ++x) {
+        expected[x] = 0xFFFF0000u;
+        expected[(kSize - 1) * kSize + x] = 0xFF00FF00u;
+    }
+    EXPECT_EQ(ReadWindow(), expected);
+}
+
 } // namespace

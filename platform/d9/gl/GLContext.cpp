@@ -174,6 +174,13 @@ void GLContext::DrawableSize(int* width, int* height) const
     }
 }
 
+void GLContext::SetClipUpperLeft(bool upperLeft)
+{
+    if (!clipControl_ || upperLeft == clipUpperLeft_) return;
+    glClipControl(upperLeft ? GL_UPPER_LEFT : GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+    clipUpperLeft_ = upperLeft;
+}
+
 bool GLContext::Reserve(std::uint64_t bytes)
 {
     if (used_ + bytes > budget_) return false;

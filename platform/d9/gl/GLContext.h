@@ -26,6 +26,9 @@ public:
     void* Window() const { return window_; }
     bool OwnsWindow() const { return ownsWindow_; }
     bool HasClipControl() const { return clipControl_; }
+    // Turns clip space upside down (upperLeft) or back, for whichever device
+    // draws next: the devices share this context and its clip space.
+    void SetClipUpperLeft(bool upperLeft);
     // False when DXT textures are decoded on the processor and kept as RGBA8.
     bool HasS3tc() const { return s3tc_; }
     bool OnGLThread() const { return std::this_thread::get_id() == thread_; }
@@ -79,6 +82,7 @@ private:
     void* context_ = nullptr;
     bool ownsWindow_ = false;
     bool clipControl_ = false;
+    bool clipUpperLeft_ = false;
     bool s3tc_ = false;
     bool windowFits_ = false;
     std::thread::id thread_;

@@ -174,8 +174,6 @@ HRESULT GLDevice::Create(GLContext* context, PresentParameters* pp, GLDevice** o
     bindings.BindBuffer(GL_UNIFORM_BUFFER, device->psUbo_);
     glBufferData(GL_UNIFORM_BUFFER, sizeof(float) * 224 * 4 + sizeof(int) * 128, nullptr, GL_DYNAMIC_DRAW);
     glGenSamplers(8, device->samplers_);
-    // A device released while drawing into the window leaves the context's clip space upside down.
-    if (context->HasClipControl()) glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
     if (!device->ApplyPresentParameters(*pp)) {
         device->Release();
         return D3DERR_NOTAVAILABLE;
@@ -465,12 +463,13 @@ bool GLDevice::BindDrawFramebuffer(bool clearsBackBuffer)
     // Without a depth-stencil surface the window's own goes unused (ApplyRenderStates).
     const bool toWindow = inWindow_ && renderTarget_ == backBuffer_ && (!depthStencil_ || depthStencil_ == autoDepth_);
     if (toWindow != drawingToWindow_) {
-        // The window's rows run bottom-up: its clip space is turned upside
-        // down, so that programs and rasterisation see our images' rows.
         drawingToWindow_ = toWindow;
-        glClipControl(toWindow ? GL_UPPER_LEFT : GL_LOWER_LEFT, GL_ZERO_TO_ONE);
         stateDirty_ = true;
     }
+    // The window's rows run bottom-up: its clip space is turned upside down,
+    // so that programs and rasterisation see our images' rows. Another device
+    // of the context may have turned it since this one last drew.
+    Context()->SetClipUpperLeft(toWindow);
     if (toWindow) {
         Context()->Bindings().BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         return true;
@@ -687,7 +686,8 @@ HRESULT GLDevice::SetDepthStencilSurface(Surface* surface)
     GLSurface* s = static_cast<GLSurface*>(surface);
     if (s && s->GetKind() != GLSurface::DEPTH_BUFFER) return D3DERR_INVALIDCALL;
     Replace(depthStencil_, s);
-    framebufferDirty_ = true;
+    // In the window, whether depth and stencil are tested follows whether a surface is set.
+    framebufferDirty_ = stateDirty_ = true;
     return D3D_OK;
 }
 

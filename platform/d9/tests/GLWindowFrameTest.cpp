@@ -63,7 +63,119 @@ protected:
         fill(4, 4, 8, 8, 0xFFFFFF00u);
         return image;
     }
+    // Starts again from the device's first state: a reset, and the fixture's drawing states.
+    void Restart()
+    {
+        PresentParameters pp;
+        pp.backBufferWidth = pp.backBufferHeight = kSize;
+        pp.backBufferFormat = FMT_A8R8G8B8;
+        pp.windowed = true;
+        pp.enableAutoDepthStencil = true;
+        pp.autoDepthStencilFormat = FMT_D24S8;
+        ASSERT_EQ(device_->Reset(&pp), D3D_OK);
+        device_->SetVertexDeclaration(decl_);
+        device_->SetRenderState(RS_LIGHTING, 0);
+        device_->SetRenderState(RS_ZENABLE, 0);
+        device_->SetRenderState(RS_CULLMODE, CULL_NONE);
+        UseDiffuseOnly();
+    }
+
+    // Three frames as the graphic module draws them: a texture drawn with the
+    // automatic depth surface and shown on the screen, reads of the back
+    // buffer during and after a frame, a frame that does not clear, stencil
+    // counts, and a copy of the depth surface tested against. What the window
+    // shows after each Present and what the reads return, in order. Without
+    // throughWindow, every whole clear is split in two: the frames stay in
+    // the device's own buffers.
+    std::vector<std::vector<std::uint32_t>> DrawFrames(bool throughWindow)
+    {
+        std::vector<std::vector<std::uint32_t>> seen;
+        auto clearAll = [&](D3DCOLOR colour) {
+            if (throughWindow) {
+                device_->Clear(0, nullptr, kClearAll, colour, 1.0f, 0);
+                return;
+            }
+            device_->Clear(0, nullptr, CLEAR_TARGET, colour, 1.0f, 0);
+            device_->Clear(0, nullptr, CLEAR_ZBUFFER | CLEAR_STENCIL, colour, 1.0f, 0);
+        };
+        auto present = [&] {
+            EXPECT_EQ(device_->Present(), D3D_OK);
+            seen.push_back(ReadWindow());
+        };
+        Surface* back = nullptr;
+        Surface* autoDepth = nullptr;
+        Surface* copy = nullptr;
+        Texture* texture = nullptr;
+        Surface* level = nullptr;
+        device_->GetBackBuffer(&back);
+        device_->GetDepthStencilSurface(&autoDepth);
+        EXPECT_EQ(device_->CreateDepthStencilSurface(kSize, kSize, FMT_D24S8, MultiSampleType(0), 0, false, &copy),
+                  D3D_OK);
+        EXPECT_EQ(device_->CreateTexture(kSize, kSize, 1, USAGE_RENDERTARGET, FMT_A8R8G8B8, POOL_DEFAULT, &texture),
+                  D3D_OK);
+        texture->GetSurfaceLevel(0, &level);
+
+        clearAll(0xFF202020u);
+        device_->SetRenderState(RS_ZENABLE, 1);
+        device_->SetRenderState(RS_ZFUNC, CMP_LESS);
+        DrawQuad(1, 1, 5, 5, 0xFFFF0000u, 1, 1, 0.5f);
+        device_->SetRenderTarget(0, level);
+        device_->Clear(0, nullptr, CLEAR_TARGET, 0x80000080u, 1.0f, 0);
+        DrawQuad(0, 0, kSize, kSize, 0xFF00FF00u, 1, 1, 0.7f);
+        device_->SetRenderTarget(0, back);
+        seen.push_back(ReadBack());
+        device_->SetRenderState(RS_ZENABLE, 0);
+        device_->SetTexture(0, texture);
+        device_->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
+        device_->SetTextureStageState(0, TSS_ALPHAOP, TOP_SELECTARG1);
+        DrawQuad(4, 4, kSize, kSize, 0xFFFFFFFFu, kSize, kSize);
+        device_->SetTexture(0, nullptr);
+        UseDiffuseOnly();
+        DrawQuad(0, 6, 2, kSize, 0xFF0000FFu);
+        present();
+        seen.push_back(ReadBack());
+
+        DrawQuad(6, 0, kSize, 2, 0xFFFFFF00u);
+        present();
+
+        clearAll(0xFF000000u);
+        device_->SetRenderState(RS_ZENABLE, 1);
+        device_->SetRenderState(RS_STENCILENABLE, 1);
+        device_->SetRenderState(RS_STENCILPASS, STENCILOP_INCR);
+        device_->SetRenderState(RS_COLORWRITEENABLE, 0);
+        DrawQuad(0, 0, 5, 5, 0xFFFFFFFFu, 1, 1, 0.3f);
+        DrawQuad(3, 3, 7, 7, 0xFFFFFFFFu, 1, 1, 0.6f);
+        device_->SetRenderState(RS_COLORWRITEENABLE, 0xF);
+        device_->SetRenderState(RS_STENCILFUNC, CMP_EQUAL);
+        device_->SetRenderState(RS_STENCILREF, 2);
+        device_->SetRenderState(RS_STENCILPASS, STENCILOP_KEEP);
+        device_->SetRenderState(RS_ZENABLE, 0);
+        DrawFullQuad(0xFF00FFFFu);
+        device_->SetRenderState(RS_STENCILENABLE, 0);
+        EXPECT_EQ(device_->StretchRect(autoDepth, nullptr, copy, nullptr, TEXF_POINT), D3D_OK);
+        device_->SetDepthStencilSurface(copy);
+        device_->SetRenderState(RS_ZENABLE, 1);
+        DrawQuad(0, 0, kSize, 4, 0xFFFF8000u, 1, 1, 0.5f);
+        device_->SetDepthStencilSurface(autoDepth);
+        DrawQuad(0, 4, kSize, kSize, 0xFF8000FFu, 1, 1, 0.5f);
+        present();
+        seen.push_back(ReadBack());
+
+        for (Surface* surface : {back, autoDepth, copy, level}) surface->Release();
+        texture->Release();
+        return seen;
+    }
 };
+
+TEST_F(GLWindowFrameTest, FramesThroughTheWindowMatchTheSameFramesInTheDevicesOwnBuffers)
+{
+    Restart();
+    const std::vector<std::vector<std::uint32_t>> own = DrawFrames(false);
+    Restart();
+    const std::vector<std::vector<std::uint32_t>> window = DrawFrames(true);
+    ASSERT_EQ(window.size(), own.size());
+    for (std::size_t i = 0; i < own.size(); ++i) EXPECT_EQ(window[i], own[i]) << "image " << i;
+}
 
 TEST_F(GLWindowFrameTest, AFrameClearedWholeIsDrawnUprightInTheWindowAndReadsBackTheSame)
 {
@@ -132,6 +244,29 @@ TEST_F(GLWindowFrameTest, WithoutADepthStencilSurfaceTheWindowsDepthIsNeitherTes
     EXPECT_EQ(ReadBack(), std::vector<std::uint32_t>(kSize * kSize, 0xFFFF0000u));
 }
 
+TEST_F(GLWindowFrameTest, TakingTheDepthStencilSurfaceAwayAndBackTurnsTheWindowsDepthTestOffAndOn)
+{
+    UseDiffuseOnly();
+    device_->SetRenderState(RS_ZENABLE, 1);
+    device_->SetRenderState(RS_ZFUNC, CMP_LESS);
+    ASSERT_EQ(device_->Clear(0, nullptr, kClearAll, 0xFF000000u, 1.0f, 0), D3D_OK);
+    DrawFullQuad(0xFFFF0000u, 0.5f);
+    Surface* depth = nullptr;
+    ASSERT_EQ(device_->GetDepthStencilSurface(&depth), D3D_OK);
+    // Nothing else changes between the draws: no surface, no depth test.
+    ASSERT_EQ(device_->SetDepthStencilSurface(nullptr), D3D_OK);
+    DrawQuad(0, 0, kSize, 4, 0xFF00FF00u, 1, 1, 0.8f);
+    EXPECT_EQ(ReadWindow()[0], 0xFF00FF00u);
+    // The surface back: the far quad stays behind what was drawn first.
+    ASSERT_EQ(device_->SetDepthStencilSurface(depth), D3D_OK);
+    depth->Release();
+    DrawQuad(0, 4, kSize, kSize, 0xFF0000FFu, 1, 1, 0.8f);
+    std::vector<std::uint32_t> expected(kSize * kSize, 0xFFFF0000u);
+    for (unsigned i = 0; i < kSize * 4; ++i) expected[i] = 0xFF00FF00u;
+    EXPECT_EQ(ReadWindow(), expected);
+    EXPECT_EQ(ReadBack(), expected);
+}
+
 TEST_F(GLWindowFrameTest, AFrameThatDoesNotClearDrawsOverTheLastOne)
 {
     UseDiffuseOnly();
@@ -192,6 +327,29 @@ TEST_F(GLWindowFrameTest, ADeviceMadeAfterOneThatDrewIntoTheWindowDrawsItsOwnIma
     copy->UnlockRect();
     copy->Release();
     back->Release();
+}
+
+TEST_F(GLWindowFrameTest, AnotherDeviceMadeAndReleasedInTheMiddleOfAFrameLeavesItUpright)
+{
+    UseDiffuseOnly();
+    ASSERT_EQ(device_->Clear(0, nullptr, kClearAll, 0xFF0000FFu, 1.0f, 0), D3D_OK);
+    DrawQuad(0, 0, kSize, 1, 0xFFFF0000u);
+    // The devices share one context: a second one, kept for its own back buffer.
+    PresentParameters pp;
+    pp.backBufferWidth = pp.backBufferHeight = 2 * kSize;
+    pp.backBufferFormat = FMT_A8R8G8B8;
+    pp.windowed = true;
+    Device* other = nullptr;
+    ASSERT_EQ(factory_->CreateDevice(0, DEVTYPE_HAL, nullptr, CREATE_HARDWARE_VERTEXPROCESSING, &pp, &other), D3D_OK);
+    other->Release();
+    DrawQuad(0, kSize - 1, kSize, kSize, 0xFF00FF00u);
+    ASSERT_EQ(device_->Present(), D3D_OK);
+    std::vector<std::uint32_t> expected(kSize * kSize, 0xFF0000FFu);
+    for (unsigned x = 0; x < kSize; ++x) {
+        expected[x] = 0xFFFF0000u;
+        expected[(kSize - 1) * kSize + x] = 0xFF00FF00u;
+    }
+    EXPECT_EQ(ReadWindow(), expected);
 }
 
 } // namespace

@@ -207,6 +207,8 @@ GLDevice::~GLDevice()
 bool GLDevice::ApplyPresentParameters(const PresentParameters& pp)
 {
     if (pp.backBufferWidth == 0 || pp.backBufferHeight == 0) return false;
+    // Whatever the reset leaves, the back buffer is in our own buffers again.
+    inWindow_ = swappedInWindow_ = false;
     const unsigned samples = pp.multiSampleType > 1 ? pp.multiSampleType : 0;
     if (samples > unsigned(Context()->MaxSamples())) return false;
     if (!backBuffer_) {
@@ -239,7 +241,6 @@ bool GLDevice::ApplyPresentParameters(const PresentParameters& pp)
     }
     SDL_GL_SetSwapInterval(pp.presentationInterval == PRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
     pp_ = pp;
-    inWindow_ = false;
     Replace(renderTarget_, backBuffer_);
     Replace(depthStencil_, autoDepth_);
     SetDefaultState();
@@ -330,9 +331,10 @@ HRESULT GLDevice::Present()
     if (cooperative_ != Cooperative::OK) return D3DERR_DEVICELOST;
     SDL_Window* window = static_cast<SDL_Window*>(Context()->Window());
     if (inWindow_) {
-        // The frame is in the window already. The next one goes on there,
-        // over what the swap left, as long as the window keeps its size.
+        // The frame is in the window already. The next one goes on there as
+        // long as the window keeps its size.
         SDL_GL_SwapWindow(window);
+        swappedInWindow_ = true;
         inWindow_ = WindowCanHoldBackBuffer();
         return PresentResult();
     }
@@ -421,7 +423,9 @@ void GLDevice::AttachToFramebuffer(GLuint fbo, GLSurface* surface, bool colour)
 
 bool GLDevice::WindowCanHoldBackBuffer() const
 {
-    if (!Context()->WindowFitsBackBuffer() || !Context()->HasClipControl() || backBuffer_->Samples() > 1) return false;
+    if (framesOutOfWindow_ || !Context()->WindowFitsBackBuffer() || !Context()->HasClipControl() ||
+        backBuffer_->Samples() > 1)
+        return false;
     if (autoDepth_ && (autoDepth_->GetFormat() != FMT_D24S8 || autoDepth_->Samples() > 1)) return false;
     int width = 0, height = 0;
     Context()->DrawableSize(&width, &height);
@@ -430,7 +434,12 @@ bool GLDevice::WindowCanHoldBackBuffer() const
 
 void GLDevice::MoveBackBufferOutOfWindow()
 {
-    inWindow_ = false;
+    // A program that reads or draws over a frame it presented: what a window
+    // holds after a swap is kept by some drivers only. This frame goes on from
+    // what the swap left, and every later one stays in our own buffers, which
+    // keep the back buffer across Present.
+    if (swappedInWindow_) framesOutOfWindow_ = true;
+    inWindow_ = swappedInWindow_ = false;
     const GLint w = GLint(backBuffer_->Width()), h = GLint(backBuffer_->Height());
     AttachToFramebuffer(drawFbo2_, backBuffer_, true);
     AttachToFramebuffer(drawFbo2_, autoDepth_, false);
@@ -457,11 +466,17 @@ GLint GLDevice::ViewportRow() const
 
 bool GLDevice::BindDrawFramebuffer(bool clearsBackBuffer)
 {
-    if (clearsBackBuffer && !inWindow_ && renderTarget_ == backBuffer_ && depthStencil_ == autoDepth_ &&
-        WindowCanHoldBackBuffer())
-        inWindow_ = true;
+    if (clearsBackBuffer && renderTarget_ == backBuffer_ && depthStencil_ == autoDepth_) {
+        if (!inWindow_ && WindowCanHoldBackBuffer()) inWindow_ = true;
+        // The clear replaces the frame presented before.
+        swappedInWindow_ = false;
+    }
     // Without a depth-stencil surface the window's own goes unused (ApplyRenderStates).
-    const bool toWindow = inWindow_ && renderTarget_ == backBuffer_ && (!depthStencil_ || depthStencil_ == autoDepth_);
+    bool toWindow = inWindow_ && renderTarget_ == backBuffer_ && (!depthStencil_ || depthStencil_ == autoDepth_);
+    if (toWindow && swappedInWindow_) {
+        MoveBackBufferOutOfWindow();
+        toWindow = false;
+    }
     if (toWindow != drawingToWindow_) {
         drawingToWindow_ = toWindow;
         stateDirty_ = true;

@@ -18,7 +18,9 @@ namespace d9 {
 // frames are drawn straight there and Present only swaps. Anything that needs
 // the back buffer or that depth-stencil surface as a surface of ours first
 // copies them into our renderbuffers, where the frame goes on; Present then
-// stretches the back buffer, upside down, onto the window.
+// stretches the back buffer, upside down, onto the window. A program that
+// reads or draws over a frame it presented has its later frames kept in our
+// renderbuffers, as a window's pixels after a swap are kept by some drivers only.
 class GLDevice : public GLRefCounted<Device> {
 public:
     static HRESULT Create(GLContext* context, PresentParameters* pp, GLDevice** out);
@@ -145,6 +147,10 @@ private:
     // The back buffer's and the automatic depth-stencil's pixels are in the
     // window's framebuffer, not in their renderbuffers.
     bool inWindow_ = false;
+    // The window was swapped since the back buffer's last clear there.
+    bool swappedInWindow_ = false;
+    // Frames no longer move into the window: the program kept using one it had presented.
+    bool framesOutOfWindow_ = false;
     // The bound draw framebuffer is the window's: rows run bottom-up.
     bool drawingToWindow_ = false;
     bool framebufferDirty_ = true;

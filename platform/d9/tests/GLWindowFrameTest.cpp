@@ -352,4 +352,39 @@ TEST_F(GLWindowFrameTest, AnotherDeviceMadeAndReleasedInTheMiddleOfAFrameLeavesI
     EXPECT_EQ(ReadWindow(), expected);
 }
 
+// What a window holds after a swap is kept by some drivers only: a program
+// that goes on using a frame it presented, to draw over it or to read it, has
+// that frame from what the swap left and its later frames kept in the
+// device's own buffers, which survive Present.
+TEST_F(GLWindowFrameTest, AProgramThatUsesAPresentedFrameHasItsLaterFramesKeptInTheDevice)
+{
+    for (bool reads : {false, true}) {
+        SCOPED_TRACE(reads ? "a read" : "a draw");
+        TearDown();
+        SetUp();
+        UseDiffuseOnly();
+        std::vector<std::uint32_t> first(kSize * kSize, 0xFF0000FFu);
+        for (unsigned x = 0; x < 4; ++x) first[x] = 0xFFFF0000u;
+        ASSERT_EQ(device_->Clear(0, nullptr, kClearAll, 0xFF0000FFu, 1.0f, 0), D3D_OK);
+        DrawQuad(0, 0, 4, 1, 0xFFFF0000u);
+        // Drawn into the window: it holds the frame before Present.
+        EXPECT_EQ(ReadWindow(), first);
+        ASSERT_EQ(device_->Present(), D3D_OK);
+        std::vector<std::uint32_t> next = first;
+        if (reads) {
+            EXPECT_EQ(ReadBack(), first);
+        } else {
+            DrawQuad(4, 0, 8, 1, 0xFF00FF00u);
+            for (unsigned x = 4; x < kSize; ++x) next[x] = 0xFF00FF00u;
+        }
+        ASSERT_EQ(device_->Present(), D3D_OK);
+        EXPECT_EQ(ReadWindow(), next);
+        // Kept in the device until Present copies it to the window.
+        ASSERT_EQ(device_->Clear(0, nullptr, kClearAll, 0xFF000000u, 1.0f, 0), D3D_OK);
+        EXPECT_EQ(ReadWindow(), next);
+        ASSERT_EQ(device_->Present(), D3D_OK);
+        EXPECT_EQ(ReadWindow(), std::vector<std::uint32_t>(kSize * kSize, 0xFF000000u));
+    }
+}
+
 } // namespace

@@ -37,9 +37,27 @@ protected:
         factory_ = d9::CreateGLFactory(window_ ? window_->NativeHandle() : nullptr);
         if (!factory_) GTEST_SKIP() << "no GL 3.3 context can be made here";
         ASSERT_STREQ(SDL_GetCurrentVideoDriver(), "offscreen");
+        OpenDevice(size_);
+    }
+    void TearDown() override
+    {
+        CloseDevice();
+        if (factory_) factory_->Release();
+        factory_ = nullptr;
+        delete window_;
+        window_ = nullptr;
+        if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        videoStarted_ = false;
+    }
+
+    // A device of the factory with a square back buffer of the given side, the
+    // quads' vertex declaration set, and lighting, depth test and culling off.
+    void OpenDevice(unsigned side)
+    {
+        side_ = side;
         d9::PresentParameters pp;
-        pp.backBufferWidth = size_;
-        pp.backBufferHeight = size_;
+        pp.backBufferWidth = side;
+        pp.backBufferHeight = side;
         pp.backBufferFormat = d9::FMT_A8R8G8B8;
         pp.windowed = true;
         pp.enableAutoDepthStencil = true;
@@ -57,13 +75,12 @@ protected:
         device_->SetRenderState(d9::RS_ZENABLE, 0);
         device_->SetRenderState(d9::RS_CULLMODE, d9::CULL_NONE);
     }
-    void TearDown() override
+    void CloseDevice()
     {
         if (decl_) decl_->Release();
+        decl_ = nullptr;
         if (device_) device_->Release();
-        if (factory_) factory_->Release();
-        delete window_;
-        if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        device_ = nullptr;
     }
 
     // What the window's framebuffer holds, as 0xAARRGGBB words, top row first.
@@ -92,14 +109,14 @@ protected:
         d9::Surface* back = nullptr;
         d9::Surface* copy = nullptr;
         EXPECT_EQ(device_->GetBackBuffer(&back), d9::D3D_OK);
-        EXPECT_EQ(device_->CreateOffscreenPlainSurface(size_, size_, d9::FMT_A8R8G8B8, d9::POOL_SYSTEMMEM, &copy),
+        EXPECT_EQ(device_->CreateOffscreenPlainSurface(side_, side_, d9::FMT_A8R8G8B8, d9::POOL_SYSTEMMEM, &copy),
                   d9::D3D_OK);
         EXPECT_EQ(device_->GetRenderTargetData(back, copy), d9::D3D_OK);
         d9::LockedRect locked;
         copy->LockRect(&locked, nullptr, d9::LOCK_READONLY);
-        std::vector<std::uint32_t> pixels(std::size_t(size_) * size_);
-        for (unsigned y = 0; y < size_; ++y)
-            std::memcpy(&pixels[y * size_], static_cast<char*>(locked.bits) + y * unsigned(locked.pitch), size_ * 4);
+        std::vector<std::uint32_t> pixels(std::size_t(side_) * side_);
+        for (unsigned y = 0; y < side_; ++y)
+            std::memcpy(&pixels[y * side_], static_cast<char*>(locked.bits) + y * unsigned(locked.pitch), side_ * 4);
         copy->UnlockRect();
         copy->Release();
         back->Release();
@@ -147,8 +164,11 @@ protected:
         device_->SetTextureStageState(0, d9::TSS_ALPHAOP, d9::TOP_SELECTARG2);
     }
 
+    // The fixture's size: the window's, the first back buffer's, and the span of DrawQuad's pixels.
     const unsigned size_;
     const bool inWindow_;
+    // The side of the current device's back buffer.
+    unsigned side_ = 0;
     bool videoStarted_ = false;
     vlos::OsWindow* window_ = nullptr;
     d9::Factory* factory_ = nullptr;

@@ -289,44 +289,16 @@ TEST_F(GLWindowFrameTest, ADeviceMadeAfterOneThatDrewIntoTheWindowDrawsItsOwnIma
     UseDiffuseOnly();
     ASSERT_EQ(device_->Clear(0, nullptr, kClearAll, 0xFF0000FFu, 1.0f, 0), D3D_OK);
     DrawQuad(0, 0, kSize, 1, 0xFFFF0000u);
-    decl_->Release();
-    decl_ = nullptr;
-    device_->Release();
-    device_ = nullptr;
+    CloseDevice();
     // Twice the window's size: this one keeps its frames in its own back buffer.
-    PresentParameters pp;
-    pp.backBufferWidth = pp.backBufferHeight = 2 * kSize;
-    pp.backBufferFormat = FMT_A8R8G8B8;
-    pp.windowed = true;
-    pp.enableAutoDepthStencil = true;
-    pp.autoDepthStencilFormat = FMT_D24S8;
-    ASSERT_EQ(factory_->CreateDevice(0, DEVTYPE_HAL, nullptr, CREATE_HARDWARE_VERTEXPROCESSING, &pp, &device_),
-              D3D_OK);
-    const VertexElement elements[] = {{0, 0, DECLTYPE_FLOAT3, 0, DECLUSAGE_POSITION, 0},
-                                      {0, 12, DECLTYPE_D3DCOLOR, 0, DECLUSAGE_COLOR, 0},
-                                      {0, 16, DECLTYPE_FLOAT2, 0, DECLUSAGE_TEXCOORD, 0},
-                                      DECL_END};
-    ASSERT_EQ(device_->CreateVertexDeclaration(elements, &decl_), D3D_OK);
-    device_->SetVertexDeclaration(decl_);
-    device_->SetRenderState(RS_LIGHTING, 0);
-    device_->SetRenderState(RS_CULLMODE, CULL_NONE);
+    OpenDevice(2 * kSize);
     UseDiffuseOnly();
     ASSERT_EQ(device_->Clear(0, nullptr, kClearAll, 0xFF0000FFu, 1.0f, 0), D3D_OK);
     // The top half of the new back buffer, in the fixture's units of half its side.
     DrawQuad(0, 0, kSize, kSize / 2, 0xFFFF0000u);
-    Surface* back = nullptr;
-    Surface* copy = nullptr;
-    ASSERT_EQ(device_->GetBackBuffer(&back), D3D_OK);
-    ASSERT_EQ(device_->CreateOffscreenPlainSurface(2 * kSize, 2 * kSize, FMT_A8R8G8B8, POOL_SYSTEMMEM, &copy), D3D_OK);
-    ASSERT_EQ(device_->GetRenderTargetData(back, copy), D3D_OK);
-    LockedRect locked;
-    ASSERT_EQ(copy->LockRect(&locked, nullptr, LOCK_READONLY), D3D_OK);
-    const auto* pixels = static_cast<const std::uint32_t*>(locked.bits);
-    EXPECT_EQ(pixels[0], 0xFFFF0000u);
-    EXPECT_EQ(pixels[(2 * kSize - 1) * 2 * kSize], 0xFF0000FFu);
-    copy->UnlockRect();
-    copy->Release();
-    back->Release();
+    const std::vector<std::uint32_t> pixels = ReadBack();
+    EXPECT_EQ(pixels.front(), 0xFFFF0000u);
+    EXPECT_EQ(pixels.back(), 0xFF0000FFu);
 }
 
 TEST_F(GLWindowFrameTest, AnotherDeviceMadeAndReleasedInTheMiddleOfAFrameLeavesItUpright)
@@ -360,8 +332,8 @@ TEST_F(GLWindowFrameTest, AProgramThatUsesAPresentedFrameHasItsLaterFramesKeptIn
 {
     for (bool reads : {false, true}) {
         SCOPED_TRACE(reads ? "a read" : "a draw");
-        TearDown();
-        SetUp();
+        CloseDevice();
+        OpenDevice(kSize);
         UseDiffuseOnly();
         std::vector<std::uint32_t> first(kSize * kSize, 0xFF0000FFu);
         for (unsigned x = 0; x < 4; ++x) first[x] = 0xFFFF0000u;

@@ -344,10 +344,11 @@ private:
                         const char* name, const ClassFunctionEntry** out);
     int ClassParent(int classIndex);
     void PushUnitTable(lua_State* L, int unitIndex, lua_CFunction index, lua_CFunction newindex);
-    // The key is the text of the string at stack position 2 (the key of
-    // __index and __newindex).
-    int ResolveUnitKey(lua_State* L, IVLUnit* unit, const char* key);
-    int WriteUnitKey(lua_State* L, IVLUnit* unit, const char* key);
+    // The key is the text of the value at stack position 2 (the key of
+    // __index and __newindex), null when it has none; object is the unit
+    // object behind unit (VLUnit::Of), null for none.
+    int ResolveUnitKey(lua_State* L, IVLUnit* unit, VLUnit* object, const char* key);
+    int WriteUnitKey(lua_State* L, IVLUnit* unit, VLUnit* object, const char* key);
     int ReportNullUnit(lua_State* L, const char* key);
     // A script error to standard error, whatever the project's script log settings.
     void EchoScriptError(const char* text);
@@ -386,8 +387,17 @@ private:
     static int StructureGc(lua_State* L);
     static int ObjectGc(lua_State* L);
 
+    // A call's frame, with the unit object behind its unit found once for
+    // the call rather than at every attribute its self reaches.
+    struct UnitCallFrame {
+        LuaCallFrame face;
+        VLUnit* object;
+    };
+    // The running call's frame; null outside calls.
+    const UnitCallFrame* CurrentFrame() const { return callFrames_.empty() ? nullptr : &callFrames_.back(); }
+
     std::vector<LuaLibraryEntry> libraries_;
-    std::deque<LuaCallFrame> callFrames_;
+    std::deque<UnitCallFrame> callFrames_;
     // The live script threads, by thread.
     std::unordered_map<lua_State*, LoadedScript> loadedScripts_;
     // The Lua state whose threads every loaded script runs in.

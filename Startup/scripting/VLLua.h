@@ -413,6 +413,8 @@ private:
     // it, made with it: a frame calls one event in thousands of scripts.
     const void* scriptsRegistry_ = nullptr;
     int eventNames_[6] = {};
+    // The keys SetSelf writes at every call ("uidx" of self, the global "self"), made once likewise.
+    int selfKeys_[2] = {};
     int scriptThreads_ = 0;
     // The shared state's allocator: its slabs go back once the state is closed.
     VLLuaBlockPool scriptsPool_;

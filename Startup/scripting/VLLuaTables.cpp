@@ -289,6 +289,7 @@ int VLLua::UnitNewIndex(lua_State* L)
 // itself (HideGlobalsMetatable).
 int VLLua::SetSelf(lua_State* L, int unitIndex)
 {
+    const bool scripts = InScriptsState(L);
     lua_pushthread(L);
     lua_rawget(L, LUA_REGISTRYINDEX);
     if (!lua_istable(L, -1)) {
@@ -307,16 +308,24 @@ int VLLua::SetSelf(lua_State* L, int unitIndex)
         lua_rawset(L, -4);
         lua_setmetatable(L, -2);
         // A coroutine, or a script thread already let go, is not kept alive by it.
-        if (!InScriptsState(L) || IsScriptThread(L)) {
+        if (!scripts || IsScriptThread(L)) {
             lua_pushthread(L);
             lua_pushvalue(L, -2);
             lua_rawset(L, LUA_REGISTRYINDEX);
         }
     }
-    lua_pushliteral(L, "uidx");
+    if (scripts) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, selfKeys_[0]);
+    } else {
+        lua_pushliteral(L, "uidx");
+    }
     lua_pushnumber(L, unitIndex);
     lua_rawset(L, -3);
-    lua_pushliteral(L, "self");
+    if (scripts) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, selfKeys_[1]);
+    } else {
+        lua_pushliteral(L, "self");
+    }
     lua_insert(L, -2);
     lua_rawset(L, LUA_GLOBALSINDEX);
     return 0;

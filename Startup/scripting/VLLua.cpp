@@ -427,8 +427,17 @@ LuaCallFrame* VLLua::GetCurrentUnit()
 
 void VLLua::PushFrame(IVLUnit* unit, int unitIndex, int classIndex, lua_State* L, const char* name)
 {
-    callFrames_.push_back({{unit, classIndex}, VLUnit::Of(unit)});
+    callFrames_.push_back({{unit, classIndex}});
     activeCalls_.push_back({L, unitIndex, name});
+}
+
+VLUnit* VLLua::FrameObject(UnitCallFrame* frame)
+{
+    if (!frame->objectFound) {
+        frame->object = VLUnit::Of(frame->face.unit);
+        frame->objectFound = true;
+    }
+    return frame->object;
 }
 
 void VLLua::PopFrame()

@@ -388,13 +388,17 @@ private:
     static int ObjectGc(lua_State* L);
 
     // A call's frame, with the unit object behind its unit found once for
-    // the call rather than at every attribute its self reaches.
+    // the call, at the first attribute its self reaches, rather than at
+    // every one: the object stays the same while the call runs.
     struct UnitCallFrame {
         LuaCallFrame face;
-        VLUnit* object;
+        VLUnit* object = nullptr;
+        bool objectFound = false;
     };
     // The running call's frame; null outside calls.
-    const UnitCallFrame* CurrentFrame() const { return callFrames_.empty() ? nullptr : &callFrames_.back(); }
+    UnitCallFrame* CurrentFrame() { return callFrames_.empty() ? nullptr : &callFrames_.back(); }
+    // VLUnit::Of of the frame's unit.
+    static VLUnit* FrameObject(UnitCallFrame* frame);
 
     std::vector<LuaLibraryEntry> libraries_;
     std::deque<UnitCallFrame> callFrames_;

@@ -8,7 +8,6 @@
 #include "VLLuaStandardLibraries.h"
 #include "vlx/IVLLog.h"
 #include "vlx/IVLSerialize.h"
-#include "units/VLUnit.h"
 #include "vlx/IVLUnit.h"
 #include "vlx/IVLUnitFactory.h"
 
@@ -356,7 +355,7 @@ int VLLua::ExecuteFileFor(lua_State* L, const char* path, int pathKind, IVLUnit*
 int VLLua::RunForOwner(IVLUnit* owner, const std::function<int()>& run)
 {
     if (owner) owner->AddRef();
-    callFrames_.push_back({{owner, -1}, VLUnit::Of(owner)});
+    callFrames_.push_back({{owner, -1}});
     const int result = run();
     callFrames_.pop_back();
     if (owner) owner->Release();

@@ -334,19 +334,19 @@ int VLLua::SetSelf(lua_State* L, int unitIndex)
 int VLLua::SelfIndex(lua_State* L)
 {
     VLLua* lua = Instance();
-    const UnitCallFrame* frame = lua ? lua->CurrentFrame() : nullptr;
+    UnitCallFrame* frame = lua ? lua->CurrentFrame() : nullptr;
     if (!frame || !frame->face.unit) return 0;
     const char* key = lua_tostring(L, 2);
-    return lua->ResolveUnitKey(L, frame->face.unit, frame->object, key);
+    return lua->ResolveUnitKey(L, frame->face.unit, FrameObject(frame), key);
 }
 
 int VLLua::SelfNewIndex(lua_State* L)
 {
     VLLua* lua = Instance();
-    const UnitCallFrame* frame = lua ? lua->CurrentFrame() : nullptr;
+    UnitCallFrame* frame = lua ? lua->CurrentFrame() : nullptr;
     if (!frame || !frame->face.unit) return 0;
     const char* key = lua_tostring(L, 2);
-    lua->WriteUnitKey(L, frame->face.unit, frame->object, key);
+    lua->WriteUnitKey(L, frame->face.unit, FrameObject(frame), key);
     return 0;
 }
 

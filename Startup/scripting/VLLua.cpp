@@ -431,15 +431,6 @@ void VLLua::PushFrame(IVLUnit* unit, int unitIndex, int classIndex, lua_State* L
     activeCalls_.push_back({L, unitIndex, name});
 }
 
-VLUnit* VLLua::FrameObject(UnitCallFrame* frame)
-{
-    if (!frame->objectFound) {
-        frame->object = VLUnit::Of(frame->face.unit);
-        frame->objectFound = true;
-    }
-    return frame->object;
-}
-
 void VLLua::PopFrame()
 {
     if (!callFrames_.empty()) callFrames_.pop_back();

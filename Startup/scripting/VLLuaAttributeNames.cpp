@@ -29,11 +29,14 @@ VLLuaAttributeNames::Resolved VLLuaAttributeNames::Find(lua_State* L, int keyPos
         names.recent.fill(Recent{});
         names.revision = factory->AttributeRevision();
     }
-    Recent& recent = names.recent[RecentSlot(name)];
-    if (recent.name == name) return recent.resolved;
+    Recent* set = &names.recent[RecentSet(name)];
+    if (set[0].name == name) return set[0].resolved;
+    if (set[1].name == name) return set[1].resolved;
     const auto found = names.names.find(name);
     if (found != names.names.end()) {
-        recent = {name, found->second};
+        // The name seen last goes first; the one before it stays second.
+        set[1] = set[0];
+        set[0] = {name, found->second};
         return found->second;
     }
     factory->FindAttributeForScript(unit, name, &resolved.attribute, &resolved.element);

@@ -37,7 +37,9 @@ private:
         const char* name = nullptr;
         Resolved resolved{-1, 0};
     };
-    static constexpr std::size_t kRecent = 8; // the slot takes the top 3 bits of a 64-bit product
+    // Eight sets of two: two names that fall in one set both stay.
+    static constexpr std::size_t kRecentWays = 2;
+    static constexpr std::size_t kRecent = 8 * kRecentWays;
 
     struct ClassNames {
         u64 revision = ~0ull;
@@ -45,11 +47,13 @@ private:
         std::array<Recent, kRecent> recent{};
     };
 
-    // The place of a name among the recent ones, from all the bits of its
-    // address: strings from a pool of equal blocks lie a block's size apart.
-    static std::size_t RecentSlot(const char* name)
+    // The first place of a name's set among the recent ones, from all the
+    // bits of its address (the top 3 bits of a 64-bit product): strings from
+    // a pool of equal blocks lie a block's size apart.
+    static std::size_t RecentSet(const char* name)
     {
-        return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(name) * 0x9E3779B97F4A7C15ull) >> 61);
+        return kRecentWays *
+               static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(name) * 0x9E3779B97F4A7C15ull) >> 61);
     }
 
     // Keeps the string alive; false when the table of kept names is full.

@@ -331,6 +331,15 @@ int VLLua::SetSelf(lua_State* L, int unitIndex)
     return 0;
 }
 
+VLUnit* VLLua::FrameObject(UnitCallFrame* frame)
+{
+    if (!frame->objectFound) {
+        frame->object = VLUnit::Of(frame->face.unit);
+        frame->objectFound = true;
+    }
+    return frame->object;
+}
+
 int VLLua::SelfIndex(lua_State* L)
 {
     VLLua* lua = Instance();

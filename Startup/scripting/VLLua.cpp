@@ -422,12 +422,12 @@ LuaCallFrame* VLLua::GetCurrentUnit()
         g_noFrame = {nullptr, -1};
         return &g_noFrame;
     }
-    return &callFrames_.back();
+    return &callFrames_.back().face;
 }
 
 void VLLua::PushFrame(IVLUnit* unit, int unitIndex, int classIndex, lua_State* L, const char* name)
 {
-    callFrames_.push_back({unit, classIndex});
+    callFrames_.push_back({{unit, classIndex}});
     activeCalls_.push_back({L, unitIndex, name});
 }
 

@@ -344,10 +344,11 @@ private:
                         const char* name, const ClassFunctionEntry** out);
     int ClassParent(int classIndex);
     void PushUnitTable(lua_State* L, int unitIndex, lua_CFunction index, lua_CFunction newindex);
-    // The key is the text of the string at stack position 2 (the key of
-    // __index and __newindex).
-    int ResolveUnitKey(lua_State* L, IVLUnit* unit, const char* key);
-    int WriteUnitKey(lua_State* L, IVLUnit* unit, const char* key);
+    // The key is the text of the value at stack position 2 (the key of
+    // __index and __newindex), null when it has none; object is the unit
+    // object behind unit (VLUnit::Of), null for none.
+    int ResolveUnitKey(lua_State* L, IVLUnit* unit, VLUnit* object, const char* key);
+    int WriteUnitKey(lua_State* L, IVLUnit* unit, VLUnit* object, const char* key);
     int ReportNullUnit(lua_State* L, const char* key);
     // A script error to standard error, whatever the project's script log settings.
     void EchoScriptError(const char* text);
@@ -386,8 +387,21 @@ private:
     static int StructureGc(lua_State* L);
     static int ObjectGc(lua_State* L);
 
+    // A call's frame, with the unit object behind its unit found once for
+    // the call, at the first attribute its self reaches, rather than at
+    // every one: the object stays the same while the call runs.
+    struct UnitCallFrame {
+        LuaCallFrame face;
+        VLUnit* object = nullptr;
+        bool objectFound = false;
+    };
+    // The running call's frame; null outside calls.
+    UnitCallFrame* CurrentFrame() { return callFrames_.empty() ? nullptr : &callFrames_.back(); }
+    // VLUnit::Of of the frame's unit.
+    static VLUnit* FrameObject(UnitCallFrame* frame);
+
     std::vector<LuaLibraryEntry> libraries_;
-    std::deque<LuaCallFrame> callFrames_;
+    std::deque<UnitCallFrame> callFrames_;
     // The live script threads, by thread.
     std::unordered_map<lua_State*, LoadedScript> loadedScripts_;
     // The Lua state whose threads every loaded script runs in.
@@ -403,6 +417,8 @@ private:
     // it, made with it: a frame calls one event in thousands of scripts.
     const void* scriptsRegistry_ = nullptr;
     int eventNames_[6] = {};
+    // The keys SetSelf writes at every call ("uidx" of self, the global "self"), made once likewise.
+    int selfKeys_[2] = {};
     int scriptThreads_ = 0;
     // The shared state's allocator: its slabs go back once the state is closed.
     VLLuaBlockPool scriptsPool_;

@@ -11,11 +11,11 @@ char kKeptNames = 0;
 
 } // namespace
 
-VLLuaAttributeNames::Resolved VLLuaAttributeNames::Find(lua_State* L, int keyPosition, VLUnit* unit, bool cached)
+VLLuaAttributeNames::Resolved VLLuaAttributeNames::Find(lua_State* L, int keyPosition, const char* name, VLUnit* unit,
+                                                         bool cached)
 {
     Resolved resolved{-1, 0};
     VLUnitFactory* factory = VLUnitFactory::Instance();
-    const char* name = lua_tostring(L, keyPosition);
     if (!factory || !unit || !name) return resolved;
     const int classIndex = unit->GetClassIndex();
     if (!cached || classIndex < 0) {
@@ -26,10 +26,19 @@ VLLuaAttributeNames::Resolved VLLuaAttributeNames::Find(lua_State* L, int keyPos
     ClassNames& names = classes_[classIndex];
     if (names.revision != factory->AttributeRevision()) {
         names.names.clear();
+        names.recent.fill(Recent{});
         names.revision = factory->AttributeRevision();
     }
+    Recent* set = &names.recent[RecentSet(name)];
+    if (set[0].name == name) return set[0].resolved;
+    if (set[1].name == name) return set[1].resolved;
     const auto found = names.names.find(name);
-    if (found != names.names.end()) return found->second;
+    if (found != names.names.end()) {
+        // The name seen last goes first; the one before it stays second.
+        set[1] = set[0];
+        set[0] = {name, found->second};
+        return found->second;
+    }
     factory->FindAttributeForScript(unit, name, &resolved.attribute, &resolved.element);
     if (Keep(L, keyPosition)) names.names.emplace(name, resolved);
     return resolved;

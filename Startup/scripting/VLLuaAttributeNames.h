@@ -3,7 +3,9 @@
 // class. Lua interns its strings, so a name's text has one address while the
 // string lives: the address is the key, and the strings resolved are kept
 // alive in the scripts' registry so that no other text can take an address.
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 #include <lua.hpp>
@@ -20,18 +22,39 @@ public:
         s32 element;
     };
 
-    // The attribute the string at keyPosition reaches on the unit: resolved
-    // by the factory the first time, from the class's table afterwards. Only
-    // names of the shared scripts state are kept (cached true).
-    Resolved Find(lua_State* L, int keyPosition, VLUnit* unit, bool cached);
+    // The attribute the string at keyPosition, whose text is name (null for
+    // a key that is no string), reaches on the unit: resolved by the factory
+    // the first time, from the class's table afterwards. Only names of the
+    // shared scripts state are kept (cached true).
+    Resolved Find(lua_State* L, int keyPosition, const char* name, VLUnit* unit, bool cached);
     // Forgets every name: the state whose strings they were is closed.
     void Clear();
 
 private:
+    // A name seen lately, looked at before the table: a script reaches the
+    // same few names at every call.
+    struct Recent {
+        const char* name = nullptr;
+        Resolved resolved{-1, 0};
+    };
+    // Eight sets of two: two names that fall in one set both stay.
+    static constexpr std::size_t kRecentWays = 2;
+    static constexpr std::size_t kRecent = 8 * kRecentWays;
+
     struct ClassNames {
         u64 revision = ~0ull;
         std::unordered_map<const char*, Resolved> names;
+        std::array<Recent, kRecent> recent{};
     };
+
+    // The first place of a name's set among the recent ones, from all the
+    // bits of its address (the top 3 bits of a 64-bit product): strings from
+    // a pool of equal blocks lie a block's size apart.
+    static std::size_t RecentSet(const char* name)
+    {
+        return kRecentWays *
+               static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(name) * 0x9E3779B97F4A7C15ull) >> 61);
+    }
 
     // Keeps the string alive; false when the table of kept names is full.
     bool Keep(lua_State* L, int keyPosition);

@@ -355,7 +355,7 @@ int VLLua::ExecuteFileFor(lua_State* L, const char* path, int pathKind, IVLUnit*
 int VLLua::RunForOwner(IVLUnit* owner, const std::function<int()>& run)
 {
     if (owner) owner->AddRef();
-    callFrames_.push_back({owner, -1});
+    callFrames_.push_back({{owner, -1}});
     const int result = run();
     callFrames_.pop_back();
     if (owner) owner->Release();

@@ -84,6 +84,10 @@ lua_State* VLLua::NewScriptThread()
             lua_pushstring(scriptsState_, VLUnit::kScriptEvents[event]);
             eventNames_[event] = luaL_ref(scriptsState_, LUA_REGISTRYINDEX);
         }
+        lua_pushliteral(scriptsState_, "uidx");
+        selfKeys_[0] = luaL_ref(scriptsState_, LUA_REGISTRYINDEX);
+        lua_pushliteral(scriptsState_, "self");
+        selfKeys_[1] = luaL_ref(scriptsState_, LUA_REGISTRYINDEX);
     }
     if (!lua_checkstack(scriptsState_, 2)) return nullptr;
     lua_State* L = lua_newthread(scriptsState_);

@@ -213,13 +213,13 @@ int VLLua::NullUnitIsNull(lua_State* L)
     return 1;
 }
 
-int VLLua::ResolveUnitKey(lua_State* L, IVLUnit* unit, const char* key)
+int VLLua::ResolveUnitKey(lua_State* L, IVLUnit* unit, VLUnit* object, const char* keyText)
 {
     const int top = lua_gettop(L);
+    const char* key = keyText ? keyText : "";
     VLUnitFactory* factory = VLUnitFactory::Instance();
-    VLUnit* object = VLUnit::Of(unit);
     if (factory && object) {
-        const VLLuaAttributeNames::Resolved found = attributeNames_.Find(L, 2, object, InScriptsState(L));
+        const VLLuaAttributeNames::Resolved found = attributeNames_.Find(L, 2, keyText, object, InScriptsState(L));
         if (found.attribute >= 0 && factory->PushAttributeElement(L, object, found.attribute, found.element) == 0)
             return lua_gettop(L) > top ? 1 : 0;
     }
@@ -235,12 +235,12 @@ int VLLua::ResolveUnitKey(lua_State* L, IVLUnit* unit, const char* key)
     return 1;
 }
 
-int VLLua::WriteUnitKey(lua_State* L, IVLUnit* unit, const char* key)
+int VLLua::WriteUnitKey(lua_State* L, IVLUnit* unit, VLUnit* object, const char* keyText)
 {
+    const char* key = keyText ? keyText : "";
     VLUnitFactory* factory = VLUnitFactory::Instance();
-    VLUnit* object = VLUnit::Of(unit);
     if (factory && object) {
-        const VLLuaAttributeNames::Resolved found = attributeNames_.Find(L, 2, object, InScriptsState(L));
+        const VLLuaAttributeNames::Resolved found = attributeNames_.Find(L, 2, keyText, object, InScriptsState(L));
         if (found.attribute >= 0 && factory->WriteAttributeElement(L, object, found.attribute, found.element, key) == 0)
             return 0;
     }
@@ -263,7 +263,7 @@ int VLLua::UnitIndex(lua_State* L)
         return 0;
     }
     VLUnit* unit = lua->CheckLiveUnit(L, unitIndex, GenerationFromUpvalue(L, 2));
-    return unit ? lua->ResolveUnitKey(L, unit, key ? key : "") : 0;
+    return unit ? lua->ResolveUnitKey(L, unit, unit, key) : 0;
 }
 
 int VLLua::UnitNewIndex(lua_State* L)
@@ -277,7 +277,7 @@ int VLLua::UnitNewIndex(lua_State* L)
         return 0;
     }
     if (VLUnit* unit = lua->CheckLiveUnit(L, unitIndex, GenerationFromUpvalue(L, 2)))
-        lua->WriteUnitKey(L, unit, key ? key : "");
+        lua->WriteUnitKey(L, unit, unit, key);
     return 0;
 }
 
@@ -289,6 +289,7 @@ int VLLua::UnitNewIndex(lua_State* L)
 // itself (HideGlobalsMetatable).
 int VLLua::SetSelf(lua_State* L, int unitIndex)
 {
+    const bool scripts = InScriptsState(L);
     lua_pushthread(L);
     lua_rawget(L, LUA_REGISTRYINDEX);
     if (!lua_istable(L, -1)) {
@@ -307,37 +308,54 @@ int VLLua::SetSelf(lua_State* L, int unitIndex)
         lua_rawset(L, -4);
         lua_setmetatable(L, -2);
         // A coroutine, or a script thread already let go, is not kept alive by it.
-        if (!InScriptsState(L) || IsScriptThread(L)) {
+        if (!scripts || IsScriptThread(L)) {
             lua_pushthread(L);
             lua_pushvalue(L, -2);
             lua_rawset(L, LUA_REGISTRYINDEX);
         }
     }
-    lua_pushliteral(L, "uidx");
+    if (scripts) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, selfKeys_[0]);
+    } else {
+        lua_pushliteral(L, "uidx");
+    }
     lua_pushnumber(L, unitIndex);
     lua_rawset(L, -3);
-    lua_pushliteral(L, "self");
+    if (scripts) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, selfKeys_[1]);
+    } else {
+        lua_pushliteral(L, "self");
+    }
     lua_insert(L, -2);
     lua_rawset(L, LUA_GLOBALSINDEX);
     return 0;
 }
 
+VLUnit* VLLua::FrameObject(UnitCallFrame* frame)
+{
+    if (!frame->objectFound) {
+        frame->object = VLUnit::Of(frame->face.unit);
+        frame->objectFound = true;
+    }
+    return frame->object;
+}
+
 int VLLua::SelfIndex(lua_State* L)
 {
     VLLua* lua = Instance();
-    IVLUnit* unit = lua ? lua->GetCurrentUnit()->unit : nullptr;
-    if (!unit) return 0;
+    UnitCallFrame* frame = lua ? lua->CurrentFrame() : nullptr;
+    if (!frame || !frame->face.unit) return 0;
     const char* key = lua_tostring(L, 2);
-    return lua->ResolveUnitKey(L, unit, key ? key : "");
+    return lua->ResolveUnitKey(L, frame->face.unit, FrameObject(frame), key);
 }
 
 int VLLua::SelfNewIndex(lua_State* L)
 {
     VLLua* lua = Instance();
-    IVLUnit* unit = lua ? lua->GetCurrentUnit()->unit : nullptr;
-    if (!unit) return 0;
+    UnitCallFrame* frame = lua ? lua->CurrentFrame() : nullptr;
+    if (!frame || !frame->face.unit) return 0;
     const char* key = lua_tostring(L, 2);
-    lua->WriteUnitKey(L, unit, key ? key : "");
+    lua->WriteUnitKey(L, frame->face.unit, FrameObject(frame), key);
     return 0;
 }
 

@@ -347,6 +347,31 @@ TEST_F(UnitFactoryLibraryTest, ClosedUnitsLeaveTheNameIndexInAFewStepsEach)
     EXPECT_TRUE(s_reports.empty()) << s_reports[0];
 }
 
+// Self is the called unit for the whole call: after the call closed it and
+// made another unit, self still reads and writes the closed unit.
+TEST_F(UnitFactoryLibraryTest, SelfStaysTheCalledUnitAfterTheCallClosesIt)
+{
+    WriteFile("Taken.lua", "VLLua.LoadLibrary('VLUnitFactory') F = VLUnitFactory\n"
+                           "function OnUpdate()\n"
+                           "  local before = self.Name\n"
+                           "  F.CloseUnit(self)\n"
+                           "  local heir = F.CreateUnit('Unit') heir.Name = 'Heir'\n"
+                           "  self.Name = 'Gone'\n"
+                           "  heir.Name = before .. ' ' .. self.Name .. ' ' .. heir.Name\n"
+                           "end");
+    lua_State* L = Script();
+    ASSERT_EQ(Run(L, "taken = F.CreateUnit('Unit') taken.Name = 'Taken' taken.Script = 'Taken.lua' index = taken.Index"),
+              "");
+    vlx::VLUnit* unit = factory->GetUnitObject(std::stoi(Eval(L, "index")));
+    ASSERT_NE(unit, nullptr);
+    unit->AddRef(); // as the update pass holds it
+    unit->Update(0.1f);
+    unit->Release();
+    EXPECT_EQ(Eval(L, "F.DoesUnitExist('Taken Gone Heir')"), "true");
+    EXPECT_EQ(Eval(L, "F.DoesUnitExist('Gone')"), "false");
+    EXPECT_TRUE(s_reports.empty()) << s_reports[0];
+}
+
 // A unit a script closed is gone for scripts even while something still
 // holds it: closing it again would release a reference it does not own.
 TEST_F(UnitFactoryLibraryTest, AUnitClosedTwiceWhileHeldIsReleasedOnce)

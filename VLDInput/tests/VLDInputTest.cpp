@@ -11,6 +11,7 @@
 #include "VLDInputInterface.h"
 #include "platform/os/OsMessage.h"
 #include "platform/os/OsWindow.h"
+#include "support/SdlInputEvents.h"
 #include "tests/support/FakeCore.h"
 #include "tests/support/InputFixtures.h"
 #include "vlx/VLAllocator.h"
@@ -48,29 +49,11 @@ SDL_Event WindowEvent(Uint8 what, Uint32 time)
     return e;
 }
 
-SDL_Event Move(int x, int y, int dx, int dy, Uint32 time)
-{
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.x = x;
-    e.motion.y = y;
-    e.motion.xrel = dx;
-    e.motion.yrel = dy;
-    e.common.timestamp = time;
-    return e;
-}
+SDL_Event Move(int x, int y, int dx, int dy, Uint32 time) { return vlxtest::MouseMotionEvent(x, y, dx, dy, time); }
 
 SDL_Event Button(Uint8 button, bool down, Uint32 time, int x = 10, int y = 10)
 {
-    SDL_Event e{};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.button = button;
-    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.button.clicks = 1;
-    e.button.x = x;
-    e.button.y = y;
-    e.common.timestamp = time;
-    return e;
+    return vlxtest::MouseButtonEvent(button, down, time, x, y);
 }
 
 SDL_Event Wheel(Uint32 time)

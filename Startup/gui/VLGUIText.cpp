@@ -203,24 +203,22 @@ int VLGUIText::OnDimensionChanged()
     return result;
 }
 
-int VLGUIText::UpdateAbsoluteScale()
+void VLGUIText::PlaceScale()
 {
-    const int result = VLUnitDisplay2D::UpdateAbsoluteScale();
+    VLUnitDisplay2D::PlaceScale();
     UpdateLayout();
-    return result;
 }
 
-int VLGUIText::UpdateAbsoluteWindow()
+void VLGUIText::PlaceWindow()
 {
-    const int result = VLUnitDisplay2D::UpdateAbsoluteWindow();
+    VLUnitDisplay2D::PlaceWindow();
     if (autoDimension_) UpdateLayout();
-    return result;
 }
 
 int VLGUIText::Relayout()
 {
     VLUnitDisplay2D::Relayout();
-    UpdateAbsoluteScale();
+    PlaceScale();
     return 0;
 }
 

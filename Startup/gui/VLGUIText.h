@@ -45,8 +45,8 @@ public:
 
     // Placement hooks that lay the text out again.
     int OnDimensionChanged() override;
-    int UpdateAbsoluteScale() override;
-    int UpdateAbsoluteWindow() override;
+    void PlaceScale() override;
+    void PlaceWindow() override;
 
     // Sizes the unit to its text (AutoDimension) or its display rectangle to the unit.
     virtual int UpdateLayout();

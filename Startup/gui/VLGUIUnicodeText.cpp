@@ -311,18 +311,16 @@ int VLGUIUnicodeText::OnDimensionChanged()
     return result;
 }
 
-int VLGUIUnicodeText::UpdateAbsoluteScale()
+void VLGUIUnicodeText::PlaceScale()
 {
-    const int result = VLUnitEmbeddable::UpdateAbsoluteScale();
+    VLUnitEmbeddable::PlaceScale();
     UpdateText();
-    return result;
 }
 
-int VLGUIUnicodeText::UpdateAbsoluteWindow()
+void VLGUIUnicodeText::PlaceWindow()
 {
-    const int result = VLUnitEmbeddable::UpdateAbsoluteWindow();
+    VLUnitEmbeddable::PlaceWindow();
     UpdateText();
-    return result;
 }
 
 int VLGUIUnicodeText::Init()

@@ -42,8 +42,8 @@ public:
 
     // Placement hooks that render the text again.
     int OnDimensionChanged() override;
-    int UpdateAbsoluteScale() override;
-    int UpdateAbsoluteWindow() override;
+    void PlaceScale() override;
+    void PlaceWindow() override;
 
     // Releases the font and, while active, loads the named one; then renders.
     virtual int LoadFont();

@@ -1,6 +1,8 @@
 #include "VLUnit2D.h"
 #include <algorithm>
+#include <array>
 #include <climits>
+#include <cstring>
 #include <set>
 #include "units/VLAttributeRow.h"
 #include "core/HostCore.h"
@@ -67,6 +69,14 @@ void BackBufferSize(s32* size)
     if (!mode) return;
     size[0] = mode->bufferWidth ? mode->bufferWidth : mode->width;
     size[1] = mode->bufferHeight ? mode->bufferHeight : mode->height;
+}
+
+// The bits of a number, so that a NaN compares equal to itself.
+u32 FloatBits(float v)
+{
+    u32 bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
 }
 
 // A scaled length in whole pixels.
@@ -166,21 +176,47 @@ VLUnit2D* VLUnit2D::Parent2D() const
     return Unit2DAt(factory, parent->GetTargetIndex());
 }
 
+// Pre-order over the unit's 2D subtree without recursion, the unit itself
+// first: a chain of any depth takes no more stack than one unit. A hook may
+// edit a children list; each unit's list is read when its turn comes. A
+// hand-written file may list a unit in its own Children, or units in each
+// other's: only a child this unit is the parent of takes its place from it,
+// and the walk stops after as many steps as the table has units.
 template <class F>
-void VLUnit2D::ForEach2DChild(F f)
+void VLUnit2D::ForEachIn2DSubtree(F f)
 {
     VLUnitFactory* factory = VLUnitFactory::Instance();
-    if (!factory) return;
-    // A hook may edit the children list; walk the indexes as they were.
-    std::vector<s32> children;
-    for (IVLUnitRef* ref : GetChildren()->refs) children.push_back(ref->GetTargetIndex());
-    // A hand-written file may list a unit in its own Children, or units in
-    // each other's: only a child this unit is the parent of takes its place
-    // from it. Parents never form a loop, so the walk ends.
-    for (s32 index : children) {
-        VLUnit2D* child = Unit2DAt(factory, index);
-        if (child && child->Parent2D() == this) f(child);
+    std::vector<VLUnit2D*> pending{this};
+    const int bound = factory ? factory->Units().Count() : 1;
+    for (int steps = 0; !pending.empty() && steps <= bound; ++steps) {
+        VLUnit2D* unit = pending.back();
+        pending.pop_back();
+        if (unit->IsClosed()) continue;
+        f(unit);
+        if (!factory) continue;
+        const std::vector<IVLUnitRef*>& refs = unit->GetChildren()->refs;
+        for (auto ref = refs.rbegin(); ref != refs.rend(); ++ref) {
+            VLUnit2D* child = Unit2DAt(factory, (*ref)->GetTargetIndex());
+            if (child && child != unit && child->Parent2D() == unit) pending.push_back(child);
+        }
     }
+}
+
+// While the unit's change callbacks are replayed because it becomes active
+// or inactive, its subtree already stands where it belongs: its children
+// switched first and were placed from this unit as it stood, which the
+// activation placed first. The subtree is walked only when the unit's own
+// placement moved after all.
+template <class PlaceStep, class PlaceState>
+int VLUnit2D::PlaceSubtree(PlaceStep place, PlaceState state)
+{
+    const auto before = state(this);
+    place(this);
+    if (InActivationReplay() && state(this) == before) return 0;
+    ForEachIn2DSubtree([&](VLUnit2D* unit) {
+        if (unit != this) place(unit);
+    });
+    return 0;
 }
 
 void VLUnit2D::ComputeAbsolutePosition()
@@ -211,11 +247,53 @@ void VLUnit2D::ComputeAbsolutePosition()
     }
 }
 
+void VLUnit2D::ComputeAbsoluteRotation()
+{
+    const VLUnit2D* parent = Parent2D();
+    float r = (parent ? parent->absRotation_ : 0.0f) + rotation_;
+    if (r > VL_PI) r -= VL_TWO_PI;
+    if (r < -VL_PI) r += VL_TWO_PI;
+    absRotation_ = r;
+}
+
+void VLUnit2D::ComputeAbsoluteScale()
+{
+    const VLUnit2D* parent = Parent2D();
+    for (int axis = 0; axis < 2; ++axis) absScale_[axis] = scale_[axis] * (parent ? parent->absScale_[axis] : 1.0f);
+}
+
+// The own window is relative to the parent window's top-left corner and is
+// clipped on the right and bottom only.
+void VLUnit2D::ComputeAbsoluteWindow()
+{
+    const VLUnit2D* parent = Parent2D();
+    const s32* outer = parent && !IsEmptyWindow(parent->absWindow_) ? parent->absWindow_ : nullptr;
+    if (!outer) {
+        std::copy(window_, window_ + 4, absWindow_);
+    } else if (IsEmptyWindow(window_)) {
+        std::copy(outer, outer + 4, absWindow_);
+    } else {
+        absWindow_[0] = SaturatedSum(outer[0], window_[0]);
+        absWindow_[1] = SaturatedSum(outer[1], window_[1]);
+        absWindow_[2] = std::min(SaturatedSum(outer[0], window_[2]), outer[2]);
+        absWindow_[3] = std::min(SaturatedSum(outer[1], window_[3]), outer[3]);
+    }
+}
+
+void VLUnit2D::PlaceScale()
+{
+    ComputeAbsoluteScale();
+    OnDimensionChanged();
+}
+
+void VLUnit2D::PlaceWindow() { ComputeAbsoluteWindow(); }
+
 int VLUnit2D::OnPositionChanged()
 {
-    ComputeAbsolutePosition();
-    ForEach2DChild([](VLUnit2D* child) { child->OnPositionChanged(); });
-    return 0;
+    return PlaceSubtree([](VLUnit2D* unit) { unit->ComputeAbsolutePosition(); },
+                        [](const VLUnit2D* unit) {
+                            return std::array<s32, 3>{unit->absPosition_[0], unit->absPosition_[1], unit->holdsOffset_};
+                        });
 }
 
 // A negative scale mirrors the unit to the left of (above) its position.
@@ -233,41 +311,40 @@ int VLUnit2D::OnPlacementChanged() { return OnPositionChanged(); }
 
 int VLUnit2D::UpdateAbsoluteRotation()
 {
-    const VLUnit2D* parent = Parent2D();
-    float r = (parent ? parent->absRotation_ : 0.0f) + rotation_;
-    if (r > VL_PI) r -= VL_TWO_PI;
-    if (r < -VL_PI) r += VL_TWO_PI;
-    absRotation_ = r;
-    ForEach2DChild([](VLUnit2D* child) { child->UpdateAbsoluteRotation(); });
-    return 0;
+    return PlaceSubtree([](VLUnit2D* unit) { unit->ComputeAbsoluteRotation(); },
+                        [](const VLUnit2D* unit) { return FloatBits(unit->absRotation_); });
 }
 
 int VLUnit2D::UpdateAbsoluteScale()
 {
-    const VLUnit2D* parent = Parent2D();
-    for (int axis = 0; axis < 2; ++axis) absScale_[axis] = scale_[axis] * (parent ? parent->absScale_[axis] : 1.0f);
-    ForEach2DChild([](VLUnit2D* child) { child->UpdateAbsoluteScale(); });
-    return OnDimensionChanged();
+    return PlaceSubtree([](VLUnit2D* unit) { unit->PlaceScale(); },
+                        [](const VLUnit2D* unit) {
+                            return std::array<u32, 2>{FloatBits(unit->absScale_[0]), FloatBits(unit->absScale_[1])};
+                        });
 }
 
-// The own window is relative to the parent window's top-left corner and is
-// clipped on the right and bottom only.
 int VLUnit2D::UpdateAbsoluteWindow()
 {
-    const VLUnit2D* parent = Parent2D();
-    const s32* outer = parent && !IsEmptyWindow(parent->absWindow_) ? parent->absWindow_ : nullptr;
-    if (!outer) {
-        std::copy(window_, window_ + 4, absWindow_);
-    } else if (IsEmptyWindow(window_)) {
-        std::copy(outer, outer + 4, absWindow_);
-    } else {
-        absWindow_[0] = SaturatedSum(outer[0], window_[0]);
-        absWindow_[1] = SaturatedSum(outer[1], window_[1]);
-        absWindow_[2] = std::min(SaturatedSum(outer[0], window_[2]), outer[2]);
-        absWindow_[3] = std::min(SaturatedSum(outer[1], window_[3]), outer[3]);
+    return PlaceSubtree([](VLUnit2D* unit) { unit->PlaceWindow(); },
+                        [](const VLUnit2D* unit) {
+                            return std::array<s32, 4>{unit->absWindow_[0], unit->absWindow_[1], unit->absWindow_[2],
+                                                      unit->absWindow_[3]};
+                        });
+}
+
+// A unit that becomes active is placed from its parent before its children
+// switch, so that each of them, and the callbacks replayed on the way, find
+// their parent where it belongs: the whole subtree is placed once, from the
+// top down, however the children's switch runs before the parent's own.
+int VLUnit2D::ApplyActiveState()
+{
+    if (IsActive()) {
+        ComputeAbsolutePosition();
+        ComputeAbsoluteRotation();
+        ComputeAbsoluteScale();
+        ComputeAbsoluteWindow();
     }
-    ForEach2DChild([](VLUnit2D* child) { child->UpdateAbsoluteWindow(); });
-    return 0;
+    return VLUnit::ApplyActiveState();
 }
 
 // The graphic manager calls these on every active 2D unit in table order, in

@@ -60,6 +60,7 @@ public:
     // VLUnit
     int OnParentChanged(IVLUnitRef** newParent, int mode) override;
     int OnChildrenChanged(VLUnitRefArray* newChildren, int mode) override;
+    int ApplyActiveState() override;
     int Init() override;
     int Load() override;
     VLUnit2D* As2D() override { return this; }
@@ -68,7 +69,8 @@ public:
     // otherwise the overlap of the two unscaled rectangles.
     virtual bool HitTest(IVLUnit* other, bool test);
 
-    // Placement hooks, in the order subclasses extend them.
+    // Placement hooks, in the order subclasses extend them: each places the
+    // unit, then its 2D subtree.
     virtual int OnPositionChanged();
     virtual int OnDimensionChanged();
     virtual int OnOutlineChanged() { return 0; }
@@ -100,10 +102,23 @@ public:
     bool FillPlacement(VLDraw2DParams* params) const;
 
 protected:
-    // The screen position of the top-left corner, from the parent and the anchors.
+    // The unit's own absolute placement, from its 2D parent's: the screen
+    // position of the top-left corner (from the parent and the anchors), the
+    // rotation, the scale and the clip window.
     void ComputeAbsolutePosition();
+    void ComputeAbsoluteRotation();
+    void ComputeAbsoluteScale();
+    void ComputeAbsoluteWindow();
+    // The unit's own step of a scale or window walk; subclasses that lay
+    // their content out by them extend these.
+    virtual void PlaceScale();
+    virtual void PlaceWindow();
     template <class F>
-    void ForEach2DChild(F f);
+    void ForEachIn2DSubtree(F f);
+    // place(unit) on the unit, then on its 2D subtree; state(unit) is what
+    // place changes, compared to tell whether the subtree must follow.
+    template <class PlaceStep, class PlaceState>
+    int PlaceSubtree(PlaceStep place, PlaceState state);
     // The rectangle units are picked in: absolute position + display rectangle.
     void PickRect(s32* out) const;
 

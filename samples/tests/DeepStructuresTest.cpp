@@ -1,0 +1,302 @@
+// Every structure a project or a script can nest, 100,000 levels deep: a
+// chain of 2D units, of 3D units and of plain units through their Children,
+// layers whose Layer is the layer above them, a table handed from one
+// unit's script to another's, and XML elements inside a unit's record. Each
+// row generates its project, starts the engine on it and, where the row has
+// a root unit, moves and turns the root, switches it off and on, copies it,
+// saves the project in both formats, closes the root and quits, with frames
+// between the steps. Each row runs in a process of its own, so that a crash
+// in one hides no other, and reports the steps it came through: a stack
+// overflow or a sanitizer report cuts the list short.
+//
+// A step passes when what it changed reached the far end of the chain: the
+// leaf of a 2D chain follows the root's move and turn; switching the root
+// off and on switches the units below it as deep as the hierarchy walks go;
+// the saved files hold the leaf.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/StartupApplication.h"
+#include "core/VLCore.h"
+#include "platform/os/OsMessage.h"
+#include "support/ChildProcessText.h"
+#include "support/SampleStaging.h"
+#include "support/TempDir.h"
+#include "units/VLUnit.h"
+#include "units/VLUnitFactory.h"
+#include "units2d/VLUnit2D.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kDepth = 100000;
+
+// The sample's class table, as its XML project lists it.
+constexpr int kUnitClass = 0;
+constexpr int kRectClass = 9;
+constexpr int kNode3DClass = 19;
+constexpr int kLayerClass = 22;
+
+std::string Uid(int i)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%016llX", 0x0012340000000000ull + static_cast<unsigned long long>(i) + 1);
+    return text;
+}
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The sample's XML project up to its class table, with the units given in
+// place of its own.
+std::string XmlProject(int unitCount, const std::string& units)
+{
+    std::string head = ReadFile(fs::path(VELMORA_SOURCE_DIR) / "samples/project/main.xvlx");
+    head = head.substr(0, head.find("</Classes>") + std::string("</Classes>\n").size());
+    const std::string count = "NbUnits=\"";
+    const std::size_t at = head.find(count) + count.size();
+    head.replace(at, head.find('"', at) - at, std::to_string(unitCount));
+    return head + units + "</Units>\n";
+}
+
+std::string UnitRecord(int index, int cls, const std::string& name, const std::string& body)
+{
+    return "    <U" + std::to_string(index) + " cl=\"" + std::to_string(cls) + "\">\n        <Name v=\"" + name +
+           "\" />\n" + body + "    </U" + std::to_string(index) + ">\n";
+}
+
+// d0 -> d1 -> ... -> d(kDepth - 1), each of the class; a 2D unit stands one
+// pixel right of and below its parent, and each layer draws in the one above.
+std::string ChainProject(int cls)
+{
+    std::string units;
+    units.reserve(static_cast<std::size_t>(kDepth) * 200);
+    for (int i = 0; i < kDepth; ++i) {
+        std::string body = i + 1 < kDepth ? "        <Children v=\"1\" v0=\"" + Uid(i + 1) + "\" />\n"
+                                          : "        <Children v=\"0\" />\n";
+        body += "        <Uid v=\"" + Uid(i) + "\" />\n";
+        if (cls == kLayerClass && i > 0) body += "        <Layer v=\"" + Uid(i - 1) + "\" />\n";
+        if (cls == kRectClass) body += "        <Position v0=\"1\" v1=\"1\" />\n";
+        units += UnitRecord(i, cls, "d" + std::to_string(i), body);
+    }
+    return XmlProject(kDepth, units);
+}
+
+// A caller whose script hands a table nested kDepth deep to the callee's.
+std::string TableProject()
+{
+    const std::string units =
+        UnitRecord(0, kUnitClass, "Callee",
+                   "        <Script v=\"script\\callee.lua\" />\n        <Uid v=\"" + Uid(0) + "\" />\n") +
+        UnitRecord(1, kUnitClass, "Caller",
+                   "        <Script v=\"script\\caller.lua\" />\n        <Uid v=\"" + Uid(1) + "\" />\n");
+    return XmlProject(2, units);
+}
+
+const char* const kCalleeScript = "function Depth(t) local n = 0 while t do n = n + 1 t = t.next end return n end\n";
+const char* const kCallerScript =
+    "function Run()\n"
+    "  local deep = {}\n"
+    "  local t = deep\n"
+    "  for i = 2, 100000 do t.next = {} t = t.next end\n"
+    "  local o = VLUnitFactory.GetUnit('Callee')\n"
+    "  reached = o.Depth(deep)\n"
+    "end\n";
+
+// A unit whose Name element holds kDepth elements, each inside the one before.
+std::string NestedElementsProject()
+{
+    std::string nested;
+    nested.reserve(static_cast<std::size_t>(kDepth) * 8);
+    for (int i = 0; i < kDepth; ++i) nested += "<e>";
+    for (int i = 0; i < kDepth; ++i) nested += "</e>";
+    return XmlProject(1, "    <U0 cl=\"0\">\n        <Name v=\"x\">" + nested + "</Name>\n    </U0>\n");
+}
+
+enum class Shape { Chain2D, Chain3D, ChainOfChildren, LayersInLayers, TableAcrossStates, XmlElements };
+
+struct Row {
+    const char* name;
+    Shape shape;
+    // The steps the row comes through.
+    const char* steps;
+};
+
+const Row kRows[] = {
+    {"ChainOf2DUnits", Shape::Chain2D, "loaded moved turned switched copied saved closed quit"},
+    {"ChainOf3DUnits", Shape::Chain3D, "loaded moved turned switched copied saved closed quit"},
+    {"ChainOfChildren", Shape::ChainOfChildren, "loaded switched copied saved closed quit"},
+    {"LayersInLayers", Shape::LayersInLayers, "loaded switched copied saved closed quit"},
+    {"TableHandedAcrossScriptStates", Shape::TableAcrossStates, "loaded called saved quit"},
+    {"NestedXmlElements", Shape::XmlElements, "refused quit"},
+};
+
+void Frame()
+{
+    vlos::OsMessage msg;
+    while (vlos::PeekMessage(&msg)) {
+        vlos::TranslateMessage(msg);
+        vlos::DispatchMessage(msg);
+    }
+    bool keepRunning = true;
+    vlx::VLCore::Instance()->Update(&keepRunning);
+    vlx::VLCore::Instance()->Render();
+}
+
+vlx::VLUnit* Named(const std::string& name)
+{
+    vlx::IVLUnit* unit = nullptr;
+    vlx::VLUnitFactory::Instance()->FindUnit(name.c_str(), nullptr, &unit);
+    return vlx::VLUnit::Of(unit);
+}
+
+// False when the unit's class has no attribute of that name.
+bool SetElement(vlx::VLUnit* unit, const char* attribute, int element, const std::string& text)
+{
+    vlx::VLUnitFactory* factory = vlx::VLUnitFactory::Instance();
+    const int index = factory->FindAttribute(unit->GetClassIndex(), attribute);
+    if (index < 0) return false;
+    factory->SetAttributeFromText(unit->GetIndex(), index, element, text, false);
+    return true;
+}
+
+
+// The words of the steps done, each followed by what was wrong in it if anything.
+class Steps {
+public:
+    void Done(const char* step, bool right, const std::string& wrong = "wrong")
+    {
+        text_ += std::string(text_.empty() ? "" : " ") + step + (right ? "" : "(" + wrong + ")");
+    }
+    const std::string& Text() const { return text_; }
+
+private:
+    std::string text_;
+};
+
+// Moves and turns the chain's root: the leaf of a 2D chain, kDepth - 1
+// levels below it, follows both (the sample has no 2D offset).
+void MoveAndTurn(const Row& row, vlx::VLUnit* root, vlx::VLUnit* leaf, Steps* steps)
+{
+    const bool flat = row.shape == Shape::Chain2D;
+    const char* position = flat ? "Position~X~Y" : "Position~X~Y~Z";
+    const char* rotation = flat ? "Rotation" : "Rotation~X~Y~Z";
+    vlx::VLUnit2D* leaf2D = leaf->As2D();
+    const bool set = SetElement(root, position, 0, "7") && SetElement(root, position, 1, "7");
+    Frame();
+    // Each level stands one pixel right of and below the one above it.
+    const int expected = 7 + kDepth - 1;
+    const bool moved = set && (!leaf2D || (leaf2D->AbsolutePosition()[0] == expected &&
+                                           leaf2D->AbsolutePosition()[1] == expected));
+    steps->Done("moved", moved, leaf2D ? std::to_string(leaf2D->AbsolutePosition()[0]) : "");
+    const bool turnedRoot = SetElement(root, rotation, flat ? 0 : 1, "30");
+    Frame();
+    const float turn = root->As2D() ? root->As2D()->AbsoluteRotation() : 0.0f;
+    steps->Done("turned", turnedRoot && (!leaf2D || (turn != 0.0f && leaf2D->AbsoluteRotation() == turn)));
+}
+
+// As deep as enabling walks down a hierarchy.
+std::string DeepestSwitched() { return "d" + std::to_string(vlx::VLUnitFactory::kMaxHierarchyDepth); }
+
+std::string RunChain(const Row& row, const vlxtest::TempDir& dir, Steps* steps)
+{
+    vlx::VLUnit* root = Named("d0");
+    vlx::VLUnit* leaf = Named("d" + std::to_string(kDepth - 1));
+    steps->Done("loaded", root && leaf && root->IsActive() && Named(DeepestSwitched())->IsActive());
+    if (!root || !leaf) return steps->Text();
+    Frame();
+    if (row.shape == Shape::Chain2D || row.shape == Shape::Chain3D) MoveAndTurn(row, root, leaf, steps);
+
+    root->SetEnabled(false);
+    const bool off = !root->IsActive() && !Named(DeepestSwitched())->IsActive();
+    Frame();
+    root->SetEnabled(true);
+    Frame();
+    steps->Done("switched", off && root->IsActive() && Named(DeepestSwitched())->IsActive());
+
+    vlx::VLUnit* copy = vlx::VLUnit::Of(vlx::VLUnitFactory::Instance()->DuplicateUnit(static_cast<vlx::IVLUnit*>(root)));
+    Frame();
+    steps->Done("copied", copy && copy->IsActive());
+    if (copy) copy->ReleaseTableReference();
+    Frame();
+
+    vlx::VLCore* core = vlx::VLCore::Instance();
+    const bool savedXml = core->SaveFile(dir.File("saved.xvlx"), 0, 1) == 0;
+    const bool savedBinary = core->SaveFile(dir.File("saved.vlx"), 0, 1) == 0;
+    const std::string leafName = "\"d" + std::to_string(kDepth - 1) + "\"";
+    steps->Done("saved", savedXml && savedBinary && dir.Read("saved.xvlx").find(leafName) != std::string::npos);
+
+    root->ReleaseTableReference();
+    Frame();
+    steps->Done("closed", !Named("d0") && !Named("d1"));
+    return steps->Text();
+}
+
+std::string RunRow(const Row& row)
+{
+    return vlxtest::ChildProcessText([&row] {
+        vlxtest::TempDir dir;
+        setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("ALSOFT_DRIVERS", "null", 1);
+        setenv("VELMORA_NO_DIALOGS", "1", 1);
+        vlxtest::StageSampleProject(dir.Path(), "project");
+        fs::remove(fs::path(dir.Path()) / "main.vlx");
+        dir.Write("script/startup.lua", "");
+        dir.Write("script/callee.lua", kCalleeScript);
+        dir.Write("script/caller.lua", kCallerScript);
+        std::string config = ReadFile(fs::path(dir.Path()) / "config.ini");
+        config.replace(config.find("VLX=main.vlx"), 12, "VLX=main.xvlx");
+        dir.Write("config.ini", config);
+        switch (row.shape) {
+        case Shape::Chain2D: dir.Write("main.xvlx", ChainProject(kRectClass)); break;
+        case Shape::Chain3D: dir.Write("main.xvlx", ChainProject(kNode3DClass)); break;
+        case Shape::ChainOfChildren: dir.Write("main.xvlx", ChainProject(kUnitClass)); break;
+        case Shape::LayersInLayers: dir.Write("main.xvlx", ChainProject(kLayerClass)); break;
+        case Shape::TableAcrossStates: dir.Write("main.xvlx", TableProject()); break;
+        case Shape::XmlElements: dir.Write("main.xvlx", NestedElementsProject()); break;
+        }
+        vlxtest::ScopedCurrentDirectory cwd(dir.Path());
+        Steps steps;
+        if (!vlx::InitApplication() || !Named(row.shape == Shape::TableAcrossStates ? "Caller" : "d0")) {
+            steps.Done("refused", true);
+        } else if (row.shape == Shape::TableAcrossStates) {
+            steps.Done("loaded", true);
+            vlx::VLUnit* caller = Named("Caller");
+            caller->CallScript("Run", 0, nullptr, nullptr);
+            Frame();
+            steps.Done("called", true);
+            steps.Done("saved", vlx::VLCore::Instance()->SaveFile(dir.File("saved.xvlx"), 0, 1) == 0);
+        } else {
+            RunChain(row, dir, &steps);
+        }
+        vlx::ShutdownApplication();
+        steps.Done("quit", true);
+        return steps.Text();
+    });
+}
+
+class DeepStructuresTest : public ::testing::TestWithParam<Row> {};
+
+TEST_P(DeepStructuresTest, EveryStepComesThroughAHundredThousandLevels)
+{
+    EXPECT_EQ(RunRow(GetParam()), GetParam().steps);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DeepStructuresTest, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+} // namespace

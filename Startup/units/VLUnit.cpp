@@ -476,8 +476,7 @@ int VLUnit::Init()
     ownerIndex_ = -1;
     renderList_ = 2;
     drawIndex_ = -1;
-    qiGuard_ = reenablePending_ = inEnableReplay_ = inDisableReplay_ = disabling_ = false;
-    updateHooked_ = scriptInitialised_ = false;
+    qiGuard_ = reenablePending_ = inEnableReplay_ = disabling_ = updateHooked_ = scriptInitialised_ = false;
     layerFaceKnown_ = false;
     updateList_ = 1;
     wantsOnUpdate_ = true;
@@ -625,10 +624,8 @@ int VLUnit::ApplyActiveState()
         if (unitExternal_) unitExternal_->OnEnabledChanged(false);
         if (!watch.IsOpen()) return 0;
         drawIndex_ = -1;
-        inDisableReplay_ = true;
         factory->ReplayAttributeCallbacks(this, true);
         if (!watch.IsOpen()) return 0;
-        inDisableReplay_ = false;
         if ((flags_ & UNIT_CLOSE_ON_DISABLE) && !reenablePending_) {
             const std::string name = name_;
             factory->enabledWhileDisabling = false;

@@ -249,9 +249,6 @@ public:
     void SetScriptState(lua_State* state) { scriptState_ = state; }
     const std::string& ScriptPath() const { return script_; }
     bool InEnableReplay() const { return inEnableReplay_; }
-    // Whether the factory is replaying the unit's change callbacks because it
-    // becomes active or inactive.
-    bool InActivationReplay() const { return inEnableReplay_ || inDisableReplay_; }
 
     // Dynamic array attributes: the table is made on the first addition; the
     // caller fills the new attribute's elements at once.
@@ -352,7 +349,6 @@ private:
     s32 ownerIndex_ = -1;
     bool qiGuard_ = false;
     bool inEnableReplay_ = false;
-    bool inDisableReplay_ = false;
     bool disabling_ = false;
     bool reenablePending_ = false;
     bool updateHooked_ = false;

@@ -202,17 +202,17 @@ void VLUnit2D::ForEachIn2DSubtree(F f)
     }
 }
 
-// While the unit's change callbacks are replayed because it becomes active
-// or inactive, its subtree already stands where it belongs: its children
-// switched first and were placed from this unit as it stood, which the
-// activation placed first. The subtree is walked only when the unit's own
-// placement moved after all.
+// While the unit becomes active or inactive (its change callbacks are
+// replayed, its scripts hear it), its subtree already stands where it
+// belongs: its children switched first and were placed from this unit as it
+// stood, which the activation placed first. The subtree is walked only when
+// the unit's own placement moved after all.
 template <class PlaceStep, class PlaceState>
 int VLUnit2D::PlaceSubtree(PlaceStep place, PlaceState state)
 {
     const auto before = state(this);
     place(this);
-    if (InActivationReplay() && state(this) == before) return 0;
+    if (switching_ && state(this) == before) return 0;
     ForEachIn2DSubtree([&](VLUnit2D* unit) {
         if (unit != this) place(unit);
     });
@@ -344,7 +344,11 @@ int VLUnit2D::ApplyActiveState()
         ComputeAbsoluteScale();
         ComputeAbsoluteWindow();
     }
-    return VLUnit::ApplyActiveState();
+    const bool switching = switching_;
+    switching_ = true;
+    const int result = VLUnit::ApplyActiveState();
+    switching_ = switching;
+    return result;
 }
 
 // The graphic manager calls these on every active 2D unit in table order, in

@@ -134,6 +134,8 @@ protected:
     s32 absPosition_[2] = {0, 0};
     // Whether the absolute position holds the graphic manager's 2D offset.
     bool holdsOffset_ = false;
+    // Set while the unit becomes active or inactive.
+    bool switching_ = false;
     float absRotation_ = 0;
     float absScale_[2] = {1.0f, 1.0f};
     s32 absWindow_[4] = {0, 0, 0, 0};

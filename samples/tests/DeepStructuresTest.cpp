@@ -173,7 +173,6 @@ bool SetElement(vlx::VLUnit* unit, const char* attribute, int element, const std
     return true;
 }
 
-
 // The words of the steps done, each followed by what was wrong in it if anything.
 class Steps {
 public:
@@ -208,24 +207,29 @@ void MoveAndTurn(const Row& row, vlx::VLUnit* root, vlx::VLUnit* leaf, Steps* st
     steps->Done("turned", turnedRoot && (!leaf2D || (turn != 0.0f && leaf2D->AbsoluteRotation() == turn)));
 }
 
-// As deep as enabling walks down a hierarchy.
-std::string DeepestSwitched() { return "d" + std::to_string(vlx::VLUnitFactory::kMaxHierarchyDepth); }
+// Whether the unit as deep as enabling walks down a hierarchy is active;
+// false when it is missing.
+bool DeepestActive()
+{
+    const vlx::VLUnit* unit = Named("d" + std::to_string(vlx::VLUnitFactory::kMaxHierarchyDepth));
+    return unit && unit->IsActive();
+}
 
 std::string RunChain(const Row& row, const vlxtest::TempDir& dir, Steps* steps)
 {
     vlx::VLUnit* root = Named("d0");
     vlx::VLUnit* leaf = Named("d" + std::to_string(kDepth - 1));
-    steps->Done("loaded", root && leaf && root->IsActive() && Named(DeepestSwitched())->IsActive());
+    steps->Done("loaded", root && leaf && root->IsActive() && DeepestActive());
     if (!root || !leaf) return steps->Text();
     Frame();
     if (row.shape == Shape::Chain2D || row.shape == Shape::Chain3D) MoveAndTurn(row, root, leaf, steps);
 
     root->SetEnabled(false);
-    const bool off = !root->IsActive() && !Named(DeepestSwitched())->IsActive();
+    const bool off = !root->IsActive() && !DeepestActive();
     Frame();
     root->SetEnabled(true);
     Frame();
-    steps->Done("switched", off && root->IsActive() && Named(DeepestSwitched())->IsActive());
+    steps->Done("switched", off && root->IsActive() && DeepestActive());
 
     vlx::VLUnit* copy = vlx::VLUnit::Of(vlx::VLUnitFactory::Instance()->DuplicateUnit(static_cast<vlx::IVLUnit*>(root)));
     Frame();

@@ -285,6 +285,8 @@ int KdWarpItem::Render()
         IVLResourceTexture* texture = nullptr;
         if (index >= 0 && static_cast<std::size_t>(index) < record.textures.size()) texture = record.textures[index];
         else if (index == -1 && record.binkSprite) texture = record.binkSprite->GetTexture();
+        // A frame whose picture did not load is left out, not drawn white.
+        if (record.type == KD_RECORD_IMAGE_LIST && !texture) continue;
         if (services->graphic) {
             services->graphic->SetTexture(0, texture);
             services->graphic->ResetTextures();

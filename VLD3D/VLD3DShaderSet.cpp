@@ -45,7 +45,7 @@ void VLD3DShaderSet::Load(VLD3D* device, u32 vertexVersion, u32 pixelVersion)
     if (!folder.empty() && folder.back() != '\\') folder += '\\';
     folder += "shaders\\";
     folder_ = folder;
-    missingReported_ = false;
+    for (bool& reported : missingReported_) reported = false;
     const int order[] = {0, 1, 8, 9, 10, 11, 2, 3, 12, 4, 5, 13, 6, 7, 14};
     for (int entry : order) {
         if (entry < 10) vertex_[entry] = LoadVertex(device, folder + kFiles[entry]);
@@ -55,8 +55,8 @@ void VLD3DShaderSet::Load(VLD3D* device, u32 vertexVersion, u32 pixelVersion)
 
 void VLD3DShaderSet::ReportMissing(VLD3D* device, int entry)
 {
-    if (missingReported_ || !vertexUsable_ || !pixelUsable_ || entry < 0 || entry >= kEntries) return;
-    missingReported_ = true;
+    if (!vertexUsable_ || !pixelUsable_ || entry < 0 || entry >= kEntries || missingReported_[entry]) return;
+    missingReported_[entry] = true;
     device->LogWarning("Standard shader " + folder_ + kFiles[entry] +
                        " could not be loaded: 3D units are drawn without it (is the shaders folder beside "
                        "config.ini?)");

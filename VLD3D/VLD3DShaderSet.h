@@ -24,9 +24,9 @@ public:
     bool PixelShadersUsable() const { return pixelUsable_; }
     VLD3DVertexShader* Vertex(int entry) const;
     VLD3DPixelShader* Pixel(int entry) const;
-    // Says once in the log that a standard shader a draw needs was not
-    // loaded, naming the file: a start folder without shaders/ loses the
-    // skinned meshes and lit 3D units without any other sign.
+    // Says in the log that a standard shader a draw needs was not loaded,
+    // naming the file, once for each file: a start folder without shaders/
+    // loses the skinned meshes and lit 3D units without any other sign.
     void ReportMissing(VLD3D* device, int entry);
     void MarkTransformsDirty() { transformsDirty_ = true; }
     bool TakeTransformsDirty()
@@ -46,7 +46,7 @@ private:
     bool vertexUsable_ = false;
     bool pixelUsable_ = false;
     bool transformsDirty_ = true;
-    bool missingReported_ = false;
+    bool missingReported_[kEntries] = {};
     std::string folder_;
     VLD3DVertexShader* vertex_[kEntries] = {};
     VLD3DPixelShader* pixel_[kEntries] = {};

@@ -143,15 +143,20 @@ void VLD3D::ChooseShaders(bool skinned, bool fixedFunction)
     if (rs.pixelShader) {
         pixel = static_cast<VLD3DPixelShader*>(rs.pixelShader);
     } else if (!fixedFunction) {
+        int entry = -1;
         if (rs.shaderVariant == VL_SHADER_STANDARD) {
-            pixel = shaders_->Pixel(stageTextures_[0] ? 10 : 11);
+            entry = stageTextures_[0] ? 10 : 11;
         } else if (rs.shaderVariant == VL_SHADER_NORMAL_MAP) {
             if (m > 0) {
-                pixel = shaders_->Pixel(11 + int(m < 3 ? m : 3));
+                entry = 11 + int(m < 3 ? m : 3);
                 device_->SetPixelShaderConstantF(16, materialConstants_, 4);
             } else {
-                pixel = shaders_->Pixel(10);
+                entry = 10;
             }
+        }
+        if (entry != -1) {
+            pixel = shaders_->Pixel(entry);
+            if (!pixel) shaders_->ReportMissing(this, entry);
         }
     }
     if (pixel) {

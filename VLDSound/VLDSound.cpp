@@ -26,6 +26,8 @@ constexpr u32 kBufferFlags =
 // One pause whatever the state: a sound started just after the worker went
 // to sleep must be refilled before its ring runs out.
 constexpr float kRefillPause = 0.2f;
+// The fewest bytes the device takes for a buffer.
+constexpr u32 kShortestBuffer = 4;
 
 // Truncated toward zero into the int range, which holds the buffer's ranges:
 // a value past them (a master attenuation a module set, a pan past the
@@ -98,6 +100,9 @@ int VLDSound::CreateBuffer(const std::string& name, u32 channels, u32 rate, u32 
         else
             size = ring;
     }
+    // A sound shorter than the shortest buffer the device takes (an empty
+    // data chunk) gets that buffer, its rest silence.
+    size = std::max(size, kShortestBuffer);
     VLAudioBufferDesc desc;
     desc.flags = kBufferFlags;
     desc.bytes = size;

@@ -131,16 +131,18 @@ TEST_F(WarpUnitTest, QuadsAreDrawnOnTheirFacesInTheUnitColour)
 TEST_F(WarpUnitTest, AFrameWithoutPictureIsNeitherDrawnNorHit)
 {
     AddPack("s.zsq", R"(<Item><ImageList faceindex="4"><Frame Path="f0.tga" nbframe="0"/>
-                          <Frame Path="f2.tga" nbframe="2"/></ImageList></Item>)",
+                          <Frame Path="f2.tga" nbframe="2"/><Frame Path="gone.tga" nbframe="3"/></ImageList></Item>)",
             {{"f0.tga", Picture(0xFFFFFFFF)}, {"f2.tga", Picture(0xFFFFFFFF)}});
     VLUnitCamera* camera = MakeCamera("Eye", {0, 0, 0}, {0, 0, 1});
     VLUnit3D* unit = MakeWarp("WarpSprite", "Sprite", "s.zsq");
     const std::vector<int> centre = Screen(camera, {0, 0, 100});
+    // Frame 3's picture is not in the pack: it is not drawn, but its quad is
+    // still hit, as a picture without a hit mask is.
     const struct {
         const char* frame;
         std::size_t drawn;
         bool hit;
-    } frames[] = {{"0", 1, true}, {"1", 0, false}, {"2", 1, true}, {"3", 0, false}};
+    } frames[] = {{"0", 1, true}, {"1", 0, false}, {"2", 1, true}, {"3", 0, true}, {"4", 0, false}};
     for (const auto& f : frames) {
         SCOPED_TRACE(f.frame);
         Set(unit, "Frame", f.frame);

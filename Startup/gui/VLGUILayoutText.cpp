@@ -82,7 +82,9 @@ int VLGUI::LayoutText(const int* origin, const VLGUITextSettings& settings, VLGU
     glyphs_.clear();
     lines_.clear();
     float penX = 0, penY = 0, lastEnd = 0;
-    bool afterSpace = false;
+    // afterSpace: a space or tab came before on this line (a justification
+    // gap); breakable: the character just before was one (a wrap point).
+    bool afterSpace = false, breakable = false;
     s32 gaps = 0;
     std::size_t lineStart = 0;
     const auto closeLine = [&](float end) {
@@ -94,7 +96,7 @@ int VLGUI::LayoutText(const int* origin, const VLGUITextSettings& settings, VLGU
         closeLine(lastEnd);
         penX = lastEnd = 0;
         penY += lineHeight;
-        afterSpace = false;
+        afterSpace = breakable = false;
     };
 
     VLGUIGlyph glyph;
@@ -114,15 +116,15 @@ int VLGUI::LayoutText(const int* origin, const VLGUITextSettings& settings, VLGU
         }
         if (tab || c == kTab) {
             penX += kTabCells * cellW * sx;
-            afterSpace = true;
+            afterSpace = breakable = true;
             continue;
         }
         if (c == kSpace) {
             penX += fixed ? cellW * sx : static_cast<float>(SaturatedSum(glyph.advance, settings.charSpacing)) * sx;
-            afterSpace = true;
+            afterSpace = breakable = true;
             continue;
         }
-        if (wrap && afterSpace) {
+        if (wrap && breakable) {
             float word = 0;
             VLGUIGlyph next;
             for (int j = i; j < n && provider.GetChar(j) > kSpace; ++j) {
@@ -136,7 +138,9 @@ int VLGUI::LayoutText(const int* origin, const VLGUITextSettings& settings, VLGU
             if (maxW < RoundToInt(word + penX)) newLine();
         }
         // Other characters up to the space give no glyph, a carriage return
-        // included; a wrap before them breaks the line all the same.
+        // included; a wrap before them breaks the line all the same, and the
+        // word after them is no longer after a space.
+        breakable = false;
         if (c < kSpace) continue;
         const s32 h = settings.cellGrid ? static_cast<s32>(c % 16) * cell[0] : 0;
         const s32 b = settings.cellGrid ? static_cast<s32>(c / 16) * cell[1] : 0;

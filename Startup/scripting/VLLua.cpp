@@ -493,7 +493,10 @@ int VLLua::Broadcast(ScriptCall* call)
                 for (int i = 1; i <= n; ++i) lua_pushvalue(from, base + i);
             } else {
                 PushCopyFrame();
-                for (int i = 1; i <= n; ++i) CopyValue(from, state, base + i, 0, -1);
+                if (!CopyArguments(from, state, base + 1, n)) {
+                    PopCopyFrame();
+                    continue;
+                }
             }
             ScriptCall one(state, unit, call->functionName, shared);
             one.flags = call->flags & ~static_cast<u32>(SCRIPT_CALL_BROADCAST);
@@ -541,7 +544,10 @@ int VLLua::ScriptFunctionClosure(lua_State* L)
         if (!lua_checkstack(target, n + LUA_MINSTACK)) return 0;
         lua->PushCopyFrame();
         const int base = lua_gettop(target);
-        for (int i = 1; i <= n; ++i) lua->CopyValue(L, target, i, 0, -1);
+        if (!lua->CopyArguments(L, target, 1, n)) {
+            lua->PopCopyFrame();
+            return 0;
+        }
         ScriptCall call(target, unit, name, shared);
         call.argumentCount = lua_gettop(target) - base;
         call.resultCount = &results;
@@ -651,7 +657,10 @@ int VLLua::CallInClassState(ScriptCall* call, int argumentCount)
     PushCopyFrame();
     const int classBase = lua_gettop(classState);
     const int callerBase = lua_gettop(L) - argumentCount;
-    for (int i = 1; i <= argumentCount; ++i) CopyValue(L, classState, callerBase + i, 0, -1);
+    if (!CopyArguments(L, classState, callerBase + 1, argumentCount)) {
+        PopCopyFrame();
+        return kScriptCallError;
+    }
     int results = 0;
     ScriptCall classCall(classState, call->unit, call->functionName, true);
     classCall.classIndex = call->classIndex;

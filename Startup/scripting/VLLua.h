@@ -269,6 +269,12 @@ public:
 
     // ---- values across states
     int CopyValue(lua_State* from, lua_State* to, int position, int depth, int target);
+    // CopyValue that tells whether the value was copied whole; a value that
+    // was not leaves nothing on `to`.
+    bool CopyWhole(lua_State* from, lua_State* to, int position, int depth, int target);
+    // Copies the n values from position first on as a call's arguments; when
+    // one cannot be copied whole, none stays on `to` and the call is to be refused.
+    bool CopyArguments(lua_State* from, lua_State* to, int first, int n);
     int CopyValues(lua_State* from, lua_State* to, int n, bool fromTop);
     int CopyBackTables(lua_State* from, lua_State* to);
     void PushCopyFrame() { copyFrames_.emplace_back(); }

@@ -6,9 +6,30 @@ namespace vlx {
 
 int VLLua::CopyValue(lua_State* from, lua_State* to, int position, int depth, int target)
 {
+    CopyWhole(from, to, position, depth, target);
+    return 0;
+}
+
+bool VLLua::CopyWhole(lua_State* from, lua_State* to, int position, int depth, int target)
+{
+    const int before = lua_gettop(to);
     VLLuaValueCopier copier(this, from, to);
     copier.Copy(position, depth, target);
-    return 0;
+    if (!copier.Refused()) return true;
+    lua_settop(to, before);
+    return false;
+}
+
+bool VLLua::CopyArguments(lua_State* from, lua_State* to, int first, int n)
+{
+    const int before = lua_gettop(to);
+    for (int position = first; position < first + n; ++position) {
+        if (!CopyWhole(from, to, position, 0, -1)) {
+            lua_settop(to, before);
+            return false;
+        }
+    }
+    return true;
 }
 
 int VLLua::CopyValues(lua_State* from, lua_State* to, int n, bool fromTop)

@@ -68,7 +68,10 @@ int ScriptCallClassFunction(VLLuaLibrary* library, lua_State* L)
     if (name.empty()) name = lua->GetLastCalledFunction();
     lua->PushCopyFrame();
     const int classBase = lua_gettop(classState);
-    lua->CopyValues(L, classState, -1, false);
+    if (!lua->CopyArguments(L, classState, 1, lua_gettop(L))) {
+        lua->PopCopyFrame();
+        return 0;
+    }
     int results = 0;
     // ScriptCall takes the class of its unit: a call without one has none.
     ScriptCall call(classState, frame.unit, name.c_str(), true);

@@ -97,12 +97,23 @@ void VLLuaValueCopier::RecordVisited(const void* source, int target)
 int VLLuaValueCopier::CopyTable(int position, int depth, int target)
 {
     const void* source = lua_topointer(from_, position);
+    if (target == -1 && PushVisited(source)) return 1;
+    if (!checked_) {
+        // Counted before anything is written: the copy back writes into the
+        // caller's own tables, which must not end up holding a cut copy.
+        checked_ = true;
+        topDepth_ = depth;
+        std::unordered_set<const void*> seen;
+        if (!Fits(position, 1, &seen)) refused_ = true;
+    }
+    // The count above walks the tables as the copy does; a table that still
+    // grows deeper during the copy is stopped here.
+    if (refused_ || depth - topDepth_ >= kMaxDepth) {
+        if (!refused_ || depth == topDepth_) Report("Table nested too deeply to be copied");
+        refused_ = true;
+        return 0;
+    }
     if (target == -1) {
-        if (PushVisited(source)) return 1;
-        if (depth > kMaxDepth) {
-            Report("Table nested too deeply to be copied");
-            return 0;
-        }
         lua_newtable(to_);
         target = lua_gettop(to_);
     }
@@ -125,6 +136,46 @@ int VLLuaValueCopier::CopyTable(int position, int depth, int target)
         lua_settop(from_, top - 1);
     }
     return 1;
+}
+
+// Walks the tables the copy of the value at position would make, in the
+// copy's own order, and says whether none lies past kMaxDepth levels.
+bool VLLuaValueCopier::Fits(int position, int level, std::unordered_set<const void*>* seen)
+{
+    if (lua_type(from_, position) != LUA_TTABLE || VLLua::GetTableTag(from_, position) != -1) return true;
+    if (!seen->insert(lua_topointer(from_, position)).second) return true;
+    if (level > kMaxDepth || !lua_checkstack(from_, 4)) return false;
+    lua_pushnil(from_);
+    while (lua_next(from_, position) != 0) {
+        const int top = lua_gettop(from_);
+        if (!Fits(top - 1, level + 1, seen) || (KeyCrosses(top - 1) && !Fits(top, level + 1, seen))) {
+            lua_settop(from_, top - 2);
+            return false;
+        }
+        lua_settop(from_, top - 1);
+    }
+    return true;
+}
+
+// Whether Copy pushes a value for the key at position (a plain table aside,
+// which Fits counts itself): the copy leaves out the value of a key that does not.
+bool VLLuaValueCopier::KeyCrosses(int position)
+{
+    switch (lua_type(from_, position)) {
+    case LUA_TBOOLEAN:
+    case LUA_TNUMBER:
+    case LUA_TSTRING:
+    case LUA_TFUNCTION:
+        return true;
+    case LUA_TTABLE: {
+        const int tag = VLLua::GetTableTag(from_, position);
+        VLLua::StructureView view;
+        return tag == -1 || tag == VLLua::TAG_UNIT ||
+               (tag == VLLua::TAG_STRUCTURE && VLLua::GetStructure(from_, position, &view));
+    }
+    default:
+        return false;
+    }
 }
 
 int VLLuaValueCopier::ChunkWriter(lua_State*, const void* p, size_t size, void* ud)

@@ -3,8 +3,10 @@
 // scripts of different states. Tables are copied deeply and raw, without
 // their metatables; a table met again during one copy (a table that holds
 // itself, or a subtable shared by two fields) becomes the same copy again
-// instead of being copied without end.
+// instead of being copied without end. A table that nests too deeply is
+// not copied at all: the copy never leaves a table cut short.
 #include <string>
+#include <unordered_set>
 #include <vector>
 #include <lua.hpp>
 
@@ -24,12 +26,17 @@ public:
     // into the table at target of `to`. The number of values pushed (0 or 1).
     int Copy(int position, int depth, int target);
 
-    // Deeper tables than this are not copied (reported, nothing pushed): the
-    // copy recurses once per level.
+    // Whether a table was refused for its depth: then nothing of it was copied.
+    bool Refused() const { return refused_; }
+
+    // A table reaching more levels than this, itself counted, is not copied
+    // (reported, nothing pushed, no entry written): the copy recurses once per level.
     static constexpr int kMaxDepth = 200;
 
 private:
     int CopyTable(int position, int depth, int target);
+    bool Fits(int position, int level, std::unordered_set<const void*>* seen);
+    bool KeyCrosses(int position);
     int CopyFunction(int position);
     bool PushVisited(const void* source);
     void RecordVisited(const void* source, int target);
@@ -42,6 +49,9 @@ private:
     lua_State* from_;
     lua_State* to_;
     int visitedRef_ = LUA_NOREF; // table in to's registry: source table -> its copy
+    bool checked_ = false;       // the outermost table's levels were counted
+    int topDepth_ = 0;           // the depth the outermost table was copied at
+    bool refused_ = false;
 };
 
 } // namespace vlx

@@ -6,7 +6,9 @@ namespace {
 
 const char* const kAnyUnit = "any unit";
 const char* const kNotified = "the unit's UnitNotify target, or the unit itself when it names none";
-const char* const kListener =
+const char* const kListener = "a unit whose script listens to input (VLInput) or a pickable unit under the mouse";
+// A GUI button and a warp area hear the left button only.
+const char* const kLeftListener =
     "a unit whose script listens to input (VLInput), a pickable unit under the mouse, a GUI button (no arguments), "
     "or a warp area (the shape's name and kind)";
 const char* const kMousePoint = "x (number), y (number): the mouse position in the scene viewport";
@@ -24,9 +26,9 @@ const VLScriptEventInfo kEvents[] = {
      "once before the first frame after a project loads"},
     {"OnClassClose", "the shared script state of a class whose scripts share one state", "",
      "when the project is unloaded"},
-    {"OnMouseLDown", kListener, kMousePoint, "the left button goes down; return true to consume the click"},
+    {"OnMouseLDown", kLeftListener, kMousePoint, "the left button goes down; return true to consume the click"},
     {"OnMouseRDown", kListener, kMousePoint, "the right button goes down; return true to consume it"},
-    {"OnMouseLUp", kListener, kMousePoint, "the left button goes up; return true to consume it"},
+    {"OnMouseLUp", kLeftListener, kMousePoint, "the left button goes up; return true to consume it"},
     {"OnMouseRUp", kListener, kMousePoint, "the right button goes up; return true to consume it"},
     {"OnMouseLDblDown", kListener, kMousePoint,
      "a second left button-down within 300 ms; return true to consume it"},

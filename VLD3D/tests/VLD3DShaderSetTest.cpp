@@ -1,5 +1,5 @@
 // A start folder without the standard shaders: the first draw that needs one
-// says so in the log, once.
+// says so in the log, once for each file, vertex and pixel shaders alike.
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -29,7 +29,7 @@ struct Vertex {
     float u, v;
 };
 
-TEST(VLD3DShaderSetTest, AMissingStandardShaderIsLoggedOnceWhenADrawNeedsIt)
+TEST(VLD3DShaderSetTest, EachMissingStandardShaderIsLoggedOnceWhenADrawNeedsIt)
 {
     vlxtest::FakeCore core;
     vlxtest::RecordingLog log;
@@ -40,23 +40,40 @@ TEST(VLD3DShaderSetTest, AMissingStandardShaderIsLoggedOnceWhenADrawNeedsIt)
     gl.LookAlongZ();
     const VLMatrix4 world;
     device->SetTransform(VL_TRANSFORM_WORLD, &world.m);
-    const std::string line = "Standard shader C:\\game\\shaders\\vsstd.vlvs could not be loaded";
-    EXPECT_EQ(log.CountStarting(line), 0u) << "nothing is said before a draw needs the shader";
+    const auto named = [&](const char* file) {
+        return log.CountStarting(std::string("Standard shader C:\\game\\shaders\\") + file + " could not be loaded");
+    };
+    EXPECT_EQ(named("vsstd.vlvs"), 0u) << "nothing is said before a draw needs the shader";
 
     const Vertex vertices[3] = {{-1, -1, 5, 0, 0, -1, 0xFFFFFFFFu, 0, 0},
                                 {0, 1, 5, 0, 0, -1, 0xFFFFFFFFu, 0, 0},
                                 {1, -1, 5, 0, 0, -1, 0xFFFFFFFFu, 0, 0}};
     const u16 indices[3] = {0, 1, 2};
-    for (int frame = 0; frame < 2; ++frame) {
-        ASSERT_EQ(device->BeginScene(0), 0);
-        VLRenderStates rs;
-        rs.textureCount = 0;
-        ASSERT_EQ(device->SetRenderStates(&rs), 0);
-        device->SetTexture(0, nullptr);
-        device->DrawIndexedUser(indices, 3, vertices, 3, sizeof(Vertex));
-        device->EndScene();
+    // Each row's draws, twice over, need the files named so far and these.
+    struct Row {
+        VLShaderVariant variant;
+        std::vector<const char*> files;
+    } rows[] = {
+        {VL_SHADER_STANDARD, {"vsstd.vlvs", "psnotext.vlps"}},
+        {VL_SHADER_NORMAL_MAP, {"psstd.vlps"}},
+        {VL_SHADER_SHADOW_VOLUME, {"vsvolshadow.vlvs"}},
+    };
+    std::vector<const char*> files;
+    for (const Row& row : rows) {
+        files.insert(files.end(), row.files.begin(), row.files.end());
+        for (int frame = 0; frame < 2; ++frame) {
+            ASSERT_EQ(device->BeginScene(0), 0);
+            VLRenderStates rs;
+            rs.textureCount = 0;
+            rs.shaderVariant = row.variant;
+            ASSERT_EQ(device->SetRenderStates(&rs), 0);
+            device->SetTexture(0, nullptr);
+            device->DrawIndexedUser(indices, 3, vertices, 3, sizeof(Vertex));
+            device->EndScene();
+        }
+        for (const char* file : files) EXPECT_EQ(named(file), 1u) << file << " after variant " << row.variant;
     }
-    EXPECT_EQ(log.CountStarting(line), 1u);
+    EXPECT_EQ(log.CountStarting("Standard shader "), files.size());
     gl.Close();
 }
 

@@ -94,9 +94,11 @@ TEST_F(SoundDeviceTest, UnreadableFilesGiveNoSound)
         const char* name;
         std::string bytes;
     };
-    const Case cases[] = {{"C:\\missing.wav", ""}, {"C:\\noise.wav", "not a riff file at all"},
-                          {"C:\\noise.ogg", "OggS but not really"}, {"C:\\music.mp3", Wav(4000)},
-                          {"C:\\empty.wav", Wav(0)}};
+    // An empty WAV data chunk is no unreadable file: it plays silence (SoundReaderTest).
+    const Case cases[] = {{"C:\\missing.wav", ""},
+                          {"C:\\noise.wav", "not a riff file at all"},
+                          {"C:\\noise.ogg", "OggS but not really"},
+                          {"C:\\music.mp3", Wav(4000)}};
     for (const Case& c : cases) {
         if (!c.bytes.empty()) files.files[c.name] = c.bytes;
         IVLSound* sound = reinterpret_cast<IVLSound*>(&host); // any pointer that is not null

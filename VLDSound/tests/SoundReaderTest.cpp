@@ -166,6 +166,35 @@ TEST_F(SoundReaderTest, EmptyWavDataReadsSilenceAndReturns)
     }
 }
 
+// An empty data chunk is less than the device takes for a buffer: the sound
+// still loads and plays silence, once or looping, whole or streamed.
+TEST_F(SoundReaderTest, AnEmptyWavLoadsAndPlaysSilence)
+{
+    for (uint16_t bits : {uint16_t{8}, uint16_t{16}}) {
+        for (bool stream : {false, true}) {
+            for (bool loop : {false, true}) {
+                const std::string what = std::to_string(bits) + (stream ? " bits streamed" : " bits whole") +
+                                         (loop ? ", looping" : ", once");
+                WavFields fields;
+                fields.bits = bits;
+                fields.channels = 2;
+                IVLSound* sound = Load("C:\\empty" + what + ".wav", BuildWav(fields), stream);
+                ASSERT_NE(sound, nullptr) << what;
+                EXPECT_EQ(sound->GetDuration(), 0.0f) << what;
+                EXPECT_EQ(sound->Play(loop), 0) << what;
+                const std::vector<int16_t> out = Mix(kRate / 10);
+                ASSERT_FALSE(out.empty()) << what;
+                // Silence: the mixer gives 8-bit silence back within 1 of 0.
+                EXPECT_LE(Peak(out, 0, 0, out.size() / 2), 1) << what;
+                EXPECT_LE(Peak(out, 1, 0, out.size() / 2), 1) << what;
+                if (loop) {
+                    EXPECT_TRUE(sound->IsPlaying()) << what;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(SoundReaderTest, OggDecodesWhatWasEncoded)
 {
     const unsigned frames = 22050;

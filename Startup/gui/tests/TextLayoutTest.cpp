@@ -199,6 +199,12 @@ TEST_F(TextLayoutTest, WordWrap)
     ASSERT_EQ(Lay("a b c", s), 0);
     EXPECT_EQ(out.lineCount, 2);
     EXPECT_EQ(Ys(), (std::vector<int>{0, 0, 10}));
+    // Only the character just after a space or tab may wrap: after a space
+    // and a carriage return the word stays on the line (16 + 36 > 20), cut at 20.
+    ASSERT_EQ(Lay("ab \rababab", s), 0);
+    EXPECT_EQ(out.lineCount, 1);
+    EXPECT_EQ(Xs(), (std::vector<int>{0, 6, 16}));
+    EXPECT_EQ(Ys(), (std::vector<int>{0, 0, 0}));
     // With no width but a height, every word after a space starts a line.
     s.maxWidth = 0;
     s.maxHeight = 1000;

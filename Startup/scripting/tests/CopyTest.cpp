@@ -60,7 +60,7 @@ TEST_F(CopyTest, TablesThatReferToThemselvesAreCopiedOnce)
 TEST_F(CopyTest, DeepNestingStopsWithAReportInsteadOfExhaustingTheStack)
 {
     ASSERT_EQ(Run(from, "deep = {} local t = deep for i = 1, 5000 do t.next = {} t = t.next end"), "");
-    EXPECT_EQ(CopyGlobal("deep"), 1);
+    EXPECT_EQ(CopyGlobal("deep"), 0);
     ASSERT_EQ(s_reports.size(), 1u);
     EXPECT_EQ(s_reports[0], "(tail call):-1:Table nested too deeply to be copied");
 }

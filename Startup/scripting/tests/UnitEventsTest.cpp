@@ -270,6 +270,53 @@ TEST_F(UnitEventsTest, CallsBetweenScriptsStayInsideTheStacksRoom)
     EXPECT_EQ(Eval(L, "n"), "7990");
 }
 
+// A table reaching more levels than a copy takes crosses no state whole or
+// cut: an argument refuses the call, a table the callee deepened past them
+// stays behind, and the caller's own tables are kept rather than cut.
+TEST_F(UnitEventsTest, TablesNestedTooDeeplyCrossNoStateEitherWay)
+{
+    vlx::VLUnit* callee = MakeUnit("Deep", "function Keep(t) called = called + 1 end\n"
+                                           "function Deepen(t) called = called + 1 local e = t "
+                                           "while e.next do e = e.next end "
+                                           "for i = 1, 100 do e.next = {} e = e.next end t.seen = true end\n");
+    vlx::VLUnit* caller =
+        MakeUnit("Caller", "VLLua.LoadLibrary('VLUnitFactory') deep = VLUnitFactory.GetUnit('Deep')\n"
+                           "function Chain(n) local t = {} local e = t for i = 2, n do e.next = {} e = e.next end "
+                           "return t end\n"
+                           "function Levels(t) local n = 0 while t do n = n + 1 t = t.next end return n end\n");
+    lua_State* L = caller->ScriptState();
+    ASSERT_NE(L, nullptr);
+    struct Case {
+        const char* name;
+        const char* function;
+        int levels;
+        const char* called;
+        const char* levelsAfter;
+        const char* keptWhole; // the caller's table and its inner tables are its own still
+    } cases[] = {
+        {"200 levels cross", "Keep", 200, "1", "200", "false"},
+        {"201 levels refuse the call", "Keep", 201, "0", "201", "true"},
+        {"301 levels refuse the call", "Keep", 301, "0", "301", "true"},
+        {"deepened to 250 levels: not copied back", "Deepen", 150, "1", "150", "true"},
+        {"deepened to 200 levels: copied back", "Deepen", 100, "1", "200", "false"},
+    };
+    for (const Case& c : cases) {
+        s_reports.clear();
+        ASSERT_EQ(Run(callee->ScriptState(), "called = 0"), "");
+        ASSERT_EQ(Run(L, "t = Chain(" + std::to_string(c.levels) + ") inner = t.next deep." + c.function + "(t)"),
+                  "")
+            << c.name;
+        EXPECT_EQ(Eval(callee->ScriptState(), "called"), c.called) << c.name;
+        EXPECT_EQ(Eval(L, "Levels(t)"), c.levelsAfter) << c.name;
+        EXPECT_EQ(Eval(L, "t.next == inner and t.seen == nil"), c.keptWhole) << c.name;
+        const bool refused = std::string(c.keptWhole) == "true";
+        ASSERT_EQ(s_reports.size(), refused ? 1u : 0u) << c.name;
+        if (refused) {
+            EXPECT_NE(s_reports[0].find("Table nested too deeply to be copied"), std::string::npos) << c.name;
+        }
+    }
+}
+
 TEST_F(UnitEventsTest, AUnitOfASharedClassRunsItsEventsInTheClassState)
 {
     WriteFile("enemy.lua", "count = 0; function OnUpdate(dt) count = count + 1; last = self.Name end");

@@ -125,7 +125,8 @@ public:
     virtual int ApplyIllumination();
     virtual int ApplyFrozen();
     virtual int LoadBlendshapes();
-    virtual int OnTextureSpriteChanged(IVLUnitRef* newReference);
+    // The TextureSprite value hook; mode 1 has no old sprite to leave, mode 2 no new one to join.
+    virtual int OnTextureSpriteChanged(IVLUnitRef* newReference, int mode);
     virtual int ReplaceTexture(const std::string& name, const std::string& newName);
 
     IVLMesh* MeshObject() const { return mesh_; }

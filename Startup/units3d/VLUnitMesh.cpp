@@ -297,6 +297,7 @@ int VLUnitMesh::LoadTextures()
 int VLUnitMesh::ApplyTextures()
 {
     if (!mesh_) return 0;
+    wearsSpriteTexture_ = false;
     const bool spriteSet = textureSprite_ && textureSprite_->GetTargetIndex() != -1;
     if (textures_.empty() && !spriteSet) {
         mesh_->LoadTextures();

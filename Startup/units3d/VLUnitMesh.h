@@ -206,6 +206,8 @@ private:
     VLBox bounds_{-1, -1, -1, 1, 1, 1};
     std::vector<IVLDecal*> spotDecals_;
     std::vector<IVLResourceTexture*> frameTextures_;
+    // The mesh object wears frameTextures_, the sprite's, rather than the unit's own list.
+    bool wearsSpriteTexture_ = false;
     IVLGraphicDevice3D* device_ = nullptr;
     IVL3D* module3D_ = nullptr;
     IVLMeshAnimationListener* listener_ = nullptr;

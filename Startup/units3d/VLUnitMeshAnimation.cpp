@@ -355,6 +355,10 @@ int VLUnitMesh::Update(float dt)
         if (IVLResourceTexture* texture = embeddable ? embeddable->GetTexture() : nullptr)
             frameTextures_.push_back(texture);
         mesh_->SetTextures(&frameTextures_);
+        wearsSpriteTexture_ = true;
+    } else if (wearsSpriteTexture_) {
+        // The sprite closed, cutting the reference: the mesh wears its own textures again.
+        ApplyTextures();
     }
     RunAutomaticAnimation();
     if (!StillLive(index, generation)) return result;

@@ -261,6 +261,11 @@ TEST_F(MeshUnitTest, TextureSpriteDressesTheMeshWithTheSpritesTexture)
     Set(mesh, "TextureSprite", "");
     EXPECT_EQ(blank->EmbedderCount(), 0);
     EXPECT_EQ(drawnTexture(), skin) << "the Textures list again";
+
+    Set(mesh, "TextureSprite", std::to_string(screen->GetIndex()));
+    EXPECT_EQ(drawnTexture(), screen->GetTexture());
+    screen->ReleaseTableReference();
+    EXPECT_EQ(drawnTexture(), skin) << "the sprite closed: the Textures list again";
 }
 
 // A mesh counts as its sprite's embedder only while it is active: switched

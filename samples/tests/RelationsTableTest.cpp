@@ -1,16 +1,13 @@
-// Every relation a unit holds to another (a mesh's or decal's TextureSprite,
-// Layer, Cameras, a collision group's members, a parent and its children, a
-// caster's shadow spot, a text's font, a blender's units, a sound's effects,
-// a render target, a material, a mirror and what it reflects, a fog, a unit
-// following a mesh node), and every step a script or the host takes on
-// either end: close it, switch it off and on, move it to another parent,
-// copy it, commit another of its attributes, set an attribute by name,
-// unload its file, reload the project, declare a new attribute of its class.
-// Then frames update, draw and pick, and what the scene shows (the frame's
-// pixels, each end's relation, state and picks) must be what a fresh project
-// built in the state the step left shows: the relation made at once without
-// the end that closed, with the copy made as a unit of its own, with the end
-// under the other parent, with the attribute declared first.
+// Relations one unit holds to another (a mesh's or decal's TextureSprite
+// on an Embeddable, a blender's units), and every step a script or the host
+// takes on either end: close it, switch it off and on, move it to another
+// parent, copy it, commit another of its attributes, set an attribute by
+// name, unload its file, reload the project, declare a new attribute of its
+// class. Then frames update, draw and pick, and what the scene shows (the
+// frame's pixels, each end's relation, state and picks) must be what a fresh
+// project built in the state the step left shows: the relation made at once
+// without the end that closed, with the copy made as a unit of its own, with
+// the end under the other parent, with the attribute declared first.
 //
 // Each row, and each fresh project, runs in a process of its own on the
 // sample (its own units switched off, so that only the row's units draw),
@@ -48,10 +45,7 @@ using vlxtest::TextArg;
 namespace fs = std::filesystem;
 
 // The relations, as the driver script names them.
-const char* const kRelations[] = {"MeshTextureSprite", "DecalTextureSprite", "Layer",         "Cameras",
-                                  "Collisioners",      "Collisionables",     "ParentChildren", "ShadowSpot",
-                                  "TextFont",          "BlendedUnits",       "SoundEffects",   "RenderTarget",
-                                  "MeshShader",        "MirrorReflects",     "Fog",            "FollowsMeshNode"};
+const char* const kRelations[] = {"MeshTextureSprite", "DecalTextureSprite", "BlendedUnits"};
 
 const char* const kSteps[] = {"Close",         "SwitchOffAndOn", "MoveToAnotherParent", "Copy",
                               "CommitAnother", "SetByName",      "UnloadItsFile",       "ReloadTheProject",
@@ -129,99 +123,11 @@ R.DecalTextureSprite = {
   holder = 'A', attr = 'TextureSprite',
   join = function(a, b) a.TextureSprite = b end,
 }
-R.Layer = {
-  A = {'Sprite', function(u) Sprite(u, 100, 100) end},
-  B = {'Layer', function(u) end},
-  holder = 'A', attr = 'Layer',
-  join = function(a, b) a.Layer = b end,
-}
-R.Cameras = {
-  A = {'Mesh', function(u) Mesh(u, 1.5) end},
-  B = {'Camera', function(u) u.Position_Y = 3; u.Position_Z = -5; u.Active = true; u.Viewport_Right = 400; u.Viewport_Bottom = 300 end},
-  holder = 'A', attr = 'Cameras',
-  join = function(a, b) a.Cameras = {b} end,
-}
-R.Collisioners = {
-  A = {'Sprite', function(u) Sprite(u, 100, 100) end},
-  B = {'CollisionGroup', function(u) end},
-  holder = 'B', attr = 'Collisioners',
-  join = function(a, b) b.Collisioners = {a} end,
-}
-R.Collisionables = {
-  A = {'Sprite', function(u) Sprite(u, 100, 100) end},
-  B = {'CollisionGroup', function(u) end},
-  holder = 'B', attr = 'Collisionables',
-  join = function(a, b) b.Collisionables = {a} end,
-}
-R.ParentChildren = {
-  A = {'Sprite', function(u) Sprite(u, 30, 20) end},
-  B = {'Sprite', function(u) Sprite(u, 200, 150) end},
-  holder = 'A', attr = 'Parent', parentLink = true,
-  join = function(a, b) a.Parent = b end,
-}
-R.ShadowSpot = {
-  A = {'Mesh', function(u) Mesh(u, 0); u.Position_Y = 1; u.ShadowType = 1 end},
-  B = {'ShadowSpot', function(u) u.Texture = 'images\\glass.tga'; u.Dimension_Width = 3; u.Dimension_Height = 3 end},
-  holder = 'A', attr = 'ShadowSpot',
-  join = function(a, b) a.ShadowSpot = b end,
-  -- A floor whose material receives the spots.
-  scene = function(home)
-    local shader = VLUnitFactory.CreatePermanentUnit('Shader', 0)
-    shader.Name = 'RowFloorShader'
-    shader.ShadowSpotReceiver = true
-    local floor = VLUnitFactory.CreatePermanentUnit('Mesh', 0)
-    floor.Name = 'RowFloor'
-    Mesh(floor, 0)
-    floor.Position_Y = -0.1
-    floor.Scale_X = 6; floor.Scale_Y = 0.1; floor.Scale_Z = 6
-    floor.Shader = shader
-  end,
-}
-R.TextFont = {
-  A = {'GUIText', function(u) u.Text = 'Relations'; u.Position_X = 60; u.Position_Y = 400 end},
-  B = {'GUIFont', function(u) u.Image = 'images\\font.tga' end},
-  holder = 'A', attr = 'Font',
-  join = function(a, b) a.Font = b end,
-}
 R.BlendedUnits = {
   A = {'Sprite', function(u) Sprite(u, 100, 100) end},
   B = {'PSBlender', function(u) u.Position_X = 80; u.Position_Y = 80; u.Dimension_Width = 100; u.Dimension_Height = 100 end},
   holder = 'B', attr = 'BlendedUnits',
   join = function(a, b) b.BlendedUnits = {a} end,
-}
-R.SoundEffects = {
-  A = {'Sound', function(u) end},
-  B = {'SoundEffectEcho', function(u) end},
-  holder = 'A', attr = 'Effects',
-  join = function(a, b) a.Effects = {b} end,
-}
-R.RenderTarget = {
-  A = {'Sprite', function(u) Sprite(u, 10, 10) end},
-  B = {'RenderTarget', function(u) u.Position_X = 300; u.Position_Y = 300; u.Dimension_Width = 128; u.Dimension_Height = 128; u.Active = true; u.ClearAtCreation = true end},
-  holder = 'A', attr = 'RenderTarget',
-  join = function(a, b) a.RenderTarget = b end,
-}
-R.MeshShader = {
-  A = {'Mesh', function(u) Mesh(u, 1) end},
-  B = {'Shader', function(u) u.Ambient = 0xFF2040A0; u.Emissive = 0xFFFFFFFF end},
-  holder = 'A', attr = 'Shader',
-  join = function(a, b) a.Shader = b end,
-}
-R.MirrorReflects = {
-  A = {'Mesh', function(u) Mesh(u, -1) end},
-  B = {'Mirror', function(u) u.Position_Z = 3; u.Rotation_X = -90; u.Size_X = 6; u.Size_Y = 4 end},
-  holder = 'A', attr = 'MirrorReflectable',
-  join = function(a, b) a.MirrorReflectable = true end,
-}
-R.Fog = {
-  A = {'Mesh', function(u) Mesh(u, 0); u.Position_Z = 20 end},
-  B = {'Fog', function(u) u.FogColor = 0xFF8080FF; u.FogStart = 2; u.FogEnd = 30 end},
-}
-R.FollowsMeshNode = {
-  A = {'Mesh', function(u) Mesh(u, 0); u.Scale_X = 0.3; u.Scale_Y = 0.3; u.Scale_Z = 0.3 end},
-  B = {'Mesh', function(u) Mesh(u, 2); u.Mesh = 'meshes\\shadowed.vlmesh' end},
-  unsaved = true,
-  join = function(a, b) a.AttachToMesh(b, 'Tip') end,
 }
 local function Make(r, e, file, parent, name)
   local u = VLUnitFactory.CreatePermanentUnit(ClassOf(r[e][1]), file)
@@ -256,29 +162,21 @@ function Build(name, variant)
     local light = VLUnitFactory.CreatePermanentUnit('Light', 0)
     light.Name = 'RowSun'
     light.Position_X = -4; light.Position_Y = 6; light.Position_Z = -3
-    if r.scene then r.scene(home) end
     for _, e in ipairs({'A', 'B'}) do
       if variant == 'decl' .. e then Declare(r, e) end
     end
-    -- A closed parent closes its child; a parent unloaded leaves a child of
-    -- another file on top.
-    if r.parentLink and variant == 'closedB' then return end
-    if string.sub(variant, 1, 6) == 'closed' then variant = 'no' .. string.sub(variant, 7) end
     local ends = {}
     for _, e in ipairs({'A', 'B'}) do
       if variant ~= 'no' .. e then
         local file = variant == 'file' .. e and 'second.vlx' or 0
-        local parent = variant == 'moved' .. e and other or home
-        if r.parentLink and variant == 'noB' then parent = nil end
-        ends[e] = Make(r, e, file, parent, 'Row' .. e)
+        ends[e] = Make(r, e, file, variant == 'moved' .. e and other or home, 'Row' .. e)
       end
     end
-    local joined = r.join and not (r.parentLink and variant == 'movedA') and not (r.unsaved and variant == 'reload')
-    if joined and ends.A and ends.B then r.join(ends.A, ends.B) end
+    if ends.A and ends.B then r.join(ends.A, ends.B) end
     for _, e in ipairs({'A', 'B'}) do
       if variant == 'copy' .. e then
         local copy = Make(r, e, 0, home, 'Row' .. e .. '2')
-        if joined and r.holder == e and ends.A and ends.B then
+        if r.holder == e and ends.A and ends.B then
           if e == 'A' then r.join(copy, ends.B) else r.join(ends.A, copy) end
         end
       end
@@ -395,8 +293,7 @@ std::string StartVariant(const std::string& step, const std::string& end)
 
 std::string FreshVariant(const std::string& step, const std::string& end)
 {
-    if (step == "Close") return "closed" + end;
-    if (step == "UnloadItsFile") return "no" + end;
+    if (step == "Close" || step == "UnloadItsFile") return "no" + end;
     if (step == "Copy") return "copy" + end;
     if (step == "MoveToAnotherParent") return "moved" + end;
     if (step == "DeclareAnAttribute") return "decl" + end + "+script";

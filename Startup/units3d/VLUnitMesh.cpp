@@ -35,9 +35,10 @@ void Run(IVLUnknown* target)
     if (VLUnitMesh* mesh = AsMesh(target)) (mesh->*Hook)();
 }
 
-void TextureSpriteValue(IVLUnknown* target, void* value, int)
+void TextureSpriteValue(IVLUnknown* target, void* value, int mode)
 {
-    if (VLUnitMesh* mesh = AsMesh(target)) mesh->OnTextureSpriteChanged(value ? *static_cast<IVLUnitRef**>(value) : nullptr);
+    if (VLUnitMesh* mesh = AsMesh(target))
+        mesh->OnTextureSpriteChanged(value ? *static_cast<IVLUnitRef**>(value) : nullptr, mode);
 }
 
 } // namespace
@@ -296,6 +297,7 @@ int VLUnitMesh::LoadTextures()
 int VLUnitMesh::ApplyTextures()
 {
     if (!mesh_) return 0;
+    wearsSpriteTexture_ = false;
     const bool spriteSet = textureSprite_ && textureSprite_->GetTargetIndex() != -1;
     if (textures_.empty() && !spriteSet) {
         mesh_->LoadTextures();
@@ -307,12 +309,14 @@ int VLUnitMesh::ApplyTextures()
     return 0;
 }
 
-int VLUnitMesh::OnTextureSpriteChanged(IVLUnitRef* newReference)
+int VLUnitMesh::OnTextureSpriteChanged(IVLUnitRef* newReference, int mode)
 {
     if (!textureSprite_) return 0;
-    if (IVLUnitEmbeddable* old = EmbeddableOf(textureSprite_)) old->RemoveEmbedder();
+    if (mode != 1)
+        if (IVLUnitEmbeddable* old = EmbeddableOf(textureSprite_)) old->RemoveEmbedder();
     textureSprite_->SetTargetIndex(newReference ? newReference->GetTargetIndex() : -1);
-    if (IVLUnitEmbeddable* now = EmbeddableOf(textureSprite_)) now->AddEmbedder();
+    if (mode != 2)
+        if (IVLUnitEmbeddable* now = EmbeddableOf(textureSprite_)) now->AddEmbedder();
     return ApplyTextures();
 }
 

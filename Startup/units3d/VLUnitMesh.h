@@ -125,7 +125,8 @@ public:
     virtual int ApplyIllumination();
     virtual int ApplyFrozen();
     virtual int LoadBlendshapes();
-    virtual int OnTextureSpriteChanged(IVLUnitRef* newReference);
+    // The TextureSprite value hook; mode 1 has no old sprite to leave, mode 2 no new one to join.
+    virtual int OnTextureSpriteChanged(IVLUnitRef* newReference, int mode);
     virtual int ReplaceTexture(const std::string& name, const std::string& newName);
 
     IVLMesh* MeshObject() const { return mesh_; }
@@ -205,6 +206,8 @@ private:
     VLBox bounds_{-1, -1, -1, 1, 1, 1};
     std::vector<IVLDecal*> spotDecals_;
     std::vector<IVLResourceTexture*> frameTextures_;
+    // The mesh object wears frameTextures_, the sprite's, rather than the unit's own list.
+    bool wearsSpriteTexture_ = false;
     IVLGraphicDevice3D* device_ = nullptr;
     IVL3D* module3D_ = nullptr;
     IVLMeshAnimationListener* listener_ = nullptr;

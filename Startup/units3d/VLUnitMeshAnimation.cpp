@@ -267,7 +267,16 @@ void VLUnitMesh::RunAutomaticAnimation()
 
 void VLUnitMesh::UpdateAnimatedTransform()
 {
-    if (transformLock_ || !mesh_ || !AnyChannelPlaying()) return;
+    if (transformLock_) return;
+    // No root motion plays: the animated transform is the unit's own, which
+    // is what spot shadows and joint followers of a still mesh read.
+    if (!mesh_ || !AnyChannelPlaying()) {
+        animatedPosition_ = position_;
+        animatedRotation_ = rotation_;
+        animatedScale_ = scale_;
+        baseTransform_ = MakeTransform(QuaternionFromEuler(rotation_), position_, scale_);
+        return;
+    }
     VLTransform root;
     mesh_->GetRootTransform(&root);
     animatedPosition_ = VectorAdd(position_, root.translation);
@@ -346,6 +355,10 @@ int VLUnitMesh::Update(float dt)
         if (IVLResourceTexture* texture = embeddable ? embeddable->GetTexture() : nullptr)
             frameTextures_.push_back(texture);
         mesh_->SetTextures(&frameTextures_);
+        wearsSpriteTexture_ = true;
+    } else if (wearsSpriteTexture_) {
+        // The sprite closed, cutting the reference: the mesh wears its own textures again.
+        ApplyTextures();
     }
     RunAutomaticAnimation();
     if (!StillLive(index, generation)) return result;

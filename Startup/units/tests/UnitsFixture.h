@@ -160,10 +160,14 @@ protected:
         unit->SetAttributeByName(&attribute, name.c_str());
     }
     int Attr(vlx::VLUnit* unit, const std::string& name) { return factory->FindAttribute(unit->GetClassIndex(), name); }
+    // The element's text; an attribute or element that is not there fails the test.
     std::string Text(vlx::VLUnit* unit, const std::string& attribute, int element = 0)
     {
         std::string text;
-        factory->GetAttributeText(unit->GetIndex(), Attr(unit, attribute), element, &text);
+        const int index = Attr(unit, attribute);
+        if (index < 0) ADD_FAILURE() << "no attribute " << attribute << " on " << *unit->GetName();
+        else if (factory->GetAttributeText(unit->GetIndex(), index, element, &text) != 0)
+            ADD_FAILURE() << "no element " << element << " of " << attribute << " on " << *unit->GetName();
         return text;
     }
     void Set(vlx::VLUnit* unit, const std::string& attribute, const std::string& text)

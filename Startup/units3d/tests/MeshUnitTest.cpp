@@ -39,9 +39,9 @@ public:
     int ApplyDebugFlags() override { return Note("Debug", [this] { return Mesh::ApplyDebugFlags(); }); }
     int ApplyIllumination() override { return Note("Illumination", [this] { return Mesh::ApplyIllumination(); }); }
     int ApplyFrozen() override { return Note("Frozen", [this] { return Mesh::ApplyFrozen(); }); }
-    int OnTextureSpriteChanged(vlx::IVLUnitRef* ref) override
+    int OnTextureSpriteChanged(vlx::IVLUnitRef* ref, int mode) override
     {
-        return Note("Sprite", [this, ref] { return Mesh::OnTextureSpriteChanged(ref); });
+        return Note("Sprite", [this, ref, mode] { return Mesh::OnTextureSpriteChanged(ref, mode); });
     }
 };
 
@@ -87,7 +87,7 @@ TEST_F(MeshUnitTest, TheMeshObjectIsAnsweredOnlyWhileLoaded)
     const vlx::VLVector3 at{1, 2, 3};
     mesh->SetPosition(&at);
     EXPECT_FLOAT_EQ((*object->GetMatrix())[13], 2.0f);
-    EXPECT_EQ(Text(mesh, "AnimatedPosition", 2), Text(mesh, "Position", 2));
+    EXPECT_EQ(Text(mesh, "AnimatedPosition~X~Y~Z", 1), "2");
     // A transform set before the mesh loads reaches the new mesh object.
     Set(mesh, "Mesh", "");
     const vlx::VLVector3 wide{4, 1, 1};
@@ -105,6 +105,45 @@ TEST_F(MeshUnitTest, TheMeshObjectIsAnsweredOnlyWhileLoaded)
     EXPECT_EQ(mesh->SetBlendshapeWeight("Bulge", 1), 1);
     const vlx::VLBox* bounds = mesh->UpdateBounds();
     EXPECT_EQ(bounds->maxX, 0.0f);
+}
+
+// A mesh that plays nothing, with a skeleton and animations or without a
+// mesh file, keeps its animated transform (what spot shadows and joint
+// followers read) on its own transform as a script moves, turns and scales it.
+TEST_F(MeshUnitTest, AStillMeshsAnimatedTransformIsItsTransform)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> animations;
+        bool withFile;
+    } cases[] = {{"skeleton and animations", {"bend.vlanim"}, true},
+                 {"skeleton alone", {}, true},
+                 {"no mesh file", {}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vlx::VLUnitMesh* mesh = MakeMesh(c.name, c.animations);
+        if (!c.withFile) Set(mesh, "Mesh", "");
+        ASSERT_EQ(mesh->MeshObject() != nullptr, c.withFile);
+        Frame(0.1f);
+        lua_State* L = ScriptFor(mesh);
+        ASSERT_EQ(Run(L, "u.Position_X = 3; u.Position_Y = -2; u.Rotation_Y = 0.5; u.Scale_Z = 2"), "");
+        Frame(0.1f);
+        const struct {
+            const char* name;
+            const vlx::VLVector3* animated;
+            const vlx::VLVector3* own;
+        } pairs[] = {{"position", mesh->GetAnimatedPosition(), mesh->GetPosition()},
+                     {"rotation", mesh->GetAnimatedRotation(), mesh->GetRotation()},
+                     {"scale", mesh->GetAnimatedScale(), mesh->GetScale()}};
+        for (const auto& pair : pairs) {
+            EXPECT_FLOAT_EQ(pair.animated->x, pair.own->x) << pair.name;
+            EXPECT_FLOAT_EQ(pair.animated->y, pair.own->y) << pair.name;
+            EXPECT_FLOAT_EQ(pair.animated->z, pair.own->z) << pair.name;
+        }
+        EXPECT_EQ(Text(mesh, "AnimatedPosition~X~Y~Z", 0), "3");
+        EXPECT_EQ(Text(mesh, "AnimatedScale~X~Y~Z", 2), "2");
+        EXPECT_NE(mesh->GetRotation()->y, 0.0f);
+    }
 }
 
 // Speed factors are kept one per animation the mesh object holds, and the
@@ -222,6 +261,32 @@ TEST_F(MeshUnitTest, TextureSpriteDressesTheMeshWithTheSpritesTexture)
     Set(mesh, "TextureSprite", "");
     EXPECT_EQ(blank->EmbedderCount(), 0);
     EXPECT_EQ(drawnTexture(), skin) << "the Textures list again";
+
+    Set(mesh, "TextureSprite", std::to_string(screen->GetIndex()));
+    EXPECT_EQ(drawnTexture(), screen->GetTexture());
+    screen->ReleaseTableReference();
+    EXPECT_EQ(drawnTexture(), skin) << "the sprite closed: the Textures list again";
+}
+
+// A mesh counts as its sprite's embedder only while it is active: switched
+// off or closed it leaves, so the sprite is drawn by itself again.
+TEST_F(MeshUnitTest, AMeshLeavesItsSpriteWhenItSwitchesOffOrCloses)
+{
+    const int embeddable = factory->FindClassByName("Embeddable");
+    auto* screen = Make<vlx::VLUnitEmbeddable>(embeddable, "Screen");
+    vlx::VLUnitMesh* kept = MakeMesh("Kept");
+    vlx::VLUnitMesh* mesh = MakeMesh("M");
+    Set(kept, "TextureSprite", std::to_string(screen->GetIndex()));
+    Set(mesh, "TextureSprite", std::to_string(screen->GetIndex()));
+    ASSERT_EQ(screen->EmbedderCount(), 2);
+    mesh->SetEnabled(false);
+    EXPECT_EQ(screen->EmbedderCount(), 1);
+    mesh->SetEnabled(true);
+    EXPECT_EQ(screen->EmbedderCount(), 2);
+    mesh->ReleaseTableReference();
+    EXPECT_EQ(screen->EmbedderCount(), 1);
+    kept->ReleaseTableReference();
+    EXPECT_EQ(screen->EmbedderCount(), 0);
 }
 
 TEST_F(MeshUnitTest, ScriptMethodsDriveAnimationsAndReadNodes)

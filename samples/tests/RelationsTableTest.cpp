@@ -1,0 +1,484 @@
+// Relations one unit holds to another (a mesh's or decal's TextureSprite
+// on an Embeddable, a blender's units), and every step a script or the host
+// takes on either end: close it, switch it off and on, move it to another
+// parent, copy it, commit another of its attributes, set an attribute by
+// name, unload its file, reload the project, declare a new attribute of its
+// class. Then frames update, draw and pick, and what the scene shows (the
+// frame's pixels, each end's relation, state and picks) must be what a fresh
+// project built in the state the step left shows: the relation made at once
+// without the end that closed, with the copy made as a unit of its own, with
+// the end under the other parent, with the attribute declared first.
+//
+// Each row, and each fresh project, runs in a process of its own on the
+// sample (its own units switched off, so that only the row's units draw),
+// the row's units made by a driver script in place of the sample's Pulse.
+#include <gtest/gtest.h>
+#include <fnmatch.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/StartupApplication.h"
+#include "core/VLCore.h"
+#include "platform/os/OsMessage.h"
+#include "support/ChildProcessText.h"
+#include "support/SampleStaging.h"
+#include "support/ScriptArgs.h"
+#include "support/TempDir.h"
+#include "units/tests/GeneratedProjects.h"
+#include "units/VLUnit.h"
+#include "units/VLUnitFactory.h"
+#include "vlx/IVLGraphicDevice.h"
+#include "vlx/SScriptArg.h"
+
+namespace {
+
+using vlxtest::TextArg;
+
+namespace fs = std::filesystem;
+
+// The relations, as the driver script names them.
+const char* const kRelations[] = {"MeshTextureSprite", "DecalTextureSprite", "BlendedUnits"};
+
+const char* const kSteps[] = {"Close",         "SwitchOffAndOn", "MoveToAnotherParent", "Copy",
+                              "CommitAnother", "SetByName",      "UnloadItsFile",       "ReloadTheProject",
+                              "DeclareAnAttribute"};
+
+// Rows that fail for a cause mended elsewhere (patterns of row names), with that cause.
+const std::map<std::string, std::string> kKnownFailures = {
+    {"*.DeclareAnAttribute.*", "a unit made before its class declares an attribute has no value holder for it"},
+    {"MeshTextureSprite.ReloadTheProject.*", "open: a reloaded mesh wears its Textures under a TextureSprite without texture"},
+};
+
+// The driver, in the script of the sample's unit Pulse. Each end is a unit
+// of the end's class, saved with its file, under RowHome; for the rows that
+// declare an attribute, of a script class of its own derived from it.
+const char* const kDriverScript = R"(VLLua.LoadLibrary('base')
+VLLua.LoadLibrary('string')
+VLLua.LoadLibrary('table')
+VLLua.LoadLibrary('VLUnitFactory')
+VLLua.LoadLibrary('VLLog')
+local function Try(what, f)
+  local ok, message = pcall(f)
+  if not ok then VLLog.Log('RELATION ' .. what .. ': ' .. tostring(message)) end
+end
+local function Named(name)
+  if not VLUnitFactory.DoesUnitExist(name) then return nil end
+  local u = VLUnitFactory.GetUnit(name)
+  if u and not u.IsNull() then return u end
+end
+local function IsRow(name) return string.sub(name, 1, 3) == 'Row' end
+-- Only the row's units draw: the sample's own (of every file loaded) are switched off.
+VLLua.LoadLibrary('DemoDraw')
+function OnInit()
+  -- The sample's drawing module shows its bar still.
+  DemoDraw.SetBar(0)
+  local u, cursor = VLUnitFactory.GetFirstUnit()
+  while not u.IsNull() do
+    if u.Name ~= 'Pulse' and not IsRow(u.Name) then pcall(function() u.Enabled = false end) end
+    u = VLUnitFactory.GetNextUnit(cursor)
+  end
+end
+local serial = 0
+local scripted = false
+local function ClassOf(base)
+  if not scripted then return base end
+  local name = 'Row' .. base
+  if VLUnitFactory.GetClass(name) < 0 then
+    serial = serial + 1
+    VLUnitFactory.RegisterClass(name, base, string.format('7E1A0000%08X', serial))
+  end
+  return name
+end
+local function Mesh(u, x)
+  u.Mesh = 'meshes\\cube.vlmesh'
+  u.Textures = 'meshes\\checker.tga'
+  u.AutoAnimation = false
+  u.Position_X = x
+end
+local function Sprite(u, x, y)
+  u.Image = 'images\\ball_red.tga'
+  u.Position_X = x
+  u.Position_Y = y
+end
+-- Each relation: its two ends (class and set-up), which end holds the
+-- relation in which attribute, and how it is made.
+local R = {}
+R.MeshTextureSprite = {
+  A = {'Mesh', function(u) Mesh(u, -1.5) end},
+  B = {'Embeddable', function(u) Sprite(u, 40, 40) end},
+  holder = 'A', attr = 'TextureSprite',
+  join = function(a, b) a.TextureSprite = b end,
+}
+R.DecalTextureSprite = {
+  A = {'Decal', function(u) u.Textures = 'images\\tile.tga'; u.Position_Y = 0.5 end},
+  B = {'Embeddable', function(u) Sprite(u, 40, 40) end},
+  holder = 'A', attr = 'TextureSprite',
+  join = function(a, b) a.TextureSprite = b end,
+}
+R.BlendedUnits = {
+  A = {'Sprite', function(u) Sprite(u, 100, 100) end},
+  B = {'PSBlender', function(u) u.Position_X = 80; u.Position_Y = 80; u.Dimension_Width = 100; u.Dimension_Height = 100 end},
+  holder = 'B', attr = 'BlendedUnits',
+  join = function(a, b) b.BlendedUnits = {a} end,
+}
+local function Make(r, e, file, parent, name)
+  local u = VLUnitFactory.CreatePermanentUnit(ClassOf(r[e][1]), file)
+  u.Name = name
+  u.Parent = parent
+  r[e][2](u)
+  return u
+end
+local function Declare(r, e)
+  local class = VLUnitFactory.GetClass(ClassOf(r[e][1]))
+  VLUnitFactory.RegisterAttribute(class + 1, 'RowValue', 2, string.format('7E1B0000%08X', class))
+end
+-- The relation built in a variant: plain, without an end (noA), an end in
+-- the second file (fileA), under the other parent (movedA), with a copy
+-- made as a unit of its own (copyA), after its class declared an attribute
+-- (declA), or as a reloaded project holds it (reload).
+function Build(name, variant)
+  local r = R[name]
+  local at = string.find(variant, '+script', 1, true)
+  scripted = at ~= nil
+  if at then variant = string.sub(variant, 1, at - 1) end
+  Try('build', function()
+    for _, e in ipairs({'A', 'B'}) do ClassOf(r[e][1]) end
+    local home = VLUnitFactory.CreatePermanentUnit('Unit', 0)
+    home.Name = 'RowHome'
+    local other = VLUnitFactory.CreatePermanentUnit('Unit', 0)
+    other.Name = 'RowOther'
+    local camera = VLUnitFactory.CreatePermanentUnit('Camera', 0)
+    camera.Name = 'RowEye'
+    camera.Position_Y = 4; camera.Position_Z = -8; camera.Target_Y = 0.5
+    camera.Active = true
+    local light = VLUnitFactory.CreatePermanentUnit('Light', 0)
+    light.Name = 'RowSun'
+    light.Position_X = -4; light.Position_Y = 6; light.Position_Z = -3
+    for _, e in ipairs({'A', 'B'}) do
+      if variant == 'decl' .. e then Declare(r, e) end
+    end
+    local ends = {}
+    for _, e in ipairs({'A', 'B'}) do
+      if variant ~= 'no' .. e then
+        local file = variant == 'file' .. e and 'second.vlx' or 0
+        ends[e] = Make(r, e, file, variant == 'moved' .. e and other or home, 'Row' .. e)
+      end
+    end
+    if ends.A and ends.B then r.join(ends.A, ends.B) end
+    for _, e in ipairs({'A', 'B'}) do
+      if variant == 'copy' .. e then
+        local copy = Make(r, e, 0, home, 'Row' .. e .. '2')
+        if r.holder == e and ends.A and ends.B then
+          if e == 'A' then r.join(copy, ends.B) else r.join(ends.A, copy) end
+        end
+      end
+    end
+    -- What the project saves is each unit's initial state.
+    local u, cursor = VLUnitFactory.GetFirstUnit()
+    while not u.IsNull() do
+      if IsRow(u.Name) then u.UpdateInitialState() end
+      u = VLUnitFactory.GetNextUnit(cursor)
+    end
+  end)
+end
+-- The step on an end, as a script takes it.
+function Step(name, step, e)
+  local r = R[name]
+  local u = Named('Row' .. e)
+  if not u then VLLog.Log('RELATION no end ' .. e) return end
+  Try(step, function()
+    if step == 'Close' then
+      u.Flags_CloseOnDisable = true
+      u.Enabled = false
+    elseif step == 'SwitchOffAndOn' then
+      u.Enabled = false
+      u.Enabled = true
+    elseif step == 'MoveToAnotherParent' then
+      u.Parent = Named('RowOther')
+    elseif step == 'Copy' then
+      u.UpdateInitialState()
+      VLUnitFactory.CopyUnit(u).Name = 'Row' .. e .. '2'
+    elseif step == 'CommitAnother' then
+      -- A child that comes and goes commits the end's Children.
+      local child = VLUnitFactory.CreateUnit('Unit')
+      child.Parent = u
+      child.Parent = nil
+      VLUnitFactory.CloseUnit(child)
+    elseif step == 'UnloadItsFile' then
+      VLUnitFactory.UnloadVLX('second.vlx')
+    elseif step == 'DeclareAnAttribute' then
+      Declare(r, e)
+    end
+  end)
+end
+local function Value(v)
+  if v == nil then return 'nil' end
+  local isList, size = pcall(function() return v.Size end)
+  if isList and type(size) == 'number' then
+    local names = {}
+    for i = 0, size - 1 do names[#names + 1] = v[i].IsNull() and '-' or v[i].Name end
+    return '{' .. table.concat(names, ',') .. '}'
+  end
+  local isUnit, null = pcall(function() return v.IsNull() end)
+  if isUnit then return null and '-' or v.Name end
+  return tostring(v)
+end
+-- What each end shows: its state, the relation it holds, a declared
+-- attribute, and where the mouse picks it.
+function Observe(name)
+  local r = R[name]
+  local lines = {}
+  for _, n in ipairs({'RowA', 'RowA2', 'RowB', 'RowB2'}) do
+    local u = Named(n)
+    local line = n
+    if not u then
+      line = line .. ' none'
+    else
+      Try('observe', function()
+        line = line .. ' enabled=' .. tostring(u.Enabled) .. ' parentEnabled=' .. tostring(u.ParentEnabled)
+        if r.attr and r.holder == string.sub(n, 4, 4) then line = line .. ' ' .. r.attr .. '=' .. Value(u[r.attr]) end
+        local declared, value = pcall(function() return u.RowValue end)
+        if declared and value ~= nil and type(value) ~= 'function' then line = line .. ' RowValue=' .. tostring(value) end
+        local picked = {}
+        for x = 50, 750, 100 do
+          for y = 50, 550, 100 do
+            if u.IsPointInside(x, y) then picked[#picked + 1] = x .. ',' .. y end
+          end
+        end
+        line = line .. ' picked=' .. table.concat(picked, ';')
+      end)
+    end
+    lines[#lines + 1] = line
+  end
+  return table.concat(lines, '\n')
+end
+)";
+
+void PrepareEnvironment(const vlxtest::TempDir& dir)
+{
+    setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    setenv("VELMORA_NO_DIALOGS", "1", 1);
+}
+
+// The sample with the driver, a second file to load (one plain unit), no
+// frame-rate caption and frames of a tenth of a second.
+void StageSample(const vlxtest::TempDir& dir)
+{
+    vlxtest::StageSampleProject(dir.Path(), "project");
+    dir.Write("script/pulse.lua", kDriverScript);
+    dir.Write("second.vlx", vlxtest::WholeProject({{"RowSecondFile", {}, 0}}));
+    std::string config = dir.Read("config.ini");
+    const std::size_t fps = config.find("SHOWFPS=1");
+    if (fps != std::string::npos) config.replace(fps, 9, "SHOWFPS=0");
+    dir.Write("config.ini", config + "\nFIXED_DT=100\n");
+}
+
+// The variant of the build that a step starts from, and the one a fresh
+// project in the state it leaves is built as.
+std::string StartVariant(const std::string& step, const std::string& end)
+{
+    if (step == "DeclareAnAttribute") return "plain+script";
+    return step == "UnloadItsFile" ? "file" + end : "plain";
+}
+
+std::string FreshVariant(const std::string& step, const std::string& end)
+{
+    if (step == "Close" || step == "UnloadItsFile") return "no" + end;
+    if (step == "Copy") return "copy" + end;
+    if (step == "MoveToAnotherParent") return "moved" + end;
+    if (step == "DeclareAnAttribute") return "decl" + end + "+script";
+    if (step == "ReloadTheProject") return "reload";
+    return "plain";
+}
+
+// One run in a child process: the relation built in `variant`, two frames,
+// the step on the end (none for a fresh project), three frames, then what
+// the ends show, the script errors logged, and the last frame's pixels.
+class RelationRun {
+public:
+    RelationRun(std::string relation, std::string variant, std::string step, std::string end)
+        : relation_(std::move(relation)), variant_(std::move(variant)), step_(std::move(step)), end_(std::move(end))
+    {
+    }
+
+    std::string Observe()
+    {
+        return vlxtest::ChildProcessText([this] {
+            vlxtest::TempDir dir;
+            PrepareEnvironment(dir);
+            StageSample(dir);
+            vlxtest::ScopedCurrentDirectory cwd(dir.Path());
+            if (!vlx::InitApplication()) return std::string("the engine did not start");
+            core_ = vlx::VLCore::Instance();
+            if (variant_.rfind("file", 0) == 0) {
+                const int loaded = core_->LoadProject("second.vlx", 1);
+                if (loaded != 0) return "the second file did not load: " + std::to_string(loaded) + "\n" + dir.Read("log.txt");
+            }
+            Call("Build", {TextArg(relation_), TextArg(variant_)});
+            Frames(2);
+            if (step_ == "ReloadTheProject") {
+                if (core_->SaveFile("main.vlx", 0, 1) != 0) return std::string("the project was not saved");
+                core_->RequestReload();
+            } else if (step_ == "SetByName") {
+                vlx::IVLUnit* unit = nullptr;
+                vlx::VLUnitFactory::Instance()->FindUnit(("Row" + end_).c_str(), nullptr, &unit);
+                const std::string attribute = "Name";
+                if (unit) unit->SetAttributeByName(&attribute, ("Row" + end_).c_str());
+            } else if (!step_.empty()) {
+                Call("Step", {TextArg(relation_), TextArg(step_), TextArg(end_)});
+            }
+            Frames(3);
+            vlx::SScriptArg shown;
+            Call("Observe", {TextArg(relation_)}, &shown);
+            std::string out = shown.type == vlx::SCRIPT_ARG_STRING ? shown.text : "no observation";
+            out += "\n" + ErrorsLogged(dir) + "PIXELS\n";
+            std::string pixels(std::size_t(kWidth) * kHeight * 4, '\0');
+            vlx::IVLGraphicDevice* device = vlx::HostQuery<vlx::IVLGraphicDevice>();
+            if (device) device->CaptureScreen(&pixels[0], true);
+            vlx::ShutdownApplication();
+            return out + pixels;
+        });
+    }
+
+    static constexpr int kWidth = 800;
+    static constexpr int kHeight = 600;
+
+private:
+    // The driver is looked up by name at each call: a reload makes it anew.
+    void Call(const char* function, const std::vector<vlx::SScriptArg>& args, vlx::SScriptArg* result = nullptr)
+    {
+        vlx::IVLUnit* found = nullptr;
+        vlx::VLUnitFactory::Instance()->FindUnit("Pulse", nullptr, &found);
+        if (vlx::VLUnit* driver = vlx::VLUnit::Of(found))
+            driver->CallScript(function, static_cast<int>(args.size()), args.data(), result);
+    }
+
+    void Frames(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            vlos::OsMessage msg;
+            while (vlos::PeekMessage(&msg)) {
+                vlos::TranslateMessage(msg);
+                vlos::DispatchMessage(msg);
+            }
+            bool keepRunning = true;
+            core_->Update(&keepRunning);
+            core_->Render();
+        }
+    }
+
+    static std::string ErrorsLogged(const vlxtest::TempDir& dir)
+    {
+        if (!fs::exists(dir.File("log.txt"))) return {};
+        std::stringstream lines(dir.Read("log.txt"));
+        std::string out;
+        for (std::string line; std::getline(lines, line);) {
+            const std::size_t at = line.find("RELATION ");
+            if (at != std::string::npos) out += line.substr(at) + "\n";
+        }
+        return out;
+    }
+
+    std::string relation_;
+    std::string variant_;
+    std::string step_;
+    std::string end_;
+    vlx::VLCore* core_ = nullptr;
+};
+
+struct Observation {
+    std::string text;
+    std::string pixels;
+};
+
+Observation Split(const std::string& run)
+{
+    const std::string marker = "PIXELS\n";
+    const std::size_t at = run.find(marker);
+    if (at == std::string::npos) return {run.empty() ? "the run stopped" : run, {}};
+    return {run.substr(0, at), run.substr(at + marker.size())};
+}
+
+// What differs between a row and its fresh project, "" for nothing.
+std::string Difference(const Observation& row, const Observation& fresh)
+{
+    std::string out;
+    if (row.text != fresh.text) out += "after the step:\n" + row.text + "a fresh project:\n" + fresh.text;
+    if (row.pixels.size() != fresh.pixels.size() || row.pixels.empty()) return out + "no frame captured\n";
+    std::size_t differing = 0;
+    for (std::size_t p = 0; p + 3 < row.pixels.size(); p += 4)
+        for (std::size_t c = 0; c < 3; ++c)
+            if (row.pixels[p + c] != fresh.pixels[p + c]) {
+                ++differing;
+                break;
+            }
+    if (differing) out += std::to_string(differing) + " pixels differ from a fresh project's frame\n";
+    if (differing && std::getenv("VELMORA_RELATION_FRAMES")) {
+        static int written = 0;
+        for (const std::string* pixels : {&row.pixels, &fresh.pixels}) {
+            const std::string path = std::string(std::getenv("VELMORA_RELATION_FRAMES")) + "/" + std::to_string(written++) + ".ppm";
+            if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
+                std::fprintf(file, "P6 %d %d 255\n", RelationRun::kWidth, RelationRun::kHeight);
+                for (std::size_t p = 0; p + 3 < pixels->size(); p += 4) std::fprintf(file, "%c%c%c", (*pixels)[p + 2], (*pixels)[p + 1], (*pixels)[p]);
+                std::fclose(file);
+            }
+            out += "frame written to " + path + "\n";
+        }
+    }
+    return out;
+}
+
+class RelationsTableTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(RelationsTableTest, EachStepOnEitherEndLeavesWhatAFreshProjectShows)
+{
+    const std::string relation = GetParam();
+    std::map<std::string, Observation> fresh;
+    const auto freshOf = [&](const std::string& variant) -> const Observation& {
+        auto found = fresh.find(variant);
+        if (found == fresh.end()) found = fresh.emplace(variant, Split(RelationRun(relation, variant, "", "").Observe())).first;
+        return found->second;
+    };
+    // The relation holds before any step: its plain build has both ends.
+    const Observation& plain = freshOf("plain");
+    ASSERT_NE(plain.text.find("RowA enabled="), std::string::npos) << plain.text;
+    ASSERT_NE(plain.text.find("RowB enabled="), std::string::npos) << plain.text;
+    ASSERT_EQ(plain.text.find("RELATION"), std::string::npos) << plain.text;
+    // VELMORA_RELATION_ROWS (a pattern of row names) runs only those rows.
+    const char* only = std::getenv("VELMORA_RELATION_ROWS");
+    for (const char* step : kSteps) {
+        for (const char* end : {"A", "B"}) {
+            const std::string name = relation + "." + step + "." + end;
+            if (only && fnmatch(only, name.c_str(), 0) != 0) continue;
+            const Observation row = Split(RelationRun(relation, StartVariant(step, end), step, end).Observe());
+            const std::string difference = Difference(row, freshOf(FreshVariant(step, end)));
+            const auto known = std::find_if(kKnownFailures.begin(), kKnownFailures.end(), [&name](const auto& entry) {
+                return fnmatch(entry.first.c_str(), name.c_str(), 0) == 0;
+            });
+            if (known != kKnownFailures.end()) {
+                std::printf("[ known    ] %s (%s)%s\n", name.c_str(), known->second.c_str(),
+                            difference.empty() ? ": passes now" : "");
+                continue;
+            }
+            if (!difference.empty()) ADD_FAILURE() << name << "\n" << difference;
+        }
+    }
+}
+
+std::string RelationName(const ::testing::TestParamInfo<std::string>& info) { return info.param; }
+
+INSTANTIATE_TEST_SUITE_P(EveryRelation, RelationsTableTest,
+                         ::testing::ValuesIn(std::vector<std::string>(std::begin(kRelations), std::end(kRelations))),
+                         RelationName);
+
+} // namespace

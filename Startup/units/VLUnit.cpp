@@ -894,6 +894,9 @@ int VLUnit::ReParent(int newParentIndex, int oldParentIndex, bool useGiven)
     if (newParentIndex == oldParentIndex) return 0;
     VLUnit* newParent = factory->GetUnitObject(newParentIndex);
     if (newParentIndex != -1 && (!newParent || newParent == this)) return VL_BADARGUMENT;
+    // No Children list names a unit that no reference names (a new copy),
+    // nor is it anyone's parent: only its own place among the roots changes.
+    const bool named = !linkers_.Empty();
     if (newParent && newParent->IsAncestor(index_)) {
         RemoveDescendant(newParentIndex);
         newParent->ParentRef()->SetTargetIndex(-1);
@@ -910,7 +913,11 @@ int VLUnit::ReParent(int newParentIndex, int oldParentIndex, bool useGiven)
             }
         }
     }
-    factory->RebuildRoots();
+    if (newParent && !named) {
+        factory->RebuildRootsAfterAdopting(this);
+    } else {
+        factory->RebuildRoots();
+    }
     parentActive_ = newParent ? newParent->IsActive() : true;
     return UpdateActive();
 }

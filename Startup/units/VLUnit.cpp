@@ -904,8 +904,12 @@ int VLUnit::ReParent(int newParentIndex, int oldParentIndex, bool useGiven)
     if (VLUnit* oldParent = factory->GetUnitObject(oldParentIndex)) oldParent->RemoveChild(index_);
     parentRef_->SetTargetIndex(newParentIndex);
     if (newParent) {
+        // A list that names the unit is one of its references: without any,
+        // the parent's list, however long, need not be searched.
         bool listed = false;
-        for (IVLUnitRef* ref : newParent->GetChildren()->refs) listed = listed || ref->GetTargetIndex() == index_;
+        if (named) {
+            for (IVLUnitRef* ref : newParent->GetChildren()->refs) listed = listed || ref->GetTargetIndex() == index_;
+        }
         if (!listed) {
             if (IVLUnitRef* ref = factory->CreateUnitRef(newParentIndex, &kChildrenUid)) {
                 ref->SetTargetIndex(index_);

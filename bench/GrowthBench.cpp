@@ -252,6 +252,20 @@ double CloseUnitsFromScript(const fs::path& bin, int n)
     return TimeCall(runner, "CloseAll");
 }
 
+double CloseChildrenFromScript(const fs::path& bin, int n)
+{
+    Host host(bin);
+    if (!host.Started() || !MakeUnit("Unit", "Holder")) return -1;
+    vlx::VLUnit* runner = nullptr;
+    if (TimeScript(host, "Runner",
+                   "made = {}\nlocal p = VLUnitFactory.GetUnit('Holder')\n"
+                   "for i = 1, " + Count(n) + " do made[i] = VLUnitFactory.CreateUnit('Unit') made[i].Parent = p end\n"
+                   "function CloseAll() for i = 1, #made do VLUnitFactory.CloseUnit(made[i]) end end",
+                   &runner) < 0)
+        return -1;
+    return TimeCall(runner, "CloseAll");
+}
+
 double JoinOneParent(const fs::path& bin, int n)
 {
     Host host(bin);
@@ -306,6 +320,7 @@ const Workload kWorkloads[] = {
     {"find", "GetUnit by name, N units, N times", 2000, false, &FindUnitsByName},
     {"create", "CreateUnit N times from a main chunk", 5000, false, &MakeUnitsFromScript},
     {"close", "CloseUnit of N units from a script", 5000, false, &CloseUnitsFromScript},
+    {"close-children", "CloseUnit of N children of one unit, first first", 1000, false, &CloseChildrenFromScript},
     {"join", "N units' Parent set to one unit", 1000, false, &JoinOneParent},
     {"leave", "N children leave one unit, first first", 1000, false, &LeaveOneParent},
     {"script", "main chunk of N lines", 10000, false, &LongScript},

@@ -5,7 +5,9 @@
 // a cost that grows with the work, about 100 for one that grows with its
 // square. A workload whose measured step holds a fixed part (a start, a quit,
 // a frame) runs at size 0 as well, and that time is taken off both figures
-// before the ratio.
+// before the ratio. Times are the main thread's processor time, which the
+// other programs of a busy machine change far less than the clock time; the
+// driver's rasteriser threads are not in them.
 //
 // `growth_bench` runs every workload; `growth_bench NAME...` the named ones;
 // `growth_bench NAME SIZE` one run, printing its seconds (for a profiler).
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -37,6 +40,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 constexpr const char* kProgram = "growth_bench";
 
 // One started host; the step a workload measures runs on it.
@@ -57,9 +67,9 @@ public:
     // modules released, the folder removed.
     double Quit()
     {
-        const auto start = Clock::now();
+        const double start = ThreadSeconds();
         session_.reset();
-        return Seconds(start);
+        return ThreadSeconds() - start;
     }
 
 private:
@@ -105,9 +115,9 @@ double TimeScript(Host& host, const std::string& name, const std::string& code, 
     std::ofstream(file) << "VLLua.LoadLibrary('VLUnitFactory')\n" << code << "\nfinished = true\n";
     vlx::VLUnit* unit = MakeUnit("Unit", name);
     if (!unit) return -1;
-    const auto start = Clock::now();
+    const double start = ThreadSeconds();
     SetValue(unit, "Script", vlos::ToEnginePath(file.string()));
-    const double seconds = Seconds(start);
+    const double seconds = ThreadSeconds() - start;
     if (runner) *runner = unit;
     return ScriptFinished(unit) ? seconds : -1;
 }
@@ -116,9 +126,9 @@ double TimeScript(Host& host, const std::string& name, const std::string& code, 
 double TimeCall(vlx::VLUnit* unit, const char* function)
 {
     vlx::SScriptArg result;
-    const auto start = Clock::now();
+    const double start = ThreadSeconds();
     const int status = unit->CallScript(function, 0, nullptr, &result);
-    const double seconds = Seconds(start);
+    const double seconds = ThreadSeconds() - start;
     return status == 0 ? seconds : -1;
 }
 
@@ -176,14 +186,14 @@ double QuitWithChildren(const fs::path& bin, int n)
 
 double StartWithConfig(const fs::path& bin, int kilobytes)
 {
-    const auto start = Clock::now();
+    const double start = ThreadSeconds();
     Host host(bin, [&](const fs::path& dir) {
         std::ofstream out(dir / "config.ini", std::ios::app);
         out << "\n[Padding]\n";
         const std::string line = "UnusedKeyOfThePadding=a value nobody reads, there to make the file long\n";
         for (std::size_t written = 0; written < std::size_t(kilobytes) * 1024; written += line.size()) out << line;
     });
-    return host.Started() ? Seconds(start) : -1;
+    return host.Started() ? ThreadSeconds() - start : -1;
 }
 
 // A page of 16-pixel cells whose every printable character is a block.
@@ -214,10 +224,10 @@ double DrawText(const fs::path& bin, int n)
     for (int i = 0; i < n; ++i) value += i % 80 == 79 ? '\n' : char('A' + i % 26);
     bool keepRunning = true;
     for (int frame = 0; frame < 3; ++frame) RunHostFrame(host.Core(), &keepRunning, [](Clock::time_point) {});
-    const auto start = Clock::now();
+    const double start = ThreadSeconds();
     SetValue(text, "Text", value);
     RunHostFrame(host.Core(), &keepRunning, [](Clock::time_point) {});
-    return Seconds(start);
+    return ThreadSeconds() - start;
 }
 
 double FindUnitsByName(const fs::path& bin, int n)

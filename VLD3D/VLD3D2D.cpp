@@ -13,7 +13,10 @@ namespace vlx {
 
 namespace {
 
-// 16-bit indices: four vertices a quad.
+// 16-bit indices: four vertices a quad. A batch that reaches this many quads
+// is drawn before it takes more, so that no call, however many quads it
+// brings (a text of a million glyphs), grows the vertex ring past a few
+// batches or loses the rest of the frame's quads when it cannot be stored.
 constexpr std::size_t kMaxQuads = 16384;
 // The 2D vertex ring holds at least this many batches of the largest size
 // seen, and never less than a full index list's vertices: it starts again
@@ -36,6 +39,11 @@ void VLD3D::MapPoint(float x, float y, float* outX, float* outY) const
 void VLD3D::AddQuad(const VLPoint2D& dest, const VLRect2D& source, const s32* textureSize, u32 colour,
                     const float* scale, float angle, float depth)
 {
+    if (batch_.size() >= kMaxQuads * 4 && !runs_.empty()) {
+        const VL2DStates states = runs_.back().states;
+        FlushQuads();
+        Queue2DRun(states);
+    }
     const float z = depth >= 0 ? depth : 0.0f;
     const float tw = float(textureSize[0]), th = float(textureSize[1]);
     const float u0 = (float(source.left) + 0.5f) / tw, u1 = (float(source.right) + 0.5f) / tw;
@@ -186,13 +194,11 @@ void VLD3D::Draw2DRuns(std::size_t firstVertex)
             device_->SetTexture(0, run.texture);
             bound = run.texture;
         }
-        // A run beyond the reach of 16-bit indices is drawn in parts.
-        for (std::size_t first = run.firstQuad; first < end; first += kMaxQuads) {
-            const std::size_t n = end - first < kMaxQuads ? end - first : kMaxQuads;
-            const d9::HRESULT hr = device_->DrawIndexedPrimitive(d9::PT_TRIANGLELIST, int(firstVertex + first * 4), 0,
-                                                                 unsigned(n * 4), 0, unsigned(n * 2));
-            if (d9::Failed(hr)) LogError("Draw2D error", hr);
-        }
+        // A batch holds no more quads than the index list reaches.
+        const std::size_t n = end - run.firstQuad;
+        const d9::HRESULT hr = device_->DrawIndexedPrimitive(d9::PT_TRIANGLELIST, int(firstVertex + run.firstQuad * 4),
+                                                             0, unsigned(n * 4), 0, unsigned(n * 2));
+        if (d9::Failed(hr)) LogError("Draw2D error", hr);
     }
     if (bound != stageTextures_[0]) device_->SetTexture(0, stageTextures_[0]);
 }

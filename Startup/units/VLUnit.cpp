@@ -894,6 +894,9 @@ int VLUnit::ReParent(int newParentIndex, int oldParentIndex, bool useGiven)
     if (newParentIndex == oldParentIndex) return 0;
     VLUnit* newParent = factory->GetUnitObject(newParentIndex);
     if (newParentIndex != -1 && (!newParent || newParent == this)) return VL_BADARGUMENT;
+    // No Children list names a unit that no reference names (a new copy),
+    // nor is it anyone's parent: only its own place among the roots changes.
+    const bool named = !linkers_.Empty();
     if (newParent && newParent->IsAncestor(index_)) {
         RemoveDescendant(newParentIndex);
         newParent->ParentRef()->SetTargetIndex(-1);
@@ -901,8 +904,12 @@ int VLUnit::ReParent(int newParentIndex, int oldParentIndex, bool useGiven)
     if (VLUnit* oldParent = factory->GetUnitObject(oldParentIndex)) oldParent->RemoveChild(index_);
     parentRef_->SetTargetIndex(newParentIndex);
     if (newParent) {
+        // A list that names the unit is one of its references: without any,
+        // the parent's list, however long, need not be searched.
         bool listed = false;
-        for (IVLUnitRef* ref : newParent->GetChildren()->refs) listed = listed || ref->GetTargetIndex() == index_;
+        if (named) {
+            for (IVLUnitRef* ref : newParent->GetChildren()->refs) listed = listed || ref->GetTargetIndex() == index_;
+        }
         if (!listed) {
             if (IVLUnitRef* ref = factory->CreateUnitRef(newParentIndex, &kChildrenUid)) {
                 ref->SetTargetIndex(index_);
@@ -910,7 +917,11 @@ int VLUnit::ReParent(int newParentIndex, int oldParentIndex, bool useGiven)
             }
         }
     }
-    factory->RebuildRoots();
+    if (newParent && !named) {
+        factory->RebuildRootsAfterAdopting(this);
+    } else {
+        factory->RebuildRoots();
+    }
     parentActive_ = newParent ? newParent->IsActive() : true;
     return UpdateActive();
 }

@@ -512,6 +512,17 @@ void VLUnitFactory::RebuildRootsAfterCreating(VLUnit* unit)
     if (!rootsInTableOrder_ || unit->GetParent() != -1 || unit->GetChildren()->Count() > 0) RebuildRoots();
 }
 
+void VLUnitFactory::RebuildRootsAfterAdopting(VLUnit* unit)
+{
+    if (rootsSuppressed_ || !rootsInTableOrder_) {
+        RebuildRoots();
+        return;
+    }
+    if (unit->RootSlot() == -1) return;
+    roots_.Remove(unit->RootSlot());
+    unit->SetRootSlot(-1);
+}
+
 int VLUnitFactory::CreateHiddenUnit(int classIndex, IVLUnit** out)
 {
     VLUnit* unit = nullptr;
@@ -568,7 +579,10 @@ int VLUnitFactory::CopyUnitInternal(VLUnit* source, VLUnit** out, bool runTime)
         TakeUnitImage(copy, false, nullptr);
         parent = units_.At(copy->GetParent());
         if (!runTime && parent) TakeUnitImage(parent, false, nullptr);
-        RebuildRoots();
+        // The copy joined the roots at its making, or left them for its
+        // parent: a table still as a rebuild would make it is kept, so that
+        // many copies cost each the same.
+        if (rootsSuppressed_ || !rootsInTableOrder_) RebuildRoots();
         // A closed source has let go of its module object: nothing to copy from.
         if (!source->IsClosed()) copy->OnCopied(source);
     }
@@ -670,6 +684,7 @@ void VLUnitFactory::RebuildRoots()
         rootsInTableOrder_ = false;
         return;
     }
+    ++rootRebuilds_;
     for (s32 slot = roots_.Head(); slot != -1; slot = roots_.NextOf(slot)) {
         if (VLUnit* unit = roots_.At(slot)) unit->SetRootSlot(-1);
     }

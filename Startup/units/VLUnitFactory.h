@@ -133,7 +133,13 @@ public:
     // The rebuild that ends a creation: skipped while the root table is in
     // unit-table order and the new unit, a root at its tail, changed nothing.
     void RebuildRootsAfterCreating(VLUnit* unit);
+    // The rebuild after a unit that no reference named took a parent: while
+    // the root table holds what a rebuild would make of it, the unit only
+    // leaves it.
+    void RebuildRootsAfterAdopting(VLUnit* unit);
     void RebuildRoots();
+    // How many times the root table was rebuilt from the whole unit table.
+    std::size_t RootRebuildCount() const { return rootRebuilds_; }
     void EnableRoots();
     void DisableAllUnits();
     void CloseRunTimeUnits();
@@ -450,6 +456,7 @@ private:
     // unit without parent, in unit-table order. A unit made after that is
     // the table's last and so joins the end of the root table in order.
     bool rootsInTableOrder_ = false;
+    std::size_t rootRebuilds_ = 0;
     bool enablingRoots_ = false;
     bool copying_ = false;
     bool check_ = false;

@@ -2,6 +2,7 @@
 // fallbacks, lost-device recovery, the render-state cache, video memory and
 // the video-card cache, checked against the calls the device made.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -1329,6 +1330,55 @@ TEST_F(VLD3DFakeTest, Draw2DRunsOfOtherTexturesOrStatesDrawRangesOfOneUpload)
     EXPECT_LT(script_->Find("SetRenderState", draws[2]), draws[3]);
     EXPECT_LT(script_->Find("SetTexture 0", draws[3]), script_->calls.size()) << "stage 0 is not back to none";
     EXPECT_EQ(device_->PendingQuads(), 0u);
+    for (IVLTexture* t : textures) t->Release();
+}
+
+// One call of more quads than the video memory could stage at once (a huge
+// text) is drawn in batches of the index list's reach: the vertex ring stays
+// a few batches long, and neither that call nor the calls queued before it
+// are lost.
+TEST_F(VLD3DFakeTest, Draw2DOfMoreQuadsThanTheVideoMemoryHoldsDrawsThemAllInBoundedBatches)
+{
+    script_->budget = 16ull << 20;
+    ASSERT_EQ(device_->CreateDevice(), 0);
+    IVLTexture* textures[2] = {MakeTexture(16, 16), MakeTexture(16, 16)};
+    ASSERT_TRUE(textures[0] && textures[1]);
+    vlxtest::TextureResourceStub first(textures[0]), second(textures[1]);
+    ASSERT_EQ(device_->BeginScene(0), 0);
+    const std::size_t from = script_->calls.size();
+    device_->SetTexture(0, &first);
+    VLDraw2DParams small;
+    small.destinations.push_back(VLPoint2D{0, 0});
+    small.colour = 0xFFFFFFFFu;
+    ASSERT_EQ(device_->Draw2D(&small), 0);
+    device_->SetTexture(0, &second);
+    constexpr std::size_t kQuads = 200000;
+    VLDraw2DParams huge;
+    huge.destinations.assign(kQuads, VLPoint2D{0, 0});
+    huge.colour = 0xFFFFFFFFu;
+    ASSERT_EQ(device_->Draw2D(&huge), 0);
+    EXPECT_LE(device_->PendingQuads(), 16384u);
+    device_->SetTexture(0, nullptr);
+    device_->EndScene();
+
+    const std::string prefix = "DrawIndexedPrimitive " + std::to_string(d9::PT_TRIANGLELIST) + " ";
+    std::size_t triangles = 0, draws = 0;
+    std::size_t largestRing = 0, rings = 0;
+    for (std::size_t i = from; i < script_->calls.size(); ++i) {
+        const std::string& call = script_->calls[i];
+        if (call.compare(0, prefix.size(), prefix) == 0) {
+            triangles += std::stoull(call.substr(call.rfind(' ') + 1));
+            ++draws;
+        } else if (call.compare(0, 19, "CreateVertexBuffer ") == 0) {
+            largestRing = std::max<std::size_t>(largestRing, std::stoull(call.substr(19)));
+            ++rings;
+        }
+    }
+    EXPECT_EQ(triangles, 2 * (kQuads + 1));
+    EXPECT_EQ(draws, (kQuads + 16383) / 16384 + 1);
+    EXPECT_EQ(rings, 1u);
+    EXPECT_LE(largestRing, 4 * 16384 * 4 * sizeof(VL2DVertex));
+    EXPECT_FALSE(Logged("Draw2D error"));
     for (IVLTexture* t : textures) t->Release();
 }
 

@@ -146,6 +146,65 @@ TEST_F(GuiGLTest, SavingAFontWritesItsPage)
     EXPECT_EQ(frame[std::size_t(10) * kSize + 10], 0xFF000000u | (page.At(38, 70) & 0xFFFFFF));
 }
 
+// A device whose video memory holds far fewer glyphs than a huge text has.
+class GuiGLSmallMemoryTest : public GuiGLTest {
+protected:
+    void SetUp() override
+    {
+        setenv("VL_VIDEO_MEMORY_MB", "16", 1);
+        GuiGLTest::SetUp();
+    }
+    void TearDown() override
+    {
+        GuiGLTest::TearDown();
+        unsetenv("VL_VIDEO_MEMORY_MB");
+    }
+};
+
+// A text of more glyphs than the video memory could stage in one go is drawn
+// as any other, and the text drawn before it in the same frame still shows.
+TEST_F(GuiGLSmallMemoryTest, AHugeTextLeavesTheRestOfTheFrameDrawn)
+{
+    vlx::VLGUIFont* font = Active<vlx::VLGUIFont>("GUIFont", "F");
+    TgaOptions options;
+    options.depth = 32;
+    options.topDown = true;
+    dir.Write("font.tga", MakeTga(FontPage(16, {{'A', 0, 7, 0, 7}, {'B', 0, 15, 0, 15}}), options));
+    const std::string path = Engine("font.tga");
+    font->SetImages(&path);
+    vlx::VLGUIText* small = Active<vlx::VLGUIText>("GUIText", "Small");
+    Set(small, "Font", std::to_string(font->GetIndex()));
+    Set(small, "Text", "B");
+    const s32 smallAt[2] = {40, 40};
+    small->SetPosition(smallAt);
+    vlx::VLGUIText* huge = Active<vlx::VLGUIText>("GUIText", "Huge");
+    Set(huge, "Font", std::to_string(font->GetIndex()));
+    Set(huge, "CharSpacing", "0");
+    // 100,000 glyphs, four lines of them on the screen.
+    std::string text;
+    for (int line = 0; line < 25000; ++line) text += "AAAA\n";
+    Set(huge, "Text", text);
+    const s32 hugeAt[2] = {0, 0};
+    huge->SetPosition(hugeAt);
+
+    vlx::VLD3D* device = gl_.Device();
+    ASSERT_EQ(device->BeginScene(0), 0);
+    device->Clear();
+    small->Draw();
+    huge->Draw();
+    device->EndScene();
+    const std::vector<u32> frame = gl_.Capture();
+    // The small text's block, and the huge text's glyphs on the screen: four
+    // 8 x 8 blocks side by side at the top of each 16-pixel line.
+    EXPECT_EQ(Mismatches(frame, 0,
+                         [](int x, int y) {
+                             const bool b = x >= 40 && x < 56 && y >= 40 && y < 56;
+                             const bool a = x < 32 && y % 16 < 8;
+                             return b || a ? 0xFFFFFFFFu : 0xFF000000u;
+                         }),
+              0);
+}
+
 TEST_F(GuiGLTest, TrueTypeTextShowsFreeTypesCoverage)
 {
     std::ifstream in(kDejaVuSans, std::ios::binary);

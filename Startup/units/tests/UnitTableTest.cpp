@@ -302,6 +302,50 @@ TEST_F(UnitTableTest, MadeUnitsLeaveTheRootsInUnitTableOrder)
     EXPECT_EQ(roots, (std::vector<VLUnit*>{a, b, c}));
 }
 
+// Copies and new children leave the root table as a rebuild from the whole
+// unit table would make it, without that rebuild, so that a script's many
+// copies cost each the same; a unit that a Children list names still moves
+// through a rebuild.
+TEST_F(UnitTableTest, CopiesAndNewChildrenKeepTheRootsWithoutARebuild)
+{
+    VLUnit* holder = MakeRunTimeUnit();
+    VLUnit* child = MakeRunTimeUnit();
+    VLUnit* loner = MakeRunTimeUnit();
+    ASSERT_EQ(child->SetParent(holder->GetIndex()), 0);
+    const auto roots = [&] {
+        std::vector<VLUnit*> list;
+        for (vlx::s32 slot = factory->Roots().Head(); slot != -1; slot = factory->Roots().NextOf(slot))
+            list.push_back(factory->Roots().At(slot));
+        return list;
+    };
+    const std::size_t rebuilds = factory->RootRebuildCount();
+    std::vector<VLUnit*> expectedRoots{holder, loner};
+    std::string children = std::to_string(child->GetIndex());
+    for (int i = 0; i < 20; ++i) {
+        VLUnit* copy = nullptr;
+        ASSERT_EQ(factory->CopyUnitInternal(loner, &copy, true), 0);
+        ASSERT_NE(copy, nullptr);
+        expectedRoots.push_back(copy);
+        ASSERT_EQ(factory->CopyUnitInternal(child, &copy, true), 0);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->GetParent(), holder->GetIndex());
+        children += "|" + std::to_string(copy->GetIndex());
+        VLUnit* adopted = MakeRunTimeUnit();
+        ASSERT_EQ(adopted->SetParent(holder->GetIndex()), 0);
+        children += "|" + std::to_string(adopted->GetIndex());
+    }
+    EXPECT_EQ(factory->RootRebuildCount(), rebuilds);
+    EXPECT_EQ(Text(holder, "Children"), children);
+    EXPECT_EQ(roots(), expectedRoots);
+    factory->RebuildRoots();
+    EXPECT_EQ(roots(), expectedRoots);
+
+    ASSERT_EQ(child->SetParent(loner->GetIndex()), 0);
+    EXPECT_EQ(factory->RootRebuildCount(), rebuilds + 2);
+    EXPECT_EQ(child->GetParent(), loner->GetIndex());
+    EXPECT_EQ(roots(), expectedRoots);
+}
+
 // A lookahead yields the units ahead of a walk and stops for good at the
 // first free slot it meets, also after the table was reset.
 TEST(UnitLookaheadTest, YieldsTheUnitsAheadAndStopsWhenItsUnitLeaves)

@@ -196,6 +196,9 @@ public:
     int RestoreUnitFromImage(VLUnit* unit, bool notify);
     int GetUnitImageSize(VLUnit* unit, u32* size);
     int CommitAttribute(VLUnit* unit, u64 attributeUid);
+    // While set, unit arrays pack every element, run-time units included:
+    // the unit's own state kept across a commit, not the saved image.
+    bool PacksWholeState() const { return packingWholeState_; }
     int CommitChangingAttribute(VLUnit* unit, int attributeIndex);
     void RestoreAllUnits();
     void MarkChangedAttributes();
@@ -452,6 +455,7 @@ private:
     bool rootsInTableOrder_ = false;
     bool enablingRoots_ = false;
     bool copying_ = false;
+    bool packingWholeState_ = false;
     bool check_ = false;
     int activeCount_ = 0;
     int changeMode_ = 0;

@@ -6,6 +6,7 @@
 #include "DynamicArrayTable.h"
 #include "VLAttributeManipulator.h"
 #include "VLAttributeRow.h"
+#include "VLMemoryOwnerScope.h"
 #include "VLScriptEvents.h"
 #include "VLUnitFactory.h"
 #include "VLUnitRef.h"
@@ -492,8 +493,9 @@ void VLUnit::CreateDynamicValues()
     VLUnitFactory* factory = Factory();
     SUnitClassEntry* cls = factory ? factory->GetClass(classIndex_) : nullptr;
     if (!cls) return;
-    for (s32 attribute : cls->dynamicAttributes) {
-        SAttributeEntry* entry = &cls->attributes[attribute];
+    VLMemoryOwnerScope owner(index_);
+    for (std::size_t i = dynamicValues_.size(); i < cls->dynamicAttributes.size(); ++i) {
+        SAttributeEntry* entry = &cls->attributes[cls->dynamicAttributes[i]];
         std::unique_ptr<VLAttributeManipulator> m = VLAttributeManipulator::Make(index_, entry);
         dynamicValues_.push_back(m ? m->CreateValue() : nullptr);
     }
@@ -511,6 +513,7 @@ void VLUnit::DeleteDynamicValues()
         }
     }
     dynamicValues_.clear();
+    dynamicValuesDeleted_ = true;
 }
 
 int VLUnit::BindExternal()

@@ -1,6 +1,7 @@
 #include "VLUnit.h"
 #include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <utility>
 #include "DynamicArrayTable.h"
@@ -897,9 +898,14 @@ int VLUnit::ReParent(int newParentIndex, int oldParentIndex, bool useGiven)
     if (newParentIndex == oldParentIndex) return 0;
     VLUnit* newParent = factory->GetUnitObject(newParentIndex);
     if (newParentIndex != -1 && (!newParent || newParent == this)) return VL_BADARGUMENT;
+    // The new parent leaves this unit's subtree for the top, where nothing
+    // above it is switched off; it switches once this unit hangs below it.
+    std::optional<VLUnitWatch> topped;
     if (newParent && newParent->IsAncestor(index_)) {
         RemoveDescendant(newParentIndex);
         newParent->ParentRef()->SetTargetIndex(-1);
+        newParent->SetParentActive(true);
+        topped.emplace(newParent);
     }
     if (VLUnit* oldParent = factory->GetUnitObject(oldParentIndex)) oldParent->RemoveChild(index_);
     parentRef_->SetTargetIndex(newParentIndex);
@@ -915,7 +921,9 @@ int VLUnit::ReParent(int newParentIndex, int oldParentIndex, bool useGiven)
     }
     factory->RebuildRoots();
     parentActive_ = newParent ? newParent->IsActive() : true;
-    return UpdateActive();
+    UpdateActive();
+    if (topped && topped->IsOpen() && !newParent->IsClosing()) newParent->UpdateActive();
+    return 0;
 }
 
 int VLUnit::RemoveChild(int unitIndex)
@@ -996,7 +1004,13 @@ int VLUnit::OnChildrenChanged(VLUnitRefArray* newChildren, int)
     children_.Clear();
     for (IVLUnitRef* ref : fresh.refs) children_.Add(ref);
     fresh.refs.clear();
-    if (RemoveDescendant(index_) == 0) parentRef_->SetTargetIndex(-1);
+    // A unit listed below itself leaves its parent for the top, where
+    // nothing above it is switched off.
+    if (RemoveDescendant(index_) == 0) {
+        parentRef_->SetTargetIndex(-1);
+        parentActive_ = true;
+        UpdateActive();
+    }
     // A child's script may close this unit: the children it had left close
     // with it, and switch no further.
     for (s32 childIndex : ChildIndexes()) {

@@ -597,7 +597,9 @@ int VLUnit::ApplyActiveState()
             PrefetchChildAhead(*factory, children, i);
             const s32 childIndex = children[i];
             VLUnit* child = factory->GetUnitObject(childIndex);
-            if (!child || child == this) continue;
+            // A unit listed by several units, or back up a loop, is switched
+            // by its parent alone.
+            if (!child || child == this || child->GetParent() != index_) continue;
             child->SetParentActive(active_);
             child->UpdateActive();
             if (!watch.IsOpen()) break;

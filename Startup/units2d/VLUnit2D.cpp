@@ -176,11 +176,15 @@ void VLUnit2D::ForEach2DChild(F f)
     for (IVLUnitRef* ref : GetChildren()->refs) children.push_back(ref->GetTargetIndex());
     // A hand-written file may list a unit in its own Children, or units in
     // each other's: only a child this unit is the parent of takes its place
-    // from it. Parents never form a loop, so the walk ends.
+    // from it. Parents may form a loop there: a unit whose children are
+    // being placed is not placed again, so the walk ends.
+    const bool placing = placingChildren_;
+    placingChildren_ = true;
     for (s32 index : children) {
         VLUnit2D* child = Unit2DAt(factory, index);
-        if (child && child->Parent2D() == this) f(child);
+        if (child && !child->placingChildren_ && child->Parent2D() == this) f(child);
     }
+    placingChildren_ = placing;
 }
 
 void VLUnit2D::ComputeAbsolutePosition()

@@ -125,6 +125,8 @@ protected:
 
 private:
     static inline IVLGraphicDevice2D* s_device2D = nullptr;
+    // Set while the unit's children are placed from it.
+    bool placingChildren_ = false;
 };
 
 // True when a window {left, top, right, bottom} is empty.

@@ -168,7 +168,7 @@ TEST_F(UnitLifecycleTest, AUnitLiftedToTheTopByAnEditFollowsItsOwnSwitch)
             EXPECT_EQ(child->GetParent(), -1);
             EXPECT_EQ(top->GetParent(), child->GetIndex());
             EXPECT_TRUE(child->IsActive());
-            EXPECT_EQ(Text(child, "ParentEnabled"), "1");
+            EXPECT_EQ(Text(child, "ParentEnabled"), "true");
             EXPECT_NE(child->RootSlot(), -1);
             EXPECT_EQ(top->IsActive(), topOn);
             child->SetEnabled(false);

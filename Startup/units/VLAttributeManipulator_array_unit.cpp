@@ -52,6 +52,7 @@ bool VLAttributeManipulator_array_unit::IsSaved(IVLUnitRef* ref)
     const s32 index = ref->GetTargetIndex();
     if (index == -1) return true;
     VLUnitFactory* factory = VLUnitFactory::Instance();
+    if (factory && factory->PacksWholeState()) return true;
     VLUnit* target = factory && factory->IsUnitIndexValid(index) ? factory->GetUnitObject(index) : nullptr;
     return target && !target->IsRunTime();
 }
@@ -120,7 +121,12 @@ bool VLAttributeManipulator_array_unit::Unpack(void* value, VLByteReader* in, bo
         in->ReadU32();
         IVLUnitRef* ref = factory ? factory->CreateUnitRef(ownerIndex, &array.attributeUid) : nullptr;
         if (!ref) continue;
-        VLAttributeManipulator_unit::Target(ref, index, uid);
+        // A whole state names units as they stand, never a file's units to come.
+        if (factory->PacksWholeState()) {
+            ref->SetTargetIndex(index);
+        } else {
+            VLAttributeManipulator_unit::Target(ref, index, uid);
+        }
         array.Add(ref);
     }
     return false;

@@ -6,7 +6,8 @@ namespace vlx {
 
 // One array of unit references, shown as the targets' indexes joined with "|".
 // Packed: u32 m, then m elements as for unit; references to units that no
-// longer exist or are made at run time are left out.
+// longer exist or are made at run time are left out, but while the factory
+// packs a unit's whole state.
 class VLAttributeManipulator_array_unit : public VLAttributeManipulatorTempl<VLUnitRefArray> {
 public:
     using VLAttributeManipulatorTempl::VLAttributeManipulatorTempl;

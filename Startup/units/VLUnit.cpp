@@ -1,11 +1,13 @@
 #include "VLUnit.h"
 #include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <utility>
 #include "DynamicArrayTable.h"
 #include "VLAttributeManipulator.h"
 #include "VLAttributeRow.h"
+#include "VLMemoryOwnerScope.h"
 #include "VLScriptEvents.h"
 #include "VLUnitFactory.h"
 #include "VLUnitRef.h"
@@ -492,8 +494,9 @@ void VLUnit::CreateDynamicValues()
     VLUnitFactory* factory = Factory();
     SUnitClassEntry* cls = factory ? factory->GetClass(classIndex_) : nullptr;
     if (!cls) return;
-    for (s32 attribute : cls->dynamicAttributes) {
-        SAttributeEntry* entry = &cls->attributes[attribute];
+    VLMemoryOwnerScope owner(index_);
+    for (std::size_t i = dynamicValues_.size(); i < cls->dynamicAttributes.size(); ++i) {
+        SAttributeEntry* entry = &cls->attributes[cls->dynamicAttributes[i]];
         std::unique_ptr<VLAttributeManipulator> m = VLAttributeManipulator::Make(index_, entry);
         dynamicValues_.push_back(m ? m->CreateValue() : nullptr);
     }
@@ -511,6 +514,7 @@ void VLUnit::DeleteDynamicValues()
         }
     }
     dynamicValues_.clear();
+    dynamicValuesDeleted_ = true;
 }
 
 int VLUnit::BindExternal()
@@ -593,7 +597,9 @@ int VLUnit::ApplyActiveState()
             PrefetchChildAhead(*factory, children, i);
             const s32 childIndex = children[i];
             VLUnit* child = factory->GetUnitObject(childIndex);
-            if (!child || child == this) continue;
+            // A unit listed by several units, or back up a loop, is switched
+            // by its parent alone.
+            if (!child || child == this || child->GetParent() != index_) continue;
             child->SetParentActive(active_);
             child->UpdateActive();
             if (!watch.IsOpen()) break;
@@ -897,9 +903,14 @@ int VLUnit::ReParent(int newParentIndex, int oldParentIndex, bool useGiven)
     // No Children list names a unit that no reference names (a new copy),
     // nor is it anyone's parent: only its own place among the roots changes.
     const bool named = !linkers_.Empty();
+    // The new parent leaves this unit's subtree for the top, where nothing
+    // above it is switched off; it switches once this unit hangs below it.
+    std::optional<VLUnitWatch> topped;
     if (newParent && newParent->IsAncestor(index_)) {
         RemoveDescendant(newParentIndex);
         newParent->ParentRef()->SetTargetIndex(-1);
+        newParent->SetParentActive(true);
+        topped.emplace(newParent);
     }
     if (VLUnit* oldParent = factory->GetUnitObject(oldParentIndex)) oldParent->RemoveChild(index_);
     parentRef_->SetTargetIndex(newParentIndex);
@@ -917,13 +928,15 @@ int VLUnit::ReParent(int newParentIndex, int oldParentIndex, bool useGiven)
             }
         }
     }
-    if (newParent && !named) {
+    if (newParent && !named && !topped) {
         factory->RebuildRootsAfterAdopting(this);
     } else {
         factory->RebuildRoots();
     }
     parentActive_ = newParent ? newParent->IsActive() : true;
-    return UpdateActive();
+    UpdateActive();
+    if (topped && topped->IsOpen() && !newParent->IsClosing()) newParent->UpdateActive();
+    return 0;
 }
 
 int VLUnit::RemoveChild(int unitIndex)
@@ -1004,7 +1017,13 @@ int VLUnit::OnChildrenChanged(VLUnitRefArray* newChildren, int)
     children_.Clear();
     for (IVLUnitRef* ref : fresh.refs) children_.Add(ref);
     fresh.refs.clear();
-    if (RemoveDescendant(index_) == 0) parentRef_->SetTargetIndex(-1);
+    // A unit listed below itself leaves its parent for the top, where
+    // nothing above it is switched off.
+    if (RemoveDescendant(index_) == 0) {
+        parentRef_->SetTargetIndex(-1);
+        parentActive_ = true;
+        UpdateActive();
+    }
     // A child's script may close this unit: the children it had left close
     // with it, and switch no further.
     for (s32 childIndex : ChildIndexes()) {

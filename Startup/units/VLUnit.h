@@ -147,10 +147,15 @@ public:
         external_ = external;
         layerFaceKnown_ = false;
     }
+    // Makes the holders the unit does not have yet, each with its default:
+    // all of them for a new unit, those declared since for a unit made before.
     void CreateDynamicValues();
-    void* DynamicValue(s32 slot) const
+    // A holder declared after the unit was made is made when first reached.
+    void* DynamicValue(s32 slot)
     {
-        return slot >= 0 && static_cast<std::size_t>(slot) < dynamicValues_.size() ? dynamicValues_[slot] : nullptr;
+        if (slot < 0) return nullptr;
+        if (static_cast<std::size_t>(slot) >= dynamicValues_.size() && !dynamicValuesDeleted_) CreateDynamicValues();
+        return static_cast<std::size_t>(slot) < dynamicValues_.size() ? dynamicValues_[slot] : nullptr;
     }
     void SetNameDirect(const std::string& name) { name_ = name; }
     void OrFlags(u32 bits) { flags_ |= bits; }
@@ -338,6 +343,7 @@ private:
     std::vector<u8> unitImage_;
     IVLUnitRef* parentRef_ = nullptr;
     std::vector<void*> dynamicValues_;
+    bool dynamicValuesDeleted_ = false;
     std::string script_;
     IVLExternal* external_ = nullptr;
     s32 vlxIndex_ = -1;

@@ -661,23 +661,12 @@ namespace {
 constexpr int kRebuildLookahead = 8;
 constexpr int kEnableLookahead = 2;
 
-// The root of the tree a unit is in, halving the path on the way so that
-// the loop check of RebuildRoots stays near linear however deep the chain.
-s32 TreeRoot(std::vector<s32>& up, s32 slot)
-{
-    while (up[slot] != slot) {
-        up[slot] = up[up[slot]];
-        slot = up[slot];
-    }
-    return slot;
-}
-
 } // namespace
 
 // The parent of a unit is the first unit, in chain order, whose Children list
-// it, unless that would close a loop: a unit never becomes its own ancestor.
-// A unit that has no parent yet is the root of its tree, so the link closes a
-// loop exactly when the would-be parent is in that tree.
+// it. So every listed unit has a parent, also in a loop (units that list each
+// other, a unit that lists itself): a loop no unit outside it claims has no
+// root, and none of its units starts.
 void VLUnitFactory::RebuildRoots()
 {
     if (rootsSuppressed_) {
@@ -690,8 +679,6 @@ void VLUnitFactory::RebuildRoots()
     }
     roots_.Reset();
     std::vector<s32> parentOf(units_.Size(), -1);
-    std::vector<s32> up(units_.Size());
-    for (std::size_t i = 0; i < up.size(); ++i) up[i] = static_cast<s32>(i);
     // Each unit is met with little work to do on it: its memory is asked for
     // well ahead.
     VLUnitLookahead ahead(units_, units_.Head(), kRebuildLookahead);
@@ -701,10 +688,7 @@ void VLUnitFactory::RebuildRoots()
         VLUnitRefArray& children = *unit->GetChildren();
         for (int i = 0; i < children.Count(); ++i) {
             const s32 target = children.At(i)->GetTargetIndex();
-            if (!IsUnitIndexValid(target) || parentOf[target] != -1) continue;
-            if (TreeRoot(up, slot) == target) continue;
-            parentOf[target] = slot;
-            up[target] = slot;
+            if (IsUnitIndexValid(target) && parentOf[target] == -1) parentOf[target] = slot;
         }
     }
     // The parent reference is reached through the unit: the unit is asked for

@@ -202,6 +202,9 @@ public:
     int RestoreUnitFromImage(VLUnit* unit, bool notify);
     int GetUnitImageSize(VLUnit* unit, u32* size);
     int CommitAttribute(VLUnit* unit, u64 attributeUid);
+    // While set, unit arrays pack every element, run-time units included:
+    // the unit's own state kept across a commit, not the saved image.
+    bool PacksWholeState() const { return packingWholeState_; }
     int CommitChangingAttribute(VLUnit* unit, int attributeIndex);
     void RestoreAllUnits();
     void MarkChangedAttributes();
@@ -459,6 +462,7 @@ private:
     std::size_t rootRebuilds_ = 0;
     bool enablingRoots_ = false;
     bool copying_ = false;
+    bool packingWholeState_ = false;
     bool check_ = false;
     int activeCount_ = 0;
     int changeMode_ = 0;

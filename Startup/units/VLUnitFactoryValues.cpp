@@ -333,15 +333,23 @@ int VLUnitFactory::CommitAttribute(VLUnit* unit, u64 attributeUid)
     std::unique_ptr<VLAttributeManipulator> m = VLAttributeManipulator::Make(unit->GetIndex(), entry);
     VLByteWriter current;
     m->Pack(value, &current);
+    // The image leaves run-time units out of unit arrays; the state the unit
+    // comes back to keeps them.
+    const bool whole = packingWholeState_;
+    packingWholeState_ = true;
     std::vector<u8> state;
     TakeUnitImage(unit, true, &state);
+    packingWholeState_ = whole;
     RestoreUnitFromImage(unit, false);
     VLByteReader in(current.Data(), current.Size());
     WriteValue(unit, entry, false, [&](VLAttributeManipulator* manipulator, void* target) {
         manipulator->Unpack(target, &in, false);
     });
     TakeUnitImage(unit, true, nullptr);
-    return RestoreFromBytes(unit, state, false);
+    packingWholeState_ = true;
+    const int result = RestoreFromBytes(unit, state, false);
+    packingWholeState_ = whole;
+    return result;
 }
 
 int VLUnitFactory::CommitChangingAttribute(VLUnit* unit, int attributeIndex)

@@ -181,12 +181,15 @@ VLUnit2D* VLUnit2D::Parent2D() const
 // edit a children list; each unit's list is read when its turn comes. A
 // hand-written file may list a unit in its own Children, or units in each
 // other's: only a child this unit is the parent of takes its place from it,
-// and the walk stops after as many steps as the table has units.
+// each unit is visited once, and the walk stops after as many steps as the
+// table has units.
 template <class F>
 void VLUnit2D::ForEachIn2DSubtree(F f)
 {
     VLUnitFactory* factory = VLUnitFactory::Instance();
     std::vector<VLUnit2D*> pending{this};
+    const u32 walk = ++s_walk;
+    walkMark_ = walk;
     const int bound = factory ? factory->Units().Count() : 1;
     for (int steps = 0; !pending.empty() && steps <= bound; ++steps) {
         VLUnit2D* unit = pending.back();
@@ -197,7 +200,10 @@ void VLUnit2D::ForEachIn2DSubtree(F f)
         const std::vector<IVLUnitRef*>& refs = unit->GetChildren()->refs;
         for (auto ref = refs.rbegin(); ref != refs.rend(); ++ref) {
             VLUnit2D* child = Unit2DAt(factory, (*ref)->GetTargetIndex());
-            if (child && child != unit && child->Parent2D() == unit) pending.push_back(child);
+            // Parents may form a loop in such a file: each unit is visited once.
+            if (!child || child->walkMark_ == walk || child->Parent2D() != unit) continue;
+            child->walkMark_ = walk;
+            pending.push_back(child);
         }
     }
 }

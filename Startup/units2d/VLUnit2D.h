@@ -142,6 +142,10 @@ protected:
 
 private:
     static inline IVLGraphicDevice2D* s_device2D = nullptr;
+    // The walk over a subtree that last visited the unit, so that a loop of
+    // parents in a hand-written file is walked once.
+    static inline u32 s_walk = 0;
+    u32 walkMark_ = 0;
 };
 
 // True when a window {left, top, right, bottom} is empty.

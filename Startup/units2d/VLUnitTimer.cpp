@@ -66,8 +66,9 @@ int VLUnitTimer::Update(float dt)
         if (!running_) return 0;
     }
     elapsed_ += dt;
-    const float time = time_ < 0.0f ? 0.0f : time_;
-    while (elapsed_ >= time) {
+    // The handler may set Time: each pass counts with the Time set then.
+    const auto period = [this] { return time_ < 0.0f ? 0.0f : time_; };
+    for (float time = period(); elapsed_ >= time; time = period()) {
         const float before = elapsed_;
         if (loop_) {
             elapsed_ -= time;

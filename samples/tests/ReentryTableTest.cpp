@@ -3,9 +3,10 @@
 // changes what the engine held when it called the script (closes the unit
 // itself, its parent, the next unit of the walk or the unit it was copied
 // from; declares a class and an attribute; writes again the attributes a
-// file or a place is applied from; copies itself; loads and unloads its own
-// file), then frames update, draw and pick, the unit is copied and closed,
-// and the project saves.
+// file or a place is applied from; writes each of its own attributes;
+// copies itself; moves under its own child; loads and unloads its own file),
+// then frames update, draw and pick, the unit is copied and closed, and the
+// project saves.
 //
 // The classes come from the factory of a started engine, the events from the
 // engine's event catalogue, so a new class or event is covered without a
@@ -18,8 +19,9 @@
 // report, a crash) or never ends is reported by its name, and a new worker
 // goes on with the next row.
 //
-// A row passes when the worker came back from it, and the unit that closed
-// itself heard no event after its close but its OnDisable and OnClose.
+// A row passes when the worker came back from it, the unit that closed
+// itself heard no event after its close but its OnDisable and OnClose, and a
+// unit an edit lifted to the top runs by its own switch.
 #include <gtest/gtest.h>
 #include <SDL.h>
 #include <fcntl.h>
@@ -80,7 +82,29 @@ const Action kActions[] = {
      "end\n"
      "pcall(function() if self.Image ~= nil then self.Image = 'images\\\\ball_red.tga' end end)\n"
      "pcall(function() if self.Textures ~= nil then self.Textures = 'meshes\\\\checker.tga' end end)\n"},
+    // Each attribute the unit's class has (ATTRIBUTES, from the class table):
+    // a number a new value, anything else its own.
+    {"WriteItsOwnAttributes",
+     "for _, name in ipairs(ATTRIBUTES) do\n"
+     "  pcall(function()\n"
+     "    local value = self[name]\n"
+     "    if type(value) == 'number' then value = value * 2 + 1 end\n"
+     "    self[name] = value\n"
+     "  end)\n"
+     "end\n"},
     {"CopyItself", "VLUnitFactory.CopyUnit(self)\n"},
+    // A child of its own made for it: the child is lifted to the top, where
+    // nothing above it is switched off.
+    {"MoveUnderItsChild",
+     "local kid = VLUnitFactory.CreateUnit('Unit')\n"
+     "kid.Name = 'RowKid'\n"
+     "kid.Parent = self\n"
+     "self.Parent = kid\n"
+     "if not VLUnitFactory.DoesUnitExist('RowKid') then return end\n"
+     "kid = VLUnitFactory.GetUnit('RowKid')\n"
+     "local above = kid.Parent\n"
+     "local top = above == nil or above.IsNull()\n"
+     "if top and kid.Enabled and not kid.ParentEnabled then VLLog.Log('ROW' .. ROW .. ' STUCK top') end\n"},
     {"LoadAndUnloadItsFile", "VLUnitFactory.LoadVLX('main.vlx')\nVLUnitFactory.UnloadVLX('main.vlx')\n"},
 };
 
@@ -113,6 +137,21 @@ const char* ActionLua(const std::string& name)
     return "";
 }
 
+// The names a script writes the attributes of a class by: each attribute's
+// name without its sub-names and filter, those a script cannot write left out.
+std::string AttributeNames(const std::string& unitClass)
+{
+    vlx::VLUnitFactory* factory = vlx::VLUnitFactory::Instance();
+    const vlx::SUnitClassEntry* cls = factory ? factory->GetClass(factory->FindClassByName(unitClass.c_str())) : nullptr;
+    std::string out = "{";
+    for (std::size_t i = 0; cls && i < cls->attributes.size(); ++i) {
+        const vlx::SAttributeEntry& entry = cls->attributes[i];
+        if (entry.readOnly || entry.getter) continue;
+        out += "'" + entry.name.substr(0, entry.name.find_first_of("~@")) + "', ";
+    }
+    return out + "}";
+}
+
 // The row's script: every event it may hear is recorded; the row's event
 // does the row's action, once for the whole row.
 std::string RowScript(const Row& row, std::size_t index)
@@ -123,6 +162,7 @@ std::string RowScript(const Row& row, std::size_t index)
                       "VLLua.LoadLibrary('VLInput')\n"
                       "VLLua.LoadLibrary('VLLog')\n"
                       "CLASS = '" + row.unitClass + "'\n"
+                      "ATTRIBUTES = " + AttributeNames(row.unitClass) + "\n"
                       "ROW = " + tag + "\n"
                       "local mine = false\n"
                       "gone = false\n"
@@ -402,6 +442,7 @@ struct Outcome {
     bool ended = false;
     std::set<std::string> heard;
     std::set<std::string> late;
+    bool stuck = false; // a unit lifted to the top kept a switched-off state above it
     std::string failure; // why the worker did not come back from the row
 };
 
@@ -462,6 +503,7 @@ void ReadHeard(const std::string& log, std::vector<Outcome>* outcomes)
         if (!(words >> index >> kind >> event) || index >= outcomes->size()) continue;
         if (kind == "HEARD") (*outcomes)[index].heard.insert(event);
         if (kind == "LATE") (*outcomes)[index].late.insert(event);
+        if (kind == "STUCK") (*outcomes)[index].stuck = true;
     }
 }
 
@@ -471,8 +513,8 @@ void ReadHeard(const std::string& log, std::vector<Outcome>* outcomes)
 [[noreturn]] void Work(int out, const vlxtest::TempDir& dir, const std::vector<Row>& rows, std::size_t first)
 {
     vlxtest::ScopedCurrentDirectory cwd(dir.Path());
-    for (std::size_t i = first; i < rows.size(); ++i) dir.Write("script/row" + std::to_string(i) + ".lua", RowScript(rows[i], i));
     if (!vlx::InitApplication()) _exit(3);
+    for (std::size_t i = first; i < rows.size(); ++i) dir.Write("script/row" + std::to_string(i) + ".lua", RowScript(rows[i], i));
     const auto findDriver = [] {
         vlx::IVLUnit* found = nullptr;
         vlx::VLUnitFactory::Instance()->FindUnit("Pulse", nullptr, &found);
@@ -568,6 +610,7 @@ std::string Fault(const Outcome& outcome)
     std::string late;
     for (const std::string& event : outcome.late) late += " " + event;
     if (!late.empty()) return "the unit that closed itself heard after its close:" + late;
+    if (outcome.stuck) return "the child it moved under is at the top but not running";
     return "";
 }
 

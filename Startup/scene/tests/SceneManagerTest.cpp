@@ -513,7 +513,8 @@ TEST_F(SceneHierarchyTest, SharedAndLoopingChildrenAreDrawnOnceInOrder)
     const Case cases[] = {
         {"r -> a -> b -> a", {{"r", {1}}, {"a", {2}}, {"b", {1}}}, {"r", "a", "b"}},
         {"a unit listed by two parents", {{"r", {1, 2}}, {"a", {3}}, {"b", {3}}, {"c", {}}}, {"r", "a", "c", "b"}},
-        {"a unit listing itself", {{"r", {0, 1}}, {"a", {}}}, {"r", "a"}},
+        // Listed, it has a parent: nothing is left at the top to start.
+        {"a unit listing itself", {{"r", {0, 1}}, {"a", {}}}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -527,13 +528,14 @@ TEST_F(SceneHierarchyTest, SharedAndLoopingChildrenAreDrawnOnceInOrder)
     }
 }
 
-// A ring of many units, each listing the next and the last the first: the
-// first frame draws each unit the load started exactly once.
+// A ring of many units, each listing the next and the last the first, below
+// a root that lists the first: the first frame draws each unit once.
 TEST_F(SceneHierarchyTest, ARingOfAHundredThousandUnitsReachesItsFirstFrame)
 {
     const vlx::u32 count = 100000;
-    std::vector<vlxtest::UnitSpec> units(count);
-    for (vlx::u32 i = 0; i < count; ++i) units[i] = {"u" + std::to_string(i), {(i + 1) % count}};
+    std::vector<vlxtest::UnitSpec> units(count + 1);
+    units[0] = {"root", {1}};
+    for (vlx::u32 i = 1; i <= count; ++i) units[i] = {"u" + std::to_string(i), {i % count + 1}};
     Load(units);
     Frame();
     std::map<vlx::u32, int> times;

@@ -32,6 +32,39 @@ TEST_F(ClassScriptTest, DynamicAttributesDeclaredAgainKeepTheirOwnValues)
     EXPECT_TRUE(s_reports.empty());
 }
 
+// A class script runs for the first time in the first unit's state, after
+// that unit was made: the unit gets the attributes it declares, with their
+// defaults, when first reached, as every unit made after it does.
+TEST_F(ClassScriptTest, AttributesDeclaredAfterAUnitWasMadeReachThatUnitToo)
+{
+    WriteFile("Enemy.lua", "VLLua.LoadLibrary('VLUnitFactory')\n"
+                           "VLUnitFactory.RegisterAttribute(VLUnitFactory.GetClass('Enemy') + 1, 'HP', 1, '0000EE01')\n"
+                           "function OnInit() self.HP = 100 end\n");
+    DeclareClass("Enemy", 0x00EE0001ull, -1, false, "Enemy.lua");
+    lua_State* L = NewScript();
+    ASSERT_EQ(Run(L, "VLLua.LoadLibrary('VLUnitFactory') F = VLUnitFactory\n"
+                     "first = F.CreateUnit('Enemy') second = F.CreateUnit('Enemy')"),
+              "");
+    EXPECT_EQ(Eval(L, "first.HP"), "100");
+    EXPECT_EQ(Eval(L, "second.HP"), "100");
+    EXPECT_EQ(Eval(L, "F.CopyUnit(first).HP"), "100");
+
+    // Declared once more units exist: read, written, saved and copied.
+    ASSERT_EQ(Run(L, "F.RegisterAttribute(F.GetClass('Enemy') + 1, 'Armour', 1, '0000EE02')"), "");
+    vlx::VLUnit* first = factory->GetUnitObject(std::stoi(Eval(L, "first.Index")));
+    vlx::VLUnit* second = factory->GetUnitObject(std::stoi(Eval(L, "second.Index")));
+    ASSERT_TRUE(first && second);
+    ASSERT_NE(factory->FindAttribute(first->GetClassIndex(), "Armour"), -1);
+    EXPECT_EQ(Eval(L, "first.Armour"), "0");
+    ASSERT_EQ(Run(L, "second.Armour = 7"), "");
+    EXPECT_EQ(Eval(L, "second.Armour"), "7");
+    EXPECT_EQ(Text(second, "Armour"), "7");
+    factory->TakeUnitImage(second, true, nullptr);
+    EXPECT_EQ(Eval(L, "F.CopyUnit(second).Armour"), "7");
+    EXPECT_TRUE(s_reports.empty()) << s_reports[0];
+    factory->CloseRunTimeUnits();
+}
+
 // Stopping play brings back the state before play: the shared state of a
 // class starts again from its script, forgetting what play changed.
 TEST_F(ClassScriptTest, StoppingPlayStartsTheSharedClassStatesAfresh)

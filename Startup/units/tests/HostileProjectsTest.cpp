@@ -101,6 +101,59 @@ TEST_F(HostileProjectsTest, LoopingChildrenAreWalkedOnceAFrame)
     EXPECT_EQ(std::count(updated.begin(), updated.end(), "b"), 1);
 }
 
+// Every unit a Children list names has a parent, the first unit in table
+// order that lists it, also in a loop: a loop no unit outside it lists has no
+// root and none of its units starts. Frames, switches, a unit leaving the
+// loop, saving and closing all end.
+TEST_F(HostileProjectsTest, UnitsInALoopOfChildrenListsAllHaveParents)
+{
+    const struct {
+        const char* name;
+        std::vector<UnitSpec> units;
+        std::vector<std::string> parents; // of each unit, by name; "" for none
+        std::vector<std::string> roots;
+    } rows[] = {
+        {"two units list each other", {{"A", {1}}, {"B", {0}}}, {"B", "A"}, {}},
+        {"a unit lists itself", {{"A", {0}}}, {"A"}, {}},
+        {"a loop below a root", {{"r", {1}}, {"a", {2}}, {"b", {1}}}, {"", "r", "a"}, {"r"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(Load(UnitProject(row.units)), 0);
+        std::vector<std::string> roots;
+        for (s32 slot = factory->Roots().Head(); slot != -1; slot = factory->Roots().NextOf(slot)) {
+            roots.push_back(*factory->Roots().At(slot)->GetName());
+        }
+        EXPECT_EQ(roots, row.roots);
+        for (std::size_t i = 0; i < row.units.size(); ++i) {
+            VLUnit* unit = Named(row.units[i].name);
+            ASSERT_NE(unit, nullptr);
+            VLUnit* parent = row.parents[i].empty() ? nullptr : Named(row.parents[i]);
+            ASSERT_EQ(parent == nullptr, row.parents[i].empty());
+            EXPECT_EQ(unit->GetParent(), parent ? parent->GetIndex() : -1) << row.units[i].name;
+            EXPECT_EQ(unit->IsActive(), !row.roots.empty()) << row.units[i].name;
+        }
+        scripts.missing.clear();
+        EXPECT_EQ(factory->Update(0.f), 0);
+        for (const UnitSpec& spec : row.units) {
+            Named(spec.name)->SetEnabled(false);
+            Named(spec.name)->SetEnabled(true);
+            EXPECT_EQ(Named(spec.name)->IsActive(), !row.roots.empty()) << spec.name;
+        }
+        // The first unit taken out of its loop is a root and starts, and what
+        // it lists with it.
+        VLUnit* first = Named(row.units.front().name);
+        first->SetParent(-1);
+        EXPECT_EQ(first->GetParent(), -1);
+        EXPECT_NE(first->RootSlot(), -1);
+        for (const UnitSpec& spec : row.units) EXPECT_TRUE(Named(spec.name)->IsActive()) << spec.name;
+        EXPECT_EQ(factory->Update(0.f), 0);
+        ASSERT_EQ(serialize.BeginSave(Engine("saved.vlx"), 0, true), 0);
+        EXPECT_EQ(factory->SaveUnits(0), 0);
+        EXPECT_EQ(serialize.Close(), 0);
+    }
+}
+
 // A file whose references give no UID names each target by its record. After
 // a record of a class nobody knows is skipped, they reach the units the same
 // file without that record reaches; a reference to the skipped unit is

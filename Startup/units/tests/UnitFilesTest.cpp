@@ -230,12 +230,12 @@ TEST_F(UnitFilesTest, DamagedHierarchyIsRepairedWhenChecked)
     core.SetEditorMode(true);
     ASSERT_EQ(Load("tangled.vlx"), 0);
     // A unit listing itself claims itself like any unit it lists first: the
-    // entry stays, and nothing about it is logged.
+    // entry stays, it is its own parent, and nothing about it is logged.
     EXPECT_EQ(log.Count("Unit Unit.Second is corrupted"), 0);
     EXPECT_EQ(log.Count("Unit Unit.Child has more than one parent, but has recovered from this error."), 1);
     EXPECT_EQ(Text(Named("First"), "Children"), std::to_string(Named("Child")->GetIndex()));
     EXPECT_EQ(Text(Named("Second"), "Children"), std::to_string(Named("Second")->GetIndex()));
-    EXPECT_EQ(Named("Second")->GetParent(), -1);
+    EXPECT_EQ(Named("Second")->GetParent(), Named("Second")->GetIndex());
 }
 
 // A unit whose image was never taken (its values written as a reader does)

@@ -143,6 +143,47 @@ TEST_F(UnitLifecycleTest, ParentSetToOwnChildLeavesNoLoop)
     EXPECT_TRUE(a->IsActive());
 }
 
+// An edit that would close a loop lifts the unit below to the top: it is
+// switched by nothing above it, whether the unit it left was on or off, and
+// the unit that moved under it follows its switch from then on.
+TEST_F(UnitLifecycleTest, AUnitLiftedToTheTopByAnEditFollowsItsOwnSwitch)
+{
+    const struct {
+        const char* name;
+        bool childrenEdit; // C.Children = {P}, else P.Parent = C
+    } edits[] = {{"the top unit's Parent set to its child", false}, {"the child's Children set to its parent", true}};
+    for (const auto& edit : edits) {
+        for (bool topOn : {false, true}) {
+            SCOPED_TRACE(std::string(edit.name) + (topOn ? ", top unit on" : ", top unit off"));
+            VLUnit* top = MakeUnit(unitClass, "P");
+            VLUnit* child = MakeUnit(unitClass, "C");
+            child->SetParent(top->GetIndex());
+            top->SetEnabled(topOn);
+            ASSERT_EQ(child->IsActive(), topOn);
+            if (edit.childrenEdit) {
+                SetChildren(child, std::to_string(top->GetIndex()));
+            } else {
+                Set(top, "Parent", std::to_string(child->GetIndex()));
+            }
+            EXPECT_EQ(child->GetParent(), -1);
+            EXPECT_EQ(top->GetParent(), child->GetIndex());
+            EXPECT_TRUE(child->IsActive());
+            EXPECT_EQ(Text(child, "ParentEnabled"), "true");
+            EXPECT_NE(child->RootSlot(), -1);
+            EXPECT_EQ(top->IsActive(), topOn);
+            child->SetEnabled(false);
+            EXPECT_FALSE(child->IsActive());
+            EXPECT_FALSE(top->IsActive());
+            child->SetEnabled(true);
+            EXPECT_TRUE(child->IsActive());
+            EXPECT_EQ(top->IsActive(), topOn);
+            top->SetEnabled(true);
+            EXPECT_TRUE(top->IsActive());
+            child->Release();
+        }
+    }
+}
+
 TEST_F(UnitLifecycleTest, ParentAttributeMovesTheUnitAndRefusesMissingParents)
 {
     MakeTree();

@@ -216,4 +216,52 @@ TEST_F(CollisionGroupTest, AGroupSwitchedOffByAHandlerFinishesItsPass)
     EXPECT_EQ(Pass(), std::vector<std::string>{});
 }
 
+// A commit keeps one attribute's value in the unit's image; the values
+// themselves end as they were, references to units made at run time
+// included, while the image (what a file and the stop of play get) leaves
+// those out.
+TEST_F(CollisionGroupTest, ACommitKeepsRunTimeUnitsInUnitArrays)
+{
+    const struct {
+        const char* attribute;
+        bool onTheGroup; // else on a plain unit of the file
+    } attributes[] = {{"Cameras", false}, {"Collisioners", true}};
+    const char* const steps[] = {"a file child moves out", "another attribute is set by name",
+                                 "the attribute itself is set by name"};
+    for (const auto& attribute : attributes) {
+        for (const char* step : steps) {
+            SCOPED_TRACE(std::string(attribute.attribute) + ", " + step);
+            vlx::VLUnit* holder = attribute.onTheGroup ? static_cast<vlx::VLUnit*>(group) : MakeUnit(unitClass, "holder");
+            ASSERT_NE(Attr(holder, attribute.attribute), -1);
+            vlx::VLUnit* kid = MakeUnit(unitClass, "kid");
+            SetParent(kid, holder);
+            ASSERT_EQ(kid->GetParent(), holder->GetIndex());
+            vlx::VLUnit* made1 = MakeRunTimeUnit();
+            vlx::VLUnit* made2 = MakeRunTimeUnit();
+            vlx::VLUnit* fileUnit = MakeUnit(unitClass, "fileUnit");
+            const std::string all = List({made1, fileUnit, made2});
+            if (std::string(step) == "the attribute itself is set by name") {
+                Set(holder, attribute.attribute, all);
+            } else {
+                WriteDirect(holder, attribute.attribute, all);
+                if (std::string(step) == "a file child moves out") {
+                    SetParent(kid, nullptr);
+                    ASSERT_EQ(kid->GetParent(), -1);
+                } else {
+                    Set(holder, "EditorFolder", "moved");
+                    ASSERT_EQ(Text(holder, "EditorFolder"), "moved");
+                }
+            }
+            EXPECT_EQ(Text(holder, attribute.attribute), all);
+            factory->RestoreUnitFromImage(holder, false);
+            const bool committed = std::string(step) == "the attribute itself is set by name";
+            EXPECT_EQ(Text(holder, attribute.attribute), committed ? List({fileUnit}) : "");
+            for (vlx::VLUnit* unit : {made1, made2, kid, fileUnit}) unit->Release();
+            if (!attribute.onTheGroup) holder->Release();
+            WriteDirect(group, "Collisioners", "");
+            factory->TakeUnitImage(group, true, nullptr);
+        }
+    }
+}
+
 } // namespace

@@ -220,6 +220,7 @@ TEST_F(LayerTimerTest, TimeOutsFollowTheTable)
         std::size_t timeOuts;
         float elapsed;
         bool enabled;
+        const char* timeSetByTheHandler = nullptr;
     } rows[] = {
         {"loop, one long frame", "1", true, true, {3.5f}, 3, 0.5f, true},
         {"once, then disabled", "1", false, true, {0.6f, 0.6f, 0.6f}, 1, 0.0f, false},
@@ -233,14 +234,21 @@ TEST_F(LayerTimerTest, TimeOutsFollowTheTable)
         {"an infinite frame: one an update", "1", true, true, {INFINITY, 0.1f}, 2, INFINITY, true},
         {"a time that is not a number never times out", "nan", true, true, {0.1f, 0.1f}, 0, 0.2f, true},
         {"nor does it once", "nan", false, true, {0.1f, 5.0f}, 0, 5.1f, true},
+        // The Time a handler sets counts from the next pass of the same update.
+        {"a handler that lengthens Time ends the burst", "0.001", true, true, {0.5f}, 1, 0.499f, true, "100"},
+        {"a handler that shortens Time counts on with it", "1", true, true, {3.5f}, 6, 0.0f, true, "0.5"},
     };
     vlx::VLUnitTimer* timer = nullptr;
     // A runaway repetition is stopped from its own handler, so that it fails
     // the row rather than hang the test.
+    const char* timeSetByTheHandler = nullptr;
     scripts.onCall = [&](vlx::VLUnit*, const std::string& name) {
-        if (name == "OnTimeOut" && scripts.Of("OnTimeOut").size() > 100) Set(timer, "Loop", "false");
+        if (name != "OnTimeOut") return;
+        if (timeSetByTheHandler) Set(timer, "Time", timeSetByTheHandler);
+        if (scripts.Of("OnTimeOut").size() > 100) Set(timer, "Loop", "false");
     };
     for (const auto& row : rows) {
+        timeSetByTheHandler = row.timeSetByTheHandler;
         SCOPED_TRACE(row.name);
         scripts.calls.clear();
         timer = Timer(row.name, row.time, row.loop, row.autodisable);

@@ -1,7 +1,7 @@
 // A hand-written main file whose 2D units name themselves, each other or
 // their own parent in Children: a real core on the stand-in device loads it
-// and runs frames, the entries stay, and each unit is placed from the parent
-// the unit layer gives it.
+// and runs frames, the entries stay, each listed unit has the parent the unit
+// layer gives it, and each unit is placed from that parent.
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
@@ -89,15 +89,16 @@ protected:
 TEST_F(Unit2DChildrenLoopTest, UnitsNamingThemselvesOrTheirParentsAsChildrenLoadAndRun)
 {
     const std::string self = "0000000000A00001", a = "0000000000A00002", b = "0000000000A00003",
-                      p = "0000000000A00004", c = "0000000000A00005";
+                      r = "0000000000A00004", a2 = "0000000000A00005", b2 = "0000000000A00006";
     InstallTestModules("device");
     StartCore();
     dir_.Write("main.xvlx", SpriteProject({
                                 {"Self", self, {self}, 10, 20},
                                 {"A", a, {b}, 5, 5},
                                 {"B", b, {a}, 1, 1},
-                                {"P", p, {c}, 100, 100},
-                                {"C", c, {p}, 3, 4},
+                                {"R", r, {a2}, 100, 100},
+                                {"A2", a2, {b2}, 3, 4},
+                                {"B2", b2, {a2}, 1, 1},
                             }));
     ASSERT_EQ(core_->LoadProject("main.xvlx", 0), 0);
     core_->SetActivation(1);
@@ -106,24 +107,29 @@ TEST_F(Unit2DChildrenLoopTest, UnitsNamingThemselvesOrTheirParentsAsChildrenLoad
         ASSERT_EQ(core_->Update(&keep), 0);
         core_->Render();
     }
-    ASSERT_TRUE(Named("Self") && Named("A") && Named("B") && Named("P") && Named("C"));
+    for (const char* name : {"Self", "A", "B", "R", "A2", "B2"}) ASSERT_NE(Named(name), nullptr) << name;
     EXPECT_EQ(Named("Self")->GetChildren()->Count(), 1);
-    EXPECT_EQ(Named("Self")->GetParent(), -1);
+    // Every unit listed has a parent: a loop nothing else lists has no root
+    // and does not start.
+    EXPECT_EQ(Named("Self")->GetParent(), Named("Self")->GetIndex());
+    EXPECT_EQ(Named("A")->GetParent(), Named("B")->GetIndex());
     EXPECT_EQ(Named("B")->GetParent(), Named("A")->GetIndex());
-    EXPECT_EQ(Named("A")->GetParent(), -1);
-    EXPECT_EQ(Named("C")->GetParent(), Named("P")->GetIndex());
-    EXPECT_EQ(Pos("Self"), "10,20");
-    EXPECT_EQ(Pos("B"), "6,6");
-    EXPECT_EQ(Pos("C"), "103,104");
+    EXPECT_EQ(Named("R")->GetParent(), -1);
+    EXPECT_EQ(Named("A2")->GetParent(), Named("R")->GetIndex());
+    EXPECT_EQ(Named("B2")->GetParent(), Named("A2")->GetIndex());
+    for (const char* name : {"Self", "A", "B"}) EXPECT_FALSE(Named(name)->IsActive()) << name;
+    for (const char* name : {"R", "A2", "B2"}) EXPECT_TRUE(Named(name)->IsActive()) << name;
+    EXPECT_EQ(Pos("R"), "100,100");
+    EXPECT_EQ(Pos("A2"), "103,104");
+    EXPECT_EQ(Pos("B2"), "104,105");
 
-    // Moving each unit places it and its real children again, once.
+    // Moving each unit places it and its real children again, once; in a
+    // loop of parents the walk ends where it started.
     const std::string position = "Position~X~Y";
-    for (const char* name : {"Self", "A", "B", "P", "C"}) Named(name)->SetAttributeByName(&position, "50");
-    EXPECT_EQ(Pos("Self"), "50,20");
-    EXPECT_EQ(Pos("A"), "50,5");
-    EXPECT_EQ(Pos("B"), "100,6");
-    EXPECT_EQ(Pos("P"), "50,100");
-    EXPECT_EQ(Pos("C"), "100,104");
+    for (const char* name : {"Self", "A", "B", "R", "A2", "B2"}) Named(name)->SetAttributeByName(&position, "50");
+    EXPECT_EQ(Pos("R"), "50,100");
+    EXPECT_EQ(Pos("A2"), "100,104");
+    EXPECT_EQ(Pos("B2"), "150,105");
     for (int frame = 0; frame < 2; ++frame) {
         ASSERT_EQ(core_->Update(&keep), 0);
         core_->Render();

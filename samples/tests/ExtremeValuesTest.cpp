@@ -544,6 +544,7 @@ protected:
         // The checks of what the mouse gave had something to check.
         if (frames_ > 0) {
             EXPECT_GT(heardEvents_, 0) << "the driver heard no mouse event in " << frames_ << " frames";
+            EXPECT_GT(clipRangesChecked_, 0) << "no auto-clipping camera in " << frames_ << " frames";
         }
         if (started_) vlx::ShutdownApplication();
     }
@@ -625,7 +626,7 @@ protected:
 
     // A camera clipping to what it sees, whose own range is finite, keeps a
     // finite range whatever the units it sees are at.
-    static void ExpectFiniteClipRanges()
+    void ExpectFiniteClipRanges()
     {
         vlx::VLUnitFactory* factory = vlx::VLUnitFactory::Instance();
         for (vlx::s32 i = 0; factory && i < factory->Units().Size(); ++i) {
@@ -635,6 +636,7 @@ protected:
             const float farClip = camera->GetFarClip();
             if (!std::isfinite(nearClip) || !std::isfinite(farClip) || !(nearClip < farClip)) continue;
             const vlx::VLMatrix4* projection = camera->GetProjectionMatrix();
+            ++clipRangesChecked_;
             EXPECT_TRUE(std::isfinite(projection->m[10]) && std::isfinite(projection->m[14]))
                 << *camera->GetName() << "'s clip range is not finite";
         }
@@ -659,6 +661,7 @@ protected:
     vlx::VLScreenMode screenMode_{};
     int frames_ = 0;
     int heardEvents_ = 0;
+    int clipRangesChecked_ = 0;
 };
 
 class ExtremeValuesTest : public ExtremeFixture, public ::testing::WithParamInterface<ClassTable> {};

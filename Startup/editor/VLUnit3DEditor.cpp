@@ -22,7 +22,8 @@ constexpr u32 kAxisColours[3] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u};
 const VLVector3 kAxes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 
 // The point where the segment crosses the plane through origin with the
-// normal; false when it runs parallel or ends before the plane.
+// normal; false when it runs parallel or ends before the plane, and when a
+// point of no number is given (it is near nothing).
 bool CrossPlane(const VLSegment& s, const VLVector3& origin, const VLVector3& normal, VLVector3* out)
 {
     const VLVector3 from{s.fromX, s.fromY, s.fromZ};
@@ -30,7 +31,7 @@ bool CrossPlane(const VLSegment& s, const VLVector3& origin, const VLVector3& no
     const float g = VectorDot(normal, direction);
     if (g == 0) return false;
     const float t = VectorDot(normal, VectorSubtract(origin, from)) / g;
-    if (t < 0 || t > 1) return false;
+    if (!(t >= 0 && t <= 1)) return false;
     *out = VectorAdd(from, VectorScale(direction, t));
     return true;
 }

@@ -401,8 +401,9 @@ bool VLInput::GetMouseFrame(int viewport[4], double* width, double* height, doub
     *height = mode->height;
     *scaleX = scale ? scale[0] : 1.0;
     *scaleY = scale ? scale[1] : 1.0;
-    // An empty viewport or a zero scale maps nothing anywhere.
-    return viewport[2] > viewport[0] && viewport[3] > viewport[1] && *scaleX != 0.0 && *scaleY != 0.0;
+    // An empty viewport or a scale of zero or of no number maps nothing anywhere.
+    return viewport[2] > viewport[0] && viewport[3] > viewport[1] && *scaleX != 0.0 && *scaleY != 0.0 &&
+           !std::isnan(*scaleX) && !std::isnan(*scaleY);
 }
 
 void VLInput::UpdateMouse(IVLInputDevice* device)
@@ -420,12 +421,13 @@ void VLInput::UpdateMouse(IVLInputDevice* device)
     const int dy = RoundCoordinate(h * state.dy / (viewHeight * sy));
 
     bool outside = false;
-    const int maxX = viewport[2] - viewport[0] - 1;
-    const int maxY = viewport[3] - viewport[1] - 1;
+    // A viewport may span more than the int range.
+    const long long maxX = static_cast<long long>(viewport[2]) - viewport[0] - 1;
+    const long long maxY = static_cast<long long>(viewport[3]) - viewport[1] - 1;
     if (x < 0) x = 0, outside = true;
     if (y < 0) y = 0, outside = true;
-    if (x > maxX) x = maxX, outside = true;
-    if (y > maxY) y = maxY, outside = true;
+    if (x > maxX) x = static_cast<int>(maxX), outside = true;
+    if (y > maxY) y = static_cast<int>(maxY), outside = true;
 
     u32 bits = (dx != 0 || dy != 0) ? u32{EVENT_MOUSE_MOVE} : 0u;
     if (!outside) {

@@ -1,5 +1,6 @@
 #include "VLSceneManager.h"
 #include <algorithm>
+#include <cmath>
 #include "VLGraphic.h"
 #include "VLSceneCamera.h"
 #include "VLSceneCollisionManager.h"
@@ -697,26 +698,36 @@ void VLSceneManager::ComputeAutoClip(VLSceneCamera* camera)
 {
     float nearClip = camera->NearClip();
     float farClip = camera->FarClip();
-    if (!autoClipSpheres_.empty()) {
-        VLBox box{autoClipSpheres_[0], autoClipSpheres_[1], autoClipSpheres_[2],
-                  autoClipSpheres_[0], autoClipSpheres_[1], autoClipSpheres_[2]};
-        for (std::size_t i = 0; i + 3 < autoClipSpheres_.size(); i += 4) {
-            const float* s = &autoClipSpheres_[i];
-            ExpandBox(box, {s[0] - s[3], s[1] - s[3], s[2] - s[3]});
-            ExpandBox(box, {s[0] + s[3], s[1] + s[3], s[2] + s[3]});
-        }
+    // A sphere of a unit placed at no number or at an infinity bounds
+    // nothing; nor does a corner whose depth overflows.
+    VLBox box{};
+    bool anySphere = false;
+    for (std::size_t i = 0; i + 3 < autoClipSpheres_.size(); i += 4) {
+        const float* s = &autoClipSpheres_[i];
+        if (!std::isfinite(s[0]) || !std::isfinite(s[1]) || !std::isfinite(s[2]) || !std::isfinite(s[3])) continue;
+        if (!anySphere) box = {s[0], s[1], s[2], s[0], s[1], s[2]};
+        anySphere = true;
+        ExpandBox(box, {s[0] - s[3], s[1] - s[3], s[2] - s[3]});
+        ExpandBox(box, {s[0] + s[3], s[1] + s[3], s[2] + s[3]});
+    }
+    if (anySphere) {
         const VLMatrix4* view = camera->ViewMatrix();
+        bool anyDepth = false;
         float smallest = 0.0f;
         float largest = 0.0f;
         for (int corner = 0; corner < 8; ++corner) {
             VLVector3 p{corner & 1 ? box.maxX : box.minX, corner & 2 ? box.maxY : box.minY,
                         corner & 4 ? box.maxZ : box.minZ};
             TransformPoint(*view, p);
-            smallest = corner == 0 ? p.z : std::min(smallest, p.z);
-            largest = corner == 0 ? p.z : std::max(largest, p.z);
+            if (!std::isfinite(p.z)) continue;
+            smallest = anyDepth ? std::min(smallest, p.z) : p.z;
+            largest = anyDepth ? std::max(largest, p.z) : p.z;
+            anyDepth = true;
         }
-        nearClip = std::max(smallest * 0.9090909f, camera->NearClip());
-        farClip = std::min(largest * 1.1f, camera->FarClip());
+        if (anyDepth) {
+            nearClip = std::max(smallest * 0.9090909f, camera->NearClip());
+            farClip = std::min(largest * 1.1f, camera->FarClip());
+        }
     }
     camera->SetFrameClip(nearClip, farClip);
 }

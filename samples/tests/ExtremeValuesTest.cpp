@@ -12,9 +12,25 @@
 // nowhere. Then the results at the extremes: an animation still ends, and a
 // timer times out, or never does, as its Time says.
 //
+// Every function of every script library the engine and its modules
+// register is called the same way, a library a test: each argument at each
+// value, alone (the others 0), all together, the first half of them at the
+// value's other end and the rest at the value (a range from end to end),
+// each as an array of the value, and each field its usage names in braces.
+// A function that takes no argument is called once, after the others. Each
+// call is tried on the sample's screen: what it changed of the screen mode,
+// the default viewport and the 2D scale is put back after its frame.
+//
+// Every frame of both tables moves the mouse, clicks and presses a key, and
+// checks what came of it: a pointer that cannot be placed (an empty viewport,
+// a 2D scale of zero or of no number) gives the listening driver no mouse
+// event, one that can lies in the viewport, and every auto-clipping camera
+// whose own clip range is finite keeps a finite one.
+//
 // The last test runs the real program on the sample with a script that sets
 // every unit's numbers to these values, and ends it with SIGTERM.
 #include <gtest/gtest.h>
+#include <SDL.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -23,6 +39,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,14 +53,19 @@
 #include "core/StartupApplication.h"
 #include "core/VLCore.h"
 #include "platform/os/OsMessage.h"
+#include "scene/VLGraphic.h"
+#include "scene/VLSceneManager.h"
 #include "scripting/VLLua.h"
 #include "support/ChildProcessText.h"
 #include "support/ProcessStop.h"
 #include "support/SampleStaging.h"
 #include "support/ScriptArgs.h"
+#include "support/SdlInputEvents.h"
 #include "support/TempDir.h"
 #include "units/VLUnit.h"
 #include "units/VLUnitFactory.h"
+#include "units3d/VLUnitCamera.h"
+#include "vlx/IVLGraphicDevice2D.h"
 #include "vlx/SScriptArg.h"
 
 extern char** environ;
@@ -61,6 +83,8 @@ constexpr int kValueCount = static_cast<int>(sizeof kValues / sizeof kValues[0])
 // The script's indexes of 0 and of -1, an opaque white as a colour.
 constexpr int kZero = kValueCount - 1;
 constexpr int kOpaqueWhite = kValueCount;
+// The script's index of each value's other end: NaN's is itself, 0's is -1.
+constexpr int kOtherEnd[kValueCount + 1] = {0, 1, 3, 2, 5, 4, 7, 6, 9, 8};
 
 struct Method {
     std::string name;
@@ -78,8 +102,15 @@ struct ClassTable {
     std::vector<Method> methods;       // its own and its ancestors'
 };
 
-// A test's name shows the class; its parameter the same.
+// One registered script library and its functions.
+struct LibraryTable {
+    std::string name;
+    std::vector<Method> functions;
+};
+
+// A test's name shows the class or library; its parameter the same.
 void PrintTo(const ClassTable& table, std::ostream* out) { *out << table.name; }
+void PrintTo(const LibraryTable& table, std::ostream* out) { *out << table.name; }
 
 // The number of arguments a method's usage text lists: "(x, y) -> ..." is 2,
 // "([left [, right]])" is 2, "(animation [, {loop, speed}])" is 2.
@@ -184,6 +215,23 @@ std::vector<ClassTable> ReadRegistry()
     return out;
 }
 
+std::vector<LibraryTable> ReadLibraries()
+{
+    std::vector<LibraryTable> out;
+    for (const vlx::VLLua::LuaLibraryEntry& entry : vlx::VLLua::Instance()->GetLibraries()) {
+        const vlx::LuaFunctionDef* functions = nullptr;
+        if (entry.library) entry.library->GetFunctions(&functions);
+        LibraryTable table{entry.name, {}};
+        for (; functions && functions->name; ++functions) {
+            Method function{functions->name, ArgumentCount(functions->usage), 0, {}};
+            function.record = RecordFields(functions->usage, &function.fields);
+            table.functions.push_back(function);
+        }
+        out.push_back(table);
+    }
+    return out;
+}
+
 // The sample project as run-demo.sh stages it, with a driver script in place
 // of the Pulse unit's.
 void StageSample(const vlxtest::TempDir& dir, const std::string& driver)
@@ -207,10 +255,34 @@ std::string ValuesTable()
     return out + "}\n";
 }
 
-// The classes, read once from a started engine in a child process (so that
-// this process starts clean for the test it runs), one line each:
-// name, then its elements, then its methods as name:arguments.
-std::vector<ClassTable> RegisteredClasses()
+// A method or function as one word: name:arguments:record:fields...
+std::string MethodWord(const Method& m)
+{
+    std::string word = m.name + ":" + std::to_string(m.arguments) + ":" + std::to_string(m.record);
+    for (const std::string& f : m.fields) word += ":" + f;
+    return word;
+}
+
+Method ParseMethod(const std::string& word)
+{
+    std::vector<std::string> parts;
+    std::stringstream in(word);
+    for (std::string part; std::getline(in, part, ':');) parts.push_back(part);
+    Method method{parts[0], std::atoi(parts[1].c_str()), std::atoi(parts[2].c_str()), {}};
+    method.fields.assign(parts.begin() + 3, parts.end());
+    return method;
+}
+
+struct Registry {
+    std::vector<ClassTable> classes;
+    std::vector<LibraryTable> libraries;
+};
+
+// The classes and the script libraries, read once from a started engine in a
+// child process (so that this process starts clean for the test it runs),
+// one line each: "class", its name, its elements, then its methods as
+// name:arguments; "library", its name, then its functions the same way.
+Registry ReadRegistryOnce()
 {
     const std::string text = vlxtest::ChildProcessText([] {
         std::string lines;
@@ -220,25 +292,37 @@ std::vector<ClassTable> RegisteredClasses()
         vlxtest::ScopedCurrentDirectory cwd(dir.Path());
         if (vlx::InitApplication()) {
             for (const ClassTable& table : ReadRegistry()) {
-                lines += table.name;
+                lines += "class " + table.name;
                 for (const std::string& e : table.elements) lines += " " + e;
                 for (const std::string& e : table.colours) lines += " #" + e;
                 for (const std::string& e : table.places) lines += " @" + e;
                 lines += " |";
-                for (const Method& m : table.methods) {
-                    lines += " " + m.name + ":" + std::to_string(m.arguments) + ":" + std::to_string(m.record);
-                    for (const std::string& f : m.fields) lines += ":" + f;
-                }
+                for (const Method& m : table.methods) lines += " " + MethodWord(m);
+                lines += "\n";
+            }
+            for (const LibraryTable& table : ReadLibraries()) {
+                lines += "library " + table.name + " |";
+                for (const Method& f : table.functions) lines += " " + MethodWord(f);
                 lines += "\n";
             }
         }
         vlx::ShutdownApplication();
         return lines;
     });
-    std::vector<ClassTable> out;
+    Registry out;
     std::stringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
         std::stringstream words(line);
+        std::string kind;
+        words >> kind;
+        if (kind == "library") {
+            LibraryTable table;
+            words >> table.name;
+            for (std::string word; words >> word;)
+                if (word != "|") table.functions.push_back(ParseMethod(word));
+            out.libraries.push_back(table);
+            continue;
+        }
         ClassTable table;
         words >> table.name;
         bool methods = false;
@@ -252,24 +336,22 @@ std::vector<ClassTable> RegisteredClasses()
             } else if (!methods) {
                 table.elements.push_back(word);
             } else {
-                std::vector<std::string> parts;
-                std::stringstream in(word);
-                for (std::string part; std::getline(in, part, ':');) parts.push_back(part);
-                Method method{parts[0], std::atoi(parts[1].c_str()), std::atoi(parts[2].c_str()), {}};
-                method.fields.assign(parts.begin() + 3, parts.end());
-                table.methods.push_back(method);
+                table.methods.push_back(ParseMethod(word));
             }
         }
-        out.push_back(table);
+        out.classes.push_back(table);
     }
     return out;
 }
 
-const std::vector<ClassTable>& Classes()
+const Registry& TheRegistry()
 {
-    static const std::vector<ClassTable> classes = RegisteredClasses();
-    return classes;
+    static const Registry registry = ReadRegistryOnce();
+    return registry;
 }
+
+const std::vector<ClassTable>& Classes() { return TheRegistry().classes; }
+const std::vector<LibraryTable>& Libraries() { return TheRegistry().libraries; }
 
 // The driver: runs in the Pulse unit's script, on one unit of the class
 // under test (a unit of the sample where it has one, with its images and
@@ -377,10 +459,63 @@ std::string DriverScript()
            "  target.UpdateInitialState()\n"
            "  local copy = VLUnitFactory.CopyUnit(target)\n"
            "  if not copy.IsNull() then VLUnitFactory.CloseUnit(copy) end\n"
+           "end\n"
+           // The driver hears the mouse anywhere and the keys, and every
+           // camera clips to what it sees.
+           "local heard = ''\n"
+           "function Listen()\n"
+           "  VLLua.LoadLibrary('VLInput')\n"
+           "  self.Flags_AcceptAllInput = true\n"
+           "  VLInput.RegisterListener(EVENT_MOUSE_LDOWN + EVENT_MOUSE_LUP + EVENT_MOUSE_RDOWN + EVENT_MOUSE_RUP +\n"
+           "                           EVENT_MOUSE_MOVE + EVENT_KEY_DOWN + EVENT_KEY_UP)\n"
+           "  local u, cursor = VLUnitFactory.GetFirstUnit('Camera')\n"
+           "  while not u.IsNull() do\n"
+           "    u.AutoClip = true\n"
+           "    u = VLUnitFactory.GetNextUnit(cursor)\n"
+           "  end\n"
+           "end\n"
+           "local function Hear(x, y) heard = heard .. x .. ' ' .. y .. ' ' end\n"
+           "function OnMouseMove(x, y) Hear(x, y) end\n"
+           "function OnMouseLDown(x, y) Hear(x, y) end\n"
+           "function OnMouseLUp(x, y) Hear(x, y) end\n"
+           "function OnMouseRDown(x, y) Hear(x, y) end\n"
+           "function OnMouseRUp(x, y) Hear(x, y) end\n"
+           "function Heard()\n"
+           "  local text = heard\n"
+           "  heard = ''\n"
+           "  return text\n"
+           "end\n"
+           // The library under test, and its functions called with values
+           // given by their indexes.
+           "local library\n"
+           "function Library(name)\n"
+           "  VLLua.LoadLibrary(name)\n"
+           "  library = getfenv(0)[name]\n"
+           "  return type(library) == 'table'\n"
+           "end\n"
+           "function CallWith(name, ...)\n"
+           "  local n = select('#', ...)\n"
+           "  local args = {...}\n"
+           "  for i = 1, n do args[i] = values[args[i]] end\n"
+           "  library[name](unpack(args, 1, n))\n"
+           "end\n"
+           "function CallWithArrays(name, count, v)\n"
+           "  local args = {}\n"
+           "  for i = 1, count do args[i] = {values[v], values[v], values[v]} end\n"
+           "  library[name](unpack(args, 1, count))\n"
+           "end\n"
+           "function CallWithRecord(name, count, at, v)\n"
+           "  local args = {}\n"
+           "  for i = 1, count do args[i] = 0 end\n"
+           "  local record = {}\n"
+           "  for _, f in ipairs(fields) do record[f] = values[v] end\n"
+           "  args[at] = record\n"
+           "  fields = {}\n"
+           "  library[name](unpack(args, 1, count))\n"
            "end\n";
 }
 
-class ExtremeValuesTest : public ::testing::TestWithParam<ClassTable> {
+class ExtremeFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -395,26 +530,116 @@ protected:
         driver_ = vlx::VLUnit::Of(pulse);
         ASSERT_NE(driver_, nullptr);
         ASSERT_NE(driver_->ScriptState(), nullptr);
+        vlx::VLGraphic* graphic = vlx::VLGraphic::Instance();
+        ASSERT_TRUE(graphic && graphic->Device2D() && graphic->Device2D()->GetScreenMode());
+        screenMode_ = *graphic->Device2D()->GetScreenMode();
+        window_ = SDL_GL_GetCurrentWindow();
+        if (!window_) window_ = SDL_GetKeyboardFocus();
+        ASSERT_NE(window_, nullptr);
+        Drive("Listen", {});
     }
 
     void TearDown() override
     {
+        // The checks of what the mouse gave had something to check.
+        if (frames_ > 0) {
+            EXPECT_GT(heardEvents_, 0) << "the driver heard no mouse event in " << frames_ << " frames";
+            EXPECT_GT(clipRangesChecked_, 0) << "no auto-clipping camera in " << frames_ << " frames";
+        }
         if (started_) vlx::ShutdownApplication();
     }
 
-    // A frame updates, draws and picks: it returned when this returns.
+    // A frame moves the mouse, clicks and presses the space bar, updates,
+    // draws and picks: it returned when this returns. Then what the driver
+    // heard of the mouse, and the cameras' clip ranges.
     void Frame()
     {
+        const Uint32 time = static_cast<Uint32>(frames_) * 1000u;
+        const int x = frames_ % 2 ? 500 : 300;
+        const int y = frames_ % 2 ? 400 : 200;
+        Send(vlxtest::MouseMotionEvent(x, y, x - 400, y - 300, time));
+        for (bool down : {true, false}) Send(vlxtest::MouseButtonEvent(SDL_BUTTON_LEFT, down, time, x, y));
+        for (bool down : {true, false}) Send(vlxtest::KeyEvent(SDL_SCANCODE_SPACE, down));
         vlos::OsMessage msg;
         while (vlos::PeekMessage(&msg)) {
             vlos::TranslateMessage(msg);
             vlos::DispatchMessage(msg);
         }
+        long long maxX = 0, maxY = 0;
+        const bool placeable = PointerPlaceable(&maxX, &maxY);
         bool keepRunning = true;
         core_->Update(&keepRunning);
         core_->Render();
         Drive("Pick", {});
         ++frames_;
+        ExpectHeardMouse(placeable, maxX, maxY);
+        ExpectFiniteClipRanges();
+    }
+
+    // The sample's screen again: its mode, a default viewport that follows
+    // it, and no 2D scale.
+    void RestoreScreen()
+    {
+        vlx::VLGraphic* graphic = vlx::VLGraphic::Instance();
+        const vlx::VLScreenMode* mode = graphic->Device2D()->GetScreenMode();
+        if (mode->width != screenMode_.width || mode->height != screenMode_.height) graphic->ApplyScreenMode(screenMode_);
+        graphic->ResetViewport();
+        const float plain[2] = {1.0f, 1.0f};
+        graphic->SetScale2D(plain);
+    }
+
+    void Send(SDL_Event event)
+    {
+        event.window.windowID = SDL_GetWindowID(window_);
+        SDL_PeepEvents(&event, 1, SDL_ADDEVENT, 0, 0);
+    }
+
+    // Whether the input manager can place the pointer in the 2D scene: a
+    // viewport that is not empty, a 2D scale that is a number and not 0;
+    // and the largest position in the viewport.
+    static bool PointerPlaceable(long long* maxX, long long* maxY)
+    {
+        vlx::VLGraphic* graphic = vlx::VLGraphic::Instance();
+        vlx::VLSceneManager* scene = vlx::VLSceneManager::Instance();
+        const vlx::VLRect4* viewport = scene ? scene->GetCurrentViewport() : nullptr;
+        if (!graphic || !viewport) return false;
+        const int* v = *viewport;
+        *maxX = static_cast<long long>(v[2]) - v[0] - 1;
+        *maxY = static_cast<long long>(v[3]) - v[1] - 1;
+        const float* scale = graphic->GetScale2D();
+        return v[2] > v[0] && v[3] > v[1] && scale[0] != 0 && scale[1] != 0 && !std::isnan(scale[0]) &&
+               !std::isnan(scale[1]);
+    }
+
+    void ExpectHeardMouse(bool placeable, long long maxX, long long maxY)
+    {
+        vlx::SScriptArg heard;
+        Drive("Heard", {}, &heard);
+        if (heard.type != vlx::SCRIPT_ARG_STRING) return;
+        std::stringstream in(heard.text);
+        for (long long x = 0, y = 0; in >> x >> y; ++heardEvents_) {
+            EXPECT_TRUE(placeable) << "a pointer that cannot be placed gave an event at " << x << ", " << y;
+            EXPECT_TRUE(x >= 0 && x <= maxX && y >= 0 && y <= maxY)
+                << "an event at " << x << ", " << y << " outside the viewport's " << maxX << ", " << maxY;
+        }
+    }
+
+    // A camera clipping to what it sees, whose own range is finite, keeps a
+    // finite range whatever the units it sees are at.
+    void ExpectFiniteClipRanges()
+    {
+        vlx::VLUnitFactory* factory = vlx::VLUnitFactory::Instance();
+        for (vlx::s32 i = 0; factory && i < factory->Units().Size(); ++i) {
+            auto* camera = dynamic_cast<vlx::VLUnitCamera*>(factory->Units().At(i));
+            if (!camera || camera->IsClosed() || !camera->IsActiveCamera() || !camera->IsAutoClip()) continue;
+            const float nearClip = camera->GetNearClip();
+            const float farClip = camera->GetFarClip();
+            if (!std::isfinite(nearClip) || !std::isfinite(farClip) || !(nearClip < farClip)) continue;
+            const vlx::VLMatrix4* projection = camera->GetProjectionMatrix();
+            ++clipRangesChecked_;
+            EXPECT_TRUE(std::isfinite(projection->m[10]) && std::isfinite(projection->m[14]))
+                << *camera->GetName() << "'s clip range is not finite";
+        }
     }
 
     void Drive(const char* function, const std::vector<vlx::SScriptArg>& args, vlx::SScriptArg* result = nullptr)
@@ -432,8 +657,14 @@ protected:
     bool started_ = false;
     vlx::VLCore* core_ = nullptr;
     vlx::VLUnit* driver_ = nullptr;
+    SDL_Window* window_ = nullptr;
+    vlx::VLScreenMode screenMode_{};
     int frames_ = 0;
+    int heardEvents_ = 0;
+    int clipRangesChecked_ = 0;
 };
+
+class ExtremeValuesTest : public ExtremeFixture, public ::testing::WithParamInterface<ClassTable> {};
 
 TEST_P(ExtremeValuesTest, EveryNumberAtTheExtremesKeepsFramesRunning)
 {
@@ -522,8 +753,70 @@ TEST_P(ExtremeValuesTest, EveryNumberAtTheExtremesKeepsFramesRunning)
     EXPECT_EQ(frames_, expected);
 }
 
+class ExtremeLibraryTest : public ExtremeFixture, public ::testing::WithParamInterface<LibraryTable> {};
+
+TEST_P(ExtremeLibraryTest, EveryFunctionAtTheExtremesKeepsFramesRunning)
+{
+    const LibraryTable& table = GetParam();
+    vlx::SScriptArg loaded;
+    Drive("Library", {TextArg(table.name)}, &loaded);
+    ASSERT_TRUE(loaded.type == vlx::SCRIPT_ARG_BOOLEAN && loaded.boolean) << "no library " << table.name;
+    Frame();
+    int expected = 1;
+    const auto call = [&](const Method& function, const std::vector<int>& values, const std::string& how) {
+        SCOPED_TRACE(table.name + "." + function.name + how);
+        std::vector<vlx::SScriptArg> args{TextArg(function.name)};
+        for (int v : values) args.push_back(IntegerArg(v));
+        Drive("CallWith", args);
+        Frame();
+        RestoreScreen();
+        ++expected;
+    };
+    for (const Method& function : table.functions) {
+        if (function.arguments == 0) continue;
+        const int count = function.arguments;
+        for (int v = 1; v <= kValueCount; ++v) {
+            const std::string value = std::string(" = ") + kValues[v - 1];
+            call(function, std::vector<int>(count, v), " with every argument" + value);
+            for (int a = 0; a < count && count > 1; ++a) {
+                std::vector<int> alone(count, kZero);
+                alone[a] = v;
+                call(function, alone, " with argument " + std::to_string(a + 1) + value);
+            }
+            if (count > 1) {
+                std::vector<int> range(count, v);
+                for (int a = 0; a < count / 2; ++a) range[a] = kOtherEnd[v];
+                call(function, range, " from the other end to" + value);
+            }
+            SCOPED_TRACE(table.name + "." + function.name + " with arrays of" + value);
+            Drive("CallWithArrays", {TextArg(function.name), IntegerArg(count), IntegerArg(v)});
+            Frame();
+            RestoreScreen();
+            ++expected;
+        }
+        std::vector<std::vector<std::string>> records;
+        for (const std::string& field : function.fields) records.push_back({field});
+        if (function.fields.size() > 1) records.push_back(function.fields);
+        for (const std::vector<std::string>& record : records) {
+            for (int v = 1; v <= kValueCount; ++v) {
+                SCOPED_TRACE(table.name + "." + function.name + " with " + record.front() +
+                             (record.size() > 1 ? " and the rest" : "") + " = " + kValues[v - 1]);
+                for (const std::string& field : record) Drive("Field", {TextArg(field)});
+                Drive("CallWithRecord", {TextArg(function.name), IntegerArg(count), IntegerArg(function.record), IntegerArg(v)});
+                Frame();
+                RestoreScreen();
+                ++expected;
+            }
+        }
+    }
+    // Those without arguments last: one may end the program's updates.
+    for (const Method& function : table.functions)
+        if (function.arguments == 0) call(function, {}, "");
+    EXPECT_EQ(frames_, expected);
+}
+
 // The results at the extremes, on the sample's own units.
-class ExtremeResultsTest : public ExtremeValuesTest {};
+class ExtremeResultsTest : public ExtremeFixture {};
 
 // A frame of AnimationSpeed at each value leaves an animation that still
 // ends once the speed is plain again.
@@ -582,6 +875,10 @@ std::string ClassName(const ::testing::TestParamInfo<ClassTable>& info) { return
 
 INSTANTIATE_TEST_SUITE_P(EveryClass, ExtremeValuesTest, ::testing::ValuesIn(Classes()), ClassName);
 
+std::string LibraryName(const ::testing::TestParamInfo<LibraryTable>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(EveryLibrary, ExtremeLibraryTest, ::testing::ValuesIn(Libraries()), LibraryName);
+
 // The registry was read: a start that failed would leave no class to test.
 TEST(ExtremeValuesRegistryTest, TheEngineAndItsModulesRegisterTheirClasses)
 {
@@ -589,6 +886,30 @@ TEST(ExtremeValuesRegistryTest, TheEngineAndItsModulesRegisterTheirClasses)
     for (const ClassTable& table : Classes()) names.push_back(table.name);
     for (const char* name : {"Sprite", "Camera", "Timer", "ParticleEmitter", "Bink", "Timeline", "WarpSprite"})
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    // The engine's libraries and those of the modules, with the functions
+    // their usage gives arguments and fields to.
+    const auto library = [](const std::string& name) -> const LibraryTable* {
+        for (const LibraryTable& table : Libraries())
+            if (table.name == name) return &table;
+        return nullptr;
+    };
+    for (const char* name : {"VLLua", "VLGraphic", "VLUnitFactory", "VLInput", "VLSoundManager", "VLFileManager",
+                             "VLCutscene", "Keldrin", "VLPak", "DemoDraw"})
+        EXPECT_NE(library(name), nullptr) << name;
+    const LibraryTable* graphic = library("VLGraphic");
+    ASSERT_NE(graphic, nullptr);
+    const auto function = [graphic](const std::string& name) -> const Method* {
+        for (const Method& f : graphic->functions)
+            if (f.name == name) return &f;
+        return nullptr;
+    };
+    const Method* viewport = function("SetDefaultViewport");
+    ASSERT_NE(viewport, nullptr);
+    EXPECT_EQ(viewport->arguments, 4);
+    const Method* mode = function("SetScreenMode");
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(mode->record, 1);
+    EXPECT_EQ(mode->fields, (std::vector<std::string>{"width", "height", "antialiasing", "vsync"}));
 }
 
 // The real program on the sample, its script setting every number of every

@@ -339,6 +339,42 @@ TEST_F(EditorHelperTest, TurnDraggedBesideTheCentreKeepsARealAngle)
     EXPECT_FLOAT_EQ(light->GetRotation()->y, vlx::VL_PI);
 }
 
+// A unit at no number or at an infinity has no handle anywhere on the
+// screen, in either tool, and a turn dragged over it leaves its rotation.
+TEST_F(EditorHelperTest, HandlesOfAUnitAtNoNumberOrAnInfinityAreNearNothing)
+{
+    const float nan = std::nanf("");
+    const float inf = INFINITY;
+    const VLVector3 places[] = {{nan, 0, 0}, {0, nan, 0}, {nan, nan, nan}, {inf, 0, 0}, {0, -inf, 0}, {inf, inf, -inf}};
+    vlx::VLUnitCamera* camera = MakeCamera("C", {0, 10, -20}, {0, 0, 0});
+    vlx::VLUnitLight* light = LightAt({0, 0, 0});
+    auto* editor = static_cast<vlx::VLUnit3DEditor*>(light->Editor());
+    for (const VLVector3& place : places) {
+        light->SetPosition(&place);
+        for (int tool : {vlx::EDITOR_TOOL_MOVE, vlx::EDITOR_TOOL_ROTATE}) {
+            core.SetUserValue(tool);
+            int picked = 0;
+            for (int x = 0; x <= 800; x += 50) {
+                for (int y = 0; y <= 600; y += 50) {
+                    const int point[2] = {x, y};
+                    if (editor->PickHandle(point, camera)) ++picked;
+                }
+            }
+            EXPECT_EQ(picked, 0) << place.x << ", " << place.y << ", " << place.z << " in tool " << tool;
+        }
+    }
+    // Dragged as a turn, a unit of no place keeps its angle.
+    core.SetUserValue(vlx::EDITOR_TOOL_ROTATE);
+    const VLVector3 centre{0, 0, 0};
+    light->SetPosition(&centre);
+    const auto inside = Screen(camera, {1, 0, -2});
+    ASSERT_TRUE(editor->PickHandle(inside.data(), camera));
+    light->SetPosition(&places[0]);
+    const int delta[2] = {0, 0};
+    EXPECT_EQ(editor->Drag(inside.data(), delta, camera), 0);
+    EXPECT_EQ(light->GetRotation()->y, 0.0f);
+}
+
 TEST_F(EditorHelperTest, ScreenPositionsRoundTripAndNeedACamera)
 {
     vlx::VLUnitLight* light = LightAt({0, 0, 0});

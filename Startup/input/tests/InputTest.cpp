@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <climits>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -380,6 +382,8 @@ TEST_F(InputTest, MousePositionsAreRescaledIntoTheScene)
         {{0, 0, 0, 0}, 1.0f, -2, 10, 0, 10, false},
         {{0, 0, 0, 0}, 1.0f, 640, 479, 639, 479, false},
         {{0, 0, 0, 0}, 1.0f, 639, 480, 639, 479, false},
+        // A viewport wider than the int range: its middle is the scene's.
+        {{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, 1.0f, 0, 0, 320, 240, true},
     };
     RecordingListener listener;
     input.AddListener(kAllMouse, &listener);
@@ -445,9 +449,10 @@ TEST_F(InputTest, ADeepChainOfChildrenGetsTheEventDeepestFirst)
     EXPECT_EQ(calls.back(), "root:OnMouseMove(1,1)");
 }
 
-// An empty viewport or a zero 2D scale cannot place the pointer: the mouse
-// gives no event rather than one at a position divided by zero; a position
-// beyond the int range is clamped as any other outside the viewport.
+// An empty viewport or a 2D scale of zero or of no number cannot place the
+// pointer: the mouse gives no event rather than one at a position divided by
+// zero or at (0, 0); a position beyond the int range is clamped as any other
+// outside the viewport.
 TEST_F(InputTest, APointerThatCannotBePlacedGivesNoEvent)
 {
     RecordingListener listener;
@@ -463,6 +468,15 @@ TEST_F(InputTest, APointerThatCannotBePlacedGivesNoEvent)
     EXPECT_TRUE(listener.events.empty());
     input.SetMousePosition(10, 10);
     EXPECT_TRUE(device.moves.empty());
+    for (int axis : {0, 1}) {
+        graphic.scale[0] = graphic.scale[1] = 1.0f;
+        graphic.scale[axis] = std::nanf("");
+        Mouse(120, 60, 3, 0, true);
+        EXPECT_TRUE(listener.events.empty()) << "a scale of no number on axis " << axis;
+        input.SetMousePosition(10, 10);
+        EXPECT_TRUE(device.moves.empty());
+    }
+    graphic.scale[1] = 1.0f;
     graphic.scale[0] = 1e-30f;
     Mouse(120, 60, 3, 0, true);
     ASSERT_EQ(listener.events.size(), 1u);

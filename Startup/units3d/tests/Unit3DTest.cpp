@@ -1,6 +1,7 @@
 // The 3D unit base: the built-in classes and what they answer, the world
 // matrix with and without a 3D object, values handed to the object and read
 // back from it, auto-clip spheres and the script methods.
+#include <cmath>
 #include <cstring>
 #include "Units3DFixture.h"
 #include "units3d/VLUnitDisplay3D.h"
@@ -163,6 +164,41 @@ TEST_F(Unit3DTest, VisibleUnitsNarrowTheAutoClipRange)
     ASSERT_EQ(scene.Render(), 0);
     const vlx::VLMatrix4 single = vlx::PerspectiveMatrix(camera->GetFov(), 800.0f / 600.0f, 9.090909f, 11.0f);
     for (int i = 0; i < 16; ++i) EXPECT_NEAR(camera->GetProjectionMatrix()->m[i], single.m[i], 1e-3f) << i;
+}
+
+// A unit placed at no number or at an infinity bounds nothing, whether it is
+// collected before the unit that stays or after it: the range is the other
+// unit's, and with no other unit the camera's own.
+TEST_F(Unit3DTest, AUnitAtNoNumberOrAnInfinityIsLeftOutOfTheAutoClip)
+{
+    const float nan = std::nanf("");
+    const float inf = INFINITY;
+    const struct {
+        const char* name;
+        VLVector3 place;
+    } places[] = {
+        {"NaN", {nan, 0, 10}},       {"all NaN", {nan, nan, nan}}, {"+inf", {0, 0, inf}},
+        {"-inf", {-inf, 0, 10}},     {"inf - inf", {inf, -inf, 10}},
+    };
+    vlx::VLUnitCamera* camera = MakeAutoClipCamera();
+    ASSERT_NE(camera, nullptr);
+    for (const auto& row : places) {
+        for (bool first : {true, false}) {
+            SCOPED_TRACE(std::string(row.name) + (first ? ", collected first" : ", collected last"));
+            VLUnit3D* wild = first ? Make3D("Unit3D", "Wild") : nullptr;
+            VLUnit3D* kept = Make3D("Unit3D", "Kept");
+            if (!first) wild = Make3D("Unit3D", "Wild");
+            const VLVector3 at{0, 0, 20};
+            kept->SetPosition(&at);
+            wild->SetPosition(&row.place);
+            ExpectAutoClipAround(camera, 20, 0);
+            kept->SetEnabled(false);
+            ASSERT_EQ(scene.Render(), 0);
+            const vlx::VLMatrix4 own = vlx::PerspectiveMatrix(camera->GetFov(), 800.0f / 600.0f, 1.0f, 1000.0f);
+            for (int i = 0; i < 16; ++i) EXPECT_NEAR(camera->GetProjectionMatrix()->m[i], own.m[i], 1e-3f) << i;
+            wild->SetEnabled(false);
+        }
+    }
 }
 
 TEST_F(Unit3DTest, ScriptMethodsReportWhyAUnitCannotFollowAMesh)

@@ -103,7 +103,7 @@ TEST_F(ClassScriptTest, MainChunksAfterTheFirstRunForTheUnitLoadingThem)
 // it away, and a fresh shared state makes a fresh table.
 TEST_F(ClassScriptTest, SelfOfASharedStateIsEachCallsUnitAcrossAFreshState)
 {
-    WriteFile("walker.lua", "seen = ''\n"
+    WriteFile("walker.lua", "VLLua.LoadLibrary('base')\nseen = ''\n"
                             "function OnUpdate(dt)\n"
                             "  seen = seen .. self.Name .. ':' .. rawget(self, 'uidx') .. ';'\n"
                             "  kept = kept or self\n"
@@ -141,7 +141,7 @@ TEST_F(ClassScriptTest, SelfOfASharedStateIsEachCallsUnitAcrossAFreshState)
 // new attribute once declared, in the same call and in the calls after.
 TEST_F(ClassScriptTest, ANameLookedUpBeforeItsDeclarationReachesTheAttributeAfter)
 {
-    WriteFile("runner.lua", "VLLua.LoadLibrary('VLUnitFactory')\n"
+    WriteFile("runner.lua", "VLLua.LoadLibrary('base'); VLLua.LoadLibrary('VLUnitFactory')\n"
                             "function OnUpdate(dt)\n"
                             "  before = type(self.Pace)\n"
                             "  if not declared then\n"

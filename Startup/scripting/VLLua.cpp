@@ -268,16 +268,12 @@ int VLLua::LoadScript(const std::string& path, lua_State** out, IVLUnit* ownerUn
     return result;
 }
 
-bool VLLua::EnterNesting(const char* name)
+bool VLLua::ReportNesting(const char* name)
 {
-    if (nesting_ >= kMaxScriptNesting) {
-        ReportError(nullptr, ("Script calls nested too deeply (more than " + std::to_string(kMaxScriptNesting) +
-                              ") : " + (name ? name : ""))
-                                 .c_str());
-        return false;
-    }
-    ++nesting_;
-    return true;
+    ReportError(nullptr, ("Script calls nested too deeply (more than " + std::to_string(kMaxScriptNesting) + ") : " +
+                          (name ? name : ""))
+                             .c_str());
+    return false;
 }
 
 int VLLua::LoadScriptNested(const std::string& path, lua_State** out, IVLUnit* ownerUnit, void* ownerRecord,
@@ -366,7 +362,12 @@ int VLLua::CloseState(lua_State* L)
     if (!L) return 0;
     if (const auto loaded = loadedScripts_.find(L); loaded != loadedScripts_.end()) {
         ReleaseSharedCode(loaded->second.sharedCode);
+        if (loaded->second.selfRef != LUA_NOREF) luaL_unref(L, LUA_REGISTRYINDEX, loaded->second.selfRef);
         loadedScripts_.erase(loaded);
+    }
+    if (selfThread_ == L) {
+        selfThread_ = nullptr;
+        selfThreadRef_ = LUA_NOREF;
     }
     if (InScriptsState(L)) {
         // A thread closed before is left alone: closing it would close them all.
@@ -427,7 +428,10 @@ LuaCallFrame* VLLua::GetCurrentUnit()
 
 void VLLua::PushFrame(IVLUnit* unit, int unitIndex, int classIndex, lua_State* L, const char* name)
 {
-    callFrames_.push_back({{unit, classIndex}});
+    UnitCallFrame& frame = callFrames_.emplace_back();
+    frame.face = {unit, classIndex};
+    frame.state = L;
+    frame.inScripts = InScriptsState(L);
     activeCalls_.push_back({L, unitIndex, name});
 }
 
@@ -587,7 +591,7 @@ int VLLua::CallUnitFunctionOnce(ScriptCall* call)
         }
         return kScriptCallError;
     }
-    if (callDepth_ == 0) ClosePendingStates();
+    if (callDepth_ == 0 && !(pendingCloses_.empty() && pendingThreads_.empty())) ClosePendingStates();
     if (call->resultCount) *call->resultCount = 0;
     ++callDepth_;
     IVLUnit* unit = call->unit;
@@ -598,9 +602,10 @@ int VLLua::CallUnitFunctionOnce(ScriptCall* call)
     int result = 0;
     int base = lua_gettop(L);
     bool argumentsTaken = false;
-    const int event = PushCalledFunction(L, call->functionName);
+    const bool scripts = callFrames_.back().inScripts;
+    const int event = PushCalledFunction(L, call->functionName, scripts);
     if (lua_isfunction(L, -1)) {
-        if (call->setSelf) SetSelf(L, unitIndex);
+        if (call->setSelf) SetSelfIn(L, unitIndex, scripts);
         if (call->resultCount) {
             for (int i = base - n + 1; i <= base; ++i) lua_pushvalue(L, i);
         } else {
@@ -615,7 +620,8 @@ int VLLua::CallUnitFunctionOnce(ScriptCall* call)
         const int status = ProtectedCall(L, n, LUA_MULTRET);
         VLUnitFactory* factory = VLUnitFactory::Instance();
         // The slot may hold another unit by now: the unit itself must still be there.
-        const bool valid = !unit || (factory && factory->GetUnit(unitIndex) == unit);
+        const VLUnit* now = unit && factory ? factory->GetUnitObject(unitIndex) : nullptr;
+        const bool valid = !unit || (now && static_cast<const IVLUnit*>(now) == unit);
         call->active = !unit || (valid && unit->IsParentEnabled());
         if (status != 0) {
             const char* text = lua_tostring(L, -1);

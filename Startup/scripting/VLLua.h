@@ -73,6 +73,8 @@ public:
         // The key of the compiled code it shares with scripts of the same
         // text; null when its main chunk is its own.
         const std::string* sharedCode = nullptr;
+        // The registry reference of its self table, made at its first call.
+        int selfRef = LUA_NOREF;
     };
 
     // The members and data of a structure table.
@@ -310,7 +312,13 @@ private:
     bool ReadScriptFile(const std::string& path, std::string* out, int* openError);
     int LoadScriptNested(const std::string& path, lua_State** out, IVLUnit* ownerUnit, void* ownerRecord, bool quiet);
     // Counts one more nested script run; false (reported) beyond the limit.
-    bool EnterNesting(const char* name);
+    bool EnterNesting(const char* name)
+    {
+        if (nesting_ >= kMaxScriptNesting) return ReportNesting(name);
+        ++nesting_;
+        return true;
+    }
+    bool ReportNesting(const char* name);
     // lua_pcall with no message handler, the state marked as the one running.
     int ProtectedCall(lua_State* L, int argumentCount, int resultCount);
     // ProtectedCall with the script's own modules table standing as Lua's.
@@ -341,8 +349,12 @@ private:
     int LoadMainChunk(lua_State* L, const std::string& chunk, const std::string& text, const std::string** shared);
     void ReleaseSharedCode(const std::string* shared);
     // lua_getglobal of a called function's name; which unit event it names,
-    // or -1.
-    int PushCalledFunction(lua_State* L, const char* name);
+    // or -1. scripts: L is a thread of the shared scripts state.
+    int PushCalledFunction(lua_State* L, const char* name, bool scripts);
+    // SetSelf, knowing whether L is a thread of the shared scripts state.
+    void SetSelfIn(lua_State* L, int unitIndex, bool scripts);
+    // Pushes the self table of the thread, made on its first need.
+    void PushSelfTable(lua_State* L, bool scripts);
     void PushFrame(IVLUnit* unit, int unitIndex, int classIndex, lua_State* L, const char* name);
     void PopFrame();
     int CallInClassState(ScriptCall* call, int argumentCount);
@@ -396,13 +408,23 @@ private:
     // A call's frame, with the unit object behind its unit found once for
     // the call, at the first attribute its self reaches, rather than at
     // every one: the object stays the same while the call runs.
+    // Whether its state is a thread of the shared scripts state is found once
+    // too.
     struct UnitCallFrame {
         LuaCallFrame face;
         VLUnit* object = nullptr;
         bool objectFound = false;
+        lua_State* state = nullptr;
+        bool inScripts = false;
     };
     // The running call's frame; null outside calls.
     UnitCallFrame* CurrentFrame() { return callFrames_.empty() ? nullptr : &callFrames_.back(); }
+    // InScriptsState, answered by the running call's frame when L is its state.
+    bool InScriptsStateOfCall(lua_State* L)
+    {
+        const UnitCallFrame* frame = CurrentFrame();
+        return frame && frame->state == L ? frame->inScripts : InScriptsState(L);
+    }
     // VLUnit::Of of the frame's unit.
     static VLUnit* FrameObject(UnitCallFrame* frame);
 
@@ -425,6 +447,10 @@ private:
     int eventNames_[6] = {};
     // The keys SetSelf writes at every call ("uidx" of self, the global "self"), made once likewise.
     int selfKeys_[2] = {};
+    // The thread SetSelf served last and its self table's reference: the
+    // units of a class share one thread.
+    lua_State* selfThread_ = nullptr;
+    int selfThreadRef_ = LUA_NOREF;
     int scriptThreads_ = 0;
     // The shared state's allocator: its slabs go back once the state is closed.
     VLLuaBlockPool scriptsPool_;

@@ -126,6 +126,10 @@ bool VLLua::IsScriptThread(lua_State* L)
 void VLLua::ReleaseScriptThread(lua_State* L)
 {
     --scriptThreads_;
+    if (selfThread_ == L) {
+        selfThread_ = nullptr;
+        selfThreadRef_ = LUA_NOREF;
+    }
     lua_settop(L, 0);
     lua_sethook(L, nullptr, 0, 0);
     lua_pushthread(L);
@@ -142,6 +146,8 @@ void VLLua::CloseSharedStateWhenEmpty()
     CloseLuaState(scriptsState_);
     scriptsState_ = nullptr;
     scriptsRegistry_ = nullptr;
+    selfThread_ = nullptr;
+    selfThreadRef_ = LUA_NOREF;
     sharedCode_.clear();
     attributeNames_.Clear();
     scriptsPool_.Release();
@@ -149,12 +155,12 @@ void VLLua::CloseSharedStateWhenEmpty()
 
 // The events' names are told apart by address: a name of another text cannot
 // stand where the events' own strings do.
-int VLLua::PushCalledFunction(lua_State* L, const char* name)
+int VLLua::PushCalledFunction(lua_State* L, const char* name, bool scripts)
 {
     const char* const* events = VLUnit::kScriptEvents;
     const int found = static_cast<int>(std::find(events, events + kEvents, name) - events);
     const int event = found == kEvents ? -1 : found;
-    if (event < 0 || !InScriptsState(L)) {
+    if (event < 0 || !scripts) {
         lua_getglobal(L, name);
         return event;
     }

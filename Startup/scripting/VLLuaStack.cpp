@@ -1,25 +1,14 @@
 // The typed view of the Lua stack that hosts, managers and modules use.
 #include <algorithm>
-#include <cmath>
-#include <cstdint>
 #include "VLLua.h"
 #include "units/VLUnitFactory.h"
 #include "vlx/IVLUnitFactory.h"
 #include "core/HostCore.h"
+#include "vlx/VLScriptNumber.h"
 
 namespace vlx {
 
 namespace {
-
-// A double truncated toward zero and wrapped to 32 bits, so that values past
-// the int range (0xFF8040C0 for a colour) keep their bits instead of being
-// undefined.
-int TruncateToInt(double value)
-{
-    if (!std::isfinite(value)) return 0;
-    if (value >= 9.2e18 || value <= -9.2e18) return 0;
-    return static_cast<int>(static_cast<std::uint32_t>(static_cast<std::int64_t>(value)));
-}
 
 int RoundToInt(double value)
 {

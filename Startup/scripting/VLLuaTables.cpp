@@ -219,7 +219,7 @@ int VLLua::ResolveUnitKey(lua_State* L, IVLUnit* unit, VLUnit* object, const cha
     const char* key = keyText ? keyText : "";
     VLUnitFactory* factory = VLUnitFactory::Instance();
     if (factory && object) {
-        const VLLuaAttributeNames::Resolved found = attributeNames_.Find(L, 2, keyText, object, InScriptsState(L));
+        const VLLuaAttributeNames::Resolved found = attributeNames_.Find(L, 2, keyText, object, InScriptsStateOfCall(L));
         if (found.attribute >= 0 && factory->PushAttributeElement(L, object, found.attribute, found.element) == 0)
             return lua_gettop(L) > top ? 1 : 0;
     }
@@ -240,7 +240,7 @@ int VLLua::WriteUnitKey(lua_State* L, IVLUnit* unit, VLUnit* object, const char*
     const char* key = keyText ? keyText : "";
     VLUnitFactory* factory = VLUnitFactory::Instance();
     if (factory && object) {
-        const VLLuaAttributeNames::Resolved found = attributeNames_.Find(L, 2, keyText, object, InScriptsState(L));
+        const VLLuaAttributeNames::Resolved found = attributeNames_.Find(L, 2, keyText, object, InScriptsStateOfCall(L));
         if (found.attribute >= 0 && factory->WriteAttributeElement(L, object, found.attribute, found.element, key) == 0)
             return 0;
     }
@@ -289,7 +289,29 @@ int VLLua::UnitNewIndex(lua_State* L)
 // itself (HideGlobalsMetatable).
 int VLLua::SetSelf(lua_State* L, int unitIndex)
 {
-    const bool scripts = InScriptsState(L);
+    SetSelfIn(L, unitIndex, InScriptsState(L));
+    return 0;
+}
+
+// A loaded script's self table is also kept by a reference of its record,
+// which reaches it without a search of the registry.
+void VLLua::PushSelfTable(lua_State* L, bool scripts)
+{
+    if (scripts && L == selfThread_) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, selfThreadRef_);
+        return;
+    }
+    LoadedScript* record = nullptr;
+    if (scripts) {
+        const auto loaded = loadedScripts_.find(L);
+        record = loaded == loadedScripts_.end() ? nullptr : &loaded->second;
+        if (record && record->selfRef != LUA_NOREF) {
+            selfThread_ = L;
+            selfThreadRef_ = record->selfRef;
+            lua_rawgeti(L, LUA_REGISTRYINDEX, selfThreadRef_);
+            return;
+        }
+    }
     lua_pushthread(L);
     lua_rawget(L, LUA_REGISTRYINDEX);
     if (!lua_istable(L, -1)) {
@@ -314,6 +336,17 @@ int VLLua::SetSelf(lua_State* L, int unitIndex)
             lua_rawset(L, LUA_REGISTRYINDEX);
         }
     }
+    if (record) {
+        lua_pushvalue(L, -1);
+        record->selfRef = luaL_ref(L, LUA_REGISTRYINDEX);
+        selfThread_ = L;
+        selfThreadRef_ = record->selfRef;
+    }
+}
+
+void VLLua::SetSelfIn(lua_State* L, int unitIndex, bool scripts)
+{
+    PushSelfTable(L, scripts);
     if (scripts) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, selfKeys_[0]);
     } else {
@@ -328,7 +361,6 @@ int VLLua::SetSelf(lua_State* L, int unitIndex)
     }
     lua_insert(L, -2);
     lua_rawset(L, LUA_GLOBALSINDEX);
-    return 0;
 }
 
 VLUnit* VLLua::FrameObject(UnitCallFrame* frame)

@@ -1,10 +1,12 @@
 #include "VLAttributeLuaValue.h"
 #include <string>
 #include <vector>
+#include <lua.hpp>
 #include "VLUnit.h"
 #include "VLUnitFactory.h"
 #include "files/VLValueEncoding.h"
 #include "vlx/IVLLua.h"
+#include "vlx/VLScriptNumber.h"
 #include "vlx/IVLUnitRef.h"
 #include "vlx/StructureMember.h"
 #include "vlx/VLUnitRefArray.h"
@@ -82,11 +84,14 @@ const char* KindOf(LuaValueType type)
     }
 }
 
+// The assigned value (stack position 3) as a boolean: only true itself is true.
+bool ScriptBoolean(lua_State* L) { return lua_type(L, 3) == LUA_TBOOLEAN && lua_toboolean(L, 3); }
+
 } // namespace
 
 void VLAttributeLuaValue::ReportNotNumber(IVLLua* lua, lua_State* L, const SAttributeEntry* entry, const char* label)
 {
-    if (!TakesNumber(entry->type)) return;
+    if (!TakesNumber(entry->type) || lua_type(L, 3) == LUA_TNUMBER) return;
     LuaValueType type = LUA_VALUE_OTHER;
     lua->GetType(L, 3, &type);
     if (type == LUA_VALUE_NUMBER) return;
@@ -121,19 +126,19 @@ int VLAttributeLuaValue::Push(IVLLua* lua, lua_State* L, const SAttributeEntry* 
 {
     switch (entry->type) {
     case ATTRIBUTE_U32:
-    case ATTRIBUTE_ENUM: lua->PushInteger(L, static_cast<int>(*static_cast<u32*>(element))); break;
-    case ATTRIBUTE_S32: lua->PushInteger(L, *static_cast<s32*>(element)); break;
+    case ATTRIBUTE_ENUM: lua_pushnumber(L, static_cast<int>(*static_cast<u32*>(element))); break;
+    case ATTRIBUTE_S32: lua_pushnumber(L, *static_cast<s32*>(element)); break;
     case ATTRIBUTE_F32:
-    case ATTRIBUTE_F32_ROTATION: lua->PushNumber(L, *static_cast<float*>(element)); break;
+    case ATTRIBUTE_F32_ROTATION: lua_pushnumber(L, *static_cast<float*>(element)); break;
     case ATTRIBUTE_COLOR: PushColour(lua, L, *static_cast<u32*>(element), unitIndex, entry->index); break;
-    case ATTRIBUTE_BOOLEAN: lua->PushBoolean(L, *static_cast<bool*>(element)); break;
+    case ATTRIBUTE_BOOLEAN: lua_pushboolean(L, *static_cast<bool*>(element) ? 1 : 0); break;
     case ATTRIBUTE_FLAGS:
-        lua->PushBoolean(L, elementNumber >= 0 && elementNumber < 32 &&
-                                (*static_cast<u32*>(element) & (1u << elementNumber)) != 0);
+        lua_pushboolean(L, elementNumber >= 0 && elementNumber < 32 &&
+                               (*static_cast<u32*>(element) & (1u << elementNumber)) != 0);
         break;
     case ATTRIBUTE_STRING:
     case ATTRIBUTE_PATH:
-    case ATTRIBUTE_PATHS: lua->PushString(L, static_cast<std::string*>(element)->c_str()); break;
+    case ATTRIBUTE_PATHS: lua_pushstring(L, static_cast<std::string*>(element)->c_str()); break;
     case ATTRIBUTE_UNIT: {
         IVLUnitRef* ref = *static_cast<IVLUnitRef**>(element);
         lua->PushUnit(L, ref ? ref->GetTargetIndex() : -1);
@@ -164,15 +169,15 @@ bool VLAttributeLuaValue::Read(IVLLua* lua, lua_State* L, const SAttributeEntry*
     switch (entry->type) {
     case ATTRIBUTE_U32:
     case ATTRIBUTE_ENUM:
-    case ATTRIBUTE_COLOR: *static_cast<u32*>(element) = static_cast<u32>(lua->ToInteger(L, 3)); return true;
-    case ATTRIBUTE_S32: *static_cast<s32*>(element) = lua->ToInteger(L, 3); return true;
+    case ATTRIBUTE_COLOR: *static_cast<u32*>(element) = static_cast<u32>(TruncateToInt(lua_tonumber(L, 3))); return true;
+    case ATTRIBUTE_S32: *static_cast<s32*>(element) = TruncateToInt(lua_tonumber(L, 3)); return true;
     case ATTRIBUTE_F32:
-    case ATTRIBUTE_F32_ROTATION: *static_cast<float*>(element) = static_cast<float>(lua->ToNumber(L, 3)); return true;
-    case ATTRIBUTE_BOOLEAN: *static_cast<bool*>(element) = lua->ToBoolean(L, 3); return true;
+    case ATTRIBUTE_F32_ROTATION: *static_cast<float*>(element) = static_cast<float>(lua_tonumber(L, 3)); return true;
+    case ATTRIBUTE_BOOLEAN: *static_cast<bool*>(element) = ScriptBoolean(L); return true;
     case ATTRIBUTE_FLAGS: {
         if (elementNumber < 0 || elementNumber >= 32) return false;
         u32& bits = *static_cast<u32*>(element);
-        bits = lua->ToBoolean(L, 3) ? bits | (1u << elementNumber) : bits & ~(1u << elementNumber);
+        bits = ScriptBoolean(L) ? bits | (1u << elementNumber) : bits & ~(1u << elementNumber);
         return true;
     }
     case ATTRIBUTE_STRING:

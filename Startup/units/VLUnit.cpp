@@ -9,6 +9,7 @@
 #include "VLAttributeRow.h"
 #include "VLMemoryOwnerScope.h"
 #include "VLScriptEvents.h"
+#include "VLUnitChangeTarget.h"
 #include "VLUnitFactory.h"
 #include "VLUnitRef.h"
 #include "VLUnitScriptMethods.h"
@@ -163,6 +164,9 @@ VLUnit* VLUnit::Of(IVLUnit* unit)
 // The unit behind the object's IVLUnit face is the answer only when it is the object itself.
 VLUnit* VLUnit::Of(IVLUnknown* object)
 {
+    if (VLUnit* changed = VLUnitChangeTarget::Current();
+        changed && object == static_cast<IVLUnknown*>(static_cast<IVLUnit*>(changed)))
+        return changed;
     VLUnit* unit = Of(QueryInterfaceT<IVLUnit>(object));
     if (unit && static_cast<IVLUnknown*>(static_cast<IVLUnit*>(unit)) == object) return unit;
     return dynamic_cast<VLUnit*>(object);

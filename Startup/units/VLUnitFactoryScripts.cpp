@@ -132,7 +132,7 @@ int VLUnitFactory::PushAttributeElement(lua_State* L, VLUnit* unit, int attribut
     SUnitClassEntry* cls = unit ? GetClass(unit->GetClassIndex()) : nullptr;
     IVLLua* lua = ScriptBinding();
     if (!cls || !lua || attributeIndex < 0 || attributeIndex >= static_cast<s32>(cls->attributes.size())) return 1;
-    SAttributeEntry* entry = &cls->attributes[attributeIndex];
+    SAttributeEntry* entry = &cls->attributes[static_cast<std::size_t>(attributeIndex)];
     currentElement_ = element;
     if (entry->getter) {
         std::string text;
@@ -148,14 +148,14 @@ int VLUnitFactory::PushAttributeElement(lua_State* L, VLUnit* unit, int attribut
     }
     void* target = nullptr;
     if (!PlainElement(entry, value, element, &target)) {
-        VLLocalManipulator m(unit->GetIndex(), entry);
+        VLLocalManipulator m(unit->GetIndexValue(), entry);
         if (m) target = m->GetElement(value, element);
     }
     if (!target) {
         lua->PushNil(L);
         return 0;
     }
-    return VLAttributeLuaValue::Push(lua, L, entry, target, element, unit->GetIndex());
+    return VLAttributeLuaValue::Push(lua, L, entry, target, element, unit->GetIndexValue());
 }
 
 int VLUnitFactory::SetAttributeFromLuaByIndex(lua_State* L, VLUnit* unit, int attributeIndex)

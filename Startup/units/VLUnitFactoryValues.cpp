@@ -5,6 +5,7 @@
 #include "VLLocalManipulator.h"
 #include "VLMemoryOwnerScope.h"
 #include "VLUnit.h"
+#include "VLUnitChangeTarget.h"
 #include "VLUnitFactory.h"
 #include "VLUnitTablePosition.h"
 #include "VLUnitWatch.h"
@@ -51,12 +52,16 @@ void VLUnitFactory::NotifyChangedOwned(VLUnit* unit, SAttributeEntry* entry, voi
     if (entry->kind == ATTRIBUTE_DYNAMIC) return;
     IVLUnknown* target = ChangeTarget(unit, entry);
     if (entry->onChangedValue) {
+        VLUnit* previous = VLUnitChangeTarget::Set(unit);
         entry->onChangedValue(target, value, changeMode_);
+        VLUnitChangeTarget::Set(previous);
     } else if (entry->onChanged) {
         const std::vector<bool>& changed = unit->ChangedAttributes();
         const std::size_t bit = static_cast<std::size_t>(entry->index);
         if (skipUnchanged_ && bit < changed.size() && !changed[bit]) return;
+        VLUnit* previous = VLUnitChangeTarget::Set(unit);
         entry->onChanged(target);
+        VLUnitChangeTarget::Set(previous);
     }
 }
 
@@ -413,7 +418,7 @@ int VLUnitFactory::WriteAttributeElement(lua_State* L, VLUnit* unit, int attribu
 {
     SUnitClassEntry* cls = GetClass(unit->GetClassIndex());
     if (!cls || attributeIndex < 0 || attributeIndex >= static_cast<s32>(cls->attributes.size())) return 1;
-    SAttributeEntry* entry = &cls->attributes[attributeIndex];
+    SAttributeEntry* entry = &cls->attributes[static_cast<std::size_t>(attributeIndex)];
     currentElement_ = element;
     IVLLua* lua = ScriptBinding();
     if (!lua) return 0;
@@ -422,7 +427,7 @@ int VLUnitFactory::WriteAttributeElement(lua_State* L, VLUnit* unit, int attribu
         return 0;
     }
     VLAttributeLuaValue::ReportNotNumber(lua, L, entry, label);
-    VLMemoryOwnerScope owner(unit->GetIndex());
+    VLMemoryOwnerScope owner(unit->GetIndexValue());
     const VLUnitWatch watch(unit);
     void* value = nullptr;
     void* target = nullptr;

@@ -131,4 +131,79 @@ TEST_F(ClassScriptTest, MainChunksAfterTheFirstRunForTheUnitLoadingThem)
     }
 }
 
+// The units of a class share one thread, and its self table: every call
+// points it at the call's unit, gives the global back to a script that took
+// it away, and a fresh shared state makes a fresh table.
+TEST_F(ClassScriptTest, SelfOfASharedStateIsEachCallsUnitAcrossAFreshState)
+{
+    WriteFile("walker.lua", "VLLua.LoadLibrary('base')\nseen = ''\n"
+                            "function OnUpdate(dt)\n"
+                            "  seen = seen .. self.Name .. ':' .. rawget(self, 'uidx') .. ';'\n"
+                            "  kept = kept or self\n"
+                            "  same = rawequal(kept, self)\n"
+                            "  self.Flags_Visible = false\n"
+                            "  self = nil\n"
+                            "end\n");
+    const int walker = DeclareClass("Walker", 0x00112233445577ull, -1, true, "walker.lua");
+    factory->CreateAllClassSharedStates();
+    vlx::VLUnit* a = MakeUnit("A", std::string(), walker);
+    vlx::VLUnit* b = MakeUnit("B", std::string(), walker);
+    ASSERT_TRUE(a && b);
+    const std::string ia = std::to_string(a->GetIndex()), ib = std::to_string(b->GetIndex());
+    for (vlx::VLUnit* unit : {a, b, a}) unit->Update(0.1f);
+    lua_State* shared = nullptr;
+    ASSERT_EQ(factory->GetClassData(walker, &shared), 0);
+    EXPECT_EQ(Eval(shared, "seen"), "A:" + ia + ";B:" + ib + ";A:" + ia + ";");
+    EXPECT_EQ(Eval(shared, "same"), "true");
+    EXPECT_EQ(Text(b, "Flags~CloseOnDisable~Visible~EditorVisible~InvisibleWhenStopped~AcceptAllInput~Update"),
+              Text(a, "Flags~CloseOnDisable~Visible~EditorVisible~InvisibleWhenStopped~AcceptAllInput~Update"));
+
+    // The states start again, their threads and self tables anew, over and
+    // over: no call reaches a table of a state that is gone.
+    for (int round = 0; round < 3; ++round) {
+        factory->Release(1);
+        ASSERT_EQ(factory->GetClassData(walker, &shared), 0);
+        for (vlx::VLUnit* unit : {b, a}) unit->Update(0.1f);
+        EXPECT_EQ(Eval(shared, "seen"), "B:" + ib + ";A:" + ia + ";") << round;
+        EXPECT_EQ(Eval(shared, "same"), "true") << round;
+    }
+    EXPECT_TRUE(s_reports.empty());
+}
+
+// A name a class's script reached before the class declared it reaches the
+// new attribute once declared, in the same call and in the calls after.
+TEST_F(ClassScriptTest, ANameLookedUpBeforeItsDeclarationReachesTheAttributeAfter)
+{
+    WriteFile("runner.lua", "VLLua.LoadLibrary('base'); VLLua.LoadLibrary('VLUnitFactory')\n"
+                            "function OnUpdate(dt)\n"
+                            "  before = type(self.Pace)\n"
+                            "  if not declared then\n"
+                            "    declared = true\n"
+                            "    VLUnitFactory.RegisterAttribute(VLUnitFactory.GetClass('Runner') + 1, 'Pace', 1, '0000BC01')\n"
+                            "  end\n"
+                            "end\n"
+                            "function Move(v) self.Pace = v; return self.Pace end\n");
+    const int runner = DeclareClass("Runner", 0x00112233445588ull, -1, true, "runner.lua");
+    factory->CreateAllClassSharedStates();
+    vlx::VLUnit* first = MakeUnit("First", std::string(), runner);
+    ASSERT_TRUE(first);
+    first->Update(0.1f);
+    lua_State* shared = nullptr;
+    ASSERT_EQ(factory->GetClassData(runner, &shared), 0);
+    EXPECT_EQ(Eval(shared, "before"), "function");
+
+    vlx::VLUnit* second = MakeUnit("Second", std::string(), runner);
+    ASSERT_TRUE(second);
+    second->Update(0.1f);
+    EXPECT_EQ(Eval(shared, "before"), "number");
+    vlx::SScriptArg arg;
+    arg.type = vlx::SCRIPT_ARG_FLOAT;
+    arg.number = 2.5f;
+    vlx::SScriptArg result;
+    ASSERT_EQ(second->CallScript("Move", 1, &arg, &result), 0);
+    EXPECT_EQ(result.type, vlx::SCRIPT_ARG_FLOAT);
+    EXPECT_EQ(result.number, 2.5f);
+    EXPECT_TRUE(s_reports.empty());
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include "core/VLCore.h"
 #include "files/VLSerialize.h"
 #include "support/CoreFixture.h"
+#include "units/VLUnitFactory.h"
 
 using namespace vlx;
 namespace fs = std::filesystem;
@@ -165,6 +166,28 @@ TEST_F(ProjectRunTest, ReloadLeavesTheGameStopped)
     core_->Update(&keep);
     EXPECT_FALSE(LogHas("One Update 0"));
     EXPECT_EQ(core_->GetProjectFullName(), "Velmora sample project");
+}
+
+// A reload loads the file the project was read from, whichever its form: the
+// units come back and no start-up error is set.
+TEST_F(ProjectRunTest, AReloadLoadsTheFileTheProjectWasReadFrom)
+{
+    InstallTestModules("device");
+    StartCore();
+    // Each under its own title, so that no file of the other form stands in.
+    fs::copy_file(fs::path(dir_.Path()) / "main.vlx", fs::path(dir_.Path()) / "binary.vlx");
+    fs::copy_file(fs::path(dir_.Path()) / "main.xvlx", fs::path(dir_.Path()) / "text.xvlx");
+    for (const char* project : {"binary.vlx", "text.xvlx"}) {
+        SCOPED_TRACE(project);
+        ASSERT_EQ(core_->LoadProject(project, 0), 0);
+        const int units = VLUnitFactory::Instance()->Units().Count();
+        ASSERT_GT(units, 0);
+        core_->RequestReload();
+        bool keep = false;
+        core_->Update(&keep);
+        EXPECT_EQ(core_->GetStartupErrors(), 0u);
+        EXPECT_EQ(VLUnitFactory::Instance()->Units().Count(), units);
+    }
 }
 
 TEST_F(ProjectRunTest, WithoutAHostModifiedFilesAreNotSavedAndAddedFilesUnload)

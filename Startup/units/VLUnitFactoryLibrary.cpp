@@ -324,7 +324,7 @@ int VLUnitFactoryLibrary::UnloadVLX(VLLuaLibrary*, lua_State* L)
     }
     core->UnloadFile(index);
     while (factory && factory->NextFileUnload(&path)) {
-        for (int i = 1; i < serialize->GetVLXCount(); ++i) {
+        for (int i = 0; i < serialize->GetVLXCount(); ++i) {
             if (serialize->GetVLXEntry(i)->path != path) continue;
             core->UnloadFile(i);
             break;

@@ -4,7 +4,8 @@
 #include "core/VLCore.h"
 #include "files/VLSerialize.h"
 #include "support/CoreFixture.h"
-#include "units/VLUnitFactory.h"
+#include "vlx/IVLUnitFactory.h"
+#include "vlx/IVLUnitIterator.h"
 
 using namespace vlx;
 namespace fs = std::filesystem;
@@ -168,6 +169,18 @@ TEST_F(ProjectRunTest, ReloadLeavesTheGameStopped)
     EXPECT_EQ(core_->GetProjectFullName(), "Velmora sample project");
 }
 
+// The units of the running project.
+int UnitCount()
+{
+    IVLUnitFactory* factory = HostQuery<IVLUnitFactory>();
+    if (!factory) return -1;
+    IVLUnitIterator* it = factory->CreateUnitIterator();
+    int count = 0;
+    for (; !it->IsEnd(); it->Next()) ++count;
+    it->Release();
+    return count;
+}
+
 // A reload loads the file the project was read from, whichever its form: the
 // units come back and no start-up error is set.
 TEST_F(ProjectRunTest, AReloadLoadsTheFileTheProjectWasReadFrom)
@@ -180,13 +193,13 @@ TEST_F(ProjectRunTest, AReloadLoadsTheFileTheProjectWasReadFrom)
     for (const char* project : {"binary.vlx", "text.xvlx"}) {
         SCOPED_TRACE(project);
         ASSERT_EQ(core_->LoadProject(project, 0), 0);
-        const int units = VLUnitFactory::Instance()->Units().Count();
+        const int units = UnitCount();
         ASSERT_GT(units, 0);
         core_->RequestReload();
         bool keep = false;
         core_->Update(&keep);
         EXPECT_EQ(core_->GetStartupErrors(), 0u);
-        EXPECT_EQ(VLUnitFactory::Instance()->Units().Count(), units);
+        EXPECT_EQ(UnitCount(), units);
     }
 }
 

@@ -95,7 +95,8 @@ int VLCore::ReloadProject()
 {
     SaveModifiedFilesAtShutdown();
     const VLSerialize::FileEntry* main = VLSerialize::Instance()->GetVLXEntry(0);
-    const std::string path = main ? main->path : std::string();
+    // The file itself: an XML project's path is recorded with the extension "vlx".
+    const std::string path = main ? main->source : std::string();
     if (path.empty()) return 0;
     Release(2);
     Init(2);

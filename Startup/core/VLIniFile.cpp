@@ -16,6 +16,8 @@ unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
 
 bool IsBlankOrControl(char c) { return Byte(c) <= 0x20; }
 
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -152,8 +154,10 @@ bool VLIniFile::FindValue(const std::string& section, const std::string& key, st
     while (p < data_.size() && IsBlankOrControl(data_[p])) ++p;
     if (p >= data_.size() || data_[p] != '=') return true;
     ++p;
-    while (p < data_.size() && IsBlankOrControl(data_[p])) ++p;
-    const size_t end = data_.find_first_of(";\r", p);
+    // A value ends with its line, whichever of CR and LF ends it: a key with
+    // nothing after its '=' is empty rather than taking the next line.
+    while (p < data_.size() && IsBlankOrControl(data_[p]) && !IsLineEnd(data_[p])) ++p;
+    const size_t end = data_.find_first_of(";\r\n", p);
     out->assign(data_, p, (end == kNone ? data_.size() : end) - p);
     return true;
 }

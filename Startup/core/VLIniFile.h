@@ -2,7 +2,7 @@
 // The engine's ini reader: the whole file in memory, sections indexed once,
 // keys searched on demand. Its matching rules are its own (blanks inside keys
 // ignored, a line that begins with the key taken as the key's line, a value
-// ended by ';' or CR only), not those of the system's profile functions.
+// ended by ';' or the line's end), not those of the system's profile functions.
 #include <string>
 #include <vector>
 #include "vlx/IVLIniFile.h"

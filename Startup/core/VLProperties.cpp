@@ -66,12 +66,20 @@ int VLProperties::Init(int stage)
     return VL_OK;
 }
 
+VLProperties::~VLProperties()
+{
+    ForgetConfig();
+}
+
 int VLProperties::Release(int stage)
 {
     if (stage == 2) {
         descriptors_.clear();
         loadedValues_.clear();
     }
+    // config.ini is read again for the next project load, so that edits made
+    // while the program runs reach it.
+    if (stage == 2 || stage == 3) ForgetConfig();
     return VL_OK;
 }
 
@@ -90,15 +98,23 @@ const std::string& VLProperties::ConfigPath()
     return configPath_;
 }
 
-IVLIniFile* VLProperties::OpenConfig()
+IVLIniFile* VLProperties::Config()
 {
+    if (config_) return config_;
     IVLIniFileFactory* factory = HostQuery<IVLIniFileFactory>();
     if (!factory) factory = VLIniFileFactory::Instance();
     if (!factory) return nullptr;
     const std::string& path = ConfigPath();
     // Without a start directory there is no config.ini to read.
     if (path.empty()) return nullptr;
-    return factory->OpenIniFile(path);
+    config_ = factory->OpenIniFile(path);
+    return config_;
+}
+
+void VLProperties::ForgetConfig()
+{
+    if (config_) config_->Release();
+    config_ = nullptr;
 }
 
 bool VLProperties::ReadFromConfig(IVLIniFile* ini, const VLPropertyDesc& desc)
@@ -128,10 +144,9 @@ int VLProperties::RegisterProperty(const VLPropertyDesc* desc)
     Entry entry;
     entry.desc = *desc;
 
-    // config.ini is read anew each time so that edits made while the
-    // program runs reach the next project load.
-    IVLIniFile* ini = OpenConfig();
-    if (ReadFromConfig(ini, *desc)) {
+    // config.ini is read once for all the registrations of a load: a large
+    // file read at each of them made the start-up quadratic.
+    if (ReadFromConfig(Config(), *desc)) {
         if (desc->updater) desc->updater->OnPropertyChanged(desc);
     } else {
         auto loaded = loadedValues_.find(desc->id);
@@ -141,7 +156,6 @@ int VLProperties::RegisterProperty(const VLPropertyDesc* desc)
             entry.loaded = true;
         }
     }
-    if (ini) ini->Release();
 
     descriptors_.emplace(desc->id, std::move(entry));
     return VL_OK;

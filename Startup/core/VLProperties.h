@@ -20,7 +20,9 @@ class VLSerialize;
 class VLProperties : public IVLModule, public IVLProperties, public Singleton<VLProperties> {
 public:
     VLProperties() = default;
-    ~VLProperties() override = default;
+    ~VLProperties() override;
+    VLProperties(const VLProperties&) = delete;
+    VLProperties& operator=(const VLProperties&) = delete;
 
     int QueryInterface(const u64* id, void** out) override;
 
@@ -58,13 +60,17 @@ private:
     static void LogProblem(const std::string& text);
 
     const std::string& ConfigPath();
-    IVLIniFile* OpenConfig();
+    // The reader of config.ini, opened at the first registration after a
+    // project unload and kept until the next one.
+    IVLIniFile* Config();
+    void ForgetConfig();
     static bool ReadFromConfig(IVLIniFile* ini, const VLPropertyDesc& desc);
     VLPropertyValue ValueToSave(const Entry& entry) const;
 
     std::map<u64, Entry> descriptors_;
     ValueMap loadedValues_;
     std::string configPath_;
+    IVLIniFile* config_ = nullptr;
 };
 
 } // namespace vlx

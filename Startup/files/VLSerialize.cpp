@@ -561,6 +561,7 @@ int VLSerialize::OpenXml(const std::string& abs, int index)
     VLXFileEntry entry;
     const std::string::size_type dot = abs.rfind('.');
     entry.path = dot == std::string::npos ? abs : abs.substr(0, dot + 1) + "vlx";
+    entry.source = abs;
     GetDirectoryOf(abs, &entry.directory);
     RecordEntry(index, std::move(entry));
     state_.data.reset();
@@ -613,6 +614,7 @@ int VLSerialize::OpenBinary(const std::string& abs, int index)
 
     VLXFileEntry entry;
     entry.path = abs;
+    entry.source = abs;
     u32 attributes = 0;
     entry.readOnly = File()->GetFileAttributes(abs, &attributes) == 0 && (attributes & VL_FILE_READONLY);
     GetDirectoryOf(abs, &entry.directory);
@@ -967,7 +969,7 @@ int VLSerialize::BeginSave(const std::string& path, int index, bool updateEntry)
     }
     state_.currentPath = path;
     state_.chunkCount = 0;
-    if (updateEntry && entry) entry->path = path;
+    if (updateEntry && entry) entry->path = entry->source = path;
     return 0;
 }
 

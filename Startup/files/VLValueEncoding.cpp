@@ -7,6 +7,7 @@
 #include "VLUnitRefLink.h"
 #include "vlx/VLByteReader.h"
 #include "vlx/VLByteWriter.h"
+#include "vlx/VLXmlLimits.h"
 
 namespace vlx {
 
@@ -60,15 +61,25 @@ std::string ReadNames(bool readsV, u32 indexed)
     return names.empty() ? "no attribute" : names;
 }
 
-bool IsReadIndex(const std::string& name, u32 indexed)
+// The index of a list attribute "v0", "v1" ... as the writer names them (no
+// leading zeros). No element holds more attributes than the XML limit, so an
+// index at or past it names no place a written list has.
+bool ListIndex(const std::string& name, u32* index)
 {
-    if (name.size() < 2 || name.size() > 10 || name[0] != 'v') return false;
-    u32 index = 0;
+    if (name.size() < 2 || name[0] != 'v' || (name[1] == '0' && name.size() > 2)) return false;
+    *index = 0;
     for (std::size_t i = 1; i < name.size(); ++i) {
         if (name[i] < '0' || name[i] > '9') return false;
-        index = index * 10 + static_cast<u32>(name[i] - '0');
+        *index = *index * 10 + static_cast<u32>(name[i] - '0');
+        if (*index >= static_cast<u32>(VLXmlLimits::kMaxAttributes)) return false;
     }
-    return index < indexed && VLValueEncoding::IndexedName(index) == name;
+    return true;
+}
+
+bool IsReadIndex(const std::string& name, u32 indexed)
+{
+    u32 index = 0;
+    return ListIndex(name, &index) && index < indexed;
 }
 
 // The attributes of a value's element that its reader passes over: a single
@@ -154,29 +165,22 @@ u64 ReadId(VLSerialize* s, VLXmlElement* element, const std::string& name)
     return s->GetAttributeId(element, name.c_str());
 }
 
-// One more than the highest index among the element's attributes "v0", "v1"
-// ..., and never more than the element has attributes.
+// One more than the highest index among the element's attributes "v0", "v1" ...
 u32 IndexedAttributeEnd(VLSerialize* s, VLXmlElement* element)
 {
     std::vector<std::string> names;
     s->GetAttributeNames(element, &names);
     u32 end = 0;
     for (const std::string& name : names) {
-        if (name.size() < 2 || name.size() > 10 || name[0] != 'v') continue;
         u32 index = 0;
-        bool digits = true;
-        for (std::size_t i = 1; i < name.size() && digits; ++i) {
-            digits = name[i] >= '0' && name[i] <= '9';
-            index = index * 10 + static_cast<u32>(name[i] - '0');
-        }
-        if (digits && index >= end) end = index + 1;
+        if (ListIndex(name, &index) && index >= end) end = index + 1;
     }
-    return end < names.size() ? end : static_cast<u32>(names.size());
+    return end;
 }
 
-// The count "v" announces, cut to the indexed attributes the element holds: a
-// damaged count never makes more elements than there is text for, while an
-// element missing among the others still reads as empty.
+// The count "v" announces, cut at the highest index present: a damaged count
+// never makes more elements than the element names, while an element missing
+// below that index reads as empty.
 u32 AnnouncedCount(VLSerialize* s, VLXmlElement* element, u32 attributesPerElement)
 {
     const s32 count = ReadInteger(s, element, "v");

@@ -89,17 +89,26 @@ protected:
 
     // Saves a main file of one unit "Starter" whose OnInit runs body, then
     // loads that main file's units.
-    void LoadMainWhoseStarterRuns(const std::string& body)
+    void LoadMainWhoseStarterRuns(const std::string& body, const std::string& main = "main.vlx")
     {
         VLUnit* starter = Running("Starter");
         GiveScript(starter, "starter.lua", body);
-        ASSERT_EQ(core_->SaveFile(Engine("main.vlx"), 0, 1), 0);
+        ASSERT_EQ(core_->SaveFile(Engine(main), 0, 1), 0);
         starter->Release();
         vlx::VLSerialize* serialize = vlx::VLSerialize::Instance();
-        ASSERT_EQ(serialize->Open(Engine("main.vlx"), 0), 0);
+        ASSERT_EQ(serialize->Open(Engine(main), 0), 0);
         // The units part follows the properties and the module list.
-        ASSERT_EQ(serialize->SkipChunk(), 0);
-        ASSERT_EQ(serialize->SkipChunk(), 0);
+        if (serialize->IsXML()) {
+            for (const char* block : {"Properties", "Modules"}) {
+                std::string name;
+                serialize->GetElementName(&name, serialize->GetCurrentElement());
+                ASSERT_EQ(name, block);
+                serialize->SetCurrentElement(serialize->NextSiblingElement(serialize->GetCurrentElement()));
+            }
+        } else {
+            ASSERT_EQ(serialize->SkipChunk(), 0);
+            ASSERT_EQ(serialize->SkipChunk(), 0);
+        }
         EXPECT_EQ(factory->LoadUnits(false, 0), 0);
         serialize->Close();
     }
@@ -203,28 +212,43 @@ TEST_F(IncludeTest, AFileUnderARunningUnitStartsWithItsChildren)
 // round after round without end: that inclusion is refused with one log line
 // naming the file, and the rest of the load goes on. A file included twice,
 // by files that do not lead to each other, is no such loop and loads twice.
+// XML files are caught the same way, although the file list names them with
+// the extension "vlx".
 TEST_F(IncludeTest, AnInclusionAlreadyInTheChainIsRefused)
 {
     struct Case {
         const char* name;
+        const char* main;
         std::vector<std::string> starterIncludes;
         std::vector<std::pair<std::string, std::vector<std::string>>> files; // file, the files its unit includes
         std::vector<std::string> expectedUnits;
         const char* refused;
     };
     const std::vector<Case> cases = {
-        {"itself", {"self.vlx"}, {{"self.vlx", {"self.vlx"}}}, {"Starter", "self"}, "self.vlx"},
+        {"itself", "main.vlx", {"self.vlx"}, {{"self.vlx", {"self.vlx"}}}, {"Starter", "self"}, "self.vlx"},
         {"through another",
+         "main.vlx",
          {"ring_a.vlx"},
          {{"ring_a.vlx", {"ring_b.vlx"}}, {"ring_b.vlx", {"ring_a.vlx"}}},
          {"Starter", "ring_a", "ring_b"},
          "ring_a.vlx"},
-        {"the main file", {"back.vlx"}, {{"back.vlx", {"main.vlx"}}}, {"Starter", "back"}, "main.vlx"},
+        {"the main file", "main.vlx", {"back.vlx"}, {{"back.vlx", {"main.vlx"}}}, {"Starter", "back"}, "main.vlx"},
         {"twice, no loop",
+         "main.vlx",
          {"leaf.vlx", "mid.vlx"},
          {{"leaf.vlx", {}}, {"mid.vlx", {"leaf.vlx"}}},
          {"Starter", "leaf", "mid", "leaf"},
          nullptr},
+        {"XML, itself", "main.xvlx", {"self.xvlx"}, {{"self.xvlx", {"self.xvlx"}}}, {"Starter", "self"},
+         "self.xvlx"},
+        {"XML, through another",
+         "main.xvlx",
+         {"ring_a.xvlx"},
+         {{"ring_a.xvlx", {"ring_b.xvlx"}}, {"ring_b.xvlx", {"ring_a.xvlx"}}},
+         {"Starter", "ring_a", "ring_b"},
+         "ring_a.xvlx"},
+        {"XML, the main file", "main.xvlx", {"back.xvlx"}, {{"back.xvlx", {"main.xvlx"}}}, {"Starter", "back"},
+         "main.xvlx"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -240,7 +264,7 @@ TEST_F(IncludeTest, AnInclusionAlreadyInTheChainIsRefused)
         std::string body;
         for (const std::string& included : c.starterIncludes) body += "  VLUnitFactory.Include('" + included + "')\n";
         s_lines.clear();
-        LoadMainWhoseStarterRuns(body);
+        LoadMainWhoseStarterRuns(body, c.main);
 
         std::vector<std::string> names;
         for (vlx::s32 slot = factory->Units().Head(); slot != -1; slot = factory->Units().NextOf(slot))

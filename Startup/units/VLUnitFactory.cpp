@@ -774,6 +774,9 @@ void VLUnitFactory::UnloadFileUnits(int fileIndex)
         unit->ReleaseTableReference();
         closeMode_ = 0;
     }
+    // The main file's entry stays in the file list (the serialiser keeps it),
+    // so the files after it keep their places.
+    if (fileIndex == 0) return;
     for (s32 slot = units_.Head(); slot != -1; slot = units_.NextOf(slot)) {
         VLUnit* unit = units_.At(slot);
         if (unit->VlxIndex() > fileIndex) unit->SetVlxIndex(unit->VlxIndex() - 1);

@@ -324,7 +324,7 @@ int VLUnitFactoryLibrary::UnloadVLX(VLLuaLibrary*, lua_State* L)
     }
     core->UnloadFile(index);
     while (factory && factory->NextFileUnload(&path)) {
-        for (int i = 1; i < serialize->GetVLXCount(); ++i) {
+        for (int i = 0; i < serialize->GetVLXCount(); ++i) {
             if (serialize->GetVLXEntry(i)->path != path) continue;
             core->UnloadFile(i);
             break;
@@ -390,7 +390,7 @@ int VLUnitFactoryLibrary::Include(VLLuaLibrary* library, lua_State* L)
     const VLUnit* caller = VLUnit::Of(lua->GetCurrentUnit()->unit);
     VLSerialize* files = VLSerialize::Instance();
     if (caller && files) {
-        if (const VLSerialize::FileEntry* entry = files->GetVLXEntry(caller->VlxIndex())) include.includer = entry->path;
+        if (const VLSerialize::FileEntry* entry = files->GetVLXEntry(caller->VlxIndex())) include.includer = entry->source;
     }
     if (VLUnitScriptBinding* binding = VLUnitScriptBinding::Instance()) {
         const char* file = binding->CallerScriptFile(L);

@@ -323,7 +323,7 @@ std::vector<VLUnitFactory::IncludedFile> VLUnitFactory::LoadIncludes()
             const size_t slash = path.find_last_of("\\/");
             if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) path = path.substr(0, dot + 1) + "xvlx";
         }
-        if (!EnterInclusion(include.includer, include.path)) continue;
+        if (!EnterInclusion(include.includer, path)) continue;
         includeLoading_ = true;
         serialize->PushState();
         const s32 last = units_.Tail();

@@ -4,6 +4,8 @@
 #include "core/VLCore.h"
 #include "files/VLSerialize.h"
 #include "support/CoreFixture.h"
+#include "vlx/IVLUnitFactory.h"
+#include "vlx/IVLUnitIterator.h"
 
 using namespace vlx;
 namespace fs = std::filesystem;
@@ -165,6 +167,40 @@ TEST_F(ProjectRunTest, ReloadLeavesTheGameStopped)
     core_->Update(&keep);
     EXPECT_FALSE(LogHas("One Update 0"));
     EXPECT_EQ(core_->GetProjectFullName(), "Velmora sample project");
+}
+
+// The units of the running project.
+int UnitCount()
+{
+    IVLUnitFactory* factory = HostQuery<IVLUnitFactory>();
+    if (!factory) return -1;
+    IVLUnitIterator* it = factory->CreateUnitIterator();
+    int count = 0;
+    for (; !it->IsEnd(); it->Next()) ++count;
+    it->Release();
+    return count;
+}
+
+// A reload loads the file the project was read from, whichever its form: the
+// units come back and no start-up error is set.
+TEST_F(ProjectRunTest, AReloadLoadsTheFileTheProjectWasReadFrom)
+{
+    InstallTestModules("device");
+    StartCore();
+    // Each under its own title, so that no file of the other form stands in.
+    fs::copy_file(fs::path(dir_.Path()) / "main.vlx", fs::path(dir_.Path()) / "binary.vlx");
+    fs::copy_file(fs::path(dir_.Path()) / "main.xvlx", fs::path(dir_.Path()) / "text.xvlx");
+    for (const char* project : {"binary.vlx", "text.xvlx"}) {
+        SCOPED_TRACE(project);
+        ASSERT_EQ(core_->LoadProject(project, 0), 0);
+        const int units = UnitCount();
+        ASSERT_GT(units, 0);
+        core_->RequestReload();
+        bool keep = false;
+        core_->Update(&keep);
+        EXPECT_EQ(core_->GetStartupErrors(), 0u);
+        EXPECT_EQ(UnitCount(), units);
+    }
 }
 
 TEST_F(ProjectRunTest, WithoutAHostModifiedFilesAreNotSavedAndAddedFilesUnload)

@@ -97,6 +97,17 @@ VLPropertyDesc Desc(u64 id, int type, void* value, const std::string& key, const
     return d;
 }
 
+// The ini factory, counting the files it reads.
+class CountingIniFactory : public vlx::VLIniFileFactory {
+public:
+    vlx::IVLIniFile* OpenIniFile(const std::string& path) override
+    {
+        ++opens;
+        return VLIniFileFactory::OpenIniFile(path);
+    }
+    int opens = 0;
+};
+
 class PropertiesTest : public ::testing::Test {
 protected:
     PropertiesTest() : cwd_(dir_.Path()) {}
@@ -162,7 +173,7 @@ protected:
     vlxtest::ScopedCurrentDirectory cwd_;
     vlxtest::FakeCore core_;
     vlx::VLFile file_;
-    vlx::VLIniFileFactory ini_;
+    CountingIniFactory ini_;
     vlx::VLLog log_;
     vlx::VLSerialize serialize_;
     vlx::VLProperties props_;
@@ -241,17 +252,31 @@ TEST_F(PropertiesTest, RegistrationTakesConfigIniThenTheProjectThenTheDefault)
     }
 }
 
-TEST_F(PropertiesTest, ConfigIniIsReadAgainAtEveryRegistration)
+// Every owner registers its properties at each project load: config.ini is
+// read at the first of them, and an edit reaches the next load.
+TEST_F(PropertiesTest, ConfigIniIsReadOnceForTheRegistrationsOfALoad)
 {
-    s32 first = 0, second = 0;
-    dir_.Write("config.ini", "[General]\r\nA=1\r\n");
-    const VLPropertyDesc a = Desc(1, vlx::VL_PROP_INT, &first, "A");
-    props_.RegisterProperty(&a);
-    dir_.Write("config.ini", "[General]\r\nA=2\r\n");
-    const VLPropertyDesc b = Desc(2, vlx::VL_PROP_INT, &second, "A");
-    props_.RegisterProperty(&b);
-    EXPECT_EQ(first, 1);
-    EXPECT_EQ(second, 2);
+    const int owners = 300;
+    std::string ini = "[General]\n";
+    for (int k = 0; k < owners; ++k) ini += "Key" + std::to_string(k) + "=" + std::to_string(k) + "\n";
+    dir_.Write("config.ini", ini);
+    std::vector<s32> values(owners, -1);
+    for (int k = 0; k < owners; ++k) {
+        const VLPropertyDesc d = Desc(k, vlx::VL_PROP_INT, &values[k], "Key" + std::to_string(k));
+        props_.RegisterProperty(&d);
+        EXPECT_EQ(values[k], k);
+    }
+    EXPECT_EQ(ini_.opens, 1);
+
+    dir_.Write("config.ini", "[General]\nKey0=77\n");
+    s32 late = -1;
+    const VLPropertyDesc again = Desc(owners, vlx::VL_PROP_INT, &late, "Key0");
+    props_.RegisterProperty(&again);
+    EXPECT_EQ(late, 0);
+    props_.Release(2);
+    props_.RegisterProperty(&again);
+    EXPECT_EQ(late, 77);
+    EXPECT_EQ(ini_.opens, 2);
 }
 
 struct KindCase {

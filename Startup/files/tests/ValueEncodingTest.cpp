@@ -8,6 +8,7 @@
 #include "files/VLValueEncoding.h"
 #include "vlx/VLByteWriter.h"
 #include "vlx/VLChunkHeader.h"
+#include "vlx/VLXmlLimits.h"
 
 namespace {
 
@@ -500,20 +501,49 @@ TEST_F(ValueEncodingTest, AShortHexTextReadsAsIfPaddedWithZeros)
     serialize.Close();
 }
 
-// A count announced in "v" never makes more elements than the element has attributes for.
-TEST_F(ValueEncodingTest, AnXmlCountBeyondTheAttributesIsBounded)
+// A list reads as many elements as its count "v" announces, up to the highest
+// index present: an index missing below it reads as empty, and neither a huge
+// count nor an index past what an element can hold makes more.
+TEST_F(ValueEncodingTest, AnXmlListReadsUpToItsHighestIndexPresent)
 {
-    VLXmlElement* e = OpenXml("<A v=\"2000000000\" v0=\"a\" />");
-    std::vector<std::string> strings;
-    E::StringArray().readXml(e, &strings, 1);
-    EXPECT_EQ(strings, (std::vector<std::string>{"a"}));
-    std::vector<Point> points;
-    E::PositionArray<Point>().readXml(e, &points, 1);
-    EXPECT_EQ(points.size(), 1u) << "x present, y missing";
-    FakeRefArray a;
-    E::UnitRefArray().readXml(e, &a, 1);
-    EXPECT_EQ(a.size(), 1u);
-    serialize.Close();
+    struct Case {
+        std::string element;
+        std::vector<std::string> strings;
+        std::vector<s32> xy; // the position pairs read from the same attributes
+    };
+    const int most = vlx::VLXmlLimits::kMaxAttributes;
+    std::vector<std::string> longest(most);
+    longest.back() = "9";
+    std::vector<s32> longestXy(most);
+    longestXy.back() = 9;
+    const Case cases[] = {
+        {"<A v=\"6\" v0=\"1\" v5=\"2\" />", {"1", "", "", "", "", "2"}, {1, 0, 0, 0, 0, 2}},
+        {"<A v=\"2\" v0=\"1\" v5=\"2\" />", {"1", ""}, {1, 0, 0, 0}},
+        {"<A v=\"2000000000\" v0=\"1\" />", {"1"}, {1, 0}},
+        {"<A v=\"2000000000\" v0=\"1\" v4294967296=\"2\" v99999999=\"3\" v01=\"4\" />", {"1"}, {1, 0}},
+        {"<A v=\"2000000000\" v" + std::to_string(most - 1) + "=\"9\" />", longest, longestXy},
+        {"<A v=\"-3\" v0=\"1\" />", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.element);
+        testing::internal::CaptureStderr();
+        VLXmlElement* e = OpenXml(c.element);
+        std::vector<std::string> strings{"old"};
+        E::StringArray().readXml(e, &strings, 1);
+        EXPECT_EQ(strings, c.strings);
+        FakeRefArray refs(1);
+        E::UnitRefArray().readXml(e, &refs, 1);
+        std::vector<u64> uids;
+        for (const std::string& text : c.strings) uids.push_back(text.empty() ? 0 : std::stoull(text, nullptr, 16));
+        EXPECT_EQ(Pending(refs), uids);
+        std::vector<Point> points;
+        E::PositionArray<Point>().readXml(e, &points, 1);
+        std::vector<s32> xy;
+        for (const Point& p : points) xy.insert(xy.end(), {p.x, p.y});
+        EXPECT_EQ(xy, c.xy);
+        serialize.Close();
+        testing::internal::GetCapturedStderr();
+    }
 }
 
 // A value element that does not read as written keeps what it reads, and

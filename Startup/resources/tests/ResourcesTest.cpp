@@ -11,6 +11,8 @@
 #include "tests/support/RecordingLog.h"
 #include "tests/support/RecordingProperties.h"
 #include "tests/support/TempDir.h"
+#include "core/VLIniFileFactory.h"
+#include "core/VLProperties.h"
 #include "files/VLFile.h"
 #include "platform/os/OsPath.h"
 #include "resources/VLResources.h"
@@ -293,6 +295,24 @@ TEST_F(ResourcesTest, StoredResourcesDirectoryIsScanned)
     files.files["Assets\\a.tga"] = "";
     Get("a.tga");
     EXPECT_EQ(producer.paths.back(), "assets\\a.tga");
+}
+
+// A config.ini written here ends its lines with line feeds alone: the folder
+// it names is scanned, so an image named by its bare name is found there.
+TEST_F(ResourcesTest, TheResourcesFolderOfALineFeedConfigIniIsScanned)
+{
+    core.Remove(&properties);
+    vlx::VLIniFileFactory ini;
+    vlx::VLProperties config;
+    core.Add(&ini);
+    core.Add(&config);
+    files.files[files.startDirectory + "config.ini"] = "[Resources]\nResourcesDirectory=gfx\nLog=1\n";
+    files.files["gfx\\btn.tga"] = "";
+    resources.Init(2);
+    Get("btn.tga");
+    EXPECT_EQ(producer.paths.back(), "gfx\\btn.tga");
+    core.Remove(&config);
+    core.Remove(&ini);
 }
 
 TEST_F(ResourcesTest, FilesAreFoundByNameHoweverDeepTheyLie)

@@ -145,6 +145,42 @@ TEST_F(UnitFactoryLibraryTest, UnloadingAFileReleasesTheRunTimeUnitsMadeForIt)
     EXPECT_EQ(factory->GetUnitObject(mine)->VlxIndex(), 0);
 }
 
+// After an unload of any of the files, the main one included, every unit
+// left names its own file.
+TEST_F(UnitFactoryLibraryTest, UnitsKeepTheirOwnFileWhicheverFileUnloads)
+{
+    vlx::VLSerialize* serialize = vlx::VLSerialize::Instance();
+    for (const char* unloaded : {"main", "a", "b"}) {
+        SCOPED_TRACE(unloaded);
+        for (const char* name : {"a", "b"}) {
+            vlx::VLUnit* unit = MakeUnit(std::string("In_") + name);
+            ASSERT_EQ(core_->SaveFile(EngineDir() + name + ".vlx", 0, 1), 0);
+            unit->Release();
+        }
+        MakeUnit("In_main");
+        ASSERT_EQ(core_->SaveFile(EngineDir() + "main.vlx", 0, 1), 0);
+        lua_State* L = Script();
+        ASSERT_EQ(Run(L, "F.Include('a.vlx') F.Include('b.vlx')"), "");
+        factory->ProcessIncludes();
+        ASSERT_EQ(serialize->GetVLXCount(), 3);
+        s_reports.clear();
+        ASSERT_EQ(Run(L, std::string("F.UnloadVLX('") + unloaded + "')"), "");
+        EXPECT_TRUE(s_reports.empty());
+        for (const char* file : {"main", "a", "b"}) {
+            const std::string unit = std::string("In_") + file;
+            if (std::string(file) == unloaded) {
+                EXPECT_EQ(Eval(L, "F.DoesUnitExist('" + unit + "')"), "false");
+            } else {
+                EXPECT_EQ(Eval(L, "F.GetUnit('" + unit + "').Vlx"), file);
+            }
+        }
+        factory->Release(2);
+        factory->Init(2);
+        serialize->ResetFileList();
+        serialize->GetVLXEntry(0)->directory = EngineDir();
+    }
+}
+
 TEST_F(UnitFactoryLibraryTest, EnumerationsFollowClassesAndSurviveClosedUnits)
 {
     const int enemy = DeclareClass("Enemy", 0x00E1ull);

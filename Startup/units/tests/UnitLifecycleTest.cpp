@@ -231,7 +231,8 @@ TEST_F(UnitLifecycleTest, UnloadingAFileDetachesChildrenOfAnotherFile)
     ASSERT_TRUE(factory->IsUnitIndexValid(d->GetIndex()));
     EXPECT_EQ(d->GetParent(), -1);
     EXPECT_TRUE(d->IsActive());
-    EXPECT_EQ(d->VlxIndex(), 0);
+    // The main file keeps its entry, so the file after it keeps its place.
+    EXPECT_EQ(d->VlxIndex(), 1);
 }
 
 TEST_F(UnitLifecycleTest, ModuleObjectReceivesTheUnitsEvents)

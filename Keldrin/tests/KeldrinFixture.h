@@ -338,7 +338,7 @@ protected:
         ASSERT_NE(module, nullptr);
         for (int stage = 0; stage <= 3; ++stage) ASSERT_EQ(module->Init(stage), 0);
         for (const char* name : {"WarpBackground", "WarpSprite", "WarpBink", "WarpArea"}) {
-            classes[name] = factory->FindClassByName(name);
+            classes[name] = ClassIndex(name);
             ASSERT_GE(classes[name], 0) << name;
         }
     }

@@ -101,7 +101,7 @@ TEST_F(SpeakingParameterTest, ReadsTheNext100MillisecondsOfThePlayingSound)
 {
     sound.format = {1, 22050, 16};
     sound.pcm = Pcm16(Square(22050, 32767));
-    VLUnit* unit = Make<VLUnit>(factory->FindClassByName("Sound"), "Voice");
+    VLUnit* unit = Make<VLUnit>(ClassIndex("Sound"), "Voice");
     Set(unit, "Sound", "voice.wav");
     ASSERT_NE(sound.last, nullptr);
     EXPECT_EQ(Eval(unit, "Keldrin.GetSpeakingParameter(u)"), std::to_string(1.0));
@@ -110,7 +110,7 @@ TEST_F(SpeakingParameterTest, ReadsTheNext100MillisecondsOfThePlayingSound)
 
     sound.format = {1, 22050, 8};
     sound.pcm = std::string(22050, '\x80');
-    VLUnit* silent = Make<VLUnit>(factory->FindClassByName("Sound"), "Silent");
+    VLUnit* silent = Make<VLUnit>(ClassIndex("Sound"), "Silent");
     Set(silent, "Sound", "silence.wav");
     EXPECT_EQ(Eval(silent, "Keldrin.GetSpeakingParameter(u)").substr(0, 5), "0.501");
     // A failed read is silence.
@@ -138,7 +138,7 @@ TEST_F(SpeakingParameterTest, AHeaderClaimingAHugeRateReadsOnlyWhatTheSoundHolds
         sound.format = {1, 0xFFFFFFFFu, 16};
         sound.pcm = Pcm16(Square(50, 32767));
         sound.duration = c.duration;
-        VLUnit* unit = Make<VLUnit>(factory->FindClassByName("Sound"), "Claims");
+        VLUnit* unit = Make<VLUnit>(ClassIndex("Sound"), "Claims");
         Set(unit, "Sound", "claims.wav");
         ASSERT_NE(sound.last, nullptr);
         EXPECT_EQ(Eval(unit, "Keldrin.GetSpeakingParameter(u)"), std::to_string(c.level));
@@ -172,7 +172,7 @@ TEST_F(SpeakingParameterTest, AClosedModuleTakesItsLibraryOutOfTheBinding)
     module->Release(3);
     DllCloseModule();
     module = nullptr;
-    lua_State* late = ScriptFor(Make<VLUnit>(factory->FindClassByName("Sound"), "Late"));
+    lua_State* late = ScriptFor(Make<VLUnit>(ClassIndex("Sound"), "Late"));
     EXPECT_NE(Run(late, "require('Keldrin')").find("module 'Keldrin' not found"), std::string::npos);
 }
 

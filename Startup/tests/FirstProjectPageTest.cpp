@@ -141,7 +141,7 @@ protected:
 
     std::string Output() const
     {
-        return dir_.Read("hello/log.txt") + dir_.Read("hello/loglua.txt") + dir_.Read("hello/stderr.txt");
+        return dir_.ReadIfAny("hello/log.txt") + dir_.ReadIfAny("hello/loglua.txt") + dir_.ReadIfAny("hello/stderr.txt");
     }
 
     vlxtest::TempDir dir_;

@@ -66,7 +66,7 @@ protected:
         infos.description = "test mesh";
         infos.uid = 0x7E57000000000517ull;
         infos.createUnit = [] { return static_cast<VLUnit*>(new MaterialMesh()); };
-        infos.parentIndex = factory->FindClassByName("Display3D");
+        infos.parentIndex = ClassIndex("Display3D");
         ASSERT_EQ(factory->RegisterClass(&infos, &meshClass), 0);
         module = new VL3DInterface(&core, nullptr);
         sorter = new VL3DUnitSorter();

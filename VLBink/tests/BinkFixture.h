@@ -122,7 +122,7 @@ protected:
         ASSERT_NE(module, nullptr);
         for (int stage = 0; stage <= 3; ++stage) ASSERT_EQ(module->Init(stage), 0);
         vlx::VLBinkInterface::Instance()->SetClock(&clock);
-        binkClass = factory->FindClassByName("Bink");
+        binkClass = ClassIndex("Bink");
         ASSERT_GE(binkClass, 0);
     }
     void TearDown() override

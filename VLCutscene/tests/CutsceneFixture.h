@@ -79,7 +79,7 @@ protected:
         module = DllCreateModule(&info);
         ASSERT_NE(module, nullptr);
         for (int stage = 0; stage <= 3; ++stage) ASSERT_EQ(module->Init(stage), 0);
-        timelineClass = factory->FindClassByName("Timeline");
+        timelineClass = ClassIndex("Timeline");
         ASSERT_GE(timelineClass, 0);
     }
     void TearDown() override

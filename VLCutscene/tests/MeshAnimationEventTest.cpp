@@ -52,7 +52,7 @@ TEST_F(MeshAnimationEventTest, TheEventStartsTheNamedAnimationOnChannelZeroAndLo
     std::string wave;
     mesh->GetAnimationName(&wave, 1);
     ASSERT_FALSE(wave.empty());
-    vlx::VLUnit* unit = Make<vlx::VLUnit>(factory->FindClassByName("Timeline"), "T");
+    vlx::VLUnit* unit = Make<vlx::VLUnit>(ClassIndex("Timeline"), "T");
     auto* timeline = dynamic_cast<vlx::VLCutscene*>(unit->GetExternal());
     AddAnimation(timeline, 0.5f, mesh, wave, 2);
     AddAnimation(timeline, 1.0f, mesh, "nope", 0);

@@ -69,8 +69,8 @@ TEST_F(SoundStartupTest, UnreadableProjectIsReportedOnceTheSoundDeviceOpens)
     };
     // 1: "Unable to load main vlx file"; 4: the sound device failed.
     for (const Case& c : {Case{"null", 1}, Case{"none", 4}}) {
-        EXPECT_EQ(Run(c.drivers), c.code) << c.drivers << dir_.Read("stderr.txt");
-        EXPECT_EQ(dir_.Read("stderr.txt").find("LeakSanitizer"), std::string::npos) << dir_.Read("stderr.txt");
+        EXPECT_EQ(Run(c.drivers), c.code) << c.drivers << dir_.ReadIfAny("stderr.txt");
+        EXPECT_EQ(dir_.Read("stderr.txt").find("LeakSanitizer"), std::string::npos) << dir_.ReadIfAny("stderr.txt");
     }
 }
 

@@ -49,7 +49,7 @@ protected:
         module = DllCreateModule(&info);
         ASSERT_NE(module, nullptr);
         for (int stage = 0; stage <= 3; ++stage) ASSERT_EQ(module->Init(stage), 0);
-        videoSpriteClass = factory->FindClassByName("VideoSprite");
+        videoSpriteClass = ClassIndex("VideoSprite");
         ASSERT_GE(videoSpriteClass, 0);
     }
     void TearDown() override

@@ -39,7 +39,7 @@ protected:
         for (int stage = 0; stage <= 3; ++stage) ASSERT_EQ(module->Init(stage), 0);
         interface = vlx::VLVideoInterface::Instance();
         interface->SetClock(&clock);
-        videoClass = factory->FindClassByName("Video");
+        videoClass = ClassIndex("Video");
         ASSERT_GE(videoClass, 0);
     }
     void TearDown() override

@@ -959,14 +959,14 @@ TEST(ExtremeValuesProgramTest, ATerminationSignalEndsTheProgramAtTheExtremes)
     bool set = false;
     for (int i = 0; i < 1200 && !set; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << dir.Read("stderr.txt");
+        ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << dir.ReadIfAny("stderr.txt");
         set = fs::exists(dir.File("log.txt")) && dir.Read("log.txt").find("every value set") != std::string::npos;
     }
-    ASSERT_TRUE(set) << dir.Read("stderr.txt");
+    ASSERT_TRUE(set) << dir.ReadIfAny("stderr.txt");
 
     const bool exited = vlxtest::TerminateAndWait(pid, &status);
     ASSERT_TRUE(exited) << "still running after the signal";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << dir.Read("stderr.txt");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << dir.ReadIfAny("stderr.txt");
 }
 
 } // namespace

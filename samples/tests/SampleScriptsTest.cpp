@@ -169,7 +169,7 @@ protected:
         const std::string err = testing::internal::GetCapturedStderr();
         capturing_ = false;
         EXPECT_EQ(err.find("Script error"), std::string::npos) << err;
-        EXPECT_FALSE(fs::exists(fs::path(dir_.Path()) / "loglua.txt")) << dir_.Read("loglua.txt");
+        EXPECT_FALSE(fs::exists(fs::path(dir_.Path()) / "loglua.txt")) << dir_.ReadIfAny("loglua.txt");
         EXPECT_EQ(Log().find("Unable to open"), std::string::npos) << Log();
     }
 

@@ -1,4 +1,5 @@
 #include "TempDir.h"
+#include <gtest/gtest.h>
 #include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
@@ -29,6 +30,12 @@ void TempDir::Write(const std::string& name, const std::string& bytes) const
 }
 
 std::string TempDir::Read(const std::string& name) const
+{
+    if (!std::filesystem::exists(File(name))) ADD_FAILURE() << "no file " << name << " in the test folder";
+    return ReadIfAny(name);
+}
+
+std::string TempDir::ReadIfAny(const std::string& name) const
 {
     std::ifstream in(File(name), std::ios::binary);
     std::ostringstream s;

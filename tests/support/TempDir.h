@@ -11,7 +11,10 @@ public:
     const std::string& Path() const { return path_; } // native, no trailing slash
     std::string File(const std::string& name) const { return path_ + "/" + name; }
     void Write(const std::string& name, const std::string& bytes) const;
+    // The file's bytes; a file that is not there fails the test.
     std::string Read(const std::string& name) const;
+    // The file's bytes, empty when there is no such file (yet): for files a run may not write.
+    std::string ReadIfAny(const std::string& name) const;
 
 private:
     std::string path_;

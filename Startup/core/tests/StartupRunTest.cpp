@@ -86,17 +86,17 @@ TEST_F(StartupRunTest, OpensRunsFramesAndExitsCleanlyWhenClosed)
     bool framesRun = false;
     for (int i = 0; i < 600 && !framesRun; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << dir_.Read("stderr.txt");
-        framesRun = dir_.Read("log.txt").find("LUA  : first frame updated") != std::string::npos;
+        ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << dir_.ReadIfAny("stderr.txt");
+        framesRun = dir_.ReadIfAny("log.txt").find("LUA  : first frame updated") != std::string::npos;
     }
-    ASSERT_TRUE(framesRun) << dir_.Read("log.txt") << dir_.Read("stderr.txt");
+    ASSERT_TRUE(framesRun) << dir_.ReadIfAny("log.txt") << dir_.ReadIfAny("stderr.txt");
 
     kill(pid, SIGTERM);
-    EXPECT_EQ(WaitForExit(pid), 0) << dir_.Read("stderr.txt");
-    EXPECT_EQ(dir_.Read("stderr.txt").find("error"), std::string::npos) << dir_.Read("stderr.txt");
+    EXPECT_EQ(WaitForExit(pid), 0) << dir_.ReadIfAny("stderr.txt");
+    EXPECT_EQ(dir_.Read("stderr.txt").find("error"), std::string::npos) << dir_.ReadIfAny("stderr.txt");
     // A normal stop is no error of the movie it cut short.
-    EXPECT_EQ(dir_.Read("log.txt").find("DirectShow error"), std::string::npos) << dir_.Read("log.txt");
-    EXPECT_EQ(dir_.Read("stderr.txt").find("LeakSanitizer"), std::string::npos) << dir_.Read("stderr.txt");
+    EXPECT_EQ(dir_.Read("log.txt").find("DirectShow error"), std::string::npos) << dir_.ReadIfAny("log.txt");
+    EXPECT_EQ(dir_.Read("stderr.txt").find("LeakSanitizer"), std::string::npos) << dir_.ReadIfAny("stderr.txt");
 }
 
 // A script that never ends holds the main thread, so the message pump never
@@ -117,16 +117,16 @@ TEST_F(StartupRunTest, ATerminationSignalEndsAProgramHeldByAnEndlessScript)
     bool looping = false;
     for (int i = 0; i < 600 && !looping; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << dir_.Read("stderr.txt");
-        looping = dir_.Read("log.txt").find("LUA  : looping") != std::string::npos;
+        ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << dir_.ReadIfAny("stderr.txt");
+        looping = dir_.ReadIfAny("log.txt").find("LUA  : looping") != std::string::npos;
     }
-    ASSERT_TRUE(looping) << dir_.Read("log.txt") << dir_.Read("stderr.txt");
+    ASSERT_TRUE(looping) << dir_.ReadIfAny("log.txt") << dir_.ReadIfAny("stderr.txt");
 
     const bool exited = vlxtest::TerminateAndWait(pid, &status);
     ASSERT_TRUE(exited) << "still running after the signal";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << dir_.Read("stderr.txt");
-    EXPECT_NE(dir_.Read("loglua.txt").find("the program is quitting"), std::string::npos) << dir_.Read("loglua.txt");
-    EXPECT_EQ(dir_.Read("stderr.txt").find("LeakSanitizer"), std::string::npos) << dir_.Read("stderr.txt");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << dir_.ReadIfAny("stderr.txt");
+    EXPECT_NE(dir_.Read("loglua.txt").find("the program is quitting"), std::string::npos) << dir_.ReadIfAny("loglua.txt");
+    EXPECT_EQ(dir_.Read("stderr.txt").find("LeakSanitizer"), std::string::npos) << dir_.ReadIfAny("stderr.txt");
 }
 
 // A start that fails exits with the code of the error it shows and says why
@@ -167,13 +167,13 @@ TEST_F(StartupRunTest, AFailedStartSaysWhyOnStandardErrorAndWritesNoLog)
         dir_.Write("main.xvlx", c.project);
         const pid_t pid = Spawn();
         ASSERT_GT(pid, 0);
-        EXPECT_EQ(WaitForExit(pid), c.code) << dir_.Read("stderr.txt");
+        EXPECT_EQ(WaitForExit(pid), c.code) << dir_.ReadIfAny("stderr.txt");
         const std::string err = dir_.Read("stderr.txt");
         EXPECT_NE(err.find(c.reason), std::string::npos) << err;
         if (c.code == 1) {
             EXPECT_NE(err.find(cannotLoad), std::string::npos) << err;
         }
-        EXPECT_FALSE(fs::exists(fs::path(dir_.Path()) / "log.txt")) << dir_.Read("log.txt");
+        EXPECT_FALSE(fs::exists(fs::path(dir_.Path()) / "log.txt")) << dir_.ReadIfAny("log.txt");
         EXPECT_EQ(err.find("LeakSanitizer"), std::string::npos) << err;
     }
 }
@@ -210,11 +210,11 @@ TEST_F(StartupRunTest, AStartupScriptMovingTheMouseMeetsNoClosedOrMissingDevice)
                                      "[General]\r\nLogOnDisk=1\r\nNeedSoundDevice=0\r\n");
         const pid_t pid = Spawn();
         ASSERT_GT(pid, 0);
-        EXPECT_EQ(WaitForExit(pid), c.code) << dir_.Read("stderr.txt");
+        EXPECT_EQ(WaitForExit(pid), c.code) << dir_.ReadIfAny("stderr.txt");
         const std::string err = dir_.Read("stderr.txt");
         EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
         EXPECT_EQ(err.find("runtime error"), std::string::npos) << err;
-        EXPECT_NE(dir_.Read("log.txt").find("mouse moved"), std::string::npos) << dir_.Read("log.txt") << err;
+        EXPECT_NE(dir_.Read("log.txt").find("mouse moved"), std::string::npos) << dir_.ReadIfAny("log.txt") << err;
     }
 }
 

@@ -139,7 +139,7 @@ TEST_F(StartupTest, AModuleRefusedAtStartReachesLogTxtAndStandardError)
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(boxes_.empty());
     EXPECT_NE(dir_.Read("log.txt").find("ERR  : Unable to load library Broken.so\r\n"), std::string::npos)
-        << dir_.Read("log.txt") << "|" << err;
+        << dir_.ReadIfAny("log.txt") << "|" << err;
     EXPECT_NE(err.find("Unable to load library " + dir_.Path() + "/modules/Broken.so : "), std::string::npos) << err;
 }
 

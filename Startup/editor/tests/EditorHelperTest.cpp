@@ -61,8 +61,8 @@ TEST_F(EditorHelperTest, EachClassGetsItsHelperOnlyInEditorMode)
 {
     vlx::VLUnit* light = Make3D<vlx::VLUnit>("Light", "L");
     vlx::VLUnit* node3D = Make3D<vlx::VLUnit>("Node3D", "N3");
-    vlx::VLUnit* node2D = Make<vlx::VLUnit>(factory->FindClassByName("Node2D"), "N2");
-    vlx::VLUnit* area = Make<vlx::VLUnit>(factory->FindClassByName("Area"), "A");
+    vlx::VLUnit* node2D = Make<vlx::VLUnit>(ClassIndex("Node2D"), "N2");
+    vlx::VLUnit* area = Make<vlx::VLUnit>(ClassIndex("Area"), "A");
     vlx::VLUnit* sprite = MakeSprite("S");
     vlx::VLUnit* camera = Make3D<vlx::VLUnit>("Camera", "C");
     EXPECT_NE(dynamic_cast<vlx::VLUnitLightEditor*>(light->Editor()), nullptr);
@@ -82,7 +82,7 @@ TEST_F(EditorHelperTest, EachClassGetsItsHelperOnlyInEditorMode)
 TEST_F(EditorHelperTest, DecalAndEmitterOutlines)
 {
     core.SetUserValue(vlx::EDITOR_TOOL_MOVE);
-    vlx::VLUnit3D* decal = Make<vlx::VLUnit3D>(factory->FindClassByName("Decal"), "D");
+    vlx::VLUnit3D* decal = Make<vlx::VLUnit3D>(ClassIndex("Decal"), "D");
     const VLVector3 place{5, 0, 0}, twice{2, 2, 2};
     decal->SetPosition(&place);
     decal->SetScale(&twice);
@@ -95,7 +95,7 @@ TEST_F(EditorHelperTest, DecalAndEmitterOutlines)
     EXPECT_EQ(device3D.transforms[vlx::VL_TRANSFORM_WORLD].m[12], 5.0f);
     EXPECT_EQ(device3D.transforms[vlx::VL_TRANSFORM_WORLD].m[0], 2.0f);
 
-    vlx::VLUnit3D* emitter = Make<vlx::VLUnit3D>(factory->FindClassByName("ParticleEmitter"), "E");
+    vlx::VLUnit3D* emitter = Make<vlx::VLUnit3D>(ClassIndex("ParticleEmitter"), "E");
     emitter->SetPosition(&place);
     device3D.lines.clear();
     device3D.lineFlags.clear();
@@ -108,7 +108,7 @@ TEST_F(EditorHelperTest, DecalAndEmitterOutlines)
 TEST_F(EditorHelperTest, AMeshWithoutItsMeshShowsNoOutlineAndNoGizmo)
 {
     core.SetUserValue(vlx::EDITOR_TOOL_MOVE);
-    vlx::VLUnit* mesh = Make<vlx::VLUnit>(factory->FindClassByName("Mesh"), "M");
+    vlx::VLUnit* mesh = Make<vlx::VLUnit>(ClassIndex("Mesh"), "M");
     ASSERT_NE(dynamic_cast<vlx::VLUnitMeshEditor*>(mesh->Editor()), nullptr);
     device3D.lines.clear();
     mesh->DrawOverlay();
@@ -179,7 +179,7 @@ TEST_F(EditorHelperTest, AHandleAloneIsPickedThroughTheScene)
     core.SetUserValue(vlx::EDITOR_TOOL_MOVE);
     vlx::VLUnitCamera* camera = MakeCamera("C", {0, 0, -20}, {0, 0, 0});
     vlx::VLUnitLight* light = LightAt({0, 0, 0});
-    vlx::VLUnitNode2D* node = Make<vlx::VLUnitNode2D>(factory->FindClassByName("Node2D"), "N");
+    vlx::VLUnitNode2D* node = Make<vlx::VLUnitNode2D>(ClassIndex("Node2D"), "N");
     const vlx::s32 at[2] = {100, 200};
     node->SetPosition(at);
     const auto lightHandle = Screen(camera, {4, 0, 0});
@@ -399,7 +399,7 @@ TEST_F(EditorHelperTest, ScreenPositionsRoundTripAndNeedACamera)
 
 TEST_F(EditorHelperTest, TwoDimensionalHandlesPickAndDrag)
 {
-    vlx::VLUnitNode2D* node = Make<vlx::VLUnitNode2D>(factory->FindClassByName("Node2D"), "N");
+    vlx::VLUnitNode2D* node = Make<vlx::VLUnitNode2D>(ClassIndex("Node2D"), "N");
     const vlx::s32 at[2] = {100, 200};
     node->SetPosition(at);
     auto* editor = static_cast<vlx::VLUnit2DEditor*>(node->Editor());
@@ -446,7 +446,7 @@ TEST_F(EditorHelperTest, TwoDimensionalHandlesPickAndDrag)
 // outlines, handles and moves stay at the ends instead of wrapping.
 TEST_F(EditorHelperTest, TwoDimensionalHelpersHoldTheirSumsAtTheIntEnds)
 {
-    vlx::VLUnitNode2D* node = Make<vlx::VLUnitNode2D>(factory->FindClassByName("Node2D"), "N");
+    vlx::VLUnitNode2D* node = Make<vlx::VLUnitNode2D>(ClassIndex("Node2D"), "N");
     const vlx::s32 corner[2] = {INT_MAX, INT_MIN};
     node->SetPosition(corner);
     Set(node, "Size", "4294967295");
@@ -474,7 +474,7 @@ TEST_F(EditorHelperTest, TwoDimensionalHelpersHoldTheirSumsAtTheIntEnds)
     const int onPosition[2] = {100, 200};
     EXPECT_TRUE(node->Editor()->PickHandle(onPosition, nullptr));
 
-    vlx::VLUnitArea* area = Make<vlx::VLUnitArea>(factory->FindClassByName("Area"), "A");
+    vlx::VLUnitArea* area = Make<vlx::VLUnitArea>(ClassIndex("Area"), "A");
     const vlx::s32 farRight[2] = {INT_MAX - 10, 0};
     area->SetPosition(farRight);
     auto* editor = static_cast<vlx::VLUnitAreaEditor*>(area->Editor());
@@ -504,7 +504,7 @@ TEST_F(EditorHelperTest, TwoDimensionalHelpersHoldTheirSumsAtTheIntEnds)
 
 TEST_F(EditorHelperTest, AreaPointsAreSelectedMovedInsertedAndRemoved)
 {
-    vlx::VLUnitArea* area = Make<vlx::VLUnitArea>(factory->FindClassByName("Area"), "A");
+    vlx::VLUnitArea* area = Make<vlx::VLUnitArea>(ClassIndex("Area"), "A");
     const vlx::s32 at[2] = {10, 20};
     area->SetPosition(at);
     auto* editor = static_cast<vlx::VLUnitAreaEditor*>(area->Editor());

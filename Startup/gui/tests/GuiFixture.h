@@ -37,10 +37,10 @@ protected:
         core.Add(&gui);
         gui.Init(0);
         gui.Init(2);
-        fontClass = factory->FindClassByName("GUIFont");
-        textClass = factory->FindClassByName("GUIText");
-        buttonClass = factory->FindClassByName("GUIButton");
-        unicodeClass = factory->FindClassByName("GUIUnicodeText");
+        fontClass = ClassIndex("GUIFont");
+        textClass = ClassIndex("GUIText");
+        buttonClass = ClassIndex("GUIButton");
+        unicodeClass = ClassIndex("GUIUnicodeText");
     }
     void TearDown() override
     {

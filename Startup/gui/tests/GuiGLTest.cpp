@@ -50,7 +50,7 @@ protected:
     template <class T>
     T* Active(const char* className, const std::string& name)
     {
-        vlx::VLUnit* unit = MakeUnit(factory->FindClassByName(className), name);
+        vlx::VLUnit* unit = MakeUnit(ClassIndex(className), name);
         if (unit && !unit->IsActive()) {
             unit->SetParentActive(true);
             unit->UpdateActive();

@@ -57,7 +57,7 @@ TEST_F(BindingTest, UnknownNamesReportOnlyWhenReportingIsEnabled)
     lua->SetScriptHook(nullptr);
     s_reports.clear();
     EXPECT_EQ(Run(L, "VLLua.LoadLibrary('Nope')"), "");
-    EXPECT_FALSE(dir_.Read("loglua.txt").size() > 0);
+    EXPECT_FALSE(dir_.ReadIfAny("loglua.txt").size() > 0);
 }
 
 TEST_F(BindingTest, ArgumentChecksReportTheirExactTexts)

@@ -173,7 +173,7 @@ TEST_F(ErrorEchoTest, ARunErrorEveryFrameIsWrittenOnceWithTheScriptsPlaceFirst)
     EXPECT_EQ(err, "Script error: " + line + "Script error 60 times in all: " + line);
     // The script log keeps its own form, every time.
     EXPECT_EQ(Count(dir_.Read("loglua.txt"), "(tail call):-1:" + EngineDir() + "Faulty.lua:2: attempt to index"), 60u)
-        << dir_.Read("loglua.txt");
+        << dir_.ReadIfAny("loglua.txt");
 }
 
 // A unit whose script file is missing does nothing it was made to do; with

@@ -259,7 +259,7 @@ TEST_F(UnitFactoryLibraryTest, ScriptReusingAUidHearsOfItAtItsLine)
     const std::string report = EngineDir() + "test.lua:4:0x000000000000bb01 : UID already defined";
     EXPECT_EQ(s_reports, (std::vector<std::string>{report}));
     EXPECT_NE(dir_.Read("loglua.txt").find(report + "\r\n"), std::string::npos);
-    EXPECT_EQ(dir_.Read("log.txt").find("UID already defined"), std::string::npos);
+    EXPECT_EQ(dir_.ReadIfAny("log.txt").find("UID already defined"), std::string::npos);
     // The attribute is registered all the same.
     EXPECT_NE(factory->FindAttribute(factory->FindClassByName("B"), "Speed"), -1);
 }

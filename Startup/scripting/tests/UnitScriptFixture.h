@@ -18,6 +18,7 @@ protected:
         factory = vlx::VLUnitFactory::Instance();
         factory->Init(2);
         unitClass = factory->FindClassByName("Unit");
+        ASSERT_NE(unitClass, -1);
     }
 
     void TearDown() override
@@ -49,15 +50,18 @@ protected:
         return unit;
     }
 
+    // Sets the attribute from its text; a name the unit's class lacks fails the test.
     void Set(vlx::VLUnit* unit, const std::string& attribute, const std::string& text)
     {
-        unit->SetAttributeByName(&attribute, text.c_str());
+        if (unit->SetAttributeByName(&attribute, text.c_str()) != 0) ADD_FAILURE() << "no attribute " << attribute << " to set";
     }
 
+    // The attribute's first element as text; a name the unit's class lacks fails the test.
     std::string Text(vlx::VLUnit* unit, const std::string& attribute)
     {
         std::string text;
-        factory->GetAttributeText(unit->GetIndex(), factory->FindAttribute(unit->GetClassIndex(), attribute), 0, &text);
+        const int index = factory->FindAttribute(unit->GetClassIndex(), attribute);
+        if (factory->GetAttributeText(unit->GetIndex(), index, 0, &text) != 0) ADD_FAILURE() << "no value for " << attribute;
         return text;
     }
 

@@ -54,9 +54,11 @@ protected:
         factory->FindUnit(name.c_str(), nullptr, &out);
         return dynamic_cast<VLUnit*>(out);
     }
+    // Whether the named unit is active; a name no unit has fails the test.
     bool Active(const std::string& name)
     {
         VLUnit* unit = Named(name);
+        if (!unit) ADD_FAILURE() << "no unit named " << name;
         return unit && unit->IsActive();
     }
 };

@@ -263,7 +263,7 @@ TEST_F(UnitFilesTest, EmptyProjectWritesEveryClassRecord)
     ASSERT_EQ(Load("empty.vlx"), 0);
     EXPECT_EQ(factory->Units().Count(), 0);
     ASSERT_EQ(Save("empty.xvlx"), 0);
-    EXPECT_NE(dir.Read("empty.xvlx").find("NbClasses=\"3\""), std::string::npos) << dir.Read("empty.xvlx");
+    EXPECT_NE(dir.Read("empty.xvlx").find("NbClasses=\"3\""), std::string::npos) << dir.ReadIfAny("empty.xvlx");
     ASSERT_EQ(Load("empty.xvlx"), 0);
     EXPECT_EQ(factory->Units().Count(), 0);
 }

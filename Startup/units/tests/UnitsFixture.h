@@ -154,25 +154,33 @@ protected:
         factory->CreateUnit(classIndex == -1 ? unitClass : classIndex, &unit);
         return dynamic_cast<vlx::VLUnit*>(unit);
     }
-    void Rename(vlx::VLUnit* unit, const std::string& name)
+    void Rename(vlx::VLUnit* unit, const std::string& name) { Set(unit, "Name", name); }
+    // The index of a registered class; a name the factory does not know fails the test.
+    int ClassIndex(const std::string& name)
     {
-        const std::string attribute = "Name";
-        unit->SetAttributeByName(&attribute, name.c_str());
+        const int index = factory->FindClassByName(name.c_str());
+        if (index == -1) ADD_FAILURE() << "no class named " << name;
+        return index;
     }
-    int Attr(vlx::VLUnit* unit, const std::string& name) { return factory->FindAttribute(unit->GetClassIndex(), name); }
-    // The element's text; an attribute or element that is not there fails the test.
+    // The index of the unit's attribute; -1, and a failed test, for a name its class lacks.
+    int Attr(vlx::VLUnit* unit, const std::string& name)
+    {
+        const int index = factory->FindAttribute(unit->GetClassIndex(), name);
+        if (index == -1) ADD_FAILURE() << "no attribute " << name << " in the unit's class";
+        return index;
+    }
+    // The element as text; a name or element that is not there fails the test.
     std::string Text(vlx::VLUnit* unit, const std::string& attribute, int element = 0)
     {
         std::string text;
-        const int index = Attr(unit, attribute);
-        if (index < 0) ADD_FAILURE() << "no attribute " << attribute << " on " << *unit->GetName();
-        else if (factory->GetAttributeText(unit->GetIndex(), index, element, &text) != 0)
-            ADD_FAILURE() << "no element " << element << " of " << attribute << " on " << *unit->GetName();
+        if (factory->GetAttributeText(unit->GetIndex(), Attr(unit, attribute), element, &text) != 0)
+            ADD_FAILURE() << "no value for " << attribute << " element " << element;
         return text;
     }
+    // Sets the attribute from its text as a script or editor does; a name the class lacks fails the test.
     void Set(vlx::VLUnit* unit, const std::string& attribute, const std::string& text)
     {
-        unit->SetAttributeByName(&attribute, text.c_str());
+        if (unit->SetAttributeByName(&attribute, text.c_str()) != 0) ADD_FAILURE() << "no attribute " << attribute << " to set";
     }
     void SetChildren(vlx::VLUnit* parent, const std::string& indexes) { Set(parent, "Children", indexes); }
     // Writes the stored value itself, as reading a file does: no callback runs.

@@ -139,7 +139,7 @@ TEST_F(ActivationReplayTest, HooksRunAgainByGroupInRegistrationOrder)
     // Class indexes that stay put while the table is built.
     std::deque<int> parents;
     const auto named = [&](const char* name) {
-        parents.push_back(factory->FindClassByName(name));
+        parents.push_back(ClassIndex(name));
         return &parents.back();
     };
     const struct {

@@ -130,7 +130,7 @@ TEST_F(LayerTimerTest, LayerChangesBetweenFramesShowInTheNextFrame)
     vlx::SUnitClassInfos infos;
     infos.name = "ModuleLayer";
     infos.uid = 0xC0DE;
-    infos.parentIndex = ClassOf("Unit");
+    infos.parentIndex = ClassIndex("Unit");
     infos.createExternal = &ModuleLayer::Create;
     int moduleLayerClass = -1;
     ASSERT_EQ(factory->RegisterClass(&infos, &moduleLayerClass), 0);
@@ -187,7 +187,7 @@ TEST_F(LayerTimerTest, ALayerReachedAgainHandsOnOnlyThatFramesMembers)
     SetParent(layer, group);
     std::vector<vlx::VLUnitRect*> members;
     for (int x : {1, 2, 3}) {
-        auto* rect = dynamic_cast<vlx::VLUnitRect*>(MakeRunTimeUnit(ClassOf("Rect")));
+        auto* rect = dynamic_cast<vlx::VLUnitRect*>(MakeRunTimeUnit(ClassIndex("Rect")));
         ASSERT_NE(rect, nullptr);
         rect->SetFlags(rect->GetFlags() | vlx::UNIT_VISIBLE);
         const s32 position[2] = {x, 0};

@@ -34,7 +34,7 @@ protected:
     template <class T>
     T* Unit(const char* className, const std::string& name, s32 x, s32 y, s32 w, s32 h)
     {
-        T* unit = dynamic_cast<T*>(MakeUnit(factory->FindClassByName(className), name));
+        T* unit = dynamic_cast<T*>(MakeUnit(ClassIndex(className), name));
         const s32 position[2] = {x, y}, size[2] = {w, h};
         unit->SetPosition(position);
         unit->SetDimension(size);

@@ -38,11 +38,10 @@ protected:
         scene.Init(0);
         scene.Init(3);
     }
-    int ClassOf(const char* name) { return factory->FindClassByName(name); }
     template <class T>
     T* MakeOf(const char* className, const std::string& name)
     {
-        return Make<T>(ClassOf(className), name);
+        return Make<T>(ClassIndex(className), name);
     }
     // One frame drawn; the device's 2D calls of that frame.
     std::vector<std::string> Frame()

@@ -107,9 +107,9 @@ protected:
         resources.Init(1);
         resources.Init(2);
         for (int stage = 0; stage < 3; ++stage) graphic.Init(stage);
-        unit2DClass = factory->FindClassByName("Unit2D");
-        display2DClass = factory->FindClassByName("Display2D");
-        spriteClass = factory->FindClassByName("Sprite");
+        unit2DClass = ClassIndex("Unit2D");
+        display2DClass = ClassIndex("Display2D");
+        spriteClass = ClassIndex("Sprite");
     }
     void TearDown() override
     {

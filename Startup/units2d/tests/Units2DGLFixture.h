@@ -48,7 +48,7 @@ protected:
         resources.Init(1);
         resources.Init(2);
         for (int stage = 0; stage < 3; ++stage) graphic.Init(stage);
-        spriteClass = factory->FindClassByName("Sprite");
+        spriteClass = ClassIndex("Sprite");
     }
     void TearDown() override
     {

@@ -292,7 +292,7 @@ TEST_F(CameraTest, ActiveCamerasAreListedWithTheSceneManager)
 
 TEST_F(CameraTest, CamerasUpdateBeforeUnitsMadeBeforeThem)
 {
-    Make<vlx::VLUnit>(factory->FindClassByName("Node2D"), "Node");
+    Make<vlx::VLUnit>(ClassIndex("Node2D"), "Node");
     Standard("Camera");
     scripts.missing.clear();
     scripts.calls.clear();

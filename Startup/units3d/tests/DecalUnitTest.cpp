@@ -35,7 +35,7 @@ TEST_F(DecalUnitTest, DrawsItsSquareInItsColourWithTheWorldMatrix)
 {
     vlx::VLUnitDecal* decal = MakeDecal();
     ASSERT_NE(decal, nullptr);
-    EXPECT_EQ(Attr(decal, "RenderTarget"), -1) << "registered under Unit3D";
+    EXPECT_EQ(factory->FindAttribute(decal->GetClassIndex(), "RenderTarget"), -1) << "registered under Unit3D";
     SetValues(decal, "Position~X~Y~Z", {"1", "2", "3"});
     SetValues(decal, "Scale~X~Y~Z", {"2", "1", "3"});
     Set(decal, "Color", "80ff0000");
@@ -120,7 +120,7 @@ TEST_F(DecalUnitTest, TextureSpriteTakesStageZeroWhileItsSpriteIsActive)
     ASSERT_EQ(decal->Textures().size(), 1u);
     vlx::IVLResourceTexture* own = decal->Textures()[0];
     ASSERT_NE(own, nullptr);
-    auto* screen = Make<vlx::VLUnitEmbeddable>(factory->FindClassByName("Embeddable"), "Screen");
+    auto* screen = Make<vlx::VLUnitEmbeddable>(ClassIndex("Embeddable"), "Screen");
     const vlx::s32 size[2] = {8, 8};
     ASSERT_EQ(screen->SetExternalTexture(size, false), 0);
     auto drawnTexture = [&] {

@@ -191,7 +191,7 @@ protected:
         core.Add(&effects);
         core.Add(&module3D);
         Units3DFixture::SetUp();
-        for (const char* name : {"Mirror", "Fog", "Decal"}) classes[name] = factory->FindClassByName(name);
+        for (const char* name : {"Mirror", "Fog", "Decal"}) classes[name] = ClassIndex(name);
     }
 
     EffectsDevice effects;

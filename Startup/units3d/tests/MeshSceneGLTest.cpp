@@ -77,7 +77,7 @@ TEST_F(MeshSceneGLTest, TwoDUnitsOverTheShadowedFloorAreNotDarkened)
     core.Add(factory);
     const RegisteredSorter sorter;
     vlx::VLUnitMesh* cube = CastShadow();
-    vlx::VLUnit* cover = Make<vlx::VLUnit>(factory->FindClassByName("Rect"), "Cover");
+    vlx::VLUnit* cover = Make<vlx::VLUnit>(ClassIndex("Rect"), "Cover");
     ASSERT_NE(cover, nullptr);
     ASSERT_EQ(cover->GetRenderList(), 2);
     cover->SetFlags(cover->GetFlags() | vlx::UNIT_VISIBLE);

@@ -155,7 +155,7 @@ protected:
         Units3DFixture::SetUp();
         factory->SetScriptEvents(&argScripts);
         module3D.Start(&core);
-        classes["Mesh"] = factory->FindClassByName("Mesh");
+        classes["Mesh"] = ClassIndex("Mesh");
         WriteFiles();
     }
     // The generated files in the test folder.

@@ -230,7 +230,7 @@ TEST_F(MeshUnitTest, AFileNamedAsTwoKindsServesOnlyTheFirst)
 // texture the sprite holds at each frame, and counts as the sprite's embedder.
 TEST_F(MeshUnitTest, TextureSpriteDressesTheMeshWithTheSpritesTexture)
 {
-    const int embeddable = factory->FindClassByName("Embeddable");
+    const int embeddable = ClassIndex("Embeddable");
     auto* screen = Make<vlx::VLUnitEmbeddable>(embeddable, "Screen");
     auto* blank = Make<vlx::VLUnitEmbeddable>(embeddable, "Blank");
     const vlx::s32 size[2] = {8, 8};

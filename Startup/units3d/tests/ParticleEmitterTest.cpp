@@ -113,7 +113,7 @@ protected:
     {
         core.Add(&module);
         Units3DFixture::SetUp();
-        emitterClass = factory->FindClassByName("ParticleEmitter");
+        emitterClass = ClassIndex("ParticleEmitter");
         ASSERT_GE(emitterClass, 0);
     }
     void TearDown() override

@@ -40,7 +40,7 @@ protected:
         for (int stage = 0; stage <= 3; ++stage) ASSERT_EQ(module->Init(stage), 0);
         core.Add(module);
         ASSERT_NE(vlx::QueryInterfaceT<vlx::IVLSoundDevice>(module), nullptr) << "the loopback device opened";
-        soundClass = factory->FindClassByName("Sound");
+        soundClass = ClassIndex("Sound");
     }
     void TearDown() override
     {

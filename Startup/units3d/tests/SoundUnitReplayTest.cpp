@@ -77,10 +77,10 @@ TEST_F(SoundUnitReplayTest, HooksRunAgainInRegistrationOrderAndTheSoundFollowsTh
 
 TEST_F(SoundUnitReplayTest, SoundEffectUnitsCarryTheModulesEffect)
 {
-    const int effectClass = factory->FindClassByName("SoundEffect");
+    const int effectClass = ClassIndex("SoundEffect");
     ASSERT_GE(effectClass, 0);
     vlx::VLUnit* plain = Make<vlx::VLUnit>(effectClass, "Plain");
-    vlx::VLUnit* echo = Make<vlx::VLUnit>(factory->FindClassByName("SoundEffectEcho"), "Echo");
+    vlx::VLUnit* echo = Make<vlx::VLUnit>(ClassIndex("SoundEffectEcho"), "Echo");
     ASSERT_NE(echo, nullptr);
     const vlx::u64 fx = vlx::VLID_VLDSoundFX;
     void* out = nullptr;

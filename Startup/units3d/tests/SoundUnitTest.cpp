@@ -273,7 +273,7 @@ TEST_F(SoundUnitTest, EchoUnitInTheEffectsListIsHeard)
         std::memcpy(&click[f * 2], &v, 2);
     }
     const std::string path = WriteWav("click.wav", click);
-    VLUnit* echo = Make<VLUnit>(factory->FindClassByName("SoundEffectEcho"), "Echo");
+    VLUnit* echo = Make<VLUnit>(ClassIndex("SoundEffectEcho"), "Echo");
     ASSERT_NE(echo, nullptr);
     Set(echo, "Feedback", "0");
     Set(echo, "LeftDelay", "150");

@@ -204,7 +204,7 @@ TEST_F(Unit3DTest, AUnitAtNoNumberOrAnInfinityIsLeftOutOfTheAutoClip)
 TEST_F(Unit3DTest, ScriptMethodsReportWhyAUnitCannotFollowAMesh)
 {
     // A mesh unit without any mesh file loaded.
-    vlx::VLUnit* mesh = Make<vlx::VLUnit>(factory->FindClassByName("Mesh"), "M");
+    vlx::VLUnit* mesh = Make<vlx::VLUnit>(ClassIndex("Mesh"), "M");
     ASSERT_NE(mesh, nullptr);
     VLUnit3D* node = Make3D("Node3D", "N");
     VLUnit3D* other = Make3D("Unit3D", "O");

@@ -225,7 +225,7 @@ protected:
         scene.Init(0);
         scene.Init(3);
         for (const char* name : {"Unit3D", "Display3D", "Camera", "Light", "Node3D", "Shadow", "Shader", "ShadowSpot"})
-            classes[name] = factory->FindClassByName(name);
+            classes[name] = ClassIndex(name);
     }
     void TearDown() override
     {

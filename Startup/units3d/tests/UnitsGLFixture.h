@@ -33,7 +33,7 @@ protected:
     template <class T>
     T* Make(const std::string& className, const std::string& name)
     {
-        vlx::VLUnit* unit = MakeUnit(factory->FindClassByName(className.c_str()), name);
+        vlx::VLUnit* unit = MakeUnit(ClassIndex(className), name);
         unit->SetParentActive(true);
         unit->UpdateActive();
         return dynamic_cast<T*>(unit);

@@ -78,15 +78,15 @@ TEST_P(OsBoxProcessTest, TheStartupErrorBoxEndsWithTheProgram)
 {
     ASSERT_TRUE(x_->Start(dir_.Path(), VELMORA_BIN_DIR, vlxtest::Dialogs::Shown));
     vlxtest::ScreenArea box;
-    ASSERT_TRUE(x_->WaitUntil([&] { return x_->FindDialog(&box); })) << dir_.Read("stderr.txt");
+    ASSERT_TRUE(x_->WaitUntil([&] { return x_->FindDialog(&box); })) << dir_.ReadIfAny("stderr.txt");
     const std::vector<pid_t> showing = x_->Children();
     EXPECT_FALSE(showing.empty()) << "the box shows from a process of its own";
 
-    EXPECT_EQ(StopRun(x_.get(), GetParam().stop), GetParam().status) << dir_.Read("stderr.txt");
+    EXPECT_EQ(StopRun(x_.get(), GetParam().stop), GetParam().status) << dir_.ReadIfAny("stderr.txt");
     for (pid_t process : showing)
         EXPECT_TRUE(Ends(process)) << "process " << process << " outlived the program";
     EXPECT_NE(dir_.Read("stderr.txt").find("Unable to load main vlx file"), std::string::npos)
-        << dir_.Read("stderr.txt");
+        << dir_.ReadIfAny("stderr.txt");
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, OsBoxProcessTest,

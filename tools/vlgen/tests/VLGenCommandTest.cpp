@@ -40,7 +40,7 @@ TEST(VLGenCommandTest, AFullDiskIsReportedAndLeavesTheOldFile)
     dir.Write("out/cube.vlmesh", "the mesh before");
     // Writes past 512 bytes fail as on a full disk (the signal ignored, so write() reports it).
     EXPECT_EQ(Vlgen(dir, "samples out", "trap '' XFSZ; ulimit -f 1; "), 1);
-    EXPECT_EQ(dir.Read("errors.txt").rfind("vlgen: cannot write out/cube.vlmesh whole\n", 0), 0u) << dir.Read("errors.txt");
+    EXPECT_EQ(dir.Read("errors.txt").rfind("vlgen: cannot write out/cube.vlmesh whole\n", 0), 0u) << dir.ReadIfAny("errors.txt");
     EXPECT_EQ(dir.Read("out/cube.vlmesh"), "the mesh before");
     EXPECT_FALSE(fs::exists(dir.File("out/cube.vlmesh.part")));
 }

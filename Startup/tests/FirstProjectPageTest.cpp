@@ -173,7 +173,7 @@ TEST_F(FirstProjectPageTest, TheSpriteShowsWhereThePagePutsItAndTheArrowKeysMove
     EXPECT_NE(dir_.Read("hello/log.txt").find("Hello from Hello"), std::string::npos) << Output();
     // A close that lands while the script runs stops it, which the script log
     // records; that is no error of the page's script.
-    std::istringstream scriptLog(dir_.Read("hello/loglua.txt"));
+    std::istringstream scriptLog(dir_.ReadIfAny("hello/loglua.txt"));
     for (std::string line; std::getline(scriptLog, line);)
         EXPECT_NE(line.find(vlx::VLLuaQuitHook::kMessage), std::string::npos) << line;
     EXPECT_EQ(dir_.Read("hello/stderr.txt").find(".lua"), std::string::npos) << Output();

@@ -74,18 +74,24 @@ bool AddSample3D(const std::filesystem::path& project)
     Apply(shadow, {{"Color", {"90000000"}}});
     // Shadow volumes darken only what a receiving material marked in the stencil.
     Apply(receiver, {{"ShadowReceiver", {"true"}}});
-    // A thin slab of the cube under everything.
+    // A thin slab of the cube under everything. Each mesh's animated transform
+    // is stored as the engine computes it for a mesh at rest (its own
+    // transform), so that a load and a save in either form give the same values.
     Apply(floor, {{"Mesh", {"meshes\\cube.vlmesh"}},
                   {"Shader", {std::to_string(receiver->GetIndex()).c_str()}},
                   {"Textures", {"meshes\\checker.tga"}},
                   {"Position~X~Y~Z", {"0", "-0.1", "0"}},
                   {"Scale~X~Y~Z", {"9", "0.1", "7"}},
+                  {"AnimatedPosition~X~Y~Z", {"0", "-0.1", "0"}},
+                  {"AnimatedScale~X~Y~Z", {"9", "0.1", "7"}},
                   {"AutoAnimation", {"false"}}});
     Apply(bender, {{"Mesh", {"meshes\\shadowed.vlmesh"}},
                    {"Textures", {"meshes\\checker.tga"}},
                    {"Animations", {"meshes\\bend.vlanim"}},
                    {"Position~X~Y~Z", {"-1.8", "0", "0.5"}},
                    {"Scale~X~Y~Z", {"1.2", "1.6", "1.2"}},
+                   {"AnimatedPosition~X~Y~Z", {"-1.8", "0", "0.5"}},
+                   {"AnimatedScale~X~Y~Z", {"1.2", "1.6", "1.2"}},
                    {"ShadowType~None~Spot~Volumetric~Auto", {"2"}}});
     // The unit's "Specular" is the device's emissive colour and its "Emissive"
     // the device's specular: a blue glow with white highlights.
@@ -97,6 +103,8 @@ bool AddSample3D(const std::filesystem::path& project)
                     {"Textures", {"meshes\\checker.tga"}},
                     {"Position~X~Y~Z", {"1.9", "0", "0.8"}},
                     {"Rotation~X~Y~Z", {"0", "35", "0"}},
+                    {"AnimatedPosition~X~Y~Z", {"1.9", "0", "0.8"}},
+                    {"AnimatedRotation~X~Y~Z", {"0", "0.61086524", "0"}},
                     {"Shader", {std::to_string(material->GetIndex()).c_str()}},
                     {"AutoAnimation", {"false"}}});
     return true;

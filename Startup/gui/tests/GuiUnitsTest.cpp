@@ -143,6 +143,31 @@ TEST_F(GuiFontTest, FaintPixelsGiveTheSpaceAWidth)
     EXPECT_EQ(box[2], 7 + 2 + 6 + 2 + 7);
 }
 
+// A page is read in either row order a TGA stores, run-length coded or not:
+// every cell gives the glyph it gives in the page stored top row first.
+TEST_F(GuiFontTest, PagesStoredBottomRowFirstGiveTheSameGlyphs)
+{
+    const VLGUIFont* upright = MakeFont(StandardPage(), "upright");
+    ASSERT_EQ(upright->PageCount(), 1u);
+    ASSERT_EQ(upright->Glyph(0, 'A').left, 3);
+    for (bool runLength : {false, true}) {
+        const std::string name = runLength ? "bottom-up-rle" : "bottom-up";
+        SCOPED_TRACE(name);
+        TgaOptions bottomUp;
+        bottomUp.depth = 32;
+        bottomUp.runLength = runLength;
+        dir.Write(name + ".tga", MakeTga(StandardPage(), bottomUp));
+        VLGUIFont* font = Make<VLGUIFont>(fontClass, name);
+        const std::string path = Engine(name + ".tga");
+        font->SetImages(&path);
+        ASSERT_EQ(font->PageCount(), 1u);
+        for (int c = 0; c < 256; ++c) {
+            EXPECT_EQ(font->Glyph(0, static_cast<vlx::u8>(c)).left, upright->Glyph(0, static_cast<vlx::u8>(c)).left) << c;
+            EXPECT_EQ(font->Glyph(0, static_cast<vlx::u8>(c)).right, upright->Glyph(0, static_cast<vlx::u8>(c)).right) << c;
+        }
+    }
+}
+
 // A page that yields no glyph would draw nothing: it is named once in the
 // log and on standard error, however often the font loads it again.
 TEST_F(GuiFontTest, APageWithoutGlyphsIsReportedOncePerImage)

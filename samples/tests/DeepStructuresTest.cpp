@@ -17,16 +17,14 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
-#include "core/StartupApplication.h"
 #include "core/VLCore.h"
-#include "platform/os/OsMessage.h"
-#include "support/ChildProcessText.h"
+#include "support/EngineChildText.h"
+#include "support/EngineFrame.h"
 #include "support/SampleStaging.h"
 #include "support/TempDir.h"
 #include "units/VLUnit.h"
@@ -144,17 +142,7 @@ const Row kRows[] = {
     {"NestedXmlElements", Shape::XmlElements, "refused quit"},
 };
 
-void Frame()
-{
-    vlos::OsMessage msg;
-    while (vlos::PeekMessage(&msg)) {
-        vlos::TranslateMessage(msg);
-        vlos::DispatchMessage(msg);
-    }
-    bool keepRunning = true;
-    vlx::VLCore::Instance()->Update(&keepRunning);
-    vlx::VLCore::Instance()->Render();
-}
+void Frame() { vlxtest::EngineFrame(vlx::VLCore::Instance()); }
 
 vlx::VLUnit* Named(const std::string& name)
 {
@@ -249,48 +237,49 @@ std::string RunChain(const Row& row, const vlxtest::TempDir& dir, Steps* steps)
     return steps->Text();
 }
 
+void StageRow(const Row& row, const vlxtest::TempDir& dir)
+{
+    vlxtest::StageSampleProject(dir.Path(), "project");
+    fs::remove(fs::path(dir.Path()) / "main.vlx");
+    dir.Write("script/startup.lua", "");
+    dir.Write("script/callee.lua", kCalleeScript);
+    dir.Write("script/caller.lua", kCallerScript);
+    std::string config = ReadFile(fs::path(dir.Path()) / "config.ini");
+    config.replace(config.find("VLX=main.vlx"), 12, "VLX=main.xvlx");
+    dir.Write("config.ini", config);
+    switch (row.shape) {
+    case Shape::Chain2D: dir.Write("main.xvlx", ChainProject(kRectClass)); break;
+    case Shape::Chain3D: dir.Write("main.xvlx", ChainProject(kNode3DClass)); break;
+    case Shape::ChainOfChildren: dir.Write("main.xvlx", ChainProject(kUnitClass)); break;
+    case Shape::LayersInLayers: dir.Write("main.xvlx", ChainProject(kLayerClass)); break;
+    case Shape::TableAcrossStates: dir.Write("main.xvlx", TableProject()); break;
+    case Shape::XmlElements: dir.Write("main.xvlx", NestedElementsProject()); break;
+    }
+}
+
+// The steps up to the engine's shutdown; "quit" follows where the child
+// came back through it.
 std::string RunRow(const Row& row)
 {
-    return vlxtest::ChildProcessText([&row] {
-        vlxtest::TempDir dir;
-        setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("ALSOFT_DRIVERS", "null", 1);
-        setenv("VELMORA_NO_DIALOGS", "1", 1);
-        vlxtest::StageSampleProject(dir.Path(), "project");
-        fs::remove(fs::path(dir.Path()) / "main.vlx");
-        dir.Write("script/startup.lua", "");
-        dir.Write("script/callee.lua", kCalleeScript);
-        dir.Write("script/caller.lua", kCallerScript);
-        std::string config = ReadFile(fs::path(dir.Path()) / "config.ini");
-        config.replace(config.find("VLX=main.vlx"), 12, "VLX=main.xvlx");
-        dir.Write("config.ini", config);
-        switch (row.shape) {
-        case Shape::Chain2D: dir.Write("main.xvlx", ChainProject(kRectClass)); break;
-        case Shape::Chain3D: dir.Write("main.xvlx", ChainProject(kNode3DClass)); break;
-        case Shape::ChainOfChildren: dir.Write("main.xvlx", ChainProject(kUnitClass)); break;
-        case Shape::LayersInLayers: dir.Write("main.xvlx", ChainProject(kLayerClass)); break;
-        case Shape::TableAcrossStates: dir.Write("main.xvlx", TableProject()); break;
-        case Shape::XmlElements: dir.Write("main.xvlx", NestedElementsProject()); break;
-        }
-        vlxtest::ScopedCurrentDirectory cwd(dir.Path());
-        Steps steps;
-        if (!vlx::InitApplication() || !Named(row.shape == Shape::TableAcrossStates ? "Caller" : "d0")) {
-            steps.Done("refused", true);
-        } else if (row.shape == Shape::TableAcrossStates) {
-            steps.Done("loaded", true);
-            vlx::VLUnit* caller = Named("Caller");
-            caller->CallScript("Run", 0, nullptr, nullptr);
-            Frame();
-            steps.Done("called", true);
-            steps.Done("saved", vlx::VLCore::Instance()->SaveFile(dir.File("saved.xvlx"), 0, 1) == 0);
-        } else {
-            RunChain(row, dir, &steps);
-        }
-        vlx::ShutdownApplication();
-        steps.Done("quit", true);
-        return steps.Text();
-    });
+    const std::string steps = vlxtest::EngineChildText(
+        [&row](const vlxtest::TempDir& dir) { StageRow(row, dir); },
+        [&row](const vlxtest::TempDir& dir, bool started) {
+            Steps steps;
+            if (!started || !Named(row.shape == Shape::TableAcrossStates ? "Caller" : "d0")) {
+                steps.Done("refused", true);
+            } else if (row.shape == Shape::TableAcrossStates) {
+                steps.Done("loaded", true);
+                vlx::VLUnit* caller = Named("Caller");
+                caller->CallScript("Run", 0, nullptr, nullptr);
+                Frame();
+                steps.Done("called", true);
+                steps.Done("saved", vlx::VLCore::Instance()->SaveFile(dir.File("saved.xvlx"), 0, 1) == 0);
+            } else {
+                RunChain(row, dir, &steps);
+            }
+            return steps.Text();
+        });
+    return steps.empty() ? steps : steps + " quit";
 }
 
 class DeepStructuresTest : public ::testing::TestWithParam<Row> {};

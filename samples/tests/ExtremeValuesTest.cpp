@@ -52,15 +52,16 @@
 
 #include "core/StartupApplication.h"
 #include "core/VLCore.h"
-#include "platform/os/OsMessage.h"
 #include "scene/VLGraphic.h"
 #include "scene/VLSceneManager.h"
 #include "scripting/VLLua.h"
-#include "support/ChildProcessText.h"
+#include "support/EngineChildText.h"
+#include "support/EngineFrame.h"
+#include "support/HeadlessDrivers.h"
 #include "support/ProcessStop.h"
 #include "support/SampleStaging.h"
 #include "support/ScriptArgs.h"
-#include "support/SdlInputEvents.h"
+#include "support/WindowInput.h"
 #include "support/TempDir.h"
 #include "units/VLUnit.h"
 #include "units/VLUnitFactory.h"
@@ -240,14 +241,6 @@ void StageSample(const vlxtest::TempDir& dir, const std::string& driver)
     dir.Write("script/pulse.lua", driver);
 }
 
-void PrepareEnvironment(const vlxtest::TempDir& dir)
-{
-    setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("ALSOFT_DRIVERS", "null", 1);
-    setenv("VELMORA_NO_DIALOGS", "1", 1);
-}
-
 std::string ValuesTable()
 {
     std::string out = "local values = {";
@@ -284,13 +277,11 @@ struct Registry {
 // name:arguments; "library", its name, then its functions the same way.
 Registry ReadRegistryOnce()
 {
-    const std::string text = vlxtest::ChildProcessText([] {
-        std::string lines;
-        vlxtest::TempDir dir;
-        PrepareEnvironment(dir);
-        StageSample(dir, "");
-        vlxtest::ScopedCurrentDirectory cwd(dir.Path());
-        if (vlx::InitApplication()) {
+    const std::string text = vlxtest::EngineChildText(
+        [](const vlxtest::TempDir& dir) { StageSample(dir, ""); },
+        [](const vlxtest::TempDir&, bool started) {
+            std::string lines;
+            if (!started) return lines;
             for (const ClassTable& table : ReadRegistry()) {
                 lines += "class " + table.name;
                 for (const std::string& e : table.elements) lines += " " + e;
@@ -305,10 +296,8 @@ Registry ReadRegistryOnce()
                 for (const Method& f : table.functions) lines += " " + MethodWord(f);
                 lines += "\n";
             }
-        }
-        vlx::ShutdownApplication();
-        return lines;
-    });
+            return lines;
+        });
     Registry out;
     std::stringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
@@ -519,7 +508,7 @@ class ExtremeFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        PrepareEnvironment(dir_);
+        vlxtest::UseHeadlessDrivers(dir_.Path());
         StageSample(dir_, DriverScript());
         cwd_ = std::make_unique<vlxtest::ScopedCurrentDirectory>(dir_.Path());
         started_ = vlx::InitApplication();
@@ -533,9 +522,8 @@ protected:
         vlx::VLGraphic* graphic = vlx::VLGraphic::Instance();
         ASSERT_TRUE(graphic && graphic->Device2D() && graphic->Device2D()->GetScreenMode());
         screenMode_ = *graphic->Device2D()->GetScreenMode();
-        window_ = SDL_GL_GetCurrentWindow();
-        if (!window_) window_ = SDL_GetKeyboardFocus();
-        ASSERT_NE(window_, nullptr);
+        input_ = vlxtest::WindowInput();
+        ASSERT_NE(input_.Window(), nullptr);
         Drive("Listen", {});
     }
 
@@ -557,14 +545,10 @@ protected:
         const Uint32 time = static_cast<Uint32>(frames_) * 1000u;
         const int x = frames_ % 2 ? 500 : 300;
         const int y = frames_ % 2 ? 400 : 200;
-        Send(vlxtest::MouseMotionEvent(x, y, x - 400, y - 300, time));
-        for (bool down : {true, false}) Send(vlxtest::MouseButtonEvent(SDL_BUTTON_LEFT, down, time, x, y));
-        for (bool down : {true, false}) Send(vlxtest::KeyEvent(SDL_SCANCODE_SPACE, down));
-        vlos::OsMessage msg;
-        while (vlos::PeekMessage(&msg)) {
-            vlos::TranslateMessage(msg);
-            vlos::DispatchMessage(msg);
-        }
+        input_.Move(x, y, x - 400, y - 300, time);
+        input_.Click(SDL_BUTTON_LEFT, x, y, time);
+        input_.Press(SDL_SCANCODE_SPACE);
+        vlxtest::PumpWindowMessages();
         long long maxX = 0, maxY = 0;
         const bool placeable = PointerPlaceable(&maxX, &maxY);
         bool keepRunning = true;
@@ -586,12 +570,6 @@ protected:
         graphic->ResetViewport();
         const float plain[2] = {1.0f, 1.0f};
         graphic->SetScale2D(plain);
-    }
-
-    void Send(SDL_Event event)
-    {
-        event.window.windowID = SDL_GetWindowID(window_);
-        SDL_PeepEvents(&event, 1, SDL_ADDEVENT, 0, 0);
     }
 
     // Whether the input manager can place the pointer in the 2D scene: a
@@ -657,7 +635,7 @@ protected:
     bool started_ = false;
     vlx::VLCore* core_ = nullptr;
     vlx::VLUnit* driver_ = nullptr;
-    SDL_Window* window_ = nullptr;
+    vlxtest::WindowInput input_;
     vlx::VLScreenMode screenMode_{};
     int frames_ = 0;
     int heardEvents_ = 0;
@@ -886,6 +864,11 @@ TEST(ExtremeValuesRegistryTest, TheEngineAndItsModulesRegisterTheirClasses)
     for (const ClassTable& table : Classes()) names.push_back(table.name);
     for (const char* name : {"Sprite", "Camera", "Timer", "ParticleEmitter", "Bink", "Timeline", "WarpSprite"})
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    // The check that a unit at NaN is picked nowhere runs on the classes placed in floating point.
+    const auto camera = std::find_if(Classes().begin(), Classes().end(),
+                                     [](const ClassTable& table) { return table.name == "Camera"; });
+    ASSERT_NE(camera, Classes().end());
+    EXPECT_NE(std::find(camera->places.begin(), camera->places.end(), "Position_X"), camera->places.end());
     // The engine's libraries and those of the modules, with the functions
     // their usage gives arguments and fields to.
     const auto library = [](const std::string& name) -> const LibraryTable* {
@@ -942,7 +925,7 @@ TEST(ExtremeValuesProgramTest, ATerminationSignalEndsTheProgramAtTheExtremes)
               "  end\n"
               "  if frame == #values then VLLog.Log('every value set') end\n"
               "end\n";
-    PrepareEnvironment(dir);
+    vlxtest::UseHeadlessDrivers(dir.Path());
     StageSample(dir, script);
     const std::string program = std::string(VELMORA_BIN_DIR) + "/Startup";
     posix_spawn_file_actions_t actions;

@@ -31,6 +31,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -41,13 +42,14 @@
 
 #include "core/StartupApplication.h"
 #include "core/VLCore.h"
-#include "platform/os/OsMessage.h"
 #include "scripting/VLScriptEventCatalog.h"
-#include "support/ChildProcessText.h"
+#include "support/EngineChildText.h"
+#include "support/EngineFrame.h"
+#include "support/HeadlessDrivers.h"
 #include "support/SampleStaging.h"
-#include "support/SdlInputEvents.h"
 #include "support/ScriptArgs.h"
 #include "support/TempDir.h"
+#include "support/WindowInput.h"
 #include "units/VLUnit.h"
 #include "units/VLUnitFactory.h"
 #include "vlx/SScriptArg.h"
@@ -320,10 +322,7 @@ std::vector<std::string> RegisteredClasses();
 
 void PrepareEnvironment(const std::string& runtime)
 {
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("ALSOFT_DRIVERS", "null", 1);
-    setenv("VELMORA_NO_DIALOGS", "1", 1);
+    vlxtest::UseHeadlessDrivers(runtime);
     // The rows run in processes forked from the started engine: the software
     // renderer draws on the calling thread, so no thread of it is left behind.
     setenv("LP_NUM_THREADS", "0", 1);
@@ -350,20 +349,18 @@ public:
     void Drive()
     {
         core_ = vlx::VLCore::Instance();
-        window_ = SDL_GL_GetCurrentWindow();
-        if (!window_) window_ = SDL_GetKeyboardFocus();
         const std::string name = "Pulse" + tag_;
         const std::string script = "script\\row" + tag_ + ".lua";
         Call("Begin", {TextArg(name)});
         Call("Setup", {TextArg(row_.unitClass), TextArg(script)});
         Frames(2);
         // The mouse and key events of a frame are dispatched in one pass.
-        for (int i = 0; i < 3; ++i) Move(100 + 150 * i, 300);
-        Click(SDL_BUTTON_LEFT, 400, 300, 1000);
-        Click(SDL_BUTTON_LEFT, 400, 300, 1100);
-        Click(SDL_BUTTON_RIGHT, 100, 540, 3000);
-        Click(SDL_BUTTON_RIGHT, 100, 540, 3100);
-        Press(SDL_SCANCODE_SPACE);
+        for (int i = 0; i < 3; ++i) input_.Move(100 + 150 * i, 300);
+        input_.Click(SDL_BUTTON_LEFT, 400, 300, 1000);
+        input_.Click(SDL_BUTTON_LEFT, 400, 300, 1100);
+        input_.Click(SDL_BUTTON_RIGHT, 100, 540, 3000);
+        input_.Click(SDL_BUTTON_RIGHT, 100, 540, 3100);
+        input_.Press(SDL_SCANCODE_SPACE);
         Frames(2);
         Call("Apply", {});
         Frames(8);
@@ -399,35 +396,9 @@ private:
     void Frames(int count)
     {
         for (int i = 0; i < count; ++i) {
-            vlos::OsMessage msg;
-            while (vlos::PeekMessage(&msg)) {
-                vlos::TranslateMessage(msg);
-                vlos::DispatchMessage(msg);
-            }
-            bool keepRunning = true;
-            core_->Update(&keepRunning);
-            if (i == count - 1) core_->Render();
+            vlxtest::EngineFrame(core_, i == count - 1);
             Call("Pick", {});
         }
-    }
-
-    void Send(SDL_Event event)
-    {
-        if (!window_) return;
-        event.window.windowID = SDL_GetWindowID(window_);
-        SDL_PeepEvents(&event, 1, SDL_ADDEVENT, 0, 0);
-    }
-
-    void Move(int x, int y) { Send(vlxtest::MouseMotionEvent(x, y)); }
-
-    void Click(Uint8 button, int x, int y, Uint32 time)
-    {
-        for (bool down : {true, false}) Send(vlxtest::MouseButtonEvent(button, down, time, x, y));
-    }
-
-    void Press(SDL_Scancode scancode)
-    {
-        for (bool down : {true, false}) Send(vlxtest::KeyEvent(scancode, down));
     }
 
     const vlxtest::TempDir& dir_;
@@ -435,7 +406,7 @@ private:
     std::string tag_;
     int driver_;
     vlx::VLCore* core_ = nullptr;
-    SDL_Window* window_ = nullptr;
+    vlxtest::WindowInput input_;
 };
 
 struct Outcome {
@@ -655,6 +626,21 @@ TEST_P(ReentryTableTest, EveryEventAndActionLeavesTheEngineWhole)
     }
 }
 
+// The table has rows to run: the engine's and the modules' classes are read,
+// and a sprite's row unit runs its script (a class whose unit does not is skipped).
+TEST(ReentryTableReachTest, TheClassesAreReadAndASpriteRowRunsItsScript)
+{
+    const std::vector<std::string> classes = RegisteredClasses();
+    for (const char* name : {"Sprite", "Camera", "Timer", "WarpSprite"})
+        EXPECT_NE(std::find(classes.begin(), classes.end(), name), classes.end()) << name;
+    vlxtest::TempDir dir;
+    PrepareEnvironment(dir.Path());
+    StageSample(dir);
+    const Outcome heard = RunRows(dir, {{"Sprite", "", ""}}).front();
+    EXPECT_EQ(Fault(heard), "");
+    EXPECT_EQ(heard.heard.count("OnInit"), 1u);
+}
+
 std::string ClassName(const ::testing::TestParamInfo<std::string>& info) { return info.param; }
 
 INSTANTIATE_TEST_SUITE_P(EveryClass, ReentryTableTest, ::testing::ValuesIn(RegisteredClasses()), ClassName);
@@ -663,18 +649,12 @@ INSTANTIATE_TEST_SUITE_P(EveryClass, ReentryTableTest, ::testing::ValuesIn(Regis
 // this process starts clean for the test it runs), one a line.
 std::vector<std::string> RegisteredClasses()
 {
-    const std::string text = vlxtest::ChildProcessText([] {
+    const std::string text = vlxtest::EngineChildText(StageSample, [](const vlxtest::TempDir&, bool started) {
         std::string names;
-        vlxtest::TempDir dir;
-        PrepareEnvironment(dir.Path());
-        StageSample(dir);
-        vlxtest::ScopedCurrentDirectory cwd(dir.Path());
-        if (vlx::InitApplication()) {
-            vlx::VLUnitFactory* factory = vlx::VLUnitFactory::Instance();
-            for (int c = 0; c < factory->GetClassCount(); ++c)
-                if (vlx::SUnitClassEntry* cls = factory->GetClass(c)) names += cls->name + "\n";
-        }
-        vlx::ShutdownApplication();
+        if (!started) return names;
+        vlx::VLUnitFactory* factory = vlx::VLUnitFactory::Instance();
+        for (int c = 0; c < factory->GetClassCount(); ++c)
+            if (vlx::SUnitClassEntry* cls = factory->GetClass(c)) names += cls->name + "\n";
         return names;
     });
     std::vector<std::string> out;

@@ -8,7 +8,6 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -18,11 +17,12 @@
 #include "core/StartupApplication.h"
 #include "core/VLCore.h"
 #include "resources/VLResources.h"
-#include "platform/os/OsMessage.h"
+#include "support/EngineFrame.h"
+#include "support/HeadlessDrivers.h"
 #include "support/SampleStaging.h"
 #include "support/ScriptArgs.h"
-#include "support/SdlInputEvents.h"
 #include "support/TempDir.h"
+#include "support/WindowInput.h"
 #include "units/VLUnit.h"
 #include "units/VLUnitFactory.h"
 #include "core/HostCore.h"
@@ -47,10 +47,7 @@ class SampleScriptsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setenv("XDG_RUNTIME_DIR", dir_.Path().c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("ALSOFT_DRIVERS", "null", 1);
-        setenv("VELMORA_NO_DIALOGS", "1", 1);
+        vlxtest::UseHeadlessDrivers(dir_.Path());
     }
 
     void TearDown() override
@@ -74,41 +71,19 @@ protected:
         ASSERT_TRUE(started_) << vlx::GetStartupErrorCode();
         core_ = vlx::VLCore::Instance();
         ASSERT_NE(core_, nullptr);
-        window_ = SDL_GL_GetCurrentWindow();
-        if (!window_) window_ = SDL_GetKeyboardFocus();
-        ASSERT_NE(window_, nullptr);
-        SDL_SetWindowSize(window_, 800, 600);
+        input_ = vlxtest::WindowInput();
+        ASSERT_NE(input_.Window(), nullptr);
+        SDL_SetWindowSize(input_.Window(), 800, 600);
     }
 
     void Frames(int count)
     {
-        for (int i = 0; i < count; ++i) {
-            vlos::OsMessage msg;
-            while (vlos::PeekMessage(&msg)) {
-                vlos::TranslateMessage(msg);
-                vlos::DispatchMessage(msg);
-            }
-            bool keepRunning = true;
-            core_->Update(&keepRunning);
-            core_->Render();
-        }
+        for (int i = 0; i < count; ++i) vlxtest::EngineFrame(core_);
     }
 
-    void Send(SDL_Event event)
-    {
-        event.window.windowID = SDL_GetWindowID(window_);
-        ASSERT_EQ(1, SDL_PeepEvents(&event, 1, SDL_ADDEVENT, 0, 0));
-    }
+    void Click(int x, int y, Uint32 time) { ASSERT_TRUE(input_.Click(SDL_BUTTON_LEFT, x, y, time)); }
 
-    void Click(int x, int y, Uint32 time)
-    {
-        for (bool down : {true, false}) Send(vlxtest::MouseButtonEvent(SDL_BUTTON_LEFT, down, time, x, y));
-    }
-
-    void Press(SDL_Scancode scancode)
-    {
-        for (bool down : {true, false}) Send(vlxtest::KeyEvent(scancode, down));
-    }
+    void Press(SDL_Scancode scancode) { ASSERT_TRUE(input_.Press(scancode)); }
 
     // The units of the project by the file name of their script.
     std::map<std::string, std::vector<vlx::VLUnit*>> UnitsByScript()
@@ -143,6 +118,7 @@ protected:
         for (const auto& entry : fs::recursive_directory_iterator(fs::path(VELMORA_SOURCE_DIR) / "samples" / sample)) {
             if (entry.path().extension() == ".lua") files.insert(entry.path().filename().string());
         }
+        ASSERT_FALSE(units.empty()) << "no unit of " << sample << " has a script";
         for (const std::string& name : files) {
             if (name == "startup.lua") continue;
             const auto found = units.find(name);
@@ -251,7 +227,7 @@ protected:
     bool started_ = false;
     bool capturing_ = false;
     vlx::VLCore* core_ = nullptr;
-    SDL_Window* window_ = nullptr;
+    vlxtest::WindowInput input_;
 };
 
 TEST_F(SampleScriptsTest, TheMainSampleRunsEveryScriptWithoutAnError)

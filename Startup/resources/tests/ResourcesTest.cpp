@@ -501,8 +501,10 @@ TEST_F(ResourcesTest, ReadersByPathComeBeforeReadersByExtension)
 
     vlx::IVLResourceReader* tga = resources.FindReader("a.tga");
     ASSERT_NE(tga, nullptr);
-    EXPECT_EQ(resources.FindReader("A.JPEG"), resources.FindReader("b.jpg"));
-    EXPECT_NE(resources.FindReader("b.jpg"), tga);
+    vlx::IVLResourceReader* jpeg = resources.FindReader("b.jpg");
+    ASSERT_NE(jpeg, nullptr);
+    EXPECT_EQ(resources.FindReader("A.JPEG"), jpeg);
+    EXPECT_NE(jpeg, tga);
     EXPECT_NE(resources.FindReader("b.bmp"), nullptr);
     // The extension is the text after the last '.', even in a folder's name.
     EXPECT_EQ(resources.FindReader("old.tga\\readme"), nullptr);

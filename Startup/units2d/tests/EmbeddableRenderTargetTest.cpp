@@ -86,7 +86,8 @@ TEST_F(EmbeddableRenderTargetTest, EachClassAnswersItsOwnInterfaces)
     vlx::IVLUnitEmbeddable* face = nullptr;
     ASSERT_EQ(movie->QueryInterface(&vlx::IVLUnitEmbeddable::IID, reinterpret_cast<void**>(&face)), 0);
     const s32 size[2] = {16, 8};
-    movie->SetExternalTexture(size, false);
+    ASSERT_EQ(movie->SetExternalTexture(size, false), 0);
+    ASSERT_NE(movie->ExternalTexture(), nullptr);
     EXPECT_EQ(face->GetTexture(), movie->ExternalTexture());
 }
 

@@ -123,6 +123,7 @@ TEST_F(DecalUnitTest, TextureSpriteTakesStageZeroWhileItsSpriteIsActive)
     auto* screen = Make<vlx::VLUnitEmbeddable>(ClassIndex("Embeddable"), "Screen");
     const vlx::s32 size[2] = {8, 8};
     ASSERT_EQ(screen->SetExternalTexture(size, false), 0);
+    ASSERT_NE(screen->GetTexture(), nullptr);
     auto drawnTexture = [&] {
         Drawn(decal);
         return effects.stageTextures[0];

@@ -61,6 +61,7 @@ TEST_F(MeshFrameTest, VolumetricShadowsAreDrawnInTheShadowPass)
     // Without a shadow type the pass is empty.
     Set(mesh, kShadowType, "0");
     const std::vector<std::string> none = RenderFrame();
+    EXPECT_EQ(std::count(none.begin(), none.end(), "DrawIndexedTemp 36 24x52"), 1);
     EXPECT_EQ(std::count(none.begin(), none.end(), "DrawShadowVolume"), 0);
     EXPECT_EQ(std::count(none.begin(), none.end(), "FillScreen 80000000"), 0);
 }
@@ -83,8 +84,10 @@ TEST_F(MeshFrameTest, AutoShadowsWithoutStencilOrSpotCastNothing)
     vlx::VLUnitMesh* mesh = MakeMesh("M");
     Set(mesh, kShadowType, "3");
     EXPECT_EQ(mesh->EffectiveShadowType(), vlx::VLUnitMesh::SHADOW_NONE);
-    RenderFrame();
-    for (const std::string& call : meshDevice.calls3D) EXPECT_EQ(call.find("Shadow"), std::string::npos) << call;
+    const std::vector<std::string> calls = RenderFrame();
+    // The mesh is drawn, and nothing of a shadow with it.
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "DrawIndexedTemp 36 24x52"), 1);
+    for (const std::string& call : calls) EXPECT_EQ(call.find("Shadow"), std::string::npos) << call;
     vlx::VLUnitShadowSpot* spot = Make3D<vlx::VLUnitShadowSpot>("ShadowSpot", "S");
     Set(mesh, "ShadowSpot", std::to_string(spot->GetIndex()));
     EXPECT_EQ(mesh->EffectiveShadowType(), vlx::VLUnitMesh::SHADOW_SPOT);

@@ -249,58 +249,43 @@ double MakeUnitsFromScript(const fs::path& bin, int n)
     return TimeScript(host, "Runner", "made = {}\nfor i = 1, " + Count(n) + " do made[i] = VLUnitFactory.CreateUnit('Unit') end");
 }
 
-double CloseUnitsFromScript(const fs::path& bin, int n)
+// The seconds of a call of `function`, which runs `step` for each of the N
+// units a main chunk made (`made[i]`), with `p` the unit "Holder"; the units
+// are made under it when `children`.
+double TimeStepOverMadeUnits(const fs::path& bin, int n, bool children, const char* function, const char* step)
 {
     Host host(bin);
+    if (!host.Started() || !MakeUnit("Unit", "Holder")) return -1;
     vlx::VLUnit* runner = nullptr;
-    if (!host.Started() ||
-        TimeScript(host, "Runner",
-                   "made = {}\nfor i = 1, " + Count(n) + " do made[i] = VLUnitFactory.CreateUnit('Unit') end\n"
-                   "function CloseAll() for i = 1, #made do VLUnitFactory.CloseUnit(made[i]) end end",
+    if (TimeScript(host, "Runner",
+                   "made = {}\nlocal p = VLUnitFactory.GetUnit('Holder')\n"
+                   "for i = 1, " + Count(n) + " do made[i] = VLUnitFactory.CreateUnit('Unit')" +
+                       (children ? " made[i].Parent = p" : "") + " end\n"
+                   "function " + function + "() local p = VLUnitFactory.GetUnit('Holder') for i = 1, #made do " + step +
+                       " end end",
                    &runner) < 0)
         return -1;
-    return TimeCall(runner, "CloseAll");
+    return TimeCall(runner, function);
+}
+
+double CloseUnitsFromScript(const fs::path& bin, int n)
+{
+    return TimeStepOverMadeUnits(bin, n, false, "CloseAll", "VLUnitFactory.CloseUnit(made[i])");
 }
 
 double CloseChildrenFromScript(const fs::path& bin, int n)
 {
-    Host host(bin);
-    if (!host.Started() || !MakeUnit("Unit", "Holder")) return -1;
-    vlx::VLUnit* runner = nullptr;
-    if (TimeScript(host, "Runner",
-                   "made = {}\nlocal p = VLUnitFactory.GetUnit('Holder')\n"
-                   "for i = 1, " + Count(n) + " do made[i] = VLUnitFactory.CreateUnit('Unit') made[i].Parent = p end\n"
-                   "function CloseAll() for i = 1, #made do VLUnitFactory.CloseUnit(made[i]) end end",
-                   &runner) < 0)
-        return -1;
-    return TimeCall(runner, "CloseAll");
+    return TimeStepOverMadeUnits(bin, n, true, "CloseAll", "VLUnitFactory.CloseUnit(made[i])");
 }
 
 double JoinOneParent(const fs::path& bin, int n)
 {
-    Host host(bin);
-    if (!host.Started() || !MakeUnit("Unit", "Holder")) return -1;
-    vlx::VLUnit* runner = nullptr;
-    if (TimeScript(host, "Runner",
-                   "made = {}\nfor i = 1, " + Count(n) + " do made[i] = VLUnitFactory.CreateUnit('Unit') end\n"
-                   "function Join() local p = VLUnitFactory.GetUnit('Holder') for i = 1, #made do made[i].Parent = p end end",
-                   &runner) < 0)
-        return -1;
-    return TimeCall(runner, "Join");
+    return TimeStepOverMadeUnits(bin, n, false, "Join", "made[i].Parent = p");
 }
 
 double LeaveOneParent(const fs::path& bin, int n)
 {
-    Host host(bin);
-    if (!host.Started() || !MakeUnit("Unit", "Holder")) return -1;
-    vlx::VLUnit* runner = nullptr;
-    if (TimeScript(host, "Runner",
-                   "made = {}\nlocal p = VLUnitFactory.GetUnit('Holder')\n"
-                   "for i = 1, " + Count(n) + " do made[i] = VLUnitFactory.CreateUnit('Unit') made[i].Parent = p end\n"
-                   "function Leave() for i = 1, #made do made[i].Parent = nil end end",
-                   &runner) < 0)
-        return -1;
-    return TimeCall(runner, "Leave");
+    return TimeStepOverMadeUnits(bin, n, true, "Leave", "made[i].Parent = nil");
 }
 
 double LongScript(const fs::path& bin, int n)

@@ -1,6 +1,10 @@
 #pragma once
 // The value of an array_unit attribute: references to units, in order. Each
-// element knows its array and its position; the array holds one count of each.
+// element knows its array and the position it was given; the array holds one
+// count of each. A removal does not renumber the elements after it: they keep
+// a position past their place, which Remove finds them from.
+#include <algorithm>
+#include <climits>
 #include <vector>
 #include "IVLUnitRef.h"
 #include "VLPrefetch.h"
@@ -17,6 +21,7 @@ public:
     {
         if (&source == this) return *this;
         Clear();
+        staleFrom_ = INT_MAX;
         owner = source.owner;
         attributeUid = source.attributeUid;
         for (IVLUnitRef* element : source.refs) {
@@ -42,15 +47,31 @@ public:
         if (index < 0 || index >= Count()) return;
         IVLUnitRef* removed = refs[index];
         refs.erase(refs.begin() + index);
-        for (int i = index; i < Count(); ++i) refs[i]->SetArray(this, i);
+        if (index < Count()) staleFrom_ = std::min(staleFrom_, index);
         removed->SetArray(nullptr, 0);
         removed->Release();
+    }
+
+    // Removes the element that was given the position: since then it can
+    // only have moved towards the front, and not before the first element a
+    // removal moved. Both ends of that stretch are searched at once, so that
+    // removing the elements first to last, or last to first, costs the same
+    // for each.
+    void Remove(const IVLUnitRef* element, int position)
+    {
+        const int last = std::min(position, Count() - 1);
+        if (last < 0) return;
+        for (int front = std::min(staleFrom_, last), back = last; front <= back; ++front, --back) {
+            if (refs[back] == element) return RemoveAt(back);
+            if (refs[front] == element) return RemoveAt(front);
+        }
     }
 
     // Elements released from the last to the first.
     void Clear()
     {
         while (!refs.empty()) RemoveAt(Count() - 1);
+        staleFrom_ = INT_MAX;
     }
 
     // The owner and attribute given to every element.
@@ -79,6 +100,10 @@ public:
     std::vector<IVLUnitRef*> refs;
     IVLUnit* owner = nullptr;
     u64 attributeUid = 0;
+
+private:
+    // The first place whose element may hold a position past it.
+    int staleFrom_ = INT_MAX;
 };
 
 } // namespace vlx

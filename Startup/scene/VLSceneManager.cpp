@@ -360,49 +360,24 @@ const VLRect4* VLSceneManager::GetCurrentViewport()
 }
 
 // The topmost drawn unit under the point: the drawn list is walked from its
-// last entry, as the last drawn unit covers the others.
+// last entry, as the last drawn unit covers the others. A unit whose hit test
+// leaves the distance at its start value is not under the point.
 int VLSceneManager::PickUnit(const int* point, IVLUnit** out, IVLUnit* camera)
 {
     *out = nullptr;
     VLUnitFactory* factory = VLUnitFactory::Instance();
     if (!factory || !point) return 4;
-    float best = 3.0e38f;
+    constexpr float kFar = 3.0e38f;
     for (auto it = drawn_.rbegin(); it != drawn_.rend(); ++it) {
         VLUnit* unit = factory->GetUnitObject(static_cast<s32>(*it));
-        if (!unit || !unit->IsActive()) continue;
-        if (IVLUnit* hit = HitTestTree(unit, point, &best, camera, false)) {
-            *out = hit;
+        if (!unit || !unit->IsActive() || (unit->GetFlags() & UNIT_UNPICKABLE) || !unit->IsVisible()) continue;
+        float distance = kFar;
+        if (HitTestUnit(unit, point, false, &distance, camera) && distance < kFar) {
+            *out = unit;
             return 0;
         }
     }
     return 4;
-}
-
-IVLUnit* VLSceneManager::HitTestTree(IVLUnit* unit, const int* point, float* best, IVLUnit* camera, bool children)
-{
-    if (unit->GetFlags() & UNIT_UNPICKABLE) return nullptr;
-    IVLUnit* childHit = nullptr;
-    if (children) {
-        VLUnitFactory* factory = VLUnitFactory::Instance();
-        VLUnitRefArray* list = unit->GetChildren();
-        for (int i = list->Count() - 1; i >= 0; --i) {
-            VLUnit* child = factory->GetUnitObject(list->refs[i]->GetTargetIndex());
-            if (!child) continue;
-            float childBest = *best;
-            if (IVLUnit* hit = HitTestTree(child, point, &childBest, camera, true)) {
-                if (childBest < 0.0f) return hit;
-                childHit = hit;
-            }
-        }
-    }
-    if (unit->IsVisible()) {
-        float distance = 3.0e38f;
-        if (HitTestUnit(unit, point, false, &distance, camera) && distance < *best) {
-            *best = distance;
-            return unit;
-        }
-    }
-    return childHit;
 }
 
 bool VLSceneManager::HitTestUnit(IVLUnit* unit, const int* point, bool raw, float* distance, IVLUnit* camera)

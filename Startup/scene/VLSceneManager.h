@@ -103,8 +103,6 @@ private:
     static Timing StartTiming();
     static void EndTiming(const Timing& timing, u32 id);
 
-    // The unit under the point among the unit and, with children, its subtree.
-    IVLUnit* HitTestTree(IVLUnit* unit, const int* point, float* best, IVLUnit* camera, bool children);
     void ClearFrameLists();
     void CollectRoot(const VLUnitTable& units, VLUnit* root, bool noCamera);
     // Submits one unit; answers the layer index its children are collected

@@ -540,13 +540,15 @@ int VLUnit::SetEnabled(bool enabled)
 // own replay of the Enabled callback must not bring the unit back early. A
 // unit that let go of its place in the table is closing: it does not become
 // active again while a caller still holds it.
-int VLUnit::UpdateActive()
+int VLUnit::UpdateActive() { return TakeActiveChange() ? ApplyActiveState() : 0; }
+
+bool VLUnit::TakeActiveChange()
 {
-    if (reenablePending_) return 0;
+    if (reenablePending_) return false;
     const bool now = enabled_ && parentActive_ && !tableReferenceReleased_;
-    if (now == active_) return 0;
+    if (now == active_) return false;
     active_ = now;
-    return ApplyActiveState();
+    return true;
 }
 
 const std::size_t VLUnit::kCollectBytes = static_cast<std::size_t>(VL_UNIT_OFFSET(cameras_)) + sizeof(VLUnitRefArray);
@@ -583,34 +585,96 @@ std::vector<s32> VLUnit::ChildIndexes() const
     return indexes;
 }
 
+struct VLUnit::ActiveSwitch {
+    enum Stage { kChildren, kAgain, kEnded };
+
+    ActiveSwitch(VLUnit* switching, bool active) : unit(switching), becameActive(active), watch(switching) {}
+
+    VLUnit* unit;
+    bool becameActive;
+    // Each script event and change callback on the way may close the unit
+    // (a script that disables a unit that closes on its deactivation).
+    VLUnitWatch watch;
+    std::vector<s32> children;
+    std::size_t next = 0;
+    // Switching its children, waiting for its switch started anew, or ended.
+    Stage stage = kChildren;
+    int result = 0;
+};
+
+// Each unit starts its switch, its children switch one after the other, each
+// with its own subtree first, then the unit raises its own events and ends
+// its switch: the order of a walk by recursion, with a stack of its own.
 int VLUnit::ApplyActiveState()
 {
-    VLUnitFactory* factory = Factory();
+    std::vector<ActiveSwitch> walk;
+    JoinSwitch(&walk);
+    for (;;) {
+        ActiveSwitch& top = walk.back();
+        if (top.stage == ActiveSwitch::kChildren) {
+            if (VLUnit* child = top.unit->NextChildToSwitch(&top)) {
+                child->JoinSwitch(&walk);
+                continue;
+            }
+            bool again = false;
+            top.result = top.unit->SwitchOwnState(&again);
+            if (again) {
+                top.stage = ActiveSwitch::kAgain;
+                top.unit->JoinSwitch(&walk);
+                continue;
+            }
+            top.stage = ActiveSwitch::kEnded;
+        }
+        const int result = top.unit->EndSwitch(top.becameActive, top.result);
+        walk.pop_back();
+        if (walk.empty()) return result;
+        ActiveSwitch& below = walk.back();
+        if (below.stage == ActiveSwitch::kAgain) {
+            below.result = result;
+            below.stage = ActiveSwitch::kEnded;
+        } else if (!below.watch.IsOpen()) {
+            below.result = 0;
+            below.stage = ActiveSwitch::kEnded;
+        }
+    }
+}
+
+void VLUnit::JoinSwitch(std::vector<ActiveSwitch>* walk)
+{
+    const bool becameActive = active_;
+    StartSwitch();
+    walk->emplace_back(this, becameActive);
+    ActiveSwitch& at = walk->back();
     if (disabling_ && active_) {
         active_ = false;
         reenablePending_ = true;
-        factory->enabledWhileDisabling = true;
-        return 0;
+        Factory()->enabledWhileDisabling = true;
+        at.stage = ActiveSwitch::kEnded;
+        return;
     }
-    // Each script event and change callback on the way may close the unit
-    // (a script that disables a unit that closes on its deactivation).
+    at.children = ChildIndexes();
+}
+
+VLUnit* VLUnit::NextChildToSwitch(ActiveSwitch* at)
+{
+    VLUnitFactory* factory = Factory();
+    while (at->next < at->children.size()) {
+        const std::size_t i = at->next++;
+        PrefetchChildAhead(*factory, at->children, i);
+        VLUnit* child = factory->GetUnitObject(at->children[i]);
+        // A unit listed by several units, or back up a loop, is switched
+        // by its parent alone.
+        if (!child || child == this || child->GetParent() != index_) continue;
+        child->SetParentActive(active_);
+        if (child->TakeActiveChange()) return child;
+    }
+    return nullptr;
+}
+
+int VLUnit::SwitchOwnState(bool* again)
+{
+    VLUnitFactory* factory = Factory();
     const VLUnitWatch watch(this);
-    const std::vector<s32> children = ChildIndexes();
-    if (!children.empty() && factory->EnterChildren(this)) {
-        for (std::size_t i = 0; i < children.size(); ++i) {
-            PrefetchChildAhead(*factory, children, i);
-            const s32 childIndex = children[i];
-            VLUnit* child = factory->GetUnitObject(childIndex);
-            // A unit listed by several units, or back up a loop, is switched
-            // by its parent alone.
-            if (!child || child == this || child->GetParent() != index_) continue;
-            child->SetParentActive(active_);
-            child->UpdateActive();
-            if (!watch.IsOpen()) break;
-        }
-        factory->LeaveChildren();
-        if (!watch.IsOpen()) return 0;
-    }
     if (active_) {
         factory->ChangeActiveCount(1);
         inEnableReplay_ = true;
@@ -652,7 +716,8 @@ int VLUnit::ApplyActiveState()
         if (reenablePending_) {
             active_ = true;
             reenablePending_ = false;
-            return ApplyActiveState();
+            *again = true;
+            return 0;
         }
     }
     NotifyHostChanged();
@@ -934,6 +999,8 @@ int VLUnit::ReParent(int newParentIndex, int oldParentIndex, bool useGiven)
     }
     if (newParent && !named && !topped) {
         factory->RebuildRootsAfterAdopting(this);
+    } else if (!newParent && linkers_.Empty()) {
+        factory->RebuildRootsAfterLeaving(this);
     } else {
         factory->RebuildRoots();
     }

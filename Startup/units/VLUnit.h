@@ -95,10 +95,14 @@ public:
     bool Pick(const int* point, float* distance, IVLUnit* camera) override;
     int SetAttributeByName(const std::string* name, const char* text) override;
 
+    // Carries the unit's new active state to the children it is the parent
+    // of, each with its own subtree, then raises the unit's own events; the
+    // walk keeps its own stack, so that a hierarchy of any depth switches
+    // whole.
+    int ApplyActiveState();
+    int UpdateActive();
     // The unit's own operations, in the order subclasses extend them.
-    virtual int ApplyActiveState();
     virtual int OnFlagsChanged() { return 0; }
-    virtual int UpdateActive();
     virtual int OnScriptChanged();
     virtual int OnChildrenChanged(VLUnitRefArray* newChildren, int mode);
     virtual int OnParentChanged(IVLUnitRef** newParent, int mode);
@@ -298,7 +302,24 @@ protected:
     // The unit's own IVLUnit face.
     IVLUnit* Self() { return this; }
 
+protected:
+    // A switch of the unit's active state: StartSwitch comes before its
+    // children switch, EndSwitch after its own events, given whether the
+    // switch began with the unit active and what the switch returns, which
+    // it may change.
+    virtual void StartSwitch() {}
+    virtual int EndSwitch(bool /*becameActive*/, int result) { return result; }
+
 private:
+    struct ActiveSwitch;
+    // The steps of the walk: a unit's switch joins the walk; the next child
+    // of the switch at the top to join, none when all have switched; the
+    // unit's own events, which set *again when the unit is to switch anew.
+    void JoinSwitch(std::vector<ActiveSwitch>* walk);
+    VLUnit* NextChildToSwitch(ActiveSwitch* at);
+    int SwitchOwnState(bool* again);
+    // Takes the state the unit's flags and its parent's give it; true when it changed.
+    bool TakeActiveChange();
     // The targets of the Children references in order, taken before a walk
     // over the children whose calls may change the list.
     std::vector<s32> ChildIndexes() const;

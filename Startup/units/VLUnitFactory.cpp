@@ -523,6 +523,42 @@ void VLUnitFactory::RebuildRootsAfterAdopting(VLUnit* unit)
     unit->SetRootSlot(-1);
 }
 
+// The roots nearest the unit in unit-table order are looked for on both
+// sides at once, so that children leaving one by one, from either end of a
+// long list, each find their place in a step.
+void VLUnitFactory::RebuildRootsAfterLeaving(VLUnit* unit)
+{
+    if (rootsSuppressed_ || !rootsInTableOrder_ || unit->RootSlot() != -1) {
+        RebuildRoots();
+        return;
+    }
+    s32 before = units_.PrevOf(unit->GetIndex());
+    s32 after = units_.NextOf(unit->GetIndex());
+    s32 root = -1;
+    for (;;) {
+        if (before == -1) {
+            root = roots_.AllocateAfter(-1);
+            break;
+        }
+        if (units_.At(before)->RootSlot() != -1) {
+            root = roots_.AllocateAfter(units_.At(before)->RootSlot());
+            break;
+        }
+        if (after == -1) {
+            root = roots_.Allocate();
+            break;
+        }
+        if (units_.At(after)->RootSlot() != -1) {
+            root = roots_.AllocateAfter(roots_.PrevOf(units_.At(after)->RootSlot()));
+            break;
+        }
+        before = units_.PrevOf(before);
+        after = units_.NextOf(after);
+    }
+    roots_.Set(root, unit);
+    unit->SetRootSlot(root);
+}
+
 int VLUnitFactory::CreateHiddenUnit(int classIndex, IVLUnit** out)
 {
     VLUnit* unit = nullptr;
@@ -1031,7 +1067,9 @@ void VLUnitFactory::ResetTables()
     pendingPlaces_.clear();
     placeFiles_.clear();
     pendingIncludes_.clear();
-    inclusionChains_.clear();
+    inclusionFiles_.clear();
+    includedBy_.clear();
+    inclusionCount_ = 0;
 }
 
 int VLUnitFactory::Init(int stage)

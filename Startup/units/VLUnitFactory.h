@@ -6,7 +6,6 @@
 #include <deque>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 #include "SUnitClassEntry.h"
 #include "VLSlotIndex.h"
@@ -137,6 +136,10 @@ public:
     // the root table holds what a rebuild would make of it, the unit only
     // leaves it.
     void RebuildRootsAfterAdopting(VLUnit* unit);
+    // The rebuild after a unit that no reference names left its parent: while
+    // the root table holds what a rebuild would make of it, the unit only
+    // joins it, at its place in unit-table order.
+    void RebuildRootsAfterLeaving(VLUnit* unit);
     void RebuildRoots();
     // How many times the root table was rebuilt from the whole unit table.
     std::size_t RootRebuildCount() const { return rootRebuilds_; }
@@ -168,9 +171,9 @@ public:
 
     // Factory-wide marks shared by every unit.
     bool hierarchyGuard = false;
-    // Enabling, disabling and closing descend the Children lists by
-    // recursion; below this depth a unit's children are left as they are
-    // (logged), so that a crafted hierarchy cannot exhaust the stack.
+    // Closing descends the Children lists by recursion; below this depth a
+    // unit's children are left as they are (logged), so that a crafted
+    // hierarchy cannot exhaust the stack.
     static constexpr int kMaxHierarchyDepth = 1000;
     // False, with a log line, when the unit's children lie beyond that depth;
     // otherwise LeaveChildren follows their walk.
@@ -338,8 +341,11 @@ private:
 
     void ResetTables();
     // False, after a log line, when path is the includer or one of the files
-    // that led to it; otherwise path takes the includer's chain as its own.
+    // that led to it; otherwise the inclusion is recorded.
     bool EnterInclusion(const std::string& includer, const std::string& path);
+    int InclusionFile(const std::string& key);
+    // Whether the numbered file is the includer or led to it.
+    bool LedToInclusion(int file, int includer) const;
     void ReleaseAllUnits();
     void RegisterUid(u64 uid, lua_State* state);
     void Log(const std::string& text, int level);
@@ -476,8 +482,13 @@ private:
     std::vector<PendingInclude> pendingIncludes_;
     bool unloadingFile_ = false;
     std::deque<std::string> queuedUnloads_;
-    // For each included vlx file, the files whose inclusions led to it.
-    std::unordered_map<std::string, std::unordered_set<std::string>> inclusionChains_;
+    // The vlx files that took part in an inclusion, numbered, and for each the
+    // files that included it with the number of each inclusion, in order: a
+    // file led to a load when a chain of inclusions, each after the one before,
+    // goes from it to the load. Memory grows with the inclusions alone.
+    std::unordered_map<std::string, int> inclusionFiles_;
+    std::vector<std::vector<std::pair<int, u64>>> includedBy_;
+    u64 inclusionCount_ = 0;
     bool includeLoading_ = false;
     std::vector<VLUnitCursor*> cursors_;
 

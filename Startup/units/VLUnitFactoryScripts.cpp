@@ -344,7 +344,9 @@ std::vector<VLUnitFactory::IncludedFile> VLUnitFactory::LoadIncludes()
 }
 
 // A file that includes itself, directly or through others, would load again
-// at every round of the load's includes, without end.
+// at every round of the load's includes, without end. A file that never took
+// part in an inclusion cannot have led to this one: a chain of new files is
+// checked in a step for each.
 bool VLUnitFactory::EnterInclusion(const std::string& includer, const std::string& path)
 {
     const auto key = [](std::string file) {
@@ -353,19 +355,48 @@ bool VLUnitFactory::EnterInclusion(const std::string& includer, const std::strin
         return file;
     };
     const std::string target = key(path);
-    std::unordered_set<std::string> chain;
-    if (!includer.empty()) {
-        const std::string from = key(includer);
-        const auto known = inclusionChains_.find(from);
-        if (known != inclusionChains_.end()) chain = known->second;
-        chain.insert(from);
+    if (includer.empty()) {
+        InclusionFile(target);
+        return true;
     }
-    if (chain.count(target) != 0) {
+    const int from = InclusionFile(key(includer));
+    const auto known = inclusionFiles_.find(target);
+    if (known != inclusionFiles_.end() && LedToInclusion(known->second, from)) {
         Log("Units: " + path + " includes itself; the inclusion is refused", VL_LOG_ERROR);
         return false;
     }
-    inclusionChains_[target].insert(chain.begin(), chain.end());
+    const int to = InclusionFile(target);
+    includedBy_[static_cast<std::size_t>(to)].emplace_back(from, ++inclusionCount_);
     return true;
+}
+
+int VLUnitFactory::InclusionFile(const std::string& key)
+{
+    const auto entry = inclusionFiles_.emplace(key, static_cast<int>(includedBy_.size()));
+    if (entry.second) includedBy_.emplace_back();
+    return entry.first->second;
+}
+
+// Walks up from the includer through the inclusions that came before the one
+// walked last; a file met again is walked again only when reached through a
+// later inclusion than before, which lets it reach more.
+bool VLUnitFactory::LedToInclusion(int file, int includer) const
+{
+    std::unordered_map<int, u64> reached;
+    std::vector<std::pair<int, u64>> stack{{includer, ~u64(0)}};
+    while (!stack.empty()) {
+        const auto [at, before] = stack.back();
+        stack.pop_back();
+        if (at == file) return true;
+        for (const auto& [by, number] : includedBy_[static_cast<std::size_t>(at)]) {
+            if (number >= before) break;
+            u64& best = reached[by];
+            if (best >= number) continue;
+            best = number;
+            stack.emplace_back(by, number);
+        }
+    }
+    return false;
 }
 
 void VLUnitFactory::ParentIncludes(const std::vector<IncludedFile>& loaded)

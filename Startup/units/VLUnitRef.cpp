@@ -75,7 +75,7 @@ void VLUnitRef::Link(int index)
         targetUid_ = target->Uid();
     }
     linked_ = true;
-    if (array_ && targetIndex_ == -1) array_->RemoveAt(position_);
+    if (array_ && targetIndex_ == -1) array_->Remove(this, position_);
 }
 
 int VLUnitRef::SetTargetIndex(int index)

@@ -16,7 +16,7 @@ s32 VLUnitTable::TakeFree()
     return slot;
 }
 
-s32 VLUnitTable::Allocate()
+s32 VLUnitTable::AllocateAfter(s32 after)
 {
     s32 slot;
     const bool append = freeHead_ == -1 ||
@@ -28,16 +28,21 @@ s32 VLUnitTable::Allocate()
     } else {
         slot = TakeFree();
     }
+    const s32 following = after == -1 ? head_ : slots_[after].next;
     Entry& entry = slots_[slot];
     entry.unit = nullptr;
-    entry.prev = tail_;
-    entry.next = -1;
-    if (tail_ == -1) {
+    entry.prev = after;
+    entry.next = following;
+    if (after == -1) {
         head_ = slot;
     } else {
-        slots_[tail_].next = slot;
+        slots_[after].next = slot;
     }
-    tail_ = slot;
+    if (following == -1) {
+        tail_ = slot;
+    } else {
+        slots_[following].prev = slot;
+    }
     used_[slot] = true;
     ++count_;
     return slot;

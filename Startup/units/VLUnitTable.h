@@ -28,7 +28,10 @@ public:
     VLUnitTable& operator=(const VLUnitTable&) = delete;
 
     // A slot linked at the tail of the used chain, its unit still null.
-    s32 Allocate();
+    s32 Allocate() { return AllocateAfter(tail_); }
+    // A slot linked after the used slot, or at the head for -1; a position
+    // standing on that slot does not step onto it.
+    s32 AllocateAfter(s32 slot);
     void Set(s32 slot, VLUnit* unit) { slots_[slot].unit = unit; }
     // Unlinks a used slot; registered positions are repaired.
     void Remove(s32 slot);

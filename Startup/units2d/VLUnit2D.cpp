@@ -218,7 +218,7 @@ int VLUnit2D::PlaceSubtree(PlaceStep place, PlaceState state)
 {
     const auto before = state(this);
     place(this);
-    if (switching_ && state(this) == before) return 0;
+    if (switches_ > 0 && state(this) == before) return 0;
     ForEachIn2DSubtree([&](VLUnit2D* unit) {
         if (unit != this) place(unit);
     });
@@ -342,7 +342,7 @@ int VLUnit2D::UpdateAbsoluteWindow()
 // switch, so that each of them, and the callbacks replayed on the way, find
 // their parent where it belongs: the whole subtree is placed once, from the
 // top down, however the children's switch runs before the parent's own.
-int VLUnit2D::ApplyActiveState()
+void VLUnit2D::StartSwitch()
 {
     if (IsActive()) {
         ComputeAbsolutePosition();
@@ -350,11 +350,13 @@ int VLUnit2D::ApplyActiveState()
         ComputeAbsoluteScale();
         ComputeAbsoluteWindow();
     }
-    const bool switching = switching_;
-    switching_ = true;
-    const int result = VLUnit::ApplyActiveState();
-    switching_ = switching;
-    return result;
+    ++switches_;
+}
+
+int VLUnit2D::EndSwitch(bool becameActive, int result)
+{
+    --switches_;
+    return VLUnit::EndSwitch(becameActive, result);
 }
 
 // The graphic manager calls these on every active 2D unit in table order, in

@@ -60,7 +60,8 @@ public:
     // VLUnit
     int OnParentChanged(IVLUnitRef** newParent, int mode) override;
     int OnChildrenChanged(VLUnitRefArray* newChildren, int mode) override;
-    int ApplyActiveState() override;
+    void StartSwitch() override;
+    int EndSwitch(bool becameActive, int result) override;
     int Init() override;
     int Load() override;
     VLUnit2D* As2D() override { return this; }
@@ -134,8 +135,8 @@ protected:
     s32 absPosition_[2] = {0, 0};
     // Whether the absolute position holds the graphic manager's 2D offset.
     bool holdsOffset_ = false;
-    // Set while the unit becomes active or inactive.
-    bool switching_ = false;
+    // How many switches of the unit to active or inactive are under way.
+    int switches_ = 0;
     float absRotation_ = 0;
     float absScale_[2] = {1.0f, 1.0f};
     s32 absWindow_[4] = {0, 0, 0, 0};

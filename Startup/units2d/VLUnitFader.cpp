@@ -155,13 +155,10 @@ int VLUnitFader::Update(float dt)
 }
 
 // The script of "OnFaderStart" may close the fader.
-int VLUnitFader::ApplyActiveState()
+int VLUnitFader::EndSwitch(bool becameActive, int result)
 {
-    const bool becameActive = IsActive();
-    const s32 index = GetIndex();
-    const u64 generation = Generation();
-    const int result = VLUnitRect::ApplyActiveState();
-    if (!IsSameUnit(this, index, generation)) return result;
+    result = VLUnitRect::EndSwitch(becameActive, result);
+    if (!IsSameUnit(this, GetIndexValue(), Generation())) return result;
     if (becameActive) {
         Reset();
         CallScript("OnFaderStart", 0, nullptr, nullptr);

@@ -38,7 +38,7 @@ public:
     bool Pick(const int*, float*, IVLUnit*) override { return false; }
 
     // VLUnit
-    int ApplyActiveState() override;
+    int EndSwitch(bool becameActive, int result) override;
     int Init() override;
     int Close() override;
     int Reset() override;

@@ -89,10 +89,9 @@ int VLUnitTimer::Update(float dt)
     return 0;
 }
 
-int VLUnitTimer::ApplyActiveState()
+void VLUnitTimer::StartSwitch()
 {
     if (IsActive()) elapsed_ = 0;
-    return VLUnit::ApplyActiveState();
 }
 
 int VLUnitTimer::Reset()

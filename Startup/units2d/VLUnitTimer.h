@@ -22,7 +22,7 @@ public:
     static VLUnit* Create();
 
     // VLUnit
-    int ApplyActiveState() override;
+    void StartSwitch() override;
     int Init() override;
     int Close() override;
     int Reset() override;

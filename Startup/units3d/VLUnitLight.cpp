@@ -69,14 +69,11 @@ void VLUnitLight::ReleaseLight()
 
 // A script event of the base may close the unit or enable it again: the
 // light follows the unit's state as it stands afterwards.
-int VLUnitLight::ApplyActiveState()
+int VLUnitLight::EndSwitch(bool becameActive, int result)
 {
+    result = VLUnit3D::EndSwitch(becameActive, result);
     VLUnitFactory* factory = VLUnitFactory::Instance();
-    const int index = GetIndex();
-    const u64 generation = Generation();
-    const int result = VLUnit3D::ApplyActiveState();
-    VLUnit* self = factory ? factory->GetUnitObject(index) : nullptr;
-    if (self != this || self->Generation() != generation || IsClosed()) return result;
+    if (!factory || factory->GetUnitObject(GetIndexValue()) != this || IsClosed()) return result;
     if (!IsActive()) {
         ReleaseLight();
         return result;

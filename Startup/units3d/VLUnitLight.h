@@ -40,7 +40,7 @@ public:
 
     // VLUnit: the device light is made when the unit becomes active and
     // released when it becomes inactive.
-    int ApplyActiveState() override;
+    int EndSwitch(bool becameActive, int result) override;
     int Init() override;
     int Close() override;
 

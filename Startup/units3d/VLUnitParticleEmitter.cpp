@@ -121,9 +121,9 @@ void VLUnitParticleEmitter::FreeParticles()
     particles_.clear();
 }
 
-int VLUnitParticleEmitter::ApplyActiveState()
+int VLUnitParticleEmitter::EndSwitch(bool becameActive, int result)
 {
-    const int result = VLUnitDisplay3D::ApplyActiveState();
+    result = VLUnitDisplay3D::EndSwitch(becameActive, result);
     if (IsActive()) {
         emitting_ = autoplay_;
         firstUpdate_ = true;

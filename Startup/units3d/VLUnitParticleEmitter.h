@@ -66,7 +66,7 @@ public:
     bool Pick(const int* point, float* distance, IVLUnit* camera) override;
 
     // VLUnit
-    int ApplyActiveState() override;
+    int EndSwitch(bool becameActive, int result) override;
     int Init() override;
     int Close() override;
     int Update(float dt) override;

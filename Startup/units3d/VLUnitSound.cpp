@@ -302,11 +302,10 @@ bool VLUnitSound::StillHere(int index, u64 generation) const
     return factory && factory->GetUnitObject(index) == this && Generation() == generation && !IsClosed();
 }
 
-int VLUnitSound::ApplyActiveState()
+void VLUnitSound::StartSwitch()
 {
     autoplayDone_ = false;
     previousValid_ = false;
-    return VLUnit::ApplyActiveState();
 }
 
 int VLUnitSound::Init()

@@ -56,7 +56,7 @@ public:
     int SetVolume(float volume) override;
 
     // VLUnit
-    int ApplyActiveState() override;
+    void StartSwitch() override;
     int Init() override;
     int Close() override;
     int Reset() override;

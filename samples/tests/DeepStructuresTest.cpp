@@ -1,7 +1,9 @@
 // Every structure a project or a script can nest, 100,000 levels deep: a
 // chain of 2D units, of 3D units and of plain units through their Children,
 // layers whose Layer is the layer above them, a table handed from one
-// unit's script to another's, and XML elements inside a unit's record. Each
+// unit's script to another's, and XML elements inside a unit's record; and
+// vlx files each including the next under its unit, as deep as the load's
+// rounds of includes allow. Each
 // row generates its project, starts the engine on it and, where the row has
 // a root unit, moves and turns the root, switches it off and on, copies it,
 // saves the project in both formats, closes the root and quits, with frames
@@ -11,8 +13,7 @@
 //
 // A step passes when what it changed reached the far end of the chain: the
 // leaf of a 2D chain follows the root's move and turn; switching the root
-// off and on switches the units below it as deep as the hierarchy walks go;
-// the saved files hold the leaf.
+// off and on switches the whole chain; the saved files hold the leaf.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -36,6 +37,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kDepth = 100000;
+// Each file of an include chain loads in a round of its own, and each round
+// goes over every unit loaded so far.
+constexpr int kIncludeDepth = 2000;
 
 // The sample's class table, as its XML project lists it.
 constexpr int kUnitClass = 0;
@@ -93,6 +97,25 @@ std::string ChainProject(int cls)
     return XmlProject(kDepth, units);
 }
 
+// d0 in the main file, each d(i) in inc(i).xvlx, whose unit's script
+// includes the next file under itself.
+std::string IncludedFileProject(int i)
+{
+    const std::string body = "        <Children v=\"0\" />\n        <Script v=\"script\\inc.lua\" />\n        <Uid v=\"" +
+                             Uid(i) + "\" />\n";
+    return XmlProject(1, UnitRecord(0, kUnitClass, "d" + std::to_string(i), body));
+}
+
+const std::string kIncludeScript = "function OnInit()\n"
+                                   "  VLLua.LoadLibrary('VLUnitFactory')\n"
+                                   "  VLLua.LoadLibrary('base')\n"
+                                   "  VLLua.LoadLibrary('string')\n"
+                                   "  local at = tonumber(string.sub(self.Name, 2))\n"
+                                   "  if at and at + 1 < " + std::to_string(kIncludeDepth) + " then\n"
+                                   "    VLUnitFactory.Include('inc' .. (at + 1) .. '.xvlx', self.Name)\n"
+                                   "  end\n"
+                                   "end\n";
+
 // A caller whose script hands a table nested kDepth deep to the callee's.
 std::string TableProject()
 {
@@ -124,13 +147,14 @@ std::string NestedElementsProject()
     return XmlProject(1, "    <U0 cl=\"0\">\n        <Name v=\"x\">" + nested + "</Name>\n    </U0>\n");
 }
 
-enum class Shape { Chain2D, Chain3D, ChainOfChildren, LayersInLayers, TableAcrossStates, XmlElements };
+enum class Shape { Chain2D, Chain3D, ChainOfChildren, LayersInLayers, IncludeChain, TableAcrossStates, XmlElements };
 
 struct Row {
     const char* name;
     Shape shape;
     // The steps the row comes through.
     const char* steps;
+    int depth = kDepth;
 };
 
 const Row kRows[] = {
@@ -138,6 +162,7 @@ const Row kRows[] = {
     {"ChainOf3DUnits", Shape::Chain3D, "loaded moved turned switched copied saved closed quit"},
     {"ChainOfChildren", Shape::ChainOfChildren, "loaded switched copied saved closed quit"},
     {"LayersInLayers", Shape::LayersInLayers, "loaded switched copied saved closed quit"},
+    {"ChainOfIncludes", Shape::IncludeChain, "loaded switched copied saved closed quit", kIncludeDepth},
     {"TableHandedAcrossScriptStates", Shape::TableAcrossStates, "loaded called saved quit"},
     {"NestedXmlElements", Shape::XmlElements, "refused quit"},
 };
@@ -195,29 +220,25 @@ void MoveAndTurn(const Row& row, vlx::VLUnit* root, vlx::VLUnit* leaf, Steps* st
     steps->Done("turned", turnedRoot && (!leaf2D || (turn != 0.0f && leaf2D->AbsoluteRotation() == turn)));
 }
 
-// Whether the unit as deep as enabling walks down a hierarchy is active;
-// false when it is missing.
-bool DeepestActive()
-{
-    const vlx::VLUnit* unit = Named("d" + std::to_string(vlx::VLUnitFactory::kMaxHierarchyDepth));
-    return unit && unit->IsActive();
-}
-
 std::string RunChain(const Row& row, const vlxtest::TempDir& dir, Steps* steps)
 {
     vlx::VLUnit* root = Named("d0");
-    vlx::VLUnit* leaf = Named("d" + std::to_string(kDepth - 1));
-    steps->Done("loaded", root && leaf && root->IsActive() && DeepestActive());
+    const std::string leafName = "d" + std::to_string(row.depth - 1);
+    vlx::VLUnit* leaf = Named(leafName);
+    // The leaf's parent is the unit above it: the chain is whole.
+    vlx::VLUnit* aboveLeaf = Named("d" + std::to_string(row.depth - 2));
+    steps->Done("loaded", root && leaf && aboveLeaf && leaf->GetParent() == aboveLeaf->GetIndex() && root->IsActive() &&
+                              leaf->IsActive());
     if (!root || !leaf) return steps->Text();
     Frame();
     if (row.shape == Shape::Chain2D || row.shape == Shape::Chain3D) MoveAndTurn(row, root, leaf, steps);
 
     root->SetEnabled(false);
-    const bool off = !root->IsActive() && !DeepestActive();
+    const bool off = !root->IsActive() && !leaf->IsActive();
     Frame();
     root->SetEnabled(true);
     Frame();
-    steps->Done("switched", off && root->IsActive() && DeepestActive());
+    steps->Done("switched", off && root->IsActive() && leaf->IsActive());
 
     vlx::VLUnit* copy = vlx::VLUnit::Of(vlx::VLUnitFactory::Instance()->DuplicateUnit(static_cast<vlx::IVLUnit*>(root)));
     Frame();
@@ -225,11 +246,12 @@ std::string RunChain(const Row& row, const vlxtest::TempDir& dir, Steps* steps)
     if (copy) copy->ReleaseTableReference();
     Frame();
 
+    // The file that holds the leaf: the main file, or the last included.
     vlx::VLCore* core = vlx::VLCore::Instance();
-    const bool savedXml = core->SaveFile(dir.File("saved.xvlx"), 0, 1) == 0;
-    const bool savedBinary = core->SaveFile(dir.File("saved.vlx"), 0, 1) == 0;
-    const std::string leafName = "\"d" + std::to_string(kDepth - 1) + "\"";
-    steps->Done("saved", savedXml && savedBinary && dir.Read("saved.xvlx").find(leafName) != std::string::npos);
+    const int file = leaf->VlxIndex();
+    const bool savedXml = core->SaveFile(dir.File("saved.xvlx"), file, 1) == 0;
+    const bool savedBinary = core->SaveFile(dir.File("saved.vlx"), file, 1) == 0;
+    steps->Done("saved", savedXml && savedBinary && dir.Read("saved.xvlx").find("\"" + leafName + "\"") != std::string::npos);
 
     root->ReleaseTableReference();
     Frame();
@@ -244,6 +266,7 @@ void StageRow(const Row& row, const vlxtest::TempDir& dir)
     dir.Write("script/startup.lua", "");
     dir.Write("script/callee.lua", kCalleeScript);
     dir.Write("script/caller.lua", kCallerScript);
+    dir.Write("script/inc.lua", kIncludeScript);
     std::string config = ReadFile(fs::path(dir.Path()) / "config.ini");
     config.replace(config.find("VLX=main.vlx"), 12, "VLX=main.xvlx");
     dir.Write("config.ini", config);
@@ -252,6 +275,10 @@ void StageRow(const Row& row, const vlxtest::TempDir& dir)
     case Shape::Chain3D: dir.Write("main.xvlx", ChainProject(kNode3DClass)); break;
     case Shape::ChainOfChildren: dir.Write("main.xvlx", ChainProject(kUnitClass)); break;
     case Shape::LayersInLayers: dir.Write("main.xvlx", ChainProject(kLayerClass)); break;
+    case Shape::IncludeChain:
+        dir.Write("main.xvlx", IncludedFileProject(0));
+        for (int i = 1; i < row.depth; ++i) dir.Write("inc" + std::to_string(i) + ".xvlx", IncludedFileProject(i));
+        break;
     case Shape::TableAcrossStates: dir.Write("main.xvlx", TableProject()); break;
     case Shape::XmlElements: dir.Write("main.xvlx", NestedElementsProject()); break;
     }

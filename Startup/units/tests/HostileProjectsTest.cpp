@@ -63,25 +63,36 @@ protected:
     }
 };
 
-// A chain far deeper than any scene starts down to the documented depth and
-// stops there with one log line; the rest stays loaded but inactive. Its
-// parents are found in linear time, and the frame's update walks it too.
-TEST_F(HostileProjectsTest, DeepChainStartsDownToTheDepthLimit)
+// A chain far deeper than any scene starts whole, and switches off and on
+// whole from its root, in bounded stack. Its parents are found in linear
+// time, and the frame's update walks it too. Closing its root closes down to
+// the documented depth and stops there with one log line; the rest stays
+// loaded but inactive.
+TEST_F(HostileProjectsTest, DeepChainSwitchesWholeAndClosesDownToTheDepthLimit)
 {
     const u32 depth = 25000;
     ASSERT_EQ(Load(UnitProject(Chain(depth))), 0);
     EXPECT_EQ(factory->Units().Count(), static_cast<int>(depth));
-    const int limit = vlx::VLUnitFactory::kMaxHierarchyDepth;
+    const std::string leaf = "u" + std::to_string(depth - 1);
     EXPECT_TRUE(Active("u0"));
-    EXPECT_TRUE(Active("u" + std::to_string(limit)));
-    EXPECT_FALSE(Active("u" + std::to_string(limit + 1)));
-    EXPECT_FALSE(Active("u" + std::to_string(depth - 1)));
-    EXPECT_EQ(log.Count("Unit Unit.u" + std::to_string(limit) + " : hierarchy deeper than 1000 levels"), 1);
-    VLUnit* last = Named("u" + std::to_string(depth - 1));
+    EXPECT_TRUE(Active(leaf));
+    VLUnit* last = Named(leaf);
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(last->GetParent(), Named("u" + std::to_string(depth - 2))->GetIndex());
     EXPECT_EQ(factory->Roots().Count(), 1);
     EXPECT_EQ(factory->Update(0.f), 0);
+    Named("u0")->SetEnabled(false);
+    EXPECT_FALSE(Active(leaf));
+    Named("u0")->SetEnabled(true);
+    EXPECT_TRUE(Active(leaf));
+    EXPECT_EQ(log.Count("Unit Unit.u"), 0);
+
+    const int limit = vlx::VLUnitFactory::kMaxHierarchyDepth;
+    Named("u0")->Release();
+    EXPECT_EQ(Named("u" + std::to_string(limit)), nullptr);
+    EXPECT_FALSE(Active("u" + std::to_string(limit + 1)));
+    EXPECT_FALSE(Active(leaf));
+    EXPECT_EQ(log.Count("Unit Unit.u" + std::to_string(limit) + " : hierarchy deeper than 1000 levels"), 1);
 }
 
 // Children lists that loop back (r -> a -> b -> a) among many other units:

@@ -64,6 +64,83 @@ TEST_F(UnitRefTest, ElementSetToNoneLeavesItsArrayAndTheOthersMoveDown)
     EXPECT_EQ(Positions(array), (std::vector<int>{before[2]}));
 }
 
+// An element that counts the positions it is given, and leaves its array
+// from the position it was given last, as a reference whose target closed.
+class CountedElement : public IVLUnitRef {
+public:
+    explicit CountedElement(int id) : id_(id) {}
+    int QueryInterface(const vlx::u64*, void** out) override
+    {
+        *out = nullptr;
+        return 2;
+    }
+    int AddRef() override { return 2; }
+    int Release() override { return 1; }
+    int GetTargetIndex() override { return id_; }
+    int SetTargetIndex(int) override { return 0; }
+    const vlx::u64* GetTargetUid() override { return &uid_; }
+    IVLUnitRef* Clone() override { return nullptr; }
+    int SetArray(VLUnitRefArray* array, int position) override
+    {
+        array_ = array;
+        position_ = position;
+        ++numbered;
+        return 0;
+    }
+    int SetOwner(vlx::IVLUnit*, const vlx::u64*) override { return 0; }
+    vlx::IVLUnit* GetOwner() override { return nullptr; }
+    const vlx::u64* GetAttributeUid() override { return &uid_; }
+    int SetPending(int, vlx::u64) override { return 0; }
+    void Leave() { array_->Remove(this, position_); }
+    bool InArray() const { return array_ != nullptr; }
+
+    int numbered = 0;
+
+private:
+    int id_;
+    int position_ = 0;
+    VLUnitRefArray* array_ = nullptr;
+    vlx::u64 uid_ = 0;
+};
+
+// Elements leaving a long array one by one, in any order, each take out
+// themselves and leave the others in order, without the others being
+// numbered again: each element is given a position when it joins and none
+// when it leaves, however many left before it.
+TEST_F(UnitRefTest, ElementsLeaveALongArrayInAnyOrderWithoutRenumberingTheOthers)
+{
+    constexpr int kCount = 600;
+    struct Order {
+        const char* name;
+        std::vector<int> leaving;
+    };
+    std::vector<Order> orders = {{"first to last", {}}, {"last to first", {}}, {"from the middle out", {}},
+                                 {"every other, then the rest", {}}};
+    for (int i = 0; i < kCount; ++i) {
+        orders[0].leaving.push_back(i);
+        orders[1].leaving.push_back(kCount - 1 - i);
+        orders[2].leaving.push_back(kCount / 2 + (i % 2 ? -(i + 1) / 2 : i / 2));
+        orders[3].leaving.push_back(i < kCount / 2 ? 2 * i : 2 * (i - kCount / 2) + 1);
+    }
+    for (const Order& order : orders) {
+        SCOPED_TRACE(order.name);
+        std::vector<CountedElement> elements;
+        elements.reserve(kCount);
+        for (int i = 0; i < kCount; ++i) elements.emplace_back(i);
+        VLUnitRefArray array;
+        for (CountedElement& element : elements) array.Add(&element);
+        std::vector<int> left(kCount);
+        for (int i = 0; i < kCount; ++i) left[i] = i;
+        for (int id : order.leaving) {
+            elements[id].Leave();
+            ASSERT_FALSE(elements[id].InArray());
+            left.erase(std::find(left.begin(), left.end(), id));
+            ASSERT_EQ(Positions(array), left);
+        }
+        for (const CountedElement& element : elements) EXPECT_EQ(element.numbered, 2);
+    }
+}
+
 TEST_F(UnitRefTest, ClosingATargetCutsArrayElementsAndClearsSingleReferences)
 {
     std::vector<std::string> events;

@@ -346,6 +346,51 @@ TEST_F(UnitTableTest, CopiesAndNewChildrenKeepTheRootsWithoutARebuild)
     EXPECT_EQ(roots(), expectedRoots);
 }
 
+// Children that leave their parent for the top, first to last, last to first
+// or from the middle of the list, among roots before and after them, join the
+// root table where a rebuild from the whole unit table would put them,
+// without that rebuild; a child that another reference still names leaves
+// through a rebuild.
+TEST_F(UnitTableTest, ChildrenLeavingTheirParentJoinTheRootsInPlaceWithoutARebuild)
+{
+    VLUnit* before = MakeRunTimeUnit();
+    VLUnit* holder = MakeRunTimeUnit();
+    std::vector<VLUnit*> children;
+    for (int i = 0; i < 12; ++i) {
+        children.push_back(MakeRunTimeUnit());
+        ASSERT_EQ(children.back()->SetParent(holder->GetIndex()), 0);
+        if (i == 5) MakeRunTimeUnit();
+    }
+    VLUnit* named = MakeRunTimeUnit();
+    ASSERT_EQ(named->SetParent(holder->GetIndex()), 0);
+    Set(before, "Layer", std::to_string(named->GetIndex()));
+    MakeRunTimeUnit();
+    const auto roots = [&] {
+        std::vector<VLUnit*> list;
+        for (vlx::s32 slot = factory->Roots().Head(); slot != -1; slot = factory->Roots().NextOf(slot))
+            list.push_back(factory->Roots().At(slot));
+        return list;
+    };
+    const auto parentless = [&] {
+        std::vector<VLUnit*> list;
+        for (vlx::s32 slot = factory->Units().Head(); slot != -1; slot = factory->Units().NextOf(slot))
+            if (factory->Units().At(slot)->GetParent() == -1) list.push_back(factory->Units().At(slot));
+        return list;
+    };
+    const std::size_t rebuilds = factory->RootRebuildCount();
+    for (int i : {0, 1, 11, 10, 6, 4, 5, 2, 9, 3, 7, 8}) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(children[i]->SetParent(-1), 0);
+        EXPECT_EQ(roots(), parentless());
+    }
+    EXPECT_EQ(factory->RootRebuildCount(), rebuilds);
+    EXPECT_EQ(holder->GetChildren()->Count(), 1);
+
+    ASSERT_EQ(named->SetParent(-1), 0);
+    EXPECT_EQ(factory->RootRebuildCount(), rebuilds + 1);
+    EXPECT_EQ(roots(), parentless());
+}
+
 // A lookahead yields the units ahead of a walk and stops for good at the
 // first free slot it meets, also after the table was reset.
 TEST(UnitLookaheadTest, YieldsTheUnitsAheadAndStopsWhenItsUnitLeaves)

@@ -220,7 +220,7 @@ int VLLua::ResolveUnitKey(lua_State* L, IVLUnit* unit, VLUnit* object, const cha
     VLUnitFactory* factory = VLUnitFactory::Instance();
     if (factory && object) {
         const VLLuaAttributeNames::Resolved found = attributeNames_.Find(L, 2, keyText, object, InScriptsStateOfCall(L));
-        if (found.attribute >= 0 && factory->PushAttributeElement(L, object, found.attribute, found.element) == 0)
+        if (found.entry && factory->PushAttributeEntry(L, object, found.entry, found.element) == 0)
             return lua_gettop(L) > top ? 1 : 0;
     }
     lua_settop(L, top);
@@ -241,7 +241,7 @@ int VLLua::WriteUnitKey(lua_State* L, IVLUnit* unit, VLUnit* object, const char*
     VLUnitFactory* factory = VLUnitFactory::Instance();
     if (factory && object) {
         const VLLuaAttributeNames::Resolved found = attributeNames_.Find(L, 2, keyText, object, InScriptsStateOfCall(L));
-        if (found.attribute >= 0 && factory->WriteAttributeElement(L, object, found.attribute, found.element, key) == 0)
+        if (found.entry && factory->WriteAttributeEntry(L, object, found.entry, found.element, key) == 0)
             return 0;
     }
     if (CallClassProperty(L, unit, key, false) == 0) return 0;

@@ -346,6 +346,11 @@ void VLLua::PushSelfTable(lua_State* L, bool scripts)
 
 void VLLua::SetSelfIn(lua_State* L, int unitIndex, bool scripts)
 {
+    if (scripts) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, selfKeys_[1]);
+    } else {
+        lua_pushliteral(L, "self");
+    }
     PushSelfTable(L, scripts);
     if (scripts) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, selfKeys_[0]);
@@ -354,12 +359,6 @@ void VLLua::SetSelfIn(lua_State* L, int unitIndex, bool scripts)
     }
     lua_pushnumber(L, unitIndex);
     lua_rawset(L, -3);
-    if (scripts) {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, selfKeys_[1]);
-    } else {
-        lua_pushliteral(L, "self");
-    }
-    lua_insert(L, -2);
     lua_rawset(L, LUA_GLOBALSINDEX);
 }
 

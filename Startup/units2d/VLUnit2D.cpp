@@ -222,6 +222,8 @@ int VLUnit2D::PlaceSubtree(PlaceStep place, PlaceState state)
     const auto before = state(this);
     place(this);
     if (switching_ && state(this) == before) return 0;
+    // A unit without children has no subtree to follow it.
+    if (GetChildren()->refs.empty()) return 0;
     ForEachIn2DSubtree([&](VLUnit2D* unit) {
         if (unit != this) place(unit);
     });

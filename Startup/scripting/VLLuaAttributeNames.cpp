@@ -14,12 +14,13 @@ char kKeptNames = 0;
 VLLuaAttributeNames::Resolved VLLuaAttributeNames::Find(lua_State* L, int keyPosition, const char* name, VLUnit* unit,
                                                          bool cached)
 {
-    Resolved resolved{-1, 0};
+    Resolved resolved{-1, 0, nullptr};
     VLUnitFactory* factory = VLUnitFactory::Instance();
     if (!factory || !unit || !name) return resolved;
     const int classIndex = unit->GetClassIndex();
     if (!cached || classIndex < 0) {
         factory->FindAttributeForScript(unit, name, &resolved.attribute, &resolved.element);
+        resolved.entry = factory->AttributeEntryOf(unit, resolved.attribute);
         return resolved;
     }
     if (static_cast<std::size_t>(classIndex) >= classes_.size()) classes_.resize(classIndex + 1);
@@ -40,6 +41,7 @@ VLLuaAttributeNames::Resolved VLLuaAttributeNames::Find(lua_State* L, int keyPos
         return found->second;
     }
     factory->FindAttributeForScript(unit, name, &resolved.attribute, &resolved.element);
+    resolved.entry = factory->AttributeEntryOf(unit, resolved.attribute);
     if (Keep(L, keyPosition)) names.names.emplace(name, resolved);
     return resolved;
 }

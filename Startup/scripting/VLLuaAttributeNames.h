@@ -14,12 +14,16 @@
 namespace vlx {
 
 class VLUnit;
+struct SAttributeEntry;
 
 class VLLuaAttributeNames {
 public:
     struct Resolved {
         s32 attribute; // -1: the name reaches no attribute
         s32 element;
+        // The attribute's entry in the unit's class; it stays there while
+        // the factory's attribute revision stays, as the names kept do.
+        SAttributeEntry* entry;
     };
 
     // The attribute the string at keyPosition, whose text is name (null for
@@ -35,7 +39,7 @@ private:
     // same few names at every call.
     struct Recent {
         const char* name = nullptr;
-        Resolved resolved{-1, 0};
+        Resolved resolved{-1, 0, nullptr};
     };
     // Eight sets of two: two names that fall in one set both stay.
     static constexpr std::size_t kRecentWays = 2;

@@ -220,7 +220,7 @@ int VLLua::ResolveUnitKey(lua_State* L, IVLUnit* unit, VLUnit* object, const cha
     VLUnitFactory* factory = VLUnitFactory::Instance();
     if (factory && object) {
         const VLLuaAttributeNames::Resolved found = attributeNames_.Find(L, 2, keyText, object, InScriptsStateOfCall(L));
-        if (found.attribute >= 0 && factory->PushAttributeElement(L, object, found.attribute, found.element) == 0)
+        if (found.entry && factory->PushAttributeEntry(L, object, found.entry, found.element) == 0)
             return lua_gettop(L) > top ? 1 : 0;
     }
     lua_settop(L, top);
@@ -241,7 +241,7 @@ int VLLua::WriteUnitKey(lua_State* L, IVLUnit* unit, VLUnit* object, const char*
     VLUnitFactory* factory = VLUnitFactory::Instance();
     if (factory && object) {
         const VLLuaAttributeNames::Resolved found = attributeNames_.Find(L, 2, keyText, object, InScriptsStateOfCall(L));
-        if (found.attribute >= 0 && factory->WriteAttributeElement(L, object, found.attribute, found.element, key) == 0)
+        if (found.entry && factory->WriteAttributeEntry(L, object, found.entry, found.element, key) == 0)
             return 0;
     }
     if (CallClassProperty(L, unit, key, false) == 0) return 0;
@@ -346,6 +346,11 @@ void VLLua::PushSelfTable(lua_State* L, bool scripts)
 
 void VLLua::SetSelfIn(lua_State* L, int unitIndex, bool scripts)
 {
+    if (scripts) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, selfKeys_[1]);
+    } else {
+        lua_pushliteral(L, "self");
+    }
     PushSelfTable(L, scripts);
     if (scripts) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, selfKeys_[0]);
@@ -354,12 +359,6 @@ void VLLua::SetSelfIn(lua_State* L, int unitIndex, bool scripts)
     }
     lua_pushnumber(L, unitIndex);
     lua_rawset(L, -3);
-    if (scripts) {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, selfKeys_[1]);
-    } else {
-        lua_pushliteral(L, "self");
-    }
-    lua_insert(L, -2);
     lua_rawset(L, LUA_GLOBALSINDEX);
 }
 

@@ -70,7 +70,7 @@ VLUnitFactory::~VLUnitFactory()
     ReleaseAllUnits();
     ResetTables();
     DeleteClosedUnits();
-    classes_.clear();
+    ForgetClasses();
     VLValueEncoding::SetUnitRefLink(nullptr);
     if (VLSerialize* serialize = VLSerialize::Instance()) serialize->SetUnitFileLink(nullptr);
 }
@@ -99,9 +99,11 @@ const char* VLUnitFactory::BuiltinClassName(int position)
     return position >= 0 && position < kBuiltinClassCount ? kBuiltinClasses[position].name : nullptr;
 }
 
-SUnitClassEntry* VLUnitFactory::GetClass(int classIndex)
+void VLUnitFactory::ForgetClasses()
 {
-    return classIndex >= 0 && classIndex < GetClassCount() ? &classes_[classIndex] : nullptr;
+    classEntries_.clear();
+    classes_.clear();
+    ++attributeRevision_;
 }
 
 int VLUnitFactory::FindClassByUid(const u64* uid)
@@ -157,6 +159,7 @@ int VLUnitFactory::RegisterClass(const SUnitClassInfos* infos, int* classIndex)
     entry.index = GetClassCount();
     if (classIndex) *classIndex = entry.index;
     classes_.push_back(std::move(entry));
+    classEntries_.push_back(&classes_.back());
     return 0;
 }
 
@@ -1158,7 +1161,7 @@ int VLUnitFactory::Release(int stage)
         ResetTables();
         // Before the project's modules, whose classes they may be, unload.
         DeleteClosedUnits();
-        classes_.clear();
+        ForgetClasses();
         rootsSuppressed_ = false;
         if (stage == 2) listeners_.clear();
         break;

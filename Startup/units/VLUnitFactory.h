@@ -106,9 +106,13 @@ public:
     // fixed order; positions without one are skipped at Init stage 2.
     static void SetBuiltinDeclaration(int position, ClassDeclaration declaration);
     static const char* BuiltinClassName(int position);
-    int GetClassCount() const { return static_cast<int>(classes_.size()); }
+    int GetClassCount() const { return static_cast<int>(classEntries_.size()); }
     int GetBuiltinClassCount() const { return builtinClassCount_; }
-    SUnitClassEntry* GetClass(int classIndex);
+    SUnitClassEntry* GetClass(int classIndex)
+    {
+        return classIndex >= 0 && classIndex < GetClassCount() ? classEntries_[static_cast<std::size_t>(classIndex)]
+                                                                : nullptr;
+    }
     int FindAttribute(int classIndex, const std::string& name);
     int FindAttributeByUid(int classIndex, u64 uid);
     SAttributeEntry* FindAttributeEntry(int classIndex, u64 uid);
@@ -233,6 +237,12 @@ public:
     // unit's class has no such attribute.
     int PushAttributeElement(lua_State* L, VLUnit* unit, int attributeIndex, int element);
     int WriteAttributeElement(lua_State* L, VLUnit* unit, int attributeIndex, int element, const char* label);
+    // The same for the entry the index reaches in the unit's class: an entry
+    // stays where it is while AttributeRevision stays.
+    int PushAttributeEntry(lua_State* L, VLUnit* unit, SAttributeEntry* entry, int element);
+    int WriteAttributeEntry(lua_State* L, VLUnit* unit, SAttributeEntry* entry, int element, const char* label);
+    // The entry of the unit's class at the index; null for none.
+    SAttributeEntry* AttributeEntryOf(VLUnit* unit, int attributeIndex);
     // Moves whenever a class or an attribute is registered or updated: what
     // was resolved from attribute names before still holds while it stays.
     u64 AttributeRevision() const { return attributeRevision_; }
@@ -365,7 +375,28 @@ private:
     void ParentIncludes(const std::vector<IncludedFile>& loaded);
     void RunPass(std::vector<UpdateEntry>& list, int pass, float dt);
     bool IsSavedInFile(VLUnit* unit, int fileIndex) const;
-    static bool PlainElement(const SAttributeEntry* entry, void* value, int element, void** out);
+    // Numbers and booleans are laid out as plain arrays of their elements: their
+    // element is found without a manipulator. False for the other types.
+    static bool PlainElement(const SAttributeEntry* entry, void* value, int element, void** out)
+    {
+        std::size_t size = 0;
+        switch (entry->type) {
+        case ATTRIBUTE_FLAGS:
+            *out = value;
+            return true;
+        case ATTRIBUTE_U32:
+        case ATTRIBUTE_ENUM:
+        case ATTRIBUTE_S32:
+        case ATTRIBUTE_F32:
+        case ATTRIBUTE_F32_ROTATION: size = 4; break;
+        case ATTRIBUTE_BOOLEAN: size = sizeof(bool); break;
+        case ATTRIBUTE_STRING: size = sizeof(std::string); break;
+        default: return false;
+        }
+        const bool inside = element >= 0 && static_cast<u32>(element) < static_cast<u32>(entry->count);
+        *out = inside ? static_cast<u8*>(value) + size * static_cast<std::size_t>(element) : nullptr;
+        return true;
+    }
     template <class Write>
     void WriteValue(VLUnit* unit, SAttributeEntry* entry, bool notify, Write write);
     int LoadUnitsBinary(bool additional, std::vector<s32>* renumbering);
@@ -423,10 +454,16 @@ private:
     // it took from its parent (saved ones only for the binary form).
     std::vector<const SAttributeEntry*> OwnAttributes(const SUnitClassEntry& cls, bool savedOnly);
     std::string UnitLabel(VLUnit* unit);
+    // Drops every class; what was resolved against them (by attribute
+    // revision) is resolved again.
+    void ForgetClasses();
 
     // Entries never move once declared (a script may declare a class while
     // engine code holds another's entry); loops go by index.
     std::deque<SUnitClassEntry> classes_;
+    // The same entries by index, reached without the deque's arithmetic:
+    // scripts look a unit's class up at every access.
+    std::vector<SUnitClassEntry*> classEntries_;
     std::vector<u64> uidList_;
     int builtinClassCount_ = 0;
 

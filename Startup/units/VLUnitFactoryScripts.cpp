@@ -59,28 +59,6 @@ bool MatchScriptName(const std::string& registered, bool isEnum, const char* nam
 
 } // namespace
 
-// Numbers and booleans are laid out as plain arrays of their elements: their
-// element is found without a manipulator. False for the other types.
-bool VLUnitFactory::PlainElement(const SAttributeEntry* entry, void* value, int element, void** out)
-{
-    std::size_t size = 0;
-    switch (entry->type) {
-    case ATTRIBUTE_FLAGS:
-        *out = value;
-        return true;
-    case ATTRIBUTE_U32:
-    case ATTRIBUTE_ENUM:
-    case ATTRIBUTE_S32:
-    case ATTRIBUTE_F32:
-    case ATTRIBUTE_F32_ROTATION: size = 4; break;
-    case ATTRIBUTE_BOOLEAN: size = sizeof(bool); break;
-    default: return false;
-    }
-    const bool inside = element >= 0 && static_cast<u32>(element) < static_cast<u32>(entry->count);
-    *out = inside ? static_cast<u8*>(value) + size * static_cast<std::size_t>(element) : nullptr;
-    return true;
-}
-
 // The host's own binding answers without a search of the core's interfaces:
 // scripts reach attributes through here on every access.
 IVLLua* VLUnitFactory::ScriptBinding()
@@ -127,12 +105,23 @@ int VLUnitFactory::PushAttributeValue(lua_State* L, VLUnit* unit, int attributeI
     return PushAttributeElement(L, unit, attributeIndex, 0);
 }
 
-int VLUnitFactory::PushAttributeElement(lua_State* L, VLUnit* unit, int attributeIndex, int element)
+SAttributeEntry* VLUnitFactory::AttributeEntryOf(VLUnit* unit, int attributeIndex)
 {
     SUnitClassEntry* cls = unit ? GetClass(unit->GetClassIndex()) : nullptr;
+    if (!cls || attributeIndex < 0 || attributeIndex >= static_cast<s32>(cls->attributes.size())) return nullptr;
+    return &cls->attributes[static_cast<std::size_t>(attributeIndex)];
+}
+
+int VLUnitFactory::PushAttributeElement(lua_State* L, VLUnit* unit, int attributeIndex, int element)
+{
+    SAttributeEntry* entry = AttributeEntryOf(unit, attributeIndex);
+    return entry ? PushAttributeEntry(L, unit, entry, element) : 1;
+}
+
+int VLUnitFactory::PushAttributeEntry(lua_State* L, VLUnit* unit, SAttributeEntry* entry, int element)
+{
     IVLLua* lua = ScriptBinding();
-    if (!cls || !lua || attributeIndex < 0 || attributeIndex >= static_cast<s32>(cls->attributes.size())) return 1;
-    SAttributeEntry* entry = &cls->attributes[static_cast<std::size_t>(attributeIndex)];
+    if (!lua) return 1;
     currentElement_ = element;
     if (entry->getter) {
         std::string text;

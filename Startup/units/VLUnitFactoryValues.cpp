@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <memory>
+#include <lua.hpp>
 #include "VLAttributeLuaValue.h"
 #include "VLAttributeManipulator.h"
 #include "VLLocalManipulator.h"
@@ -416,9 +417,13 @@ void VLUnitFactory::MarkChangedAttributes()
 int VLUnitFactory::WriteAttributeElement(lua_State* L, VLUnit* unit, int attributeIndex, int element,
                                          const char* label)
 {
-    SUnitClassEntry* cls = GetClass(unit->GetClassIndex());
-    if (!cls || attributeIndex < 0 || attributeIndex >= static_cast<s32>(cls->attributes.size())) return 1;
-    SAttributeEntry* entry = &cls->attributes[static_cast<std::size_t>(attributeIndex)];
+    SAttributeEntry* entry = AttributeEntryOf(unit, attributeIndex);
+    return entry ? WriteAttributeEntry(L, unit, entry, element, label) : 1;
+}
+
+int VLUnitFactory::WriteAttributeEntry(lua_State* L, VLUnit* unit, SAttributeEntry* entry, int element,
+                                       const char* label)
+{
     currentElement_ = element;
     IVLLua* lua = ScriptBinding();
     if (!lua) return 0;
@@ -426,7 +431,7 @@ int VLUnitFactory::WriteAttributeElement(lua_State* L, VLUnit* unit, int attribu
         lua->ReportError(L, (std::string("Attribute ") + label + " is read only.").c_str());
         return 0;
     }
-    VLAttributeLuaValue::ReportNotNumber(lua, L, entry, label);
+    if (lua_type(L, 3) != LUA_TNUMBER) VLAttributeLuaValue::ReportNotNumber(lua, L, entry, label);
     VLMemoryOwnerScope owner(unit->GetIndexValue());
     const VLUnitWatch watch(unit);
     void* value = nullptr;

@@ -187,24 +187,27 @@ template <class F>
 void VLUnit2D::ForEachIn2DSubtree(F f)
 {
     VLUnitFactory* factory = VLUnitFactory::Instance();
-    std::vector<VLUnit2D*> pending{this};
+    // The units still to visit; it takes no memory while no unit has a child,
+    // as most units have none.
+    std::vector<VLUnit2D*> pending;
     const u32 walk = ++s_walk;
     walkMark_ = walk;
     const int bound = factory ? factory->Units().Count() : 1;
-    for (int steps = 0; !pending.empty() && steps <= bound; ++steps) {
-        VLUnit2D* unit = pending.back();
-        pending.pop_back();
-        if (unit->IsClosed()) continue;
-        f(unit);
-        if (!factory) continue;
-        const std::vector<IVLUnitRef*>& refs = unit->GetChildren()->refs;
-        for (auto ref = refs.rbegin(); ref != refs.rend(); ++ref) {
-            VLUnit2D* child = Unit2DAt(factory, (*ref)->GetTargetIndex());
-            // Parents may form a loop in such a file: each unit is visited once.
-            if (!child || child->walkMark_ == walk || child->Parent2D() != unit) continue;
-            child->walkMark_ = walk;
-            pending.push_back(child);
+    VLUnit2D* unit = this;
+    for (int steps = 0; unit && steps <= bound; ++steps) {
+        if (!unit->IsClosed()) {
+            f(unit);
+            const std::vector<IVLUnitRef*>& refs = unit->GetChildren()->refs;
+            for (auto ref = refs.rbegin(); factory && ref != refs.rend(); ++ref) {
+                VLUnit2D* child = Unit2DAt(factory, (*ref)->GetTargetIndex());
+                // Parents may form a loop in such a file: each unit is visited once.
+                if (!child || child->walkMark_ == walk || child->Parent2D() != unit) continue;
+                child->walkMark_ = walk;
+                pending.push_back(child);
+            }
         }
+        unit = pending.empty() ? nullptr : pending.back();
+        if (unit) pending.pop_back();
     }
 }
 
@@ -219,6 +222,8 @@ int VLUnit2D::PlaceSubtree(PlaceStep place, PlaceState state)
     const auto before = state(this);
     place(this);
     if (switches_ > 0 && state(this) == before) return 0;
+    // A unit without children has no subtree to follow it.
+    if (GetChildren()->refs.empty()) return 0;
     ForEachIn2DSubtree([&](VLUnit2D* unit) {
         if (unit != this) place(unit);
     });

@@ -206,4 +206,41 @@ TEST_F(ClassScriptTest, ANameLookedUpBeforeItsDeclarationReachesTheAttributeAfte
     EXPECT_TRUE(s_reports.empty());
 }
 
+// The attributes self reaches are kept resolved per class, down to their
+// entries: a call that declares classes and attributes between two accesses
+// of self reads and writes the attributes as they stand after, in the same
+// call and in the next one.
+TEST_F(ClassScriptTest, SelfReachesItsAttributesAcrossDeclarationsInTheSameCall)
+{
+    WriteFile("walker.lua", "VLLua.LoadLibrary('base'); VLLua.LoadLibrary('string')\n"
+                            "VLLua.LoadLibrary('VLUnitFactory'); F = VLUnitFactory\n"
+                            "calls = 0\n"
+                            "function OnUpdate(dt)\n"
+                            "  calls = calls + 1\n"
+                            "  self.Step = self.Step + 1\n"
+                            "  for i = 1, 40 do F.RegisterClass('Extra' .. calls .. '_' .. i, 'Unit', '0') end\n"
+                            "  local name = 'Mark' .. calls\n"
+                            "  F.RegisterAttribute(F.GetClass('Walker') + 1, name, 1, string.format('%08X', 0xBD00 + calls))\n"
+                            "  self[name] = self.Step * 10\n"
+                            "  self.Step = self.Step + 1\n"
+                            "  seen = self.Step .. ' ' .. self[name] .. ' ' .. self.Name\n"
+                            "end\n");
+    const int walker = DeclareClass("Walker", 0x00112233445599ull, -1, true, "walker.lua");
+    ASSERT_EQ(factory->FindClassByName("Walker"), walker);
+    factory->CreateAllClassSharedStates();
+    lua_State* shared = nullptr;
+    ASSERT_EQ(factory->GetClassData(walker, &shared), 0);
+    ASSERT_EQ(Run(shared, "F.RegisterAttribute(F.GetClass('Walker') + 1, 'Step', 1, '0000BD00')"), "");
+    vlx::VLUnit* unit = MakeUnit("Walker1", std::string(), walker);
+    ASSERT_TRUE(unit);
+    unit->Update(0.1f);
+    EXPECT_EQ(Eval(shared, "seen"), "2 10 Walker1");
+    unit->Update(0.1f);
+    EXPECT_EQ(Eval(shared, "seen"), "4 30 Walker1");
+    EXPECT_EQ(Text(unit, "Step"), "4");
+    EXPECT_EQ(Text(unit, "Mark1"), "10");
+    EXPECT_EQ(Text(unit, "Mark2"), "30");
+    EXPECT_TRUE(s_reports.empty());
+}
+
 } // namespace

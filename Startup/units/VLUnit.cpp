@@ -932,6 +932,7 @@ int VLUnit::ReParent(int newParentIndex, int oldParentIndex, bool useGiven)
             }
         }
     }
+    OnReparented();
     if (newParent && !named && !topped) {
         factory->RebuildRootsAfterAdopting(this);
     } else {

@@ -18,7 +18,6 @@
 #include <gtest/gtest.h>
 #include <fnmatch.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -57,11 +56,6 @@ const char* const kRelations[] = {"MeshTextureSprite", "DecalTextureSprite", "La
 const char* const kSteps[] = {"Close",         "SwitchOffAndOn", "MoveToAnotherParent", "Copy",
                               "CommitAnother", "SetByName",      "UnloadItsFile",       "ReloadTheProject",
                               "DeclareAnAttribute"};
-
-// Rows that fail for a cause mended elsewhere (patterns of row names), with that cause.
-const std::map<std::string, std::string> kKnownFailures = {
-    {"MeshTextureSprite.ReloadTheProject.*", "open: a reloaded mesh wears its Textures under a TextureSprite without texture"},
-};
 
 // The driver, in the script of the project's unit Pulse. Each end is a unit
 // of the end's class, saved with its file, under RowHome; for the rows that
@@ -212,8 +206,11 @@ R.Fog = {
   A = {'Mesh', function(u) Mesh(u, 0); u.Position_Z = 20 end},
   B = {'Fog', function(u) u.FogColor = 0xFF8080FF; u.FogStart = 2; u.FogEnd = 30 end},
 }
+-- A follower whose mesh goes keeps the place the node last gave it, which
+-- none of its attributes holds: its own place is the node's (0.5 above the
+-- mesh's origin), so that a fresh project without the mesh shows it there too.
 R.FollowsMeshNode = {
-  A = {'Mesh', function(u) Mesh(u, 0); u.Scale_X = 0.3; u.Scale_Y = 0.3; u.Scale_Z = 0.3 end},
+  A = {'Mesh', function(u) Mesh(u, 2); u.Position_Y = 0.5; u.Scale_X = 0.3; u.Scale_Y = 0.3; u.Scale_Z = 0.3 end},
   B = {'Mesh', function(u) Mesh(u, 2); u.Mesh = 'meshes\\shadowed.vlmesh' end},
   unsaved = true,
   join = function(a, b) a.AttachToMesh(b, 'Tip') end,
@@ -461,6 +458,10 @@ public:
         if (run_.step == "ReloadTheProject") {
             if (core_->SaveFile("main.vlx", 0, 1) != 0) return std::string("the project was not saved");
             core_->RequestReload();
+            Frames(1);
+            // A reload leaves the game stopped until the window is activated again.
+            core_->SetActivation(2);
+            core_->SetActivation(1);
         } else if (run_.step == "SetByName") {
             vlx::IVLUnit* unit = nullptr;
             vlx::VLUnitFactory::Instance()->FindUnit(("Row" + run_.end).c_str(), nullptr, &unit);
@@ -637,17 +638,8 @@ TEST_P(RelationsTableTest, EachStepOnEitherEndLeavesWhatAFreshProjectShows)
     ASSERT_NE(plain.text.find("RowB enabled="), std::string::npos) << plain.text;
     ASSERT_EQ(plain.text.find("RELATION"), std::string::npos) << plain.text;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const std::string& name = names[i];
         const std::string difference = Difference(observed[rows[i].first], observed[rows[i].second]);
-        const auto known = std::find_if(kKnownFailures.begin(), kKnownFailures.end(), [&name](const auto& entry) {
-            return fnmatch(entry.first.c_str(), name.c_str(), 0) == 0;
-        });
-        if (known != kKnownFailures.end()) {
-            std::printf("[ known    ] %s (%s)%s\n", name.c_str(), known->second.c_str(),
-                        difference.empty() ? ": passes now" : "");
-            continue;
-        }
-        if (!difference.empty()) ADD_FAILURE() << name << "\n" << difference;
+        if (!difference.empty()) ADD_FAILURE() << names[i] << "\n" << difference;
     }
 }
 

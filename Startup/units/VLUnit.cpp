@@ -997,6 +997,7 @@ int VLUnit::ReParent(int newParentIndex, int oldParentIndex, bool useGiven)
             }
         }
     }
+    OnReparented();
     if (newParent && !named && !topped) {
         factory->RebuildRootsAfterAdopting(this);
     } else if (!newParent && linkers_.Empty()) {

@@ -106,6 +106,9 @@ public:
     virtual int OnScriptChanged();
     virtual int OnChildrenChanged(VLUnitRefArray* newChildren, int mode);
     virtual int OnParentChanged(IVLUnitRef** newParent, int mode);
+    // The unit hangs below another parent, or none, by whichever way it was
+    // moved: a unit placed from its parent's place is placed again.
+    virtual void OnReparented() {}
     virtual int OnNameChanged(std::string* newName, int mode);
     virtual int PrepareArrayAttributes() { return 0; }
     virtual ~VLUnit();

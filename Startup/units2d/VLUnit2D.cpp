@@ -382,11 +382,16 @@ int VLUnit2D::RefreshPosition()
 int VLUnit2D::OnParentChanged(IVLUnitRef** newParent, int mode)
 {
     const int result = VLUnit::OnParentChanged(newParent, mode);
+    OnReparented();
+    return result;
+}
+
+void VLUnit2D::OnReparented()
+{
     OnPositionChanged();
     UpdateAbsoluteRotation();
     UpdateAbsoluteScale();
     UpdateAbsoluteWindow();
-    return result;
 }
 
 // Units that join or leave through the parent's Children list change parent

@@ -59,6 +59,7 @@ public:
 
     // VLUnit
     int OnParentChanged(IVLUnitRef** newParent, int mode) override;
+    void OnReparented() override;
     int OnChildrenChanged(VLUnitRefArray* newChildren, int mode) override;
     void StartSwitch() override;
     int EndSwitch(bool becameActive, int result) override;

@@ -139,6 +139,33 @@ TEST_F(PlacementTest, OnlyA2DParentPlacesItsChild)
     }
 }
 
+// A copy of a child takes its source's parent, and its place below it, be
+// it a unit of the run or one saved with the file.
+TEST_F(PlacementTest, ACopyOfAChildIsPlacedBelowItsParent)
+{
+    for (const bool runTime : {true, false}) {
+        SCOPED_TRACE(runTime ? "run-time copy" : "permanent copy");
+        VLUnit2D* parent = Make(unit2DClass, "P");
+        const s32 at[2] = {100, 200};
+        parent->SetPosition(at);
+        VLUnit2D* child = Make(unit2DClass, "C");
+        const s32 position[2] = {5, 7};
+        child->SetPosition(position);
+        SetParent(child, parent);
+        ASSERT_EQ(Pos(child), "105,207");
+        factory->TakeUnitImage(child, true, nullptr);
+        vlx::VLUnit* copy = nullptr;
+        ASSERT_EQ(factory->CopyUnitInternal(child, &copy, runTime), 0);
+        VLUnit2D* copy2D = dynamic_cast<VLUnit2D*>(copy);
+        ASSERT_NE(copy2D, nullptr);
+        EXPECT_EQ(copy2D->GetParent(), parent->GetIndex());
+        EXPECT_EQ(Pos(copy2D), "105,207");
+        copy->Release();
+        child->Release();
+        parent->Release();
+    }
+}
+
 // A unit cannot be its own parent or child, whichever way it is asked (the
 // unit layer refuses it): it stays a root, placed from its own position
 // alone, rather than adding its own place to itself without end.

@@ -171,6 +171,7 @@ int VLUnit3D::AttachToMesh(IVLUnknown* mesh, const std::string& name)
     if (joint == -1) return 4;
     attachedJoint_ = joint;
     attachedMesh_ = unit->GetIndex();
+    attachedGeneration_ = VLUnit::Of(unit)->Generation();
     SetUpdateEveryFrame();
     return 0;
 }
@@ -179,9 +180,8 @@ int VLUnit3D::AttachToMesh(IVLUnknown* mesh, const std::string& name)
 // was loaded since) is refused by the mesh, and the frame is skipped.
 void VLUnit3D::FollowJoint()
 {
-    VLUnitFactory* factory = VLUnitFactory::Instance();
-    if (attachedMesh_ == -1 || !object_ || !factory || !factory->IsUnitIndexValid(attachedMesh_)) return;
-    VLUnit* unit = factory->GetUnitObject(attachedMesh_);
+    if (!object_) return;
+    VLUnit* unit = AttachedMeshUnit();
     IVLMesh* mesh = unit ? QueryInterfaceT<IVLMesh>(unit) : nullptr;
     if (!mesh) return;
     VLTransform joint, bind;
@@ -215,10 +215,19 @@ int VLUnit3D::DetachFromMesh()
     return 0;
 }
 
-IVLUnitMesh* VLUnit3D::GetAttachedMesh()
+// The mesh the unit follows: the one it was attached to, not another unit
+// made since in the slot a closed mesh left.
+VLUnit* VLUnit3D::AttachedMeshUnit() const
 {
     VLUnitFactory* factory = VLUnitFactory::Instance();
-    VLUnit* mesh = factory && attachedMesh_ != -1 ? factory->GetUnitObject(attachedMesh_) : nullptr;
+    if (attachedMesh_ == -1 || !factory || !factory->IsUnitIndexValid(attachedMesh_)) return nullptr;
+    VLUnit* unit = factory->GetUnitObject(attachedMesh_);
+    return unit && unit->Generation() == attachedGeneration_ ? unit : nullptr;
+}
+
+IVLUnitMesh* VLUnit3D::GetAttachedMesh()
+{
+    VLUnit* mesh = AttachedMeshUnit();
     void* face = nullptr;
     const u64 id = VLID_IVLUnitMesh;
     if (!mesh || mesh->QueryInterface(&id, &face) != 0) return nullptr;

@@ -84,11 +84,13 @@ private:
     template <class Push>
     int PushToObject(Push push);
     void FollowJoint();
+    VLUnit* AttachedMeshUnit() const;
 
     IVLObject3D* object_ = nullptr;
     IVLUnknownRef* objectRef_ = nullptr;
     s32 attachedMesh_ = -1;
     s32 attachedJoint_ = 0;
+    u64 attachedGeneration_ = 0;
     bool pushEnabled_ = true;
     bool pulling_ = false;
 };

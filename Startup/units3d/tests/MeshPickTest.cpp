@@ -154,6 +154,35 @@ TEST_F(MeshPickTest, AttachedUnitsFollowTheJointWhileTheirAttributesStay)
     EXPECT_NEAR(light->position.x, 2.0f, 1e-4f);
 }
 
+// A closed mesh's slot taken by a new mesh: the follower does not follow the newcomer.
+TEST_F(MeshPickTest, AFollowerOfAClosedMeshFollowsNoMeshMadeInItsSlot)
+{
+    vlx::VLUnitMesh* mesh = MakeMesh("M", {"bend.vlanim"});
+    vlx::VLUnitLight* lamp = Make3D<vlx::VLUnitLight>("Light", "L");
+    ASSERT_NE(lamp->DeviceLight(), nullptr);
+    RecordingLight* light = meshDevice.lights.back();
+    ASSERT_EQ(lamp->AttachToMesh(static_cast<vlx::VLUnit*>(mesh), "Tip"), 0);
+    Frame(0.25f);
+    EXPECT_NEAR(light->position.y, 0.5f, 1e-4f);
+    const int slot = mesh->GetIndex();
+    mesh->ReleaseTableReference();
+    // The unit table reuses a slot only once it holds enough units.
+    for (int i = 0; i < 40; ++i) Make3D("Node3D", "Filler" + std::to_string(i));
+    vlx::VLUnitMesh* newcomer = nullptr;
+    for (int i = 0; i < 200 && !newcomer; ++i) {
+        vlx::VLUnitMesh* made = MakeMesh("N" + std::to_string(i), {"bend.vlanim"});
+        if (made->GetIndex() == slot) newcomer = made;
+        else made->ReleaseTableReference();
+    }
+    ASSERT_NE(newcomer, nullptr);
+    const VLVector3 away{5, 0, 0};
+    newcomer->SetPosition(&away);
+    Frame(0.25f);
+    EXPECT_EQ(lamp->GetAttachedMesh(), nullptr);
+    EXPECT_NEAR(light->position.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(light->position.y, 0.5f, 1e-4f);
+}
+
 TEST_F(MeshPickTest, ScriptAttachReportsAnUnknownNode)
 {
     vlx::VLUnitMesh* mesh = MakeMesh("M");

@@ -980,6 +980,7 @@ int VLUnit::ReParent(int newParentIndex, int oldParentIndex, bool useGiven)
         newParent->ParentRef()->SetTargetIndex(-1);
         newParent->SetParentActive(true);
         topped.emplace(newParent);
+        newParent->OnReparented();
     }
     if (VLUnit* oldParent = factory->GetUnitObject(oldParentIndex)) oldParent->RemoveChild(index_);
     parentRef_->SetTargetIndex(newParentIndex);

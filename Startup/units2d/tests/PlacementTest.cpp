@@ -166,6 +166,26 @@ TEST_F(PlacementTest, ACopyOfAChildIsPlacedBelowItsParent)
     }
 }
 
+// A unit moved below its own child: the child, lifted to the top, is placed
+// from no parent, and the unit from the child where it now stands.
+TEST_F(PlacementTest, AChildLiftedToTheTopByItsParentMovingBelowItIsPlacedFromTheTop)
+{
+    VLUnit2D* parent = Make(unit2DClass, "P");
+    const s32 at[2] = {100, 200};
+    parent->SetPosition(at);
+    VLUnit2D* child = Make(unit2DClass, "C");
+    const s32 position[2] = {5, 7};
+    child->SetPosition(position);
+    SetParent(child, parent);
+    ASSERT_EQ(Pos(child), "105,207");
+    SetParent(parent, child);
+    EXPECT_EQ(child->GetParent(), -1);
+    EXPECT_EQ(Pos(child), "5,7");
+    EXPECT_EQ(Pos(parent), "105,207");
+    parent->Release();
+    child->Release();
+}
+
 // A unit cannot be its own parent or child, whichever way it is asked (the
 // unit layer refuses it): it stays a root, placed from its own position
 // alone, rather than adding its own place to itself without end.

@@ -16,6 +16,16 @@ using vlx::VLUnit2D;
 
 class PlacementTest : public Units2DFixture {
 protected:
+    // The parent at (100, 200), the child at (5, 7) below it.
+    void PlaceBelow(VLUnit2D* child, VLUnit2D* parent)
+    {
+        const s32 at[2] = {100, 200};
+        parent->SetPosition(at);
+        const s32 position[2] = {5, 7};
+        child->SetPosition(position);
+        SetParent(child, parent);
+        ASSERT_EQ(Pos(child), "105,207");
+    }
     std::string Pos(const VLUnit2D* unit)
     {
         return std::to_string(unit->AbsolutePosition()[0]) + "," + std::to_string(unit->AbsolutePosition()[1]);
@@ -146,13 +156,8 @@ TEST_F(PlacementTest, ACopyOfAChildIsPlacedBelowItsParent)
     for (const bool runTime : {true, false}) {
         SCOPED_TRACE(runTime ? "run-time copy" : "permanent copy");
         VLUnit2D* parent = Make(unit2DClass, "P");
-        const s32 at[2] = {100, 200};
-        parent->SetPosition(at);
         VLUnit2D* child = Make(unit2DClass, "C");
-        const s32 position[2] = {5, 7};
-        child->SetPosition(position);
-        SetParent(child, parent);
-        ASSERT_EQ(Pos(child), "105,207");
+        ASSERT_NO_FATAL_FAILURE(PlaceBelow(child, parent));
         factory->TakeUnitImage(child, true, nullptr);
         vlx::VLUnit* copy = nullptr;
         ASSERT_EQ(factory->CopyUnitInternal(child, &copy, runTime), 0);
@@ -171,13 +176,8 @@ TEST_F(PlacementTest, ACopyOfAChildIsPlacedBelowItsParent)
 TEST_F(PlacementTest, AChildLiftedToTheTopByItsParentMovingBelowItIsPlacedFromTheTop)
 {
     VLUnit2D* parent = Make(unit2DClass, "P");
-    const s32 at[2] = {100, 200};
-    parent->SetPosition(at);
     VLUnit2D* child = Make(unit2DClass, "C");
-    const s32 position[2] = {5, 7};
-    child->SetPosition(position);
-    SetParent(child, parent);
-    ASSERT_EQ(Pos(child), "105,207");
+    ASSERT_NO_FATAL_FAILURE(PlaceBelow(child, parent));
     SetParent(parent, child);
     EXPECT_EQ(child->GetParent(), -1);
     EXPECT_EQ(Pos(child), "5,7");

@@ -288,6 +288,11 @@ double LeaveOneParent(const fs::path& bin, int n)
     return TimeStepOverMadeUnits(bin, n, true, "Leave", "made[i].Parent = nil");
 }
 
+double LeaveOneParentLastFirst(const fs::path& bin, int n)
+{
+    return TimeStepOverMadeUnits(bin, n, true, "Leave", "made[#made + 1 - i].Parent = nil");
+}
+
 double LongScript(const fs::path& bin, int n)
 {
     Host host(bin);
@@ -315,9 +320,10 @@ const Workload kWorkloads[] = {
     {"find", "GetUnit by name, N units, N times", 2000, false, &FindUnitsByName},
     {"create", "CreateUnit N times from a main chunk", 5000, false, &MakeUnitsFromScript},
     {"close", "CloseUnit of N units from a script", 5000, false, &CloseUnitsFromScript},
-    {"close-children", "CloseUnit of N children of one unit, first first", 1000, false, &CloseChildrenFromScript},
-    {"join", "N units' Parent set to one unit", 1000, false, &JoinOneParent},
-    {"leave", "N children leave one unit, first first", 1000, false, &LeaveOneParent},
+    {"close-children", "CloseUnit of N children of one unit, first first", 5000, false, &CloseChildrenFromScript},
+    {"join", "N units' Parent set to one unit", 5000, false, &JoinOneParent},
+    {"leave", "N children leave one unit, first first", 5000, false, &LeaveOneParent},
+    {"leave-last", "N children leave one unit, last first", 5000, false, &LeaveOneParentLastFirst},
     {"script", "main chunk of N lines", 10000, false, &LongScript},
 };
 

@@ -5,9 +5,9 @@
 // a position past their place, which Remove finds them from.
 #include <algorithm>
 #include <climits>
-#include <vector>
 #include "IVLUnitRef.h"
 #include "VLPrefetch.h"
+#include "VLUnitRefList.h"
 
 namespace vlx {
 
@@ -46,7 +46,7 @@ public:
     {
         if (index < 0 || index >= Count()) return;
         IVLUnitRef* removed = refs[index];
-        refs.erase(refs.begin() + index);
+        refs.erase(static_cast<std::size_t>(index));
         if (index < Count()) staleFrom_ = std::min(staleFrom_, index);
         removed->SetArray(nullptr, 0);
         removed->Release();
@@ -97,7 +97,7 @@ public:
 
     IVLUnitRef* At(int index) const { return refs[index]; }
 
-    std::vector<IVLUnitRef*> refs;
+    VLUnitRefList refs;
     IVLUnit* owner = nullptr;
     u64 attributeUid = 0;
 

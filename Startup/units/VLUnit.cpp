@@ -748,7 +748,7 @@ int VLUnit::Close()
     // The references leave the array together, released below with the
     // rest: each closing child would otherwise take its own out of the
     // front of the array, shifting all the others each time.
-    std::vector<IVLUnitRef*> childRefs;
+    VLUnitRefList childRefs;
     childRefs.swap(children_.refs);
     for (IVLUnitRef* ref : childRefs) ref->SetArray(nullptr, 0);
     // Children past the depth limit stay in the table: a full unload
@@ -1012,9 +1012,12 @@ int VLUnit::ReParent(int newParentIndex, int oldParentIndex, bool useGiven)
     return 0;
 }
 
+// Searched from both ends at once: children leaving last to first are found
+// as soon as those leaving first to last.
 int VLUnit::RemoveChild(int unitIndex)
 {
-    for (int i = 0; i < children_.Count(); ++i) {
+    for (int front = 0, back = children_.Count() - 1; front <= back; ++front, --back) {
+        const int i = children_.At(front)->GetTargetIndex() == unitIndex ? front : back;
         if (children_.At(i)->GetTargetIndex() != unitIndex) continue;
         VLUnitFactory* factory = Factory();
         VLUnit* child = factory->GetUnitObject(unitIndex);

@@ -197,7 +197,7 @@ void VLUnit2D::ForEachIn2DSubtree(F f)
     for (int steps = 0; unit && steps <= bound; ++steps) {
         if (!unit->IsClosed()) {
             f(unit);
-            const std::vector<IVLUnitRef*>& refs = unit->GetChildren()->refs;
+            const VLUnitRefList& refs = unit->GetChildren()->refs;
             for (auto ref = refs.rbegin(); factory && ref != refs.rend(); ++ref) {
                 VLUnit2D* child = Unit2DAt(factory, (*ref)->GetTargetIndex());
                 // Parents may form a loop in such a file: each unit is visited once.

@@ -141,6 +141,39 @@ TEST_F(UnitRefTest, ElementsLeaveALongArrayInAnyOrderWithoutRenumberingTheOthers
     }
 }
 
+// An array used as a queue: elements join at the back while the oldest
+// leave from the front, and the room the leavers freed is used again.
+TEST_F(UnitRefTest, ElementsJoiningWhileTheOldestLeaveKeepTheirOrder)
+{
+    constexpr int kCount = 300;
+    std::vector<CountedElement> elements;
+    elements.reserve(kCount);
+    for (int i = 0; i < kCount; ++i) elements.emplace_back(i);
+    VLUnitRefArray array;
+    std::vector<int> left;
+    int oldest = 0;
+    for (int i = 0; i < kCount; ++i) {
+        array.Add(&elements[i]);
+        left.push_back(i);
+        // Two join for each one that leaves, so the queue grows as it turns over.
+        if (i % 2 == 1) {
+            elements[oldest].Leave();
+            ASSERT_FALSE(elements[oldest].InArray());
+            left.erase(left.begin());
+            ++oldest;
+        }
+        ASSERT_EQ(Positions(array), left);
+    }
+    while (oldest < kCount) {
+        elements[oldest++].Leave();
+        left.erase(left.begin());
+        ASSERT_EQ(Positions(array), left);
+    }
+    array.Add(&elements[0]);
+    EXPECT_EQ(Positions(array), std::vector<int>{0});
+    elements[0].Leave();
+}
+
 TEST_F(UnitRefTest, ClosingATargetCutsArrayElementsAndClearsSingleReferences)
 {
     std::vector<std::string> events;

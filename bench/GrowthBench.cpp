@@ -293,6 +293,11 @@ double LeaveOneParentLastFirst(const fs::path& bin, int n)
     return TimeStepOverMadeUnits(bin, n, true, "Leave", "made[#made + 1 - i].Parent = nil");
 }
 
+double FillChildrenList(const fs::path& bin, int n)
+{
+    return TimeStepOverMadeUnits(bin, n, false, "Fill", "p.Children[i - 1] = made[i]");
+}
+
 double LongScript(const fs::path& bin, int n)
 {
     Host host(bin);
@@ -324,6 +329,7 @@ const Workload kWorkloads[] = {
     {"join", "N units' Parent set to one unit", 5000, false, &JoinOneParent},
     {"leave", "N children leave one unit, first first", 5000, false, &LeaveOneParent},
     {"leave-last", "N children leave one unit, last first", 5000, false, &LeaveOneParentLastFirst},
+    {"children-list", "Children element i set to unit i, N units", 500, false, &FillChildrenList},
     {"script", "main chunk of N lines", 10000, false, &LongScript},
 };
 

@@ -298,6 +298,11 @@ double FillChildrenList(const fs::path& bin, int n)
     return TimeStepOverMadeUnits(bin, n, false, "Fill", "p.Children[i - 1] = made[i]");
 }
 
+double PairUpByChildren(const fs::path& bin, int n)
+{
+    return TimeStepOverMadeUnits(bin, n, false, "Pair", "if i % 2 == 1 then made[i].Children[0] = made[i + 1] end");
+}
+
 double LongScript(const fs::path& bin, int n)
 {
     Host host(bin);
@@ -330,6 +335,7 @@ const Workload kWorkloads[] = {
     {"leave", "N children leave one unit, first first", 5000, false, &LeaveOneParent},
     {"leave-last", "N children leave one unit, last first", 5000, false, &LeaveOneParentLastFirst},
     {"children-list", "Children element i set to unit i, N units", 500, false, &FillChildrenList},
+    {"children-pairs", "Children element 0 set on N / 2 units", 2000, false, &PairUpByChildren},
     {"script", "main chunk of N lines", 10000, false, &LongScript},
 };
 

@@ -26,6 +26,18 @@ public:
     // Removes one linker and hands it out; null when the set is empty.
     IVLLinker* Take();
     bool Empty() const { return size_ == 0; }
+    // Calls f with each linker, in no order; f must not change the set.
+    template <class F>
+    void ForEach(F f) const
+    {
+        if (!InTable()) {
+            for (std::uint32_t i = 0; i < size_; ++i) f(inline_[i]);
+            return;
+        }
+        for (std::uint32_t i = 0; i < capacity_; ++i) {
+            if (table_[i]) f(table_[i]);
+        }
+    }
     std::size_t Size() const { return size_; }
     // The slots of the table; 0 while the linkers are kept in place.
     std::size_t TableCapacity() const { return capacity_; }

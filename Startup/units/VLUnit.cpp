@@ -1046,6 +1046,19 @@ int VLUnit::RemoveDescendant(int unitIndex)
     return VL_NOTFOUND;
 }
 
+int VLUnit::CountListingParents(VLUnit** lister) const
+{
+    int count = 0;
+    *lister = nullptr;
+    linkers_.ForEach([&](IVLLinker* linker) {
+        auto* ref = dynamic_cast<VLUnitRef*>(linker);
+        VLUnit* parent = ref ? ref->ListingParent() : nullptr;
+        if (!parent || count == 2) return;
+        if (count++ == 0) *lister = parent;
+    });
+    return count;
+}
+
 int VLUnit::OnParentChanged(IVLUnitRef** newParent, int)
 {
     VLUnitFactory* factory = Factory();
@@ -1114,7 +1127,15 @@ int VLUnit::OnChildrenChanged(VLUnitRefArray* newChildren, int)
         child->SetParentActive(true);
         child->UpdateActive();
     }
-    factory->RebuildRoots();
+    // Only the units of the two lists, and this unit, may have changed parent.
+    std::vector<VLUnit*> touched{this};
+    for (s32 childIndex : ChildIndexes()) {
+        if (VLUnit* child = factory->GetUnitObject(childIndex)) touched.push_back(child);
+    }
+    for (const auto& [child, watch] : former) {
+        if (watch.IsOpen()) touched.push_back(child);
+    }
+    factory->RebuildRootsAfterListing(touched);
     factory->hierarchyGuard = false;
     return 0;
 }

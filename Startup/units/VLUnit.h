@@ -275,6 +275,9 @@ public:
     // 4 when no child points at that unit.
     int RemoveChild(int unitIndex);
     int RemoveDescendant(int unitIndex);
+    // How many units' Children lists name this unit, counted up to two; the
+    // first found is put in *lister.
+    int CountListingParents(VLUnit** lister) const;
     bool ShouldRender(bool* visible);
     // The index of the unit's Layer unit, -1 when it has none.
     int LayerIndex() const;

@@ -526,15 +526,44 @@ void VLUnitFactory::RebuildRootsAfterAdopting(VLUnit* unit)
     unit->SetRootSlot(-1);
 }
 
-// The roots nearest the unit in unit-table order are looked for on both
-// sides at once, so that children leaving one by one, from either end of a
-// long list, each find their place in a step.
 void VLUnitFactory::RebuildRootsAfterLeaving(VLUnit* unit)
 {
     if (rootsSuppressed_ || !rootsInTableOrder_ || unit->RootSlot() != -1) {
         RebuildRoots();
         return;
     }
+    JoinRootsInOrder(unit);
+}
+
+void VLUnitFactory::RebuildRootsAfterListing(const std::vector<VLUnit*>& touched)
+{
+    if (rootsSuppressed_ || !rootsInTableOrder_) {
+        RebuildRoots();
+        return;
+    }
+    for (VLUnit* unit : touched) {
+        VLUnit* lister = nullptr;
+        const int listers = unit->CountListingParents(&lister);
+        if (unit->IsClosing() || listers > 1 || unit->GetParent() != (lister ? lister->GetIndex() : -1)) {
+            RebuildRoots();
+            return;
+        }
+    }
+    for (VLUnit* unit : touched) {
+        if (unit->GetParent() == -1 && unit->RootSlot() == -1) {
+            JoinRootsInOrder(unit);
+        } else if (unit->GetParent() != -1 && unit->RootSlot() != -1) {
+            roots_.Remove(unit->RootSlot());
+            unit->SetRootSlot(-1);
+        }
+    }
+}
+
+// The roots nearest the unit in unit-table order are looked for on both
+// sides at once, so that children leaving one by one, from either end of a
+// long list, each find their place in a step.
+void VLUnitFactory::JoinRootsInOrder(VLUnit* unit)
+{
     s32 before = units_.PrevOf(unit->GetIndex());
     s32 after = units_.NextOf(unit->GetIndex());
     s32 root = -1;

@@ -144,6 +144,11 @@ public:
     // the root table holds what a rebuild would make of it, the unit only
     // joins it, at its place in unit-table order.
     void RebuildRootsAfterLeaving(VLUnit* unit);
+    // The rebuild after Children lists changed that name only the given
+    // units: while the root table holds what a rebuild would make of it and
+    // each of them is named by one list at most, the one that is its parent,
+    // each only joins or leaves the root table.
+    void RebuildRootsAfterListing(const std::vector<VLUnit*>& touched);
     void RebuildRoots();
     // How many times the root table was rebuilt from the whole unit table.
     std::size_t RootRebuildCount() const { return rootRebuilds_; }
@@ -300,6 +305,9 @@ public:
     void CheckHierarchy(int fromIndex);
 
 private:
+    // Puts a unit that has no root slot into the root table at its place in
+    // unit-table order.
+    void JoinRootsInOrder(VLUnit* unit);
     // A unit of the class, created, started and imaged; null when a script closed it while it started.
     int CreateStartedUnit(int classIndex, u32 stateBits, VLUnit** out);
     // Runs the scripts the unit's own state is made of, until one closes the unit.

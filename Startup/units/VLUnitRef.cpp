@@ -40,6 +40,13 @@ IVLUnit* VLUnitRef::GetOwner()
     return owner_;
 }
 
+VLUnit* VLUnitRef::ListingParent()
+{
+    if (attributeUid_ != VLUnit::kChildrenUid || !array_) return nullptr;
+    VLUnit* unit = VLUnit::Of(GetOwner());
+    return unit && array_ == unit->GetChildren() ? unit : nullptr;
+}
+
 int VLUnitRef::Release()
 {
     if (refCount_ == 0) return 0;

@@ -39,6 +39,9 @@ public:
     // Registers with the current target when not linked yet.
     void LinkTarget();
     bool IsLinked() const { return linked_; }
+    // The unit whose Children list holds this reference; null for a
+    // reference of any other attribute, or of a list that is not a unit's own.
+    VLUnit* ListingParent();
     // The UID of a pending reference resolved after a load, without linking.
     void SetTargetUid(u64 uid) { targetUid_ = uid; }
     // Another target index for a pending reference, read from a file whose

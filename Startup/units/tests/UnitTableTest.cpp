@@ -391,6 +391,56 @@ TEST_F(UnitTableTest, ChildrenLeavingTheirParentJoinTheRootsInPlaceWithoutARebui
     EXPECT_EQ(roots(), parentless());
 }
 
+// Children lists written whole, which take units from the top, give them
+// back, take them from another parent and put a unit below its own child,
+// leave the root table and every parent as a rebuild from the whole unit
+// table makes them, without that rebuild; a reference of another attribute
+// to a child changes nothing of that.
+TEST_F(UnitTableTest, ChildrenListsWrittenWholeChangeTheRootsWithoutARebuild)
+{
+    std::vector<VLUnit*> u;
+    for (int i = 0; i < 10; ++i) u.push_back(MakeRunTimeUnit());
+    const auto list = [&](std::initializer_list<int> members) {
+        std::string text;
+        for (int i : members) text += (text.empty() ? "" : "|") + std::to_string(u[i]->GetIndex());
+        return text;
+    };
+    const auto state = [&] {
+        std::vector<vlx::s32> seen;
+        for (vlx::s32 slot = factory->Roots().Head(); slot != -1; slot = factory->Roots().NextOf(slot))
+            seen.push_back(factory->Roots().At(slot)->GetIndex());
+        seen.push_back(-2);
+        for (VLUnit* unit : u) seen.push_back(unit->GetParent());
+        return seen;
+    };
+    Set(u[9], "Layer", std::to_string(u[4]->GetIndex()));
+    struct Step {
+        int holder;
+        std::initializer_list<int> children;
+        std::vector<int> parents;
+    };
+    const Step steps[] = {
+        {1, {2, 3, 4}, {-1, -1, 1, 1, 1, -1, -1, -1, -1, -1}},
+        {1, {3, 5}, {-1, -1, -1, 1, -1, 1, -1, -1, -1, -1}},
+        {6, {5, 7}, {-1, -1, -1, 1, -1, 6, -1, 6, -1, -1}},
+        {5, {4, 8}, {-1, -1, -1, 1, 5, 6, -1, 6, 5, -1}},
+        // Unit 6 comes below its own child 5, which leaves it for the top.
+        {5, {4, 8, 6}, {-1, -1, -1, 1, 5, -1, 5, 6, 5, -1}},
+        {1, {}, {-1, -1, -1, -1, 5, -1, 5, 6, 5, -1}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(list(step.children));
+        const std::size_t rebuilds = factory->RootRebuildCount();
+        SetChildren(u[step.holder], list(step.children));
+        EXPECT_EQ(factory->RootRebuildCount(), rebuilds);
+        for (std::size_t i = 0; i < u.size(); ++i)
+            EXPECT_EQ(u[i]->GetParent(), step.parents[i] == -1 ? -1 : u[step.parents[i]]->GetIndex()) << i;
+        const std::vector<vlx::s32> kept = state();
+        factory->RebuildRoots();
+        EXPECT_EQ(state(), kept);
+    }
+}
+
 // A lookahead yields the units ahead of a walk and stops for good at the
 // first free slot it meets, also after the table was reset.
 TEST(UnitLookaheadTest, YieldsTheUnitsAheadAndStopsWhenItsUnitLeaves)

@@ -312,6 +312,59 @@ double LongScript(const fs::path& bin, int n)
     return TimeScript(host, "Runner", code);
 }
 
+// The class table of the files of an include chain: the plain unit alone.
+const char* const kUnitClassTable =
+    "<Classes>\n"
+    "<C0 Name=\"Unit\" UID=\"003D29C14B38FBC8\" NbAttrs=\"15\" Script=\"\" ShareLua=\"0\" Parent=\"-1\"><Attr>\n"
+    "<Name UID=\"00200979E573C234\" /><Flags UID=\"000764128619D23E\" /><Enabled UID=\"00183357A5F94083\" />\n"
+    "<Children UID=\"0012DAFBE3D7BAC8\" /><Script UID=\"00062A2EB2239439\" /><Uid UID=\"005749C3F337FEA0\" />\n"
+    "<Index UID=\"0022B30F84B3ABD8\" /><Class UID=\"001F93675F28567E\" /><Parent UID=\"003DA57E889D1B5E\" />\n"
+    "<Vlx UID=\"002CDA029353EC74\" /><Layer UID=\"006AE992B5CB0A4C\" /><ParentEnabled UID=\"0011944A35A58936\" />\n"
+    "<Cameras UID=\"005BC527B3281A50\" /><EditorFolder UID=\"00358CAA279D71F6\" /><MemAllocated UID=\"0030E0A7B720769E\" />\n"
+    "</Attr></C0>\n"
+    "</Classes>\n";
+
+// d(i) alone in its file, its script including the next file under it.
+void WriteChainFile(const fs::path& path, int i)
+{
+    char uid[24];
+    std::snprintf(uid, sizeof uid, "%016llX", 0x0012340000000001ull + static_cast<unsigned long long>(i));
+    std::ofstream(path) << "<XVLXHeader ID=\"004B4D004C460046\" Version=\"65543\" />\n"
+                        << "<Units Version=\"131075\" NbUnits=\"1\" NbClasses=\"1\">\n"
+                        << kUnitClassTable << "<U0 cl=\"0\">\n<Name v=\"d" << i << "\" />\n<Children v=\"0\" />\n"
+                        << "<Script v=\"inc.lua\" />\n<Uid v=\"" << uid << "\" />\n</U0>\n</Units>\n";
+}
+
+// The main load of a file whose unit includes the next file under itself,
+// and so on N files deep: each file loads in a round of the load's includes.
+double LoadIncludeChain(const fs::path& bin, int n)
+{
+    Host host(bin);
+    if (!host.Started()) return -1;
+    const fs::path dir = host.Dir();
+    std::ofstream(dir / "inc.lua") << "function OnInit()\n"
+                                      "  VLLua.LoadLibrary('VLUnitFactory')\n"
+                                      "  VLLua.LoadLibrary('base')\n"
+                                      "  VLLua.LoadLibrary('string')\n"
+                                      "  local at = tonumber(string.sub(self.Name, 2))\n"
+                                      "  if at < " << n << " then VLUnitFactory.Include('inc' .. (at + 1) .. '.xvlx', self.Name) end\n"
+                                      "end\n";
+    WriteChainFile(dir / "main.xvlx", 0);
+    for (int i = 1; i <= n; ++i) WriteChainFile(dir / ("inc" + std::to_string(i) + ".xvlx"), i);
+    const double start = ThreadSeconds();
+    if (host.Core()->LoadProject(vlos::ToEnginePath((dir / "main.xvlx").string()), 0) != 0) return -1;
+    const double seconds = ThreadSeconds() - start;
+    vlx::IVLUnit* leaf = nullptr;
+    vlx::IVLUnit* aboveLeaf = nullptr;
+    const std::string leafName = "d" + std::to_string(n);
+    const std::string aboveName = "d" + std::to_string(n - 1);
+    if (Factory()->FindUnit(leafName.c_str(), nullptr, &leaf) != 0 || !leaf) return -1;
+    if (n > 0 && (Factory()->FindUnit(aboveName.c_str(), nullptr, &aboveLeaf) != 0 || !aboveLeaf ||
+                  leaf->GetParent() != aboveLeaf->GetIndex()))
+        return -1;
+    return seconds;
+}
+
 struct Workload {
     const char* name;
     const char* what;
@@ -337,6 +390,7 @@ const Workload kWorkloads[] = {
     {"children-list", "Children element i set to unit i, N units", 500, false, &FillChildrenList},
     {"children-pairs", "Children element 0 set on N / 2 units", 2000, false, &PairUpByChildren},
     {"script", "main chunk of N lines", 10000, false, &LongScript},
+    {"include-chain", "main load of a file including a chain of N files", 1000, true, &LoadIncludeChain},
 };
 
 const Workload* FindWorkload(const char* name)

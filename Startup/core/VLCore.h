@@ -5,6 +5,7 @@
 // stages, loads projects and runs the frame update.
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 #include "vlx/IVLCore.h"
 #include "vlx/IVLFile.h"
@@ -100,7 +101,7 @@ public:
 private:
     VLQuitState quitState_;
     struct KeptFile {
-        std::string path;
+        std::string key;
         VLFileHandle handle;
     };
 
@@ -139,7 +140,9 @@ private:
     bool profiling_ = false;
     bool needSoundDevice_ = true;
     bool scriptsBlocked_ = false;
+    // In the order opened; the keys of the paths, for their look-up.
     std::vector<KeptFile> keptFiles_;
+    std::unordered_set<std::string> keptKeys_;
     std::string projectFullName_;
     std::string projectShortName_;
 };

@@ -1,4 +1,5 @@
 // The core's project loading, saving, frame update and activation.
+#include <algorithm>
 #include <cstring>
 #include "HostCore.h"
 #include "VLCore.h"
@@ -17,16 +18,15 @@ namespace vlx {
 
 namespace {
 
-bool SamePath(const std::string& a, const std::string& b)
+// Paths are kept by a key that compares as the system's paths do here:
+// without regard to the case of ASCII letters.
+std::string PathKey(const std::string& path)
 {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
+    std::string key = path;
+    for (char& c : key) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
-    return true;
+    return key;
 }
 
 } // namespace
@@ -113,35 +113,40 @@ int VLCore::UnloadFile(int fileIndex)
     return 0;
 }
 
+// Every file a load reads stays open until the project is unloaded: a chain
+// of included files keeps many, each looked up here in a step.
 int VLCore::KeepFileOpen(const std::string& path)
 {
-    for (const KeptFile& kept : keptFiles_) {
-        if (SamePath(kept.path, path)) return 0;
-    }
+    std::string key = PathKey(path);
+    if (keptKeys_.count(key) != 0) return 0;
     IVLFile* file = FileSystem();
     VLFileHandle handle = nullptr;
-    if (file && file->Open(path, VL_FILE_READ, &handle) == 0) keptFiles_.push_back({path, handle});
+    if (!file || file->Open(path, VL_FILE_READ, &handle) != 0) return 0;
+    keptKeys_.insert(key);
+    keptFiles_.push_back({std::move(key), handle});
     return 0;
 }
 
 int VLCore::CloseKeptFile(const std::string& path)
 {
-    for (auto it = keptFiles_.begin(); it != keptFiles_.end(); ++it) {
-        if (!SamePath(it->path, path)) continue;
-        if (IVLFile* file = FileSystem()) file->Close(it->handle);
-        keptFiles_.erase(it);
-        return 0;
-    }
-    return 1;
+    const std::string key = PathKey(path);
+    if (keptKeys_.erase(key) == 0) return 1;
+    const auto kept = std::find_if(keptFiles_.begin(), keptFiles_.end(), [&](const KeptFile& k) { return k.key == key; });
+    if (IVLFile* file = FileSystem()) file->Close(kept->handle);
+    keptFiles_.erase(kept);
+    return 0;
 }
 
+// The last opened first: the system's list of open streams is searched from
+// its newest, so that many files close in a step each.
 int VLCore::CloseKeptFiles()
 {
     IVLFile* file = FileSystem();
-    for (const KeptFile& kept : keptFiles_) {
-        if (file) file->Close(kept.handle);
+    for (auto kept = keptFiles_.rbegin(); kept != keptFiles_.rend(); ++kept) {
+        if (file) file->Close(kept->handle);
     }
     keptFiles_.clear();
+    keptKeys_.clear();
     return 0;
 }
 

@@ -284,6 +284,93 @@ TEST_F(IncludeTest, AnInclusionAlreadyInTheChainIsRefused)
     }
 }
 
+// A chain of files, each file's unit including the next under itself: every
+// file loads in a round of its own, and a round settles the units it brought
+// alone. The root table is rebuilt whole as often for a chain of six files as
+// for a chain of two; the chain hangs whole below the starter and runs.
+TEST_F(IncludeTest, ARoundOfIncludesRebuildsNoRootTableOfTheUnitsBefore)
+{
+    std::vector<std::size_t> rebuilds;
+    for (int length : {2, 6}) {
+        SCOPED_TRACE(length);
+        for (int i = 1; i <= length; ++i) {
+            const std::string name = "c" + std::to_string(i);
+            const std::string next = "c" + std::to_string(i + 1);
+            VLUnit* unit = Running(name);
+            GiveScript(unit, name + ".lua",
+                       i < length ? "  VLUnitFactory.Include('" + next + ".vlx', '" + name + "')\n" : "");
+            ASSERT_EQ(core_->SaveFile(Engine(name + ".vlx"), 0, 1), 0);
+            unit->Release();
+        }
+        const std::size_t before = factory->RootRebuildCount();
+        LoadMainWhoseStarterIncludes("c1.vlx");
+        rebuilds.push_back(factory->RootRebuildCount() - before);
+        VLUnit* above = Named("Starter");
+        ASSERT_NE(above, nullptr);
+        for (int i = 1; i <= length; ++i) {
+            VLUnit* unit = Named("c" + std::to_string(i));
+            ASSERT_NE(unit, nullptr) << i;
+            EXPECT_EQ(unit->GetParent(), above->GetIndex()) << i;
+            EXPECT_TRUE(unit->IsActive()) << i;
+            above = unit;
+        }
+        factory->Release(2);
+        factory->Init(2);
+        vlx::VLSerialize::Instance()->ResetFileList();
+        vlx::VLSerialize::Instance()->GetVLXEntry(0)->directory = Engine("");
+    }
+    EXPECT_EQ(rebuilds[0], rebuilds[1]);
+}
+
+// A later round of includes leaves the units of the rounds before as they
+// run: the starter's image keeps the values it was loaded with, not those its
+// OnInit set, as after a load without includes, and a save of its file (which
+// writes images) writes the loaded ones.
+TEST_F(IncludeTest, ALaterRoundLeavesTheImagesOfTheUnitsBefore)
+{
+    LoadMainWhoseStarterRuns("  self.Name = 'Renamed'\n"
+                             "  VLUnitFactory.Include('second.vlx', 'Renamed')\n");
+    VLUnit* starter = Named("Renamed");
+    VLUnit* b = Named("B");
+    ASSERT_TRUE(starter && b);
+    EXPECT_EQ(b->GetParent(), starter->GetIndex());
+    ASSERT_EQ(core_->SaveFile(Engine("resaved.vlx"), 0, 1), 0);
+    const std::string saved = dir_.Read("resaved.vlx");
+    EXPECT_NE(saved.find("Starter"), std::string::npos);
+    EXPECT_EQ(saved.find("Renamed"), std::string::npos);
+}
+
+// In a checked load, a unit of a later round whose Children list names a unit
+// of an earlier round that has its parent already loses it, with the log line
+// naming that unit, as a check of the whole table would have it; the unit
+// keeps its parent.
+TEST_F(IncludeTest, ACheckedRoundRefusesAnEarlierUnitThatHasAParent)
+{
+    VLUnit* a = Running("A");
+    VLUnit* a2 = Running("A2");
+    const std::string children = "Children";
+    a->SetAttributeByName(&children, std::to_string(a2->GetIndex()).c_str());
+    GiveScript(a, "a.lua", "  VLUnitFactory.Include('lister.vlx')\n");
+    const vlx::u64 listed = a2->Uid();
+    ASSERT_EQ(core_->SaveFile(Engine("chained.vlx"), 0, 1), 0);
+    a->Release();
+    ASSERT_EQ(factory->Units().Count(), 0);
+    dir_.Write("lister.vlx", WholeProject({{"L", {}, 0, {listed}}}));
+
+    core_->SetEditorMode(true);
+    s_lines.clear();
+    LoadMainWhoseStarterIncludes("chained.vlx");
+    core_->SetEditorMode(false);
+    a = Named("A");
+    a2 = Named("A2");
+    VLUnit* lister = Named("L");
+    ASSERT_TRUE(a && a2 && lister);
+    EXPECT_EQ(a2->GetParent(), a->GetIndex());
+    EXPECT_EQ(lister->GetChildren()->Count(), 0);
+    EXPECT_TRUE(LogHas("Unit Unit.A2 has more than one parent, but has recovered from this error. Consider saving "
+                       "the project to fix this problem."));
+}
+
 // A unit of an included file whose OnInit closes the unit the file goes
 // under, while that unit's own script is still running the include: the
 // parent takes no more of the file, so the rest stays open where it was

@@ -974,8 +974,10 @@ int VLUnit::ReParent(int newParentIndex, int oldParentIndex, bool useGiven)
     const bool named = !linkers_.Empty();
     // The new parent leaves this unit's subtree for the top, where nothing
     // above it is switched off; it switches once this unit hangs below it.
+    // A unit no reference names has no subtree: the new parent's ancestors,
+    // however many, need not be walked.
     std::optional<VLUnitWatch> topped;
-    if (newParent && newParent->IsAncestor(index_)) {
+    if (newParent && named && newParent->IsAncestor(index_)) {
         RemoveDescendant(newParentIndex);
         newParent->ParentRef()->SetTargetIndex(-1);
         newParent->SetParentActive(true);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <unordered_map>
+#include <unordered_set>
 #include "VLAttributeManipulator.h"
 #include "VLMemoryOwnerScope.h"
 #include "VLUnit.h"
@@ -788,18 +790,80 @@ bool VLUnitFactory::EnterChildren(VLUnit* unit)
     return true;
 }
 
+// The units a round of the main load's includes appended join the root
+// table as a rebuild would place them, without a walk of the units before
+// them: while the table was in unit-table order and no appended unit lists
+// one of those, a rebuild would leave them as they are.
+void VLUnitFactory::RebuildRootsOfAppended(s32 first, bool rootsWereInOrder)
+{
+    if (rootsSuppressed_ || !rootsWereInOrder) {
+        RebuildRoots();
+        return;
+    }
+    std::unordered_set<s32> appended;
+    for (s32 slot = first; slot != -1; slot = units_.NextOf(slot)) appended.insert(slot);
+    // The parent of a unit is the first unit, in chain order, whose Children list it.
+    std::unordered_map<s32, s32> parentOf;
+    for (s32 slot = first; slot != -1; slot = units_.NextOf(slot)) {
+        VLUnitRefArray& children = *units_.At(slot)->GetChildren();
+        for (int i = 0; i < children.Count(); ++i) {
+            const s32 target = children.At(i)->GetTargetIndex();
+            if (!IsUnitIndexValid(target)) continue;
+            if (appended.count(target) == 0) {
+                RebuildRoots();
+                return;
+            }
+            parentOf.emplace(target, slot);
+        }
+    }
+    for (s32 slot = first; slot != -1; slot = units_.NextOf(slot)) {
+        VLUnit* unit = units_.At(slot);
+        const auto parent = parentOf.find(slot);
+        unit->ParentRef()->SetTargetIndex(parent == parentOf.end() ? -1 : parent->second);
+        if (parent != parentOf.end()) continue;
+        const s32 root = roots_.Allocate();
+        roots_.Set(root, unit);
+        unit->SetRootSlot(root);
+    }
+    rootsInTableOrder_ = true;
+}
+
 // A script that starts here may rebuild the root table (it makes a unit, or
 // gives one a parent), which would end a walk of the table: the roots are
 // taken as they stand first, and each one still open and still without a
 // parent at its turn starts.
 void VLUnitFactory::EnableRoots()
 {
-    enablingRoots_ = true;
     std::vector<std::pair<s32, u64>> roots;
     roots.reserve(static_cast<std::size_t>(roots_.Count()));
     for (s32 slot = roots_.Head(); slot != -1; slot = roots_.NextOf(slot)) {
         if (const VLUnit* unit = roots_.At(slot)) roots.emplace_back(unit->GetIndexValue(), unit->Generation());
     }
+    StartRoots(roots);
+}
+
+// The roots before the units a round of includes appended have started with
+// the rounds before: only a rebuild of the whole table since, which may make
+// a root of a unit that never started, leaves them anything to do. The
+// appended roots are in root-table order as in unit-table order.
+void VLUnitFactory::EnableAppendedRoots(s32 first)
+{
+    if (rootRebuilds_ != rootsStartedAt_ || !rootsInTableOrder_) {
+        EnableRoots();
+        return;
+    }
+    std::vector<std::pair<s32, u64>> roots;
+    for (s32 slot = first; slot != -1; slot = units_.NextOf(slot)) {
+        const VLUnit* unit = units_.At(slot);
+        if (unit->RootSlot() != -1) roots.emplace_back(unit->GetIndexValue(), unit->Generation());
+    }
+    StartRoots(roots);
+}
+
+void VLUnitFactory::StartRoots(const std::vector<std::pair<s32, u64>>& roots)
+{
+    enablingRoots_ = true;
+    rootsStartedAt_ = rootRebuilds_;
     // Starting a great many units takes a while: a program asked to quit
     // leaves the rest inactive.
     for (std::size_t i = 0; i < roots.size() && !VLQuitRequest::IsPending(); ++i) {
@@ -1101,6 +1165,7 @@ void VLUnitFactory::ResetTables()
     pendingIncludes_.clear();
     inclusionFiles_.clear();
     includedBy_.clear();
+    includer_.clear();
     inclusionCount_ = 0;
 }
 

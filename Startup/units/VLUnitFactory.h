@@ -381,6 +381,16 @@ private:
     void Collect(VLUnit* root);
     std::vector<IncludedFile> LoadIncludes();
     void ParentIncludes(const std::vector<IncludedFile>& loaded);
+    // The steps after a load; a round of the main load's includes takes them
+    // for the units it appended.
+    int FinishLoad(bool additional, bool includeRound);
+    void CheckAppendedHierarchy(s32 first);
+    // With earlierClaimed, a unit before the walk that has a parent is claimed by it.
+    void CheckHierarchyFrom(s32 fromIndex, bool earlierClaimed);
+    void RebuildRootsOfAppended(s32 first, bool rootsWereInOrder);
+    void EnableAppendedRoots(s32 first);
+    // Starts each root of the list (slot and generation) still open and still without a parent.
+    void StartRoots(const std::vector<std::pair<s32, u64>>& roots);
     void RunPass(std::vector<UpdateEntry>& list, int pass, float dt);
     bool IsSavedInFile(VLUnit* unit, int fileIndex) const;
     // Numbers and booleans are laid out as plain arrays of their elements: their
@@ -511,6 +521,8 @@ private:
     // the table's last and so joins the end of the root table in order.
     bool rootsInTableOrder_ = false;
     std::size_t rootRebuilds_ = 0;
+    // The rebuild count when the roots last started.
+    std::size_t rootsStartedAt_ = 0;
     bool enablingRoots_ = false;
     bool copying_ = false;
     bool packingWholeState_ = false;
@@ -533,6 +545,8 @@ private:
     // goes from it to the load. Memory grows with the inclusions alone.
     std::unordered_map<std::string, int> inclusionFiles_;
     std::vector<std::vector<std::pair<int, u64>>> includedBy_;
+    // Whether each file has included another.
+    std::vector<bool> includer_;
     u64 inclusionCount_ = 0;
     bool includeLoading_ = false;
     std::vector<VLUnitCursor*> cursors_;

@@ -229,11 +229,11 @@ int VLUnitFactory::LoadUnits(bool additional, int)
     loading_ = wasLoading;
     rootsSuppressed_ = wasSuppressed;
     // Files the starting units' scripts queued (an Include in OnInit) load
-    // with the main file: the steps after the load run again for them.
+    // with the main file, a round at a time: the steps after the load run
+    // again for the units each round brings.
     if (s->GetCurrentFileIndex() == 0) {
-        do {
-            AfterLoad(false);
-        } while (!pendingIncludes_.empty());
+        AfterLoad(false);
+        while (!pendingIncludes_.empty()) FinishLoad(false, true);
     }
     --loadDepth_;
     return result;
@@ -829,29 +829,43 @@ void VLUnitFactory::ResolveReferences()
     placeFiles_.clear();
 }
 
-void VLUnitFactory::CheckHierarchy(int fromIndex)
+void VLUnitFactory::CheckHierarchy(int fromIndex) { CheckHierarchyFrom(fromIndex, false); }
+
+// A round of the main load's includes checks the units it appended as a check
+// of the whole table would: the units before them were checked by the rounds
+// before, and each of those that has a parent is claimed by it.
+void VLUnitFactory::CheckAppendedHierarchy(s32 first) { CheckHierarchyFrom(first, true); }
+
+void VLUnitFactory::CheckHierarchyFrom(s32 fromIndex, bool earlierClaimed)
 {
     IVLCore* core = HostCore();
     if (!check_ && !(core && core->IsEditorMode())) return;
     if (!units_.IsUsed(fromIndex)) return;
-    std::vector<bool> claimed(units_.Size(), false);
-    std::vector<bool> severalParents(units_.Size(), false);
-    bool anySeveral = false;
+    std::unordered_set<s32> walked;
+    if (earlierClaimed) {
+        for (s32 slot = fromIndex; slot != -1; slot = units_.NextOf(slot)) walked.insert(slot);
+    }
+    const auto before = [&](s32 target) { return earlierClaimed && walked.count(target) == 0; };
+    std::unordered_set<s32> claimed;
+    std::unordered_set<s32> severalParents;
+    // The units before the walk that a walked unit lists in vain, in the order met.
+    std::vector<s32> severalBefore;
     for (s32 slot = fromIndex; slot != -1; slot = units_.NextOf(slot)) {
         VLUnit* unit = units_.At(slot);
         VLUnitRefArray& children = *unit->GetChildren();
         bool corrupted = false;
         for (int i = 0; i < children.Count();) {
             const s32 target = children.At(i)->GetTargetIndex();
-            if (IsUnitIndexValid(target) && !claimed[target]) {
-                claimed[target] = true;
+            const bool valid = IsUnitIndexValid(target);
+            const bool taken = valid && before(target) && units_.At(target)->GetParent() != -1;
+            if (valid && !taken && claimed.insert(target).second) {
                 ++i;
                 continue;
             }
-            if (IsUnitIndexValid(target)) {
-                severalParents[target] = anySeveral = true;
-            } else {
+            if (!valid) {
                 corrupted = true;
+            } else if (severalParents.insert(target).second && before(target)) {
+                severalBefore.push_back(target);
             }
             children.RemoveAt(i);
             unit->SetModified();
@@ -862,27 +876,42 @@ void VLUnitFactory::CheckHierarchy(int fromIndex)
                 VL_LOG_ERROR);
         }
     }
-    if (!anySeveral) return;
-    for (s32 slot = fromIndex; slot != -1; slot = units_.NextOf(slot)) {
-        if (!severalParents[slot]) continue;
-        Log("Unit " + UnitLabel(units_.At(slot)) +
+    const auto logSeveral = [this](VLUnit* unit) {
+        Log("Unit " + UnitLabel(unit) +
                 " has more than one parent, but has recovered from this error. Consider saving the project to fix "
                 "this problem.",
             VL_LOG_ERROR);
+    };
+    for (s32 slot : severalBefore) logSeveral(units_.At(slot));
+    if (severalParents.size() == severalBefore.size()) return;
+    for (s32 slot = fromIndex; slot != -1; slot = units_.NextOf(slot)) {
+        if (severalParents.count(slot) != 0) logSeveral(units_.At(slot));
     }
 }
 
 // The files queued by Include or LoadVLX load first, so that the steps below
 // start their units with the rest of what the load brought: for an added
 // load, the units appended from here on.
-int VLUnitFactory::AfterLoad(bool additional)
+int VLUnitFactory::AfterLoad(bool additional) { return FinishLoad(additional, false); }
+
+// A round of the main load's includes goes over the units it appends only:
+// the units before them were started by the rounds before, and a round that
+// took their images and reset them again would cost the square of a chain of
+// includes, and would reset units that are running.
+int VLUnitFactory::FinishLoad(bool additional, bool includeRound)
 {
-    const s32 last = additional ? units_.Tail() : -1;
+    const s32 last = additional || includeRound ? units_.Tail() : -1;
+    const bool rootsWereInOrder = rootsInTableOrder_;
     const std::vector<IncludedFile> included = LoadIncludes();
     const s32 start = last == -1 ? units_.Head() : units_.NextOf(last);
     ResolveReferences();
-    CheckHierarchy(start);
-    RebuildRoots();
+    if (includeRound) {
+        CheckAppendedHierarchy(start);
+        RebuildRootsOfAppended(start, rootsWereInOrder);
+    } else {
+        CheckHierarchy(start);
+        RebuildRoots();
+    }
     {
         // One walk takes each unit's image and resets its run-time state,
         // while the unit is at hand.
@@ -906,7 +935,11 @@ int VLUnitFactory::AfterLoad(bool additional)
     // leave its own parent. Under a running unit they start as they join it,
     // with their references resolved, their images taken and their state reset.
     ParentIncludes(included);
-    EnableRoots();
+    if (includeRound) {
+        EnableAppendedRoots(start);
+    } else {
+        EnableRoots();
+    }
     {
         VLUnitTablePosition p(&units_);
         VLUnitLookahead ahead(units_, start, kRelayoutLookahead);

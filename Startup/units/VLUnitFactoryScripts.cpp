@@ -356,21 +356,28 @@ bool VLUnitFactory::EnterInclusion(const std::string& includer, const std::strin
     }
     const int to = InclusionFile(target);
     includedBy_[static_cast<std::size_t>(to)].emplace_back(from, ++inclusionCount_);
+    includer_[static_cast<std::size_t>(from)] = true;
     return true;
 }
 
 int VLUnitFactory::InclusionFile(const std::string& key)
 {
     const auto entry = inclusionFiles_.emplace(key, static_cast<int>(includedBy_.size()));
-    if (entry.second) includedBy_.emplace_back();
+    if (entry.second) {
+        includedBy_.emplace_back();
+        includer_.push_back(false);
+    }
     return entry.first->second;
 }
 
 // Walks up from the includer through the inclusions that came before the one
 // walked last; a file met again is walked again only when reached through a
-// later inclusion than before, which lets it reach more.
+// later inclusion than before, which lets it reach more. A file that never
+// included another is met only as the includer itself: a file that many files
+// of a long chain include is checked in a step each time.
 bool VLUnitFactory::LedToInclusion(int file, int includer) const
 {
+    if (!includer_[static_cast<std::size_t>(file)]) return file == includer;
     std::unordered_map<int, u64> reached;
     std::vector<std::pair<int, u64>> stack{{includer, ~u64(0)}};
     while (!stack.empty()) {

@@ -2,8 +2,8 @@
 // chain of 2D units, of 3D units and of plain units through their Children,
 // layers whose Layer is the layer above them, a table handed from one
 // unit's script to another's, and XML elements inside a unit's record; and
-// vlx files each including the next under its unit, as deep as the load's
-// rounds of includes allow. Each
+// vlx files each including the next under its unit, as many as the process
+// may hold open. Each
 // row generates its project, starts the engine on it and, where the row has
 // a root unit, moves and turns the root, switches it off and on, copies it,
 // saves the project in both formats, closes the root and quits, with frames
@@ -37,9 +37,11 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kDepth = 100000;
-// Each file of an include chain loads in a round of its own, and each round
-// goes over every unit loaded so far.
-constexpr int kIncludeDepth = 2000;
+// The engine keeps each file it loaded open until the project is unloaded,
+// and a process here may hold 20,000 open files: the chain stops well short
+// of that. Each file loads in a round of its own, in a time that grows with
+// the file alone (15,000 files take about a minute in the sanitizer build).
+constexpr int kIncludeDepth = 15000;
 
 // The sample's class table, as its XML project lists it.
 constexpr int kUnitClass = 0;
@@ -98,12 +100,24 @@ std::string ChainProject(int cls)
 }
 
 // d0 in the main file, each d(i) in inc(i).xvlx, whose unit's script
-// includes the next file under itself.
+// includes the next file under itself. An included file is read for its
+// units alone: its class table holds their class only, which keeps the many
+// files small.
 std::string IncludedFileProject(int i)
 {
     const std::string body = "        <Children v=\"0\" />\n        <Script v=\"script\\inc.lua\" />\n        <Uid v=\"" +
                              Uid(i) + "\" />\n";
-    return XmlProject(1, UnitRecord(0, kUnitClass, "d" + std::to_string(i), body));
+    const std::string unit = UnitRecord(0, kUnitClass, "d" + std::to_string(i), body);
+    if (i == 0) return XmlProject(1, unit);
+    const std::string project = XmlProject(1, "");
+    const std::size_t units = project.find("<Units ");
+    const std::size_t unitClass = project.find("<C0 ");
+    const std::size_t end = project.find("</C0>") + std::string("</C0>\n").size();
+    std::string head = project.substr(0, project.find('\n') + 1) + project.substr(units, project.find('\n', units) + 1 - units);
+    const std::string count = "NbClasses=\"";
+    const std::size_t at = head.find(count) + count.size();
+    head.replace(at, head.find('"', at) - at, "1");
+    return head + "    <Classes>\n" + project.substr(unitClass, end - unitClass) + "    </Classes>\n" + unit + "</Units>\n";
 }
 
 const std::string kIncludeScript = "function OnInit()\n"

@@ -25,11 +25,12 @@ inline std::string PackedText(const std::string& s)
     return Text(s) + std::string((4 - s.size() % 4) % 4, '\0');
 }
 
-// UID 0: each reference is found by its index.
-inline std::string PackedRefs(const std::vector<u32>& indexes)
+// UID 0: each reference is found by its index; without an index, by its UID.
+inline std::string PackedRefs(const std::vector<u32>& indexes, const std::vector<u64>& uids = {})
 {
-    std::string out = Le32(static_cast<u32>(indexes.size()));
+    std::string out = Le32(static_cast<u32>(indexes.size() + uids.size()));
     for (u32 i : indexes) out += Le64(0) + Le32(i) + Le32(0);
+    for (u64 uid : uids) out += Le64(uid) + Le32(0xFFFFFFFFu) + Le32(0);
     return out;
 }
 
@@ -58,6 +59,8 @@ struct UnitSpec {
     std::vector<u32> children;
     // The unit's class: its place in the file's class table.
     u32 fileClass = 0;
+    // Children named by their UID alone, after those above.
+    std::vector<u64> childUids = {};
 };
 
 // A binary project of units, each with its name and children (the attributes of "Unit").
@@ -67,7 +70,7 @@ inline std::string Project(const std::string& classes, u32 classCount, const std
     std::string records;
     for (std::size_t i = 0; i < units.size(); ++i) {
         table += Le32(units[i].fileClass);
-        const std::string values = PackedText(units[i].name) + PackedRefs(units[i].children);
+        const std::string values = PackedText(units[i].name) + PackedRefs(units[i].children, units[i].childUids);
         records += Chunk(2, 0x20001, Le32(static_cast<u32>(values.size())) + values + Le32(0) + Le32(0));
     }
     return LongHeader() + Chunk(1, 0x20002, table) + records;

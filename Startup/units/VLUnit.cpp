@@ -1006,7 +1006,9 @@ int VLUnit::ReParent(int newParentIndex, int oldParentIndex, bool useGiven)
     } else if (!newParent && linkers_.Empty()) {
         factory->RebuildRootsAfterLeaving(this);
     } else {
-        factory->RebuildRoots();
+        std::vector<VLUnit*> touched{this};
+        if (topped && topped->IsOpen()) touched.push_back(newParent);
+        factory->RebuildRootsAfterListing(touched);
     }
     parentActive_ = newParent ? newParent->IsActive() : true;
     UpdateActive();

@@ -304,8 +304,8 @@ TEST_F(UnitTableTest, MadeUnitsLeaveTheRootsInUnitTableOrder)
 
 // Copies and new children leave the root table as a rebuild from the whole
 // unit table would make it, without that rebuild, so that a script's many
-// copies cost each the same; a unit that a Children list names still moves
-// through a rebuild.
+// copies cost each the same; so does a unit that a Children list names,
+// moved to another parent.
 TEST_F(UnitTableTest, CopiesAndNewChildrenKeepTheRootsWithoutARebuild)
 {
     VLUnit* holder = MakeRunTimeUnit();
@@ -341,7 +341,7 @@ TEST_F(UnitTableTest, CopiesAndNewChildrenKeepTheRootsWithoutARebuild)
     EXPECT_EQ(roots(), expectedRoots);
 
     ASSERT_EQ(child->SetParent(loner->GetIndex()), 0);
-    EXPECT_EQ(factory->RootRebuildCount(), rebuilds + 2);
+    EXPECT_EQ(factory->RootRebuildCount(), rebuilds + 1);
     EXPECT_EQ(child->GetParent(), loner->GetIndex());
     EXPECT_EQ(roots(), expectedRoots);
 }
@@ -349,8 +349,7 @@ TEST_F(UnitTableTest, CopiesAndNewChildrenKeepTheRootsWithoutARebuild)
 // Children that leave their parent for the top, first to last, last to first
 // or from the middle of the list, among roots before and after them, join the
 // root table where a rebuild from the whole unit table would put them,
-// without that rebuild; a child that another reference still names leaves
-// through a rebuild.
+// without that rebuild, as does a child that another reference still names.
 TEST_F(UnitTableTest, ChildrenLeavingTheirParentJoinTheRootsInPlaceWithoutARebuild)
 {
     VLUnit* before = MakeRunTimeUnit();
@@ -387,7 +386,7 @@ TEST_F(UnitTableTest, ChildrenLeavingTheirParentJoinTheRootsInPlaceWithoutARebui
     EXPECT_EQ(holder->GetChildren()->Count(), 1);
 
     ASSERT_EQ(named->SetParent(-1), 0);
-    EXPECT_EQ(factory->RootRebuildCount(), rebuilds + 1);
+    EXPECT_EQ(factory->RootRebuildCount(), rebuilds);
     EXPECT_EQ(roots(), parentless());
 }
 
@@ -432,6 +431,50 @@ TEST_F(UnitTableTest, ChildrenListsWrittenWholeChangeTheRootsWithoutARebuild)
         SCOPED_TRACE(list(step.children));
         const std::size_t rebuilds = factory->RootRebuildCount();
         SetChildren(u[step.holder], list(step.children));
+        EXPECT_EQ(factory->RootRebuildCount(), rebuilds);
+        for (std::size_t i = 0; i < u.size(); ++i)
+            EXPECT_EQ(u[i]->GetParent(), step.parents[i] == -1 ? -1 : u[step.parents[i]]->GetIndex()) << i;
+        const std::vector<vlx::s32> kept = state();
+        factory->RebuildRoots();
+        EXPECT_EQ(state(), kept);
+    }
+}
+
+// Parents set on units that have children, or that other references name,
+// and on a unit below its own descendant, which lifts that descendant to the
+// top, leave the root table and every parent as a rebuild makes them,
+// without that rebuild.
+TEST_F(UnitTableTest, ParentsOfNamedUnitsChangeTheRootsWithoutARebuild)
+{
+    std::vector<VLUnit*> u;
+    for (int i = 0; i < 6; ++i) u.push_back(MakeRunTimeUnit());
+    ASSERT_EQ(u[2]->SetParent(u[1]->GetIndex()), 0);
+    Set(u[5], "Layer", std::to_string(u[3]->GetIndex()));
+    const auto state = [&] {
+        std::vector<vlx::s32> seen;
+        for (vlx::s32 slot = factory->Roots().Head(); slot != -1; slot = factory->Roots().NextOf(slot))
+            seen.push_back(factory->Roots().At(slot)->GetIndex());
+        seen.push_back(-2);
+        for (VLUnit* unit : u) seen.push_back(unit->GetParent());
+        return seen;
+    };
+    struct Step {
+        int unit;
+        int parent;
+        std::vector<int> parents;
+    };
+    const Step steps[] = {
+        {1, 4, {-1, 4, 1, -1, -1, -1}},
+        {3, 2, {-1, 4, 1, 2, -1, -1}},
+        // Unit 4 comes below its descendant 2, which leaves for the top.
+        {4, 2, {-1, 4, -1, 2, 2, -1}},
+        {3, -1, {-1, 4, -1, -1, 2, -1}},
+        {2, 0, {-1, 4, 0, -1, 2, -1}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::to_string(step.unit) + " below " + std::to_string(step.parent));
+        const std::size_t rebuilds = factory->RootRebuildCount();
+        ASSERT_EQ(u[step.unit]->SetParent(step.parent == -1 ? -1 : u[step.parent]->GetIndex()), 0);
         EXPECT_EQ(factory->RootRebuildCount(), rebuilds);
         for (std::size_t i = 0; i < u.size(); ++i)
             EXPECT_EQ(u[i]->GetParent(), step.parents[i] == -1 ? -1 : u[step.parents[i]]->GetIndex()) << i;

@@ -747,18 +747,6 @@ void VLUnitFactory::RebuildRoots()
     rootsInTableOrder_ = true;
 }
 
-bool VLUnitFactory::EnterChildren(VLUnit* unit)
-{
-    if (childrenDepth_ >= kMaxHierarchyDepth) {
-        Log("Unit " + UnitLabel(unit) + " : hierarchy deeper than " + std::to_string(kMaxHierarchyDepth) +
-                " levels, its children are left as they are",
-            VL_LOG_ERROR);
-        return false;
-    }
-    ++childrenDepth_;
-    return true;
-}
-
 // A script that starts here may rebuild the root table (it makes a unit, or
 // gives one a parent), which would end a walk of the table: the roots are
 // taken as they stand first, and each one still open and still without a

@@ -24,7 +24,6 @@ public:
 
     // VLUnit
     int Init() override;
-    int Close() override;
 
     // Releases the texture and, while active, loads the Texture path.
     virtual int ReloadTexture();
@@ -32,6 +31,9 @@ public:
     IVLResourceTexture* Texture() const { return texture_; }
     const float* Dimension() const { return dimension_; }
     float Offset() const { return offset_; }
+
+protected:
+    void AfterClose() override;
 
 private:
     std::string path_;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 #include <vector>
+#include "ClosedUnitNames.h"
 #include "GeneratedProjects.h"
 #include "UnitsFixture.h"
 #include "core/VLQuitRequest.h"
@@ -65,10 +66,9 @@ protected:
 
 // A chain far deeper than any scene starts whole, and switches off and on
 // whole from its root, in bounded stack. Its parents are found in linear
-// time, and the frame's update walks it too. Closing its root closes down to
-// the documented depth and stops there with one log line; the rest stays
-// loaded but inactive.
-TEST_F(HostileProjectsTest, DeepChainSwitchesWholeAndClosesDownToTheDepthLimit)
+// time, and the frame's update walks it too. Releasing its root closes every
+// unit of it, each one once, the leaf first and the root last.
+TEST_F(HostileProjectsTest, DeepChainSwitchesAndClosesWhole)
 {
     const u32 depth = 25000;
     ASSERT_EQ(Load(UnitProject(Chain(depth))), 0);
@@ -87,12 +87,15 @@ TEST_F(HostileProjectsTest, DeepChainSwitchesWholeAndClosesDownToTheDepthLimit)
     EXPECT_TRUE(Active(leaf));
     EXPECT_EQ(log.Count("Unit Unit.u"), 0);
 
-    const int limit = vlx::VLUnitFactory::kMaxHierarchyDepth;
+    ClosedUnitNames closed(factory);
+    scripts.calls.clear();
     Named("u0")->Release();
-    EXPECT_EQ(Named("u" + std::to_string(limit)), nullptr);
-    EXPECT_FALSE(Active("u" + std::to_string(limit + 1)));
-    EXPECT_FALSE(Active(leaf));
-    EXPECT_EQ(log.Count("Unit Unit.u" + std::to_string(limit) + " : hierarchy deeper than 1000 levels"), 1);
+    EXPECT_EQ(factory->Units().Count(), 0);
+    std::vector<std::string> leafFirst;
+    for (u32 i = depth; i-- > 0;) leafFirst.push_back("u" + std::to_string(i));
+    EXPECT_EQ(closed.names, leafFirst);
+    EXPECT_EQ(scripts.Of("OnClose"), leafFirst);
+    EXPECT_EQ(log.Count("Unit Unit.u"), 0);
 }
 
 // Children lists that loop back (r -> a -> b -> a) among many other units:

@@ -32,10 +32,9 @@ public:
     const float* Dimension() const { return dimension_; }
     float Offset() const { return offset_; }
 
-protected:
+private:
     void AfterClose() override;
 
-private:
     std::string path_;
     float dimension_[2] = {1.0f, 1.0f};
     float offset_ = 0.01f;

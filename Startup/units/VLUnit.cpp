@@ -10,6 +10,7 @@
 #include "VLMemoryOwnerScope.h"
 #include "VLScriptEvents.h"
 #include "VLUnitChangeTarget.h"
+#include "VLUnitCloseWalk.h"
 #include "VLUnitFactory.h"
 #include "VLUnitRef.h"
 #include "VLUnitScriptMethods.h"
@@ -268,6 +269,7 @@ int VLUnit::Release()
 {
     if (refCount_ == 0) return 0;
     if (--refCount_ > 0) return static_cast<int>(refCount_);
+    if (VLUnitFactory* factory = Factory()) closeJoinsWalk_ = factory->CloseWalk().TakeRelease(this);
     if (active_) SetEnabled(false);
     Close();
     // Engine code below a script call may still hold the unit: the factory
@@ -738,47 +740,65 @@ void VLUnit::ReleaseRef(IVLUnitRef** ref)
     *ref = nullptr;
 }
 
+// A close the release by a parent's close walk started leaves the unit's
+// children and the rest of its close to that walk; any other close ends
+// before it returns.
 int VLUnit::Close()
 {
+    const bool joinsWalk = closeJoinsWalk_;
+    closeJoinsWalk_ = false;
     if (closed_) return 0;
     closed_ = true;
     editor_.reset();
+    VLUnitCloseWalk::Frame frame{this, ChildIndexes(), {}};
+    // The references leave the array together, released at the end with the
+    // rest: each closing child would otherwise take its own out of the front
+    // of the array, shifting all the others each time.
+    frame.childRefs.swap(children_.refs);
+    for (IVLUnitRef* ref : frame.childRefs) ref->SetArray(nullptr, 0);
     VLUnitFactory* factory = Factory();
-    const std::vector<s32> children = ChildIndexes();
-    // The references leave the array together, released below with the
-    // rest: each closing child would otherwise take its own out of the
-    // front of the array, shifting all the others each time.
-    VLUnitRefList childRefs;
-    childRefs.swap(children_.refs);
-    for (IVLUnitRef* ref : childRefs) ref->SetArray(nullptr, 0);
-    // Children past the depth limit stay in the table: a full unload
-    // releases them in its own walk.
-    if (factory && !children.empty() && factory->EnterChildren(this)) {
-        for (std::size_t i = 0; i < children.size(); ++i) {
-            PrefetchChildAhead(*factory, children, i);
-            const s32 childIndex = children[i];
-            VLUnit* child = factory->GetUnitObject(childIndex);
-            if (!child || child == this) continue;
-            if (factory->GetCloseMode() == 1 && child->VlxIndex() != vlxIndex_) {
-                const bool guard = factory->hierarchyGuard;
-                factory->hierarchyGuard = true;
-                child->SetParent(-1);
-                factory->hierarchyGuard = guard;
-            } else {
-                child->ReleaseTableReference();
-            }
-        }
-        factory->LeaveChildren();
+    if (!factory) {
+        EndClose(&frame.childRefs);
+        return 0;
     }
+    VLUnitCloseWalk& walk = factory->CloseWalk();
+    const std::size_t base = walk.Depth();
+    walk.Push(std::move(frame));
+    if (!joinsWalk) walk.Run(base);
+    return 0;
+}
+
+// The list may move once the child's release starts: what the step needs of
+// it is read first.
+void VLUnit::CloseChild(const std::vector<s32>& children, std::size_t i)
+{
+    VLUnitFactory* factory = Factory();
+    PrefetchChildAhead(*factory, children, i);
+    VLUnit* child = factory->GetUnitObject(children[i]);
+    if (!child || child == this) return;
+    if (factory->GetCloseMode() == 1 && child->VlxIndex() != vlxIndex_) {
+        const bool guard = factory->hierarchyGuard;
+        factory->hierarchyGuard = true;
+        child->SetParent(-1);
+        factory->hierarchyGuard = guard;
+        return;
+    }
+    factory->CloseWalk().ReleaseChild(child);
+}
+
+void VLUnit::EndClose(VLUnitRefList* childRefs)
+{
+    VLUnitFactory* factory = Factory();
     while (IVLLinker* linker = linkers_.Take()) {
         linker->OnTargetClosed(this);
     }
     children_.Bind(nullptr, kChildrenUid);
     children_.Clear();
-    for (auto ref = childRefs.rbegin(); ref != childRefs.rend(); ++ref) {
+    for (auto ref = childRefs->rbegin(); ref != childRefs->rend(); ++ref) {
         (*ref)->SetOwner(nullptr, &children_.attributeUid);
         (*ref)->Release();
     }
+    childRefs->clear();
     cameras_.Bind(nullptr, kCamerasUid);
     cameras_.Clear();
     RaiseOnClose();
@@ -797,7 +817,7 @@ int VLUnit::Close()
     arrayAttributes_ = nullptr;
     std::vector<u8>().swap(unitImage_);
     if (factory) factory->RemoveUnit(this);
-    return 0;
+    AfterClose();
 }
 
 int VLUnit::Reset()

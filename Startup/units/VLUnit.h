@@ -255,6 +255,11 @@ public:
     // script chunk running for it, the update pass) leaves the caller's
     // reference alone.
     void ReleaseTableReference();
+    // The steps of a close walk (VLUnitCloseWalk): the child at i of the
+    // unit's Children list as its close began is set free or closed; then,
+    // its children done, the unit ends its close.
+    void CloseChild(const std::vector<s32>& children, std::size_t i);
+    void EndClose(VLUnitRefList* childRefs);
 
     // The unit's own script state, null while it has none.
     lua_State* ScriptState() const { return scriptState_; }
@@ -334,6 +339,9 @@ private:
     void RaiseEvent(const char* name);
     void RaiseOnInit();
     void RaiseOnClose();
+    // What a class lets go of once the unit's close has ended, its children
+    // closed and its script told.
+    virtual void AfterClose() {}
     void DeleteDynamicValues();
     void WriteArrayAttributes(VLByteWriter* out);
     void ReadArrayAttributes(VLByteReader* in);
@@ -384,6 +392,8 @@ private:
     bool inEnableReplay_ = false;
     bool disabling_ = false;
     bool reenablePending_ = false;
+    // The release of the last reference came from a parent's close walk.
+    bool closeJoinsWalk_ = false;
     bool updateHooked_ = false;
     // Set by "OnInit", cleared by "OnClose".
     bool scriptInitialised_ = false;

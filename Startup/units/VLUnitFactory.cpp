@@ -778,18 +778,6 @@ void VLUnitFactory::RebuildRoots()
     rootsInTableOrder_ = true;
 }
 
-bool VLUnitFactory::EnterChildren(VLUnit* unit)
-{
-    if (childrenDepth_ >= kMaxHierarchyDepth) {
-        Log("Unit " + UnitLabel(unit) + " : hierarchy deeper than " + std::to_string(kMaxHierarchyDepth) +
-                " levels, its children are left as they are",
-            VL_LOG_ERROR);
-        return false;
-    }
-    ++childrenDepth_;
-    return true;
-}
-
 // The units a round of the main load's includes appended join the root
 // table as a rebuild would place them, without a walk of the units before
 // them: while the table was in unit-table order and no appended unit lists

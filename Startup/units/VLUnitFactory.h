@@ -9,6 +9,7 @@
 #include <vector>
 #include "SUnitClassEntry.h"
 #include "VLSlotIndex.h"
+#include "VLUnitCloseWalk.h"
 #include "VLUnitTable.h"
 #include "VLUnitWalk.h"
 #include "files/VLUnitFileLink.h"
@@ -177,17 +178,11 @@ public:
     // Whether the UID belongs to a live unit (new UIDs are drawn again until not).
     bool IsUidTaken(u64 uid) const;
     void ChangeUnitUid(VLUnit* unit, u64 uid);
+    // The closes under way, shared by every unit that closes.
+    VLUnitCloseWalk& CloseWalk() { return closeWalk_; }
 
     // Factory-wide marks shared by every unit.
     bool hierarchyGuard = false;
-    // Closing descends the Children lists by recursion; below this depth a
-    // unit's children are left as they are (logged), so that a crafted
-    // hierarchy cannot exhaust the stack.
-    static constexpr int kMaxHierarchyDepth = 1000;
-    // False, with a log line, when the unit's children lie beyond that depth;
-    // otherwise LeaveChildren follows their walk.
-    bool EnterChildren(VLUnit* unit);
-    void LeaveChildren() { --childrenDepth_; }
     bool enabledWhileDisabling = false;
 
     // ---- attribute values and images
@@ -554,7 +549,7 @@ private:
     bool loading_ = false;
     bool editorSelection_ = false;
     int loadDepth_ = 0;
-    int childrenDepth_ = 0;
+    VLUnitCloseWalk closeWalk_;
     std::size_t attributeBudget_ = 0;
     std::vector<FileClass> fileClasses_;
     // The attribute bytes of the record being read; kept between records so

@@ -59,11 +59,6 @@ int VLUnitShadowSpot::Init()
     return result;
 }
 
-int VLUnitShadowSpot::Close()
-{
-    const int result = VLUnit::Close();
-    ReleaseUnitTexture(&texture_);
-    return result;
-}
+void VLUnitShadowSpot::AfterClose() { ReleaseUnitTexture(&texture_); }
 
 } // namespace vlx

@@ -24,7 +24,6 @@ public:
 
     // VLUnit
     int Init() override;
-    int Close() override;
 
     // Releases the texture and, while active, loads the Texture path.
     virtual int ReloadTexture();
@@ -34,6 +33,8 @@ public:
     float Offset() const { return offset_; }
 
 private:
+    void AfterClose() override;
+
     std::string path_;
     float dimension_[2] = {1.0f, 1.0f};
     float offset_ = 0.01f;

@@ -13,7 +13,8 @@
 //
 // A step passes when what it changed reached the far end of the chain: the
 // leaf of a 2D chain follows the root's move and turn; switching the root
-// off and on switches the whole chain; the saved files hold the leaf.
+// off and on switches the whole chain; the saved files hold the leaf;
+// closing the root closes every unit of the chain.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -269,7 +270,10 @@ std::string RunChain(const Row& row, const vlxtest::TempDir& dir, Steps* steps)
 
     root->ReleaseTableReference();
     Frame();
-    steps->Done("closed", !Named("d0") && !Named("d1"));
+    // Every unit of the chain closes with its root.
+    int left = 0;
+    for (int i = 0; i < row.depth; ++i) left += Named("d" + std::to_string(i)) ? 1 : 0;
+    steps->Done("closed", left == 0, std::to_string(left) + " left");
     return steps->Text();
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 #include <vector>
+#include "ClosedUnitNames.h"
 #include "GeneratedProjects.h"
 #include "UnitsFixture.h"
 #include "core/VLQuitRequest.h"
@@ -65,10 +66,9 @@ protected:
 
 // A chain far deeper than any scene starts whole, and switches off and on
 // whole from its root, in bounded stack. Its parents are found in linear
-// time, and the frame's update walks it too. Closing its root closes down to
-// the documented depth and stops there with one log line; the rest stays
-// loaded but inactive.
-TEST_F(HostileProjectsTest, DeepChainSwitchesWholeAndClosesDownToTheDepthLimit)
+// time, and the frame's update walks it too. Releasing its root closes every
+// unit of it, each one once, the leaf first and the root last.
+TEST_F(HostileProjectsTest, DeepChainSwitchesAndClosesWhole)
 {
     const u32 depth = 25000;
     ASSERT_EQ(Load(UnitProject(Chain(depth))), 0);
@@ -87,12 +87,99 @@ TEST_F(HostileProjectsTest, DeepChainSwitchesWholeAndClosesDownToTheDepthLimit)
     EXPECT_TRUE(Active(leaf));
     EXPECT_EQ(log.Count("Unit Unit.u"), 0);
 
-    const int limit = vlx::VLUnitFactory::kMaxHierarchyDepth;
+    ClosedUnitNames closed(factory);
+    scripts.calls.clear();
     Named("u0")->Release();
-    EXPECT_EQ(Named("u" + std::to_string(limit)), nullptr);
-    EXPECT_FALSE(Active("u" + std::to_string(limit + 1)));
-    EXPECT_FALSE(Active(leaf));
-    EXPECT_EQ(log.Count("Unit Unit.u" + std::to_string(limit) + " : hierarchy deeper than 1000 levels"), 1);
+    EXPECT_EQ(factory->Units().Count(), 0);
+    std::vector<std::string> leafFirst;
+    for (u32 i = depth; i-- > 0;) leafFirst.push_back("u" + std::to_string(i));
+    EXPECT_EQ(closed.names, leafFirst);
+    EXPECT_EQ(scripts.Of("OnClose"), leafFirst);
+    EXPECT_EQ(log.Count("Unit Unit.u"), 0);
+}
+
+// A deep chain's close runs code that closes another unit: one above, whose
+// close is under way, or a sibling, of the leaf or of the chain's top, that
+// the close has not reached yet. The code runs in the "OnClose" of a unit
+// listed below the leaf's parent but started by another root, which is still
+// running when the close reaches it, or as the leaf leaves the table. A
+// sibling closes whole before the call returns; every unit closes once, and
+// none is left half closed.
+TEST_F(HostileProjectsTest, CodeRunByADeepCloseClosesOtherUnitsOfTheHierarchy)
+{
+    // q lists x; r lists the chain c0 -> ... -> c(n-1) and s (with s0); the
+    // leaf's parent also lists x and e (with e0), after the leaf.
+    const u32 n = 2000;
+    const u32 x = n + 2;
+    const u32 e = n + 3;
+    const u32 s = n + 5;
+    std::vector<UnitSpec> units(n + 7);
+    units[0] = {"q", {x}};
+    units[1] = {"r", {2, s}};
+    for (u32 i = 0; i < n; ++i) units[2 + i] = {"c" + std::to_string(i), {}};
+    for (u32 i = 0; i + 1 < n; ++i) units[2 + i].children = {3 + i};
+    units[n].children = {n + 1, x, e};
+    units[x] = {"x", {}};
+    units[e] = {"e", {e + 1}};
+    units[e + 1] = {"e0", {}};
+    units[s] = {"s", {s + 1}};
+    units[s + 1] = {"s0", {}};
+    std::vector<std::string> closedNames;
+    for (u32 i = 1; i < units.size(); ++i) closedNames.push_back(units[i].name);
+    std::sort(closedNames.begin(), closedNames.end());
+    const std::string leaf = "c" + std::to_string(n - 1);
+    enum class Hook { XOnClose, LeafLeavingTheTable };
+    const struct {
+        const char* name;
+        Hook hook;
+        std::string target;
+        // The target's child, closed with it before the call returns; "" for a
+        // target whose close is under way.
+        std::string targetChild;
+    } rows[] = {
+        {"OnClose closes a unit above", Hook::XOnClose, "c" + std::to_string(n / 2), ""},
+        {"OnClose closes the root", Hook::XOnClose, "r", ""},
+        {"OnClose closes a sibling", Hook::XOnClose, "e", "e0"},
+        {"OnClose closes the chain's sibling", Hook::XOnClose, "s", "s0"},
+        {"leaving the table closes a unit above", Hook::LeafLeavingTheTable, "c" + std::to_string(n / 2), ""},
+        {"leaving the table closes a sibling", Hook::LeafLeavingTheTable, "e", "e0"},
+        {"leaving the table closes the chain's sibling", Hook::LeafLeavingTheTable, "s", "s0"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(Load(UnitProject(units)), 0);
+        VLUnit* root = Named("r");
+        VLUnit* target = Named(row.target);
+        ASSERT_TRUE(root && target && Named("x") && Named(leaf));
+        ASSERT_EQ(Named("x")->GetParent(), Named("q")->GetIndex());
+        int ran = 0;
+        bool whileRootCloses = false;
+        bool targetGoneAtOnce = false;
+        const auto closeTarget = [&] {
+            ++ran;
+            whileRootCloses = root->IsClosed();
+            target->ReleaseTableReference();
+            targetGoneAtOnce = !Named(row.target) && !Named(row.targetChild);
+        };
+        scripts.onCall = [&](VLUnit* unit, const std::string& event) {
+            if (row.hook == Hook::XOnClose && *unit->GetName() == "x" && event == "OnClose") closeTarget();
+        };
+        ClosedUnitNames closed(factory);
+        closed.onClosed = [&](const std::string& name) {
+            if (row.hook == Hook::LeafLeavingTheTable && name == leaf) closeTarget();
+        };
+        root->Release();
+        scripts.onCall = nullptr;
+        EXPECT_EQ(ran, 1);
+        EXPECT_TRUE(whileRootCloses);
+        EXPECT_TRUE(targetGoneAtOnce || row.targetChild.empty());
+        std::vector<std::string> names = closed.names;
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, closedNames);
+        ASSERT_EQ(factory->Units().Count(), 1);
+        EXPECT_TRUE(Active("q"));
+        EXPECT_EQ(factory->Update(0.f), 0);
+    }
 }
 
 // Children lists that loop back (r -> a -> b -> a) among many other units:

@@ -1,4 +1,5 @@
 #include <memory>
+#include "ClosedUnitNames.h"
 #include "UnitsFixture.h"
 
 namespace {
@@ -107,6 +108,17 @@ TEST_F(UnitLifecycleTest, ReleasingAnActiveUnitDisablesItBeforeClosing)
     scripts.calls.clear();
     unit->Release();
     EXPECT_EQ(scripts.calls, (Names{"Solo:OnDisable", "Solo:OnClose"}));
+}
+
+// Each child closes whole, its own children first, before the next child,
+// and the unit itself last.
+TEST_F(UnitLifecycleTest, ReleasingARootClosesEachChildWholeBeforeTheNext)
+{
+    MakeTree();
+    ClosedUnitNames closed(factory);
+    a->Release();
+    EXPECT_EQ(closed.names, (Names{"C", "B", "D", "A"}));
+    EXPECT_EQ(factory->Units().Count(), 0);
 }
 
 TEST_F(UnitLifecycleTest, CloseOnDisableClosesTheUnit)

@@ -435,12 +435,14 @@ void VLLua::PushFrame(IVLUnit* unit, VLUnit* object, int unitIndex, int classInd
     frame.state = L;
     // The thread SetSelf served last is one of the shared state's.
     frame.inScripts = L == selfThread_ || InScriptsState(L);
+    currentFrame_ = &frame;
     activeCalls_.push_back({L, unitIndex, name});
 }
 
 void VLLua::PopFrame()
 {
     if (!callFrames_.empty()) callFrames_.pop_back();
+    FollowLastFrame();
     if (!activeCalls_.empty()) activeCalls_.pop_back();
 }
 
@@ -607,7 +609,7 @@ int VLLua::CallUnitFunctionOnce(ScriptCall* call, VLUnit* object)
     int result = 0;
     int base = lua_gettop(L);
     bool argumentsTaken = false;
-    const bool scripts = callFrames_.back().inScripts;
+    const bool scripts = currentFrame_->inScripts;
     const int event = PushCalledFunction(L, call->functionName, scripts);
     if (lua_isfunction(L, -1)) {
         if (call->setSelf) SetSelfIn(L, unitIndex, scripts);

@@ -426,7 +426,9 @@ private:
         bool inScripts = false;
     };
     // The running call's frame; null outside calls.
-    UnitCallFrame* CurrentFrame() { return callFrames_.empty() ? nullptr : &callFrames_.back(); }
+    UnitCallFrame* CurrentFrame() { return currentFrame_; }
+    // Points currentFrame_ at the last frame after a push or a pop.
+    void FollowLastFrame() { currentFrame_ = callFrames_.empty() ? nullptr : &callFrames_.back(); }
     // InScriptsState, answered by the running call's frame when L is its state.
     bool InScriptsStateOfCall(lua_State* L)
     {
@@ -438,6 +440,9 @@ private:
 
     std::vector<LuaLibraryEntry> libraries_;
     std::deque<UnitCallFrame> callFrames_;
+    // The last of callFrames_, reached at every access of self: a deque
+    // keeps its elements in place as it grows and shrinks at the end.
+    UnitCallFrame* currentFrame_ = nullptr;
     // The live script threads, by thread.
     std::unordered_map<lua_State*, LoadedScript> loadedScripts_;
     // The Lua state whose threads every loaded script runs in.

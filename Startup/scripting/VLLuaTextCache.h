@@ -4,6 +4,7 @@
 // gets the string it got before for as long as the text stays the same,
 // where Lua would hash the text and look it up among its strings at each push.
 // The text is compared at each push, so no change to it can be missed.
+#include <cstddef>
 #include <string>
 #include <vector>
 #include <lua.hpp>
@@ -23,6 +24,9 @@ private:
         std::string text;
         int reference = LUA_NOREF;
     };
+    // The unit's entry, made at need.
+    Entry& At(std::size_t slot);
+
     std::vector<Entry> entries_;
 };
 

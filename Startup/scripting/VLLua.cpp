@@ -426,18 +426,23 @@ LuaCallFrame* VLLua::GetCurrentUnit()
     return &callFrames_.back().face;
 }
 
-void VLLua::PushFrame(IVLUnit* unit, int unitIndex, int classIndex, lua_State* L, const char* name)
+void VLLua::PushFrame(IVLUnit* unit, VLUnit* object, int unitIndex, int classIndex, lua_State* L, const char* name)
 {
     UnitCallFrame& frame = callFrames_.emplace_back();
     frame.face = {unit, classIndex};
+    frame.object = object;
+    frame.objectFound = object != nullptr;
     frame.state = L;
-    frame.inScripts = InScriptsState(L);
+    // The thread SetSelf served last is one of the shared state's.
+    frame.inScripts = L == selfThread_ || InScriptsState(L);
+    currentFrame_ = &frame;
     activeCalls_.push_back({L, unitIndex, name});
 }
 
 void VLLua::PopFrame()
 {
     if (!callFrames_.empty()) callFrames_.pop_back();
+    FollowLastFrame();
     if (!activeCalls_.empty()) activeCalls_.pop_back();
 }
 
@@ -459,12 +464,14 @@ int VLLua::CallGlobalFunction(lua_State* L, const char* name, int argCount)
     return 0;
 }
 
-int VLLua::CallUnitFunction(ScriptCall* call)
+int VLLua::CallUnitFunction(ScriptCall* call) { return CallUnitFunctionOf(call, nullptr); }
+
+int VLLua::CallUnitFunctionOf(ScriptCall* call, VLUnit* object)
 {
     if (!call || !call->state || !call->functionName) return 4;
     if (VLCore* core = VLCore::Instance(); core && core->ScriptsBlocked()) return 0;
     if (!(call->flags & SCRIPT_CALL_BROADCAST) || call->unit || call->classIndex == -1)
-        return CallUnitFunctionOnce(call);
+        return CallUnitFunctionOnce(call, object);
     return Broadcast(call);
 }
 
@@ -505,7 +512,7 @@ int VLLua::Broadcast(ScriptCall* call)
             ScriptCall one(state, unit, call->functionName, shared);
             one.flags = call->flags & ~static_cast<u32>(SCRIPT_CALL_BROADCAST);
             one.argumentCount = n;
-            result = CallUnitFunctionOnce(&one);
+            result = CallUnitFunctionOnce(&one, unit);
             if (state != from) PopCopyFrame();
         }
     }
@@ -542,7 +549,7 @@ int VLLua::ScriptFunctionClosure(lua_State* L)
         ScriptCall call(L, unit, name, shared);
         call.argumentCount = n;
         call.resultCount = &results;
-        status = lua->CallUnitFunction(&call);
+        status = lua->CallUnitFunctionOf(&call, unit);
         if (status == 0) return results;
     } else {
         if (!lua_checkstack(target, n + LUA_MINSTACK)) return 0;
@@ -555,7 +562,7 @@ int VLLua::ScriptFunctionClosure(lua_State* L)
         ScriptCall call(target, unit, name, shared);
         call.argumentCount = lua_gettop(target) - base;
         call.resultCount = &results;
-        status = lua->CallUnitFunction(&call);
+        status = lua->CallUnitFunctionOf(&call, unit);
         const int before = lua_gettop(L);
         if (status == 0) {
             lua->CopyBackTables(target, L);
@@ -572,7 +579,7 @@ int VLLua::ScriptFunctionClosure(lua_State* L)
 
 // The arguments are the top argumentCount values; whatever the caller keeps
 // below them stays where it is, untouched, during and after the call.
-int VLLua::CallUnitFunctionOnce(ScriptCall* call)
+int VLLua::CallUnitFunctionOnce(ScriptCall* call, VLUnit* object)
 {
     VLCore* core = VLCore::Instance();
     VLTimer* timer = VLTimer::Instance();
@@ -597,12 +604,12 @@ int VLLua::CallUnitFunctionOnce(ScriptCall* call)
     IVLUnit* unit = call->unit;
     if (unit) unit->AddRef();
     const int unitIndex = unit ? unit->GetIndex() : -1;
-    PushFrame(unit, unitIndex, call->classIndex, L, call->functionName);
+    PushFrame(unit, object, unitIndex, call->classIndex, L, call->functionName);
 
     int result = 0;
     int base = lua_gettop(L);
     bool argumentsTaken = false;
-    const bool scripts = callFrames_.back().inScripts;
+    const bool scripts = currentFrame_->inScripts;
     const int event = PushCalledFunction(L, call->functionName, scripts);
     if (lua_isfunction(L, -1)) {
         if (call->setSelf) SetSelfIn(L, unitIndex, scripts);

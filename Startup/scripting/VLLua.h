@@ -19,6 +19,7 @@
 #include "VLLuaBlockPool.h"
 #include "VLLuaErrorEcho.h"
 #include "VLLuaScriptEvents.h"
+#include "VLLuaTextCache.h"
 
 #include <lua.hpp>
 
@@ -135,6 +136,7 @@ public:
     int LoadScript(const std::string& path, lua_State** out, IVLUnit* ownerUnit, void* ownerRecord,
                    bool quiet) override;
     int SetSelf(lua_State* L, int unitIndex) override;
+    int PushUnitText(lua_State* L, int unitIndex, const std::string& text) override;
     int ExecuteFileFor(lua_State* L, const char* path, int pathKind, IVLUnit* owner) override;
     int CloseState(lua_State* L) override;
     int ReportScriptError(const char* file, int line, const char* text) override;
@@ -210,7 +212,10 @@ public:
     // modules of its own, and in editor mode the debugger hook.
     int PrepareScriptState(lua_State* L);
     int RunConstantsScript(const std::string& path);
-    int CallUnitFunctionOnce(ScriptCall* call);
+    // CallUnitFunction for a caller that holds the unit object behind the
+    // call's unit (VLUnit::Of of it) already; null when it does not.
+    int CallUnitFunctionOf(ScriptCall* call, VLUnit* object);
+    int CallUnitFunctionOnce(ScriptCall* call, VLUnit* object = nullptr);
     int ClosePendingStates();
     const std::unordered_map<lua_State*, LoadedScript>& GetLoadedScripts() const { return loadedScripts_; }
     lua_State* GetConstantsState() const { return constantsState_; }
@@ -353,9 +358,11 @@ private:
     int PushCalledFunction(lua_State* L, const char* name, bool scripts);
     // SetSelf, knowing whether L is a thread of the shared scripts state.
     void SetSelfIn(lua_State* L, int unitIndex, bool scripts);
-    // Pushes the self table of the thread, made on its first need.
+    // Pushes the self table of the thread, made on its first need; SetSelfIn
+    // reaches that of the thread it served last itself.
     void PushSelfTable(lua_State* L, bool scripts);
-    void PushFrame(IVLUnit* unit, int unitIndex, int classIndex, lua_State* L, const char* name);
+    // object: VLUnit::Of(unit) when the caller knows it, else null (found at need).
+    void PushFrame(IVLUnit* unit, VLUnit* object, int unitIndex, int classIndex, lua_State* L, const char* name);
     void PopFrame();
     int CallInClassState(ScriptCall* call, int argumentCount);
     bool FindClassEntry(const std::vector<std::vector<ClassFunctionEntry>>& table, int classIndex,
@@ -405,9 +412,10 @@ private:
     static int StructureGc(lua_State* L);
     static int ObjectGc(lua_State* L);
 
-    // A call's frame, with the unit object behind its unit found once for
-    // the call, at the first attribute its self reaches, rather than at
-    // every one: the object stays the same while the call runs.
+    // A call's frame, with the unit object behind its unit given by the
+    // caller or found once for the call, at the first attribute its self
+    // reaches, rather than at every one: the object stays the same while
+    // the call runs.
     // Whether its state is a thread of the shared scripts state is found once
     // too.
     struct UnitCallFrame {
@@ -418,7 +426,9 @@ private:
         bool inScripts = false;
     };
     // The running call's frame; null outside calls.
-    UnitCallFrame* CurrentFrame() { return callFrames_.empty() ? nullptr : &callFrames_.back(); }
+    UnitCallFrame* CurrentFrame() { return currentFrame_; }
+    // Points currentFrame_ at the last frame after a push or a pop.
+    void FollowLastFrame() { currentFrame_ = callFrames_.empty() ? nullptr : &callFrames_.back(); }
     // InScriptsState, answered by the running call's frame when L is its state.
     bool InScriptsStateOfCall(lua_State* L)
     {
@@ -430,6 +440,9 @@ private:
 
     std::vector<LuaLibraryEntry> libraries_;
     std::deque<UnitCallFrame> callFrames_;
+    // The last of callFrames_, reached at every access of self: a deque
+    // keeps its elements in place as it grows and shrinks at the end.
+    UnitCallFrame* currentFrame_ = nullptr;
     // The live script threads, by thread.
     std::unordered_map<lua_State*, LoadedScript> loadedScripts_;
     // The Lua state whose threads every loaded script runs in.
@@ -456,6 +469,8 @@ private:
     VLLuaBlockPool scriptsPool_;
     // The attributes the shared state's names reach, per class.
     VLLuaAttributeNames attributeNames_;
+    // The text attributes the shared state's scripts read last, per unit.
+    VLLuaTextCache unitTexts_;
     std::string scriptDirectory_;
     std::string startupScript_;
     std::string constantsScript_;

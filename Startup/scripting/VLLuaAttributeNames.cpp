@@ -11,13 +11,12 @@ char kKeptNames = 0;
 
 } // namespace
 
-VLLuaAttributeNames::Resolved VLLuaAttributeNames::Find(lua_State* L, int keyPosition, const char* name, VLUnit* unit,
-                                                         bool cached)
+VLLuaAttributeNames::Resolved VLLuaAttributeNames::FindKept(lua_State* L, int keyPosition, const char* name,
+                                                             VLUnit* unit, int classIndex, u64 revision, bool cached)
 {
     Resolved resolved{-1, 0, nullptr};
     VLUnitFactory* factory = VLUnitFactory::Instance();
     if (!factory || !unit || !name) return resolved;
-    const int classIndex = unit->GetClassIndex();
     if (!cached || classIndex < 0) {
         factory->FindAttributeForScript(unit, name, &resolved.attribute, &resolved.element);
         resolved.entry = factory->AttributeEntryOf(unit, resolved.attribute);
@@ -25,10 +24,10 @@ VLLuaAttributeNames::Resolved VLLuaAttributeNames::Find(lua_State* L, int keyPos
     }
     if (static_cast<std::size_t>(classIndex) >= classes_.size()) classes_.resize(classIndex + 1);
     ClassNames& names = classes_[classIndex];
-    if (names.revision != factory->AttributeRevision()) {
+    if (names.revision != revision) {
         names.names.clear();
         names.recent.fill(Recent{});
-        names.revision = factory->AttributeRevision();
+        names.revision = revision;
     }
     Recent* set = &names.recent[RecentSet(name)];
     if (set[0].name == name) return set[0].resolved;

@@ -27,10 +27,24 @@ public:
     };
 
     // The attribute the string at keyPosition, whose text is name (null for
-    // a key that is no string), reaches on the unit: resolved by the factory
-    // the first time, from the class's table afterwards. Only names of the
-    // shared scripts state are kept (cached true).
-    Resolved Find(lua_State* L, int keyPosition, const char* name, VLUnit* unit, bool cached);
+    // a key that is no string), reaches on the unit, of class classIndex:
+    // resolved by the factory the first time, from the class's table
+    // afterwards, for as long as the factory's attribute revision stays
+    // revision. Only names of the shared scripts state are kept (cached true).
+    Resolved Find(lua_State* L, int keyPosition, const char* name, VLUnit* unit, int classIndex, u64 revision,
+                  bool cached)
+    {
+        // A name the class's scripts reached lately is answered here, without a call.
+        if (cached && name && classIndex >= 0 && static_cast<std::size_t>(classIndex) < classes_.size()) {
+            const ClassNames& names = classes_[static_cast<std::size_t>(classIndex)];
+            const Recent* set = &names.recent[RecentSet(name)];
+            if (names.revision == revision) {
+                if (set[0].name == name) return set[0].resolved;
+                if (set[1].name == name) return set[1].resolved;
+            }
+        }
+        return FindKept(L, keyPosition, name, unit, classIndex, revision, cached);
+    }
     // Forgets every name: the state whose strings they were is closed.
     void Clear();
 
@@ -60,6 +74,9 @@ private:
                static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(name) * 0x9E3779B97F4A7C15ull) >> 61);
     }
 
+    // Find past the recent names.
+    Resolved FindKept(lua_State* L, int keyPosition, const char* name, VLUnit* unit, int classIndex, u64 revision,
+                      bool cached);
     // Keeps the string alive; false when the table of kept names is full.
     bool Keep(lua_State* L, int keyPosition);
 

@@ -359,8 +359,10 @@ int VLLua::RunForOwner(IVLUnit* owner, const std::function<int()>& run)
 {
     if (owner) owner->AddRef();
     callFrames_.push_back({{owner, -1}});
+    FollowLastFrame();
     const int result = run();
     callFrames_.pop_back();
+    FollowLastFrame();
     if (owner) owner->Release();
     return result;
 }

@@ -42,7 +42,7 @@ int VLLuaScriptEvents::CallUnitFunction(VLUnit* unit, const char* name, int coun
     ScriptCall call(L, unit, name, shared);
     call.argumentCount = pushed;
     call.resultCount = result ? &results : nullptr;
-    const int status = lua->CallUnitFunction(&call);
+    const int status = lua->CallUnitFunctionOf(&call, unit);
     if (result && status == 0 && results > 0) ReadResult(L, result);
     // The state may have been closed by the call itself: its close waits for
     // the outermost call, so the stack is still there to be cleaned.

@@ -150,6 +150,7 @@ void VLLua::CloseSharedStateWhenEmpty()
     selfThreadRef_ = LUA_NOREF;
     sharedCode_.clear();
     attributeNames_.Clear();
+    unitTexts_.Clear();
     scriptsPool_.Release();
 }
 

@@ -200,6 +200,17 @@ int VLLua::PushUnitProxy(lua_State* L, int unitIndex, lua_CFunction indexFunctio
 
 int VLLua::GetUpvalueIndex(lua_State* L) { return UnitFromUpvalue(L); }
 
+// Only the shared state's strings are kept: each other state has a registry of its own.
+int VLLua::PushUnitText(lua_State* L, int unitIndex, const std::string& text)
+{
+    if (InScriptsStateOfCall(L)) {
+        unitTexts_.Push(L, unitIndex, text);
+    } else {
+        lua_pushstring(L, text.c_str());
+    }
+    return 0;
+}
+
 int VLLua::ReportNullUnit(lua_State* L, const char* key)
 {
     return ReportError(L, (std::string("Error : Try to reference a function or an attribute ") + (key ? key : "") +
@@ -219,7 +230,9 @@ int VLLua::ResolveUnitKey(lua_State* L, IVLUnit* unit, VLUnit* object, const cha
     const char* key = keyText ? keyText : "";
     VLUnitFactory* factory = VLUnitFactory::Instance();
     if (factory && object) {
-        const VLLuaAttributeNames::Resolved found = attributeNames_.Find(L, 2, keyText, object, InScriptsStateOfCall(L));
+        const VLLuaAttributeNames::Resolved found =
+            attributeNames_.Find(L, 2, keyText, object, object->GetClassIndexValue(), factory->AttributeRevision(),
+                                 InScriptsStateOfCall(L));
         if (found.entry && factory->PushAttributeEntry(L, object, found.entry, found.element) == 0)
             return lua_gettop(L) > top ? 1 : 0;
     }
@@ -240,7 +253,9 @@ int VLLua::WriteUnitKey(lua_State* L, IVLUnit* unit, VLUnit* object, const char*
     const char* key = keyText ? keyText : "";
     VLUnitFactory* factory = VLUnitFactory::Instance();
     if (factory && object) {
-        const VLLuaAttributeNames::Resolved found = attributeNames_.Find(L, 2, keyText, object, InScriptsStateOfCall(L));
+        const VLLuaAttributeNames::Resolved found =
+            attributeNames_.Find(L, 2, keyText, object, object->GetClassIndexValue(), factory->AttributeRevision(),
+                                 InScriptsStateOfCall(L));
         if (found.entry && factory->WriteAttributeEntry(L, object, found.entry, found.element, key) == 0)
             return 0;
     }
@@ -297,10 +312,6 @@ int VLLua::SetSelf(lua_State* L, int unitIndex)
 // which reaches it without a search of the registry.
 void VLLua::PushSelfTable(lua_State* L, bool scripts)
 {
-    if (scripts && L == selfThread_) {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, selfThreadRef_);
-        return;
-    }
     LoadedScript* record = nullptr;
     if (scripts) {
         const auto loaded = loadedScripts_.find(L);
@@ -351,7 +362,11 @@ void VLLua::SetSelfIn(lua_State* L, int unitIndex, bool scripts)
     } else {
         lua_pushliteral(L, "self");
     }
-    PushSelfTable(L, scripts);
+    if (scripts && L == selfThread_) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, selfThreadRef_);
+    } else {
+        PushSelfTable(L, scripts);
+    }
     if (scripts) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, selfKeys_[0]);
     } else {

@@ -4,6 +4,7 @@
 #include <lua.hpp>
 #include "VLUnit.h"
 #include "VLUnitFactory.h"
+#include "VLUnitScriptBinding.h"
 #include "files/VLValueEncoding.h"
 #include "vlx/IVLLua.h"
 #include "vlx/VLScriptNumber.h"
@@ -84,6 +85,17 @@ const char* KindOf(LuaValueType type)
     }
 }
 
+// The binding may push a text it pushed before from where it keeps it.
+void PushText(IVLLua* lua, lua_State* L, const std::string& text, int unitIndex)
+{
+    VLUnitScriptBinding* binding = VLUnitScriptBinding::Instance();
+    if (binding && binding == lua) {
+        binding->PushUnitText(L, unitIndex, text);
+    } else {
+        lua_pushstring(L, text.c_str());
+    }
+}
+
 // The assigned value (stack position 3) as a boolean: only true itself is true.
 bool ScriptBoolean(lua_State* L) { return lua_type(L, 3) == LUA_TBOOLEAN && lua_toboolean(L, 3); }
 
@@ -138,7 +150,7 @@ int VLAttributeLuaValue::Push(IVLLua* lua, lua_State* L, const SAttributeEntry* 
         break;
     case ATTRIBUTE_STRING:
     case ATTRIBUTE_PATH:
-    case ATTRIBUTE_PATHS: lua_pushstring(L, static_cast<std::string*>(element)->c_str()); break;
+    case ATTRIBUTE_PATHS: PushText(lua, L, *static_cast<std::string*>(element), unitIndex); break;
     case ATTRIBUTE_UNIT: {
         IVLUnitRef* ref = *static_cast<IVLUnitRef**>(element);
         lua->PushUnit(L, ref ? ref->GetTargetIndex() : -1);

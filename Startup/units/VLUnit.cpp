@@ -882,7 +882,14 @@ int VLUnit::Update(float dt)
     if (!active_ || !wantsOnUpdate_ || IsClosing()) return 0;
     VLUnitFactory* factory = Factory();
     VLScriptEvents* events = factory ? factory->ScriptEvents() : nullptr;
-    if (!events || IsHidden() || (!scriptState_ && !events->HasScriptState(this))) {
+    VLCore* core = VLCore::Instance();
+    VLTimer* timer = VLTimer::Instance();
+    VLProfiler* profiler = VLProfiler::Instance();
+    const bool profiling = core && core->IsProfiling() && timer && profiler;
+    // A unit without a script state learns it from the call, which looks for
+    // the state anyway; while profiling it is asked first, so that it leaves
+    // no sample.
+    if (!events || IsHidden() || (profiling && !scriptState_ && !events->HasScriptState(this))) {
         wantsOnUpdate_ = false;
         return 0;
     }
@@ -890,11 +897,7 @@ int VLUnit::Update(float dt)
     args[0].type = SCRIPT_ARG_FLOAT;
     args[0].number = dt;
     args[1].type = SCRIPT_ARG_FLOAT;
-    args[1].number = VLCore::Instance() ? VLCore::Instance()->GetFrameTimeValue() : 0.0f;
-    VLCore* core = VLCore::Instance();
-    VLTimer* timer = VLTimer::Instance();
-    VLProfiler* profiler = VLProfiler::Instance();
-    const bool profiling = core && core->IsProfiling() && timer && profiler;
+    args[1].number = core ? core->GetFrameTimeValue() : 0.0f;
     const double started = profiling ? timer->GetTime() : 0.0;
     const s32 index = index_;
     wantsOnUpdate_ = events->CallUnitFunction(this, kScriptEvents[4], 2, args, nullptr) == 0;

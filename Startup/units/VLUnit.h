@@ -237,6 +237,7 @@ public:
     s32 FileSerial() const { return fileSerial_; }
     u64 Generation() const { return generation_; }
     s32 GetIndexValue() const { return index_; }
+    s32 GetClassIndexValue() const { return classIndex_; }
     // The unit object behind one of its interfaces, null for any other object.
     // A unit listed in the factory is found through its index, without asking
     // the type system.

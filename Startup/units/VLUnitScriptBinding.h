@@ -32,6 +32,8 @@ public:
     virtual int LoadScript(const std::string& path, lua_State** out, IVLUnit* ownerUnit, void* ownerRecord,
                            bool quiet) = 0;
     virtual int SetSelf(lua_State* L, int unitIndex) = 0;
+    // Pushes the value of a text attribute of the unit at unitIndex.
+    virtual int PushUnitText(lua_State* L, int unitIndex, const std::string& text) = 0;
     // ExecuteFile run for owner (may be null), as LoadScript runs a main
     // chunk: self reaches owner while the file runs, and owner is held.
     virtual int ExecuteFileFor(lua_State* L, const char* path, int pathKind, IVLUnit* owner) = 0;

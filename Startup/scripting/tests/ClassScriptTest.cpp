@@ -170,6 +170,36 @@ TEST_F(ClassScriptTest, SelfOfASharedStateIsEachCallsUnitAcrossAFreshState)
     EXPECT_TRUE(s_reports.empty());
 }
 
+// The texts self reads stay strings of the shared state between calls: a
+// text changed by the script or from outside, the same length as before or
+// not, reads as it stands now, in the same call and in the next one, and each
+// unit of the class reads its own.
+TEST_F(ClassScriptTest, SelfReadsEachTextAsItStandsNow)
+{
+    WriteFile("namer.lua", "seen = ''\n"
+                           "function OnUpdate(dt)\n"
+                           "  seen = seen .. self.Name .. ';'\n"
+                           "  if rename then self.Name = rename; rename = nil; seen = seen .. self.Name .. ';' end\n"
+                           "end\n");
+    const int namer = DeclareClass("Namer", 0x001122334455AAull, -1, true, "namer.lua");
+    factory->CreateAllClassSharedStates();
+    vlx::VLUnit* a = MakeUnit("A1", std::string(), namer);
+    vlx::VLUnit* b = MakeUnit("B1", std::string(), namer);
+    ASSERT_TRUE(a && b);
+    lua_State* shared = nullptr;
+    ASSERT_EQ(factory->GetClassData(namer, &shared), 0);
+    a->Update(0.1f);
+    b->Update(0.1f);
+    ASSERT_EQ(Run(shared, "rename = 'A2'"), "");
+    a->Update(0.1f);
+    a->Update(0.1f);
+    Set(a, "Name", "Third");
+    a->Update(0.1f);
+    b->Update(0.1f);
+    EXPECT_EQ(Eval(shared, "seen"), "A1;B1;A1;A2;A2;Third;B1;");
+    EXPECT_TRUE(s_reports.empty());
+}
+
 // A name a class's script reached before the class declared it reaches the
 // new attribute once declared, in the same call and in the calls after.
 TEST_F(ClassScriptTest, ANameLookedUpBeforeItsDeclarationReachesTheAttributeAfter)

@@ -1,0 +1,40 @@
+#include "VLLuaTextCache.h"
+
+namespace vlx {
+
+VLLuaTextCache::Entry& VLLuaTextCache::At(std::size_t slot)
+{
+    if (slot >= entries_.size()) entries_.resize(slot + 1);
+    return entries_[slot];
+}
+
+void VLLuaTextCache::Push(lua_State* L, int unitIndex, const std::string& text)
+{
+    if (unitIndex < 0) {
+        lua_pushstring(L, text.c_str());
+        return;
+    }
+    const std::size_t slot = static_cast<std::size_t>(unitIndex);
+    if (slot < entries_.size()) {
+        const Entry& kept = entries_[slot];
+        if (kept.reference != LUA_NOREF && kept.text == text) {
+            lua_rawgeti(L, LUA_REGISTRYINDEX, kept.reference);
+            return;
+        }
+    }
+    // A push may run finalizers, which may push texts too, or change this
+    // one: the entry is found again after it, and keeps the text pushed.
+    lua_pushstring(L, text.c_str());
+    lua_pushvalue(L, -1);
+    if (const int reference = At(slot).reference; reference != LUA_NOREF) {
+        lua_rawseti(L, LUA_REGISTRYINDEX, reference);
+    } else {
+        const int made = luaL_ref(L, LUA_REGISTRYINDEX);
+        At(slot).reference = made;
+    }
+    std::size_t length = 0;
+    const char* pushed = lua_tolstring(L, -1, &length);
+    At(slot).text.assign(pushed, length);
+}
+
+} // namespace vlx

@@ -324,20 +324,36 @@ const char* const kUnitClassTable =
     "</Attr></C0>\n"
     "</Classes>\n";
 
-// d(i) alone in its file, its script including the next file under it.
-void WriteChainFile(const fs::path& path, int i)
+// The UID of unit i of a series numbered from base, as a file writes it.
+std::string ChainUid(int i, unsigned long long base)
 {
     char uid[24];
-    std::snprintf(uid, sizeof uid, "%016llX", 0x0012340000000001ull + static_cast<unsigned long long>(i));
-    std::ofstream(path) << "<XVLXHeader ID=\"004B4D004C460046\" Version=\"65543\" />\n"
-                        << "<Units Version=\"131075\" NbUnits=\"1\" NbClasses=\"1\">\n"
-                        << kUnitClassTable << "<U0 cl=\"0\">\n<Name v=\"d" << i << "\" />\n<Children v=\"0\" />\n"
-                        << "<Script v=\"inc.lua\" />\n<Uid v=\"" << uid << "\" />\n</U0>\n</Units>\n";
+    std::snprintf(uid, sizeof uid, "%016llX", base + static_cast<unsigned long long>(i));
+    return uid;
+}
+
+// d(i) in its file, its script including the next file under it; with a
+// child, d(i) lists e(i) of the same file in its Children, which the load
+// finds by UID.
+void WriteChainFile(const fs::path& path, int i, bool withChild)
+{
+    const std::string children =
+        withChild ? "<Children v=\"1\" v0=\"" + ChainUid(i, 0x0056780000000001ull) + "\" />\n" : "<Children v=\"0\" />\n";
+    std::ofstream out(path);
+    out << "<XVLXHeader ID=\"004B4D004C460046\" Version=\"65543\" />\n"
+        << "<Units Version=\"131075\" NbUnits=\"" << (withChild ? 2 : 1) << "\" NbClasses=\"1\">\n"
+        << kUnitClassTable << "<U0 cl=\"0\">\n<Name v=\"d" << i << "\" />\n" << children
+        << "<Script v=\"inc.lua\" />\n<Uid v=\"" << ChainUid(i, 0x0012340000000001ull) << "\" />\n</U0>\n";
+    if (withChild) {
+        out << "<U1 cl=\"0\">\n<Name v=\"e" << i << "\" />\n<Children v=\"0\" />\n<Uid v=\""
+            << ChainUid(i, 0x0056780000000001ull) << "\" />\n</U1>\n";
+    }
+    out << "</Units>\n";
 }
 
 // The main load of a file whose unit includes the next file under itself,
 // and so on N files deep: each file loads in a round of the load's includes.
-double LoadIncludeChain(const fs::path& bin, int n)
+double LoadChain(const fs::path& bin, int n, bool withChild)
 {
     Host host(bin);
     if (!host.Started()) return -1;
@@ -349,8 +365,8 @@ double LoadIncludeChain(const fs::path& bin, int n)
                                       "  local at = tonumber(string.sub(self.Name, 2))\n"
                                       "  if at < " << n << " then VLUnitFactory.Include('inc' .. (at + 1) .. '.xvlx', self.Name) end\n"
                                       "end\n";
-    WriteChainFile(dir / "main.xvlx", 0);
-    for (int i = 1; i <= n; ++i) WriteChainFile(dir / ("inc" + std::to_string(i) + ".xvlx"), i);
+    WriteChainFile(dir / "main.xvlx", 0, withChild);
+    for (int i = 1; i <= n; ++i) WriteChainFile(dir / ("inc" + std::to_string(i) + ".xvlx"), i, withChild);
     const double start = ThreadSeconds();
     if (host.Core()->LoadProject(vlos::ToEnginePath((dir / "main.xvlx").string()), 0) != 0) return -1;
     const double seconds = ThreadSeconds() - start;
@@ -362,8 +378,20 @@ double LoadIncludeChain(const fs::path& bin, int n)
     if (n > 0 && (Factory()->FindUnit(aboveName.c_str(), nullptr, &aboveLeaf) != 0 || !aboveLeaf ||
                   leaf->GetParent() != aboveLeaf->GetIndex()))
         return -1;
+    if (withChild) {
+        const std::string childName = "e" + std::to_string(n);
+        vlx::IVLUnit* child = nullptr;
+        if (Factory()->FindUnit(childName.c_str(), nullptr, &child) != 0 || !child ||
+            child->GetParent() != leaf->GetIndex())
+            return -1;
+    }
     return seconds;
 }
+
+double LoadIncludeChain(const fs::path& bin, int n) { return LoadChain(bin, n, false); }
+
+// The same chain, each file's unit listing a child of its own file.
+double LoadIncludeChainWithChildren(const fs::path& bin, int n) { return LoadChain(bin, n, true); }
 
 struct Workload {
     const char* name;
@@ -391,6 +419,8 @@ const Workload kWorkloads[] = {
     {"children-pairs", "Children element 0 set on N / 2 units", 2000, false, &PairUpByChildren},
     {"script", "main chunk of N lines", 10000, false, &LongScript},
     {"include-chain", "main load of a file including a chain of N files", 1000, true, &LoadIncludeChain},
+    {"include-chain-children", "the same, each file's unit listing a child of its file", 1000, true,
+     &LoadIncludeChainWithChildren},
 };
 
 const Workload* FindWorkload(const char* name)

@@ -50,6 +50,15 @@ public:
         }
         return -1;
     }
+    // Calls visit(slot) for every slot of the key, in the order the entries went in.
+    template <class Visit>
+    void ForEach(u64 key, Visit visit) const
+    {
+        FindIf(key, [&](s32 slot) {
+            visit(slot);
+            return false;
+        });
+    }
     // Lays out the waiting insertions now, rather than at the next call.
     void Settle() const;
     // Room for that many entries in all, so that they go in without growing.

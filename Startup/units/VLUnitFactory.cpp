@@ -951,12 +951,23 @@ IVLUnitIterator* VLUnitFactory::CreateUnitIterator() { return new VLUnitIterator
 
 IVLUnitIterator* VLUnitFactory::CreateRootIterator() { return new VLUnitIterator(&roots_); }
 
-IVLUnit* VLUnitFactory::GetUnitFromUID(const u64* uid)
+IVLUnit* VLUnitFactory::GetUnitFromUID(const u64* uid) { return FirstWithUid(*uid); }
+
+// Units join the table's chain at its tail as they are made: of the units
+// that bear one UID, the first in chain order is the one made first. The
+// index lists them in the order they took the UID, which a change of UID
+// reorders.
+VLUnit* VLUnitFactory::FirstWithUid(u64 uid) const
 {
-    for (s32 slot = units_.Head(); slot != -1; slot = units_.NextOf(slot)) {
-        if (units_.At(slot)->Uid() == *uid) return units_.At(slot);
-    }
-    return nullptr;
+    VLUnit* first = nullptr;
+    const auto consider = [&](s32 slot) {
+        VLUnit* unit = units_.At(slot);
+        if (unit && unit->Uid() == uid && (!first || unit->Generation() < first->Generation())) first = unit;
+    };
+    uidIndex_.ForEach(uid, consider);
+    // The unit whose record is being read joins the index once it is read.
+    consider(uidUnlistedSlot_);
+    return first;
 }
 
 int VLUnitFactory::FindUnit(const char* name, const char* className, IVLUnit** out)

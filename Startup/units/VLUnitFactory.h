@@ -126,6 +126,7 @@ public:
     VLUnitTable& Units() { return units_; }
     VLUnitTable& Roots() { return roots_; }
     const VLSlotIndex& NameIndex() const { return nameIndex_; }
+    const VLSlotIndex& UidIndex() const { return uidIndex_; }
     int CreateUnitOfClass(int classIndex, VLUnit** out, int flags, int vlxIndex, u32 stateBits);
     int CopyUnitInternal(VLUnit* source, VLUnit** out, bool runTime);
     void RemoveUnit(VLUnit* unit);
@@ -458,6 +459,8 @@ private:
     // For each reference, the slot of the first unit in chain order that
     // bears its target UID; -1 where no unit does.
     std::vector<s32> FindTargetsByUid(const std::vector<VLUnitRef*>& refs);
+    // The first unit in chain order that bears the UID, null when none does.
+    VLUnit* FirstWithUid(u64 uid) const;
     void ClearReaderState();
     // Writes the saved attributes from packed bytes; skips notCopied ones while copying.
     int RestoreFromBytes(VLUnit* unit, const std::vector<u8>& bytes, bool notify);

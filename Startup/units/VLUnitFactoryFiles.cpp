@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <memory>
 #include <unordered_set>
+#include <utility>
 #include "VLAttributeManipulator.h"
 #include "VLLocalManipulator.h"
 #include "VLMemoryOwnerScope.h"
@@ -736,33 +737,23 @@ void VLUnitFactory::QueuePending(VLUnitRef* ref)
     pendingPlaces_.push_back(RefPlace{static_cast<u32>(placeFiles_.size()), s->LineOf(valueElement_)});
 }
 
-// Both sides are sorted by UID and merged: the units are read in order once,
-// where a map of UIDs would be filled and probed at random, missing the cache
-// on nearly every unit and reference of a large load.
+// The references are taken in order of UID, so that each UID is looked up
+// once however many references seek it: a round of the main load's includes
+// costs what its own references need, whatever the size of the table.
 std::vector<s32> VLUnitFactory::FindTargetsByUid(const std::vector<VLUnitRef*>& refs)
 {
-    struct Entry {
-        u64 uid;
-        s32 value; // the unit's slot, or the reference's position in refs
-    };
     std::vector<s32> found(refs.size(), -1);
-    if (refs.empty()) return found;
-    std::vector<Entry> sought;
+    std::vector<std::pair<u64, std::size_t>> sought;
     sought.reserve(refs.size());
-    for (std::size_t i = 0; i < refs.size(); ++i) sought.push_back({*refs[i]->GetTargetUid(), static_cast<s32>(i)});
-    std::vector<Entry> bearers;
-    bearers.reserve(static_cast<std::size_t>(units_.Count()));
-    for (s32 slot = units_.Head(); slot != -1; slot = units_.NextOf(slot)) {
-        bearers.push_back({units_.At(slot)->Uid(), slot});
-    }
-    const auto byUid = [](const Entry& a, const Entry& b) { return a.uid < b.uid; };
-    // Stable: of the units that bear one UID, the first in chain order is the target.
-    std::stable_sort(bearers.begin(), bearers.end(), byUid);
-    std::sort(sought.begin(), sought.end(), byUid);
-    std::size_t b = 0;
-    for (const Entry& s : sought) {
-        while (b < bearers.size() && bearers[b].uid < s.uid) ++b;
-        if (b < bearers.size() && bearers[b].uid == s.uid) found[static_cast<std::size_t>(s.value)] = bearers[b].value;
+    for (std::size_t i = 0; i < refs.size(); ++i) sought.emplace_back(*refs[i]->GetTargetUid(), i);
+    std::sort(sought.begin(), sought.end());
+    s32 target = -1;
+    for (std::size_t i = 0; i < sought.size(); ++i) {
+        if (i == 0 || sought[i].first != sought[i - 1].first) {
+            VLUnit* unit = FirstWithUid(sought[i].first);
+            target = unit ? unit->GetIndex() : -1;
+        }
+        found[sought[i].second] = target;
     }
     return found;
 }

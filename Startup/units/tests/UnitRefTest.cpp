@@ -302,4 +302,74 @@ TEST_F(UnitRefTest, AReferenceQueuedTwiceIsResolvedOnce)
     lost->Release();
 }
 
+// Of the units that bear one UID, a reference sought by it goes to the first
+// in the table's chain that is still open, whatever order they took the UID
+// in, and whether they took it before the reference was queued or after.
+TEST_F(UnitRefTest, AUidBorneTwiceLeadsToTheFirstOpenBearerInChainOrder)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> takers; // of units 0, 1, 2, made in this order
+        int closed;              // -1: none
+        int target;
+    };
+    const Case cases[] = {
+        {"taken in chain order", {0, 1, 2}, -1, 0},
+        {"taken last to first", {2, 1, 0}, -1, 0},
+        {"the first taking it last", {1, 2, 0}, -1, 0},
+        {"the first closed", {2, 0, 1}, 0, 1},
+        {"a middle one closed", {1, 0, 2}, 1, 0},
+        {"borne by the last alone", {2}, -1, 2},
+    };
+    const vlx::u64 shared = 0x5A5A00000001ull;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VLUnit* holder = MakeUnit(unitClass, "Holder");
+        IVLUnitRef* ref = NewRef(holder->GetIndex());
+        ref->SetPending(-1, shared);
+        std::vector<VLUnit*> units;
+        for (int i = 0; i < 3; ++i) units.push_back(MakeUnit());
+        for (int taker : c.takers) factory->ChangeUnitUid(units[taker], shared);
+        std::vector<int> indexes;
+        for (VLUnit* unit : units) indexes.push_back(unit->GetIndex());
+        if (c.closed != -1) units[c.closed]->Release();
+        factory->ResolveReferences();
+        EXPECT_EQ(ref->GetTargetIndex(), indexes[c.target]);
+        ASSERT_NE(factory->GetUnitFromUID(&shared), nullptr);
+        EXPECT_EQ(factory->GetUnitFromUID(&shared)->GetIndex(), indexes[c.target]);
+        EXPECT_EQ(log.Count("Unknown unit"), 0);
+        ref->Release();
+        for (int i = 0; i < 3; ++i) {
+            if (i != c.closed) units[i]->Release();
+        }
+        holder->Release();
+    }
+}
+
+// References that seek one UID borne by many units walk those units once
+// between them, not once each.
+TEST_F(UnitRefTest, ReferencesSeekingOneUidWalkItsBearersOnce)
+{
+    const int count = 200;
+    const vlx::u64 shared = 0x5A5A00000002ull;
+    std::vector<VLUnit*> bearers;
+    for (int i = 0; i < count; ++i) {
+        bearers.push_back(MakeUnit());
+        factory->ChangeUnitUid(bearers.back(), shared);
+    }
+    std::vector<IVLUnitRef*> refs;
+    for (int i = 0; i < count; ++i) {
+        refs.push_back(NewRef());
+        refs.back()->SetPending(-1, shared);
+    }
+    factory->UidIndex().Settle();
+    const std::size_t steps = factory->UidIndex().Steps();
+    factory->ResolveReferences();
+    EXPECT_LE(factory->UidIndex().Steps() - steps, std::size_t(2 * count));
+    for (IVLUnitRef* ref : refs) {
+        EXPECT_EQ(ref->GetTargetIndex(), bearers[0]->GetIndex());
+        ref->Release();
+    }
+}
+
 } // namespace

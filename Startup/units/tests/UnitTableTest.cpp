@@ -11,7 +11,32 @@ using namespace vlxtest;
 using vlx::IVLUnit;
 using vlx::VLUnit;
 
-class UnitTableTest : public UnitsFixture {};
+class UnitTableTest : public UnitsFixture {
+protected:
+    // The root table's units, then the parent of each of `u`.
+    std::vector<vlx::s32> RootsAndParents(const std::vector<VLUnit*>& u)
+    {
+        std::vector<vlx::s32> seen;
+        for (vlx::s32 slot = factory->Roots().Head(); slot != -1; slot = factory->Roots().NextOf(slot))
+            seen.push_back(factory->Roots().At(slot)->GetIndex());
+        seen.push_back(-2);
+        for (VLUnit* unit : u) seen.push_back(unit->GetParent());
+        return seen;
+    }
+    // After a step that moved units among parents: no rebuild of the root
+    // table ran since `rebuilds`, each of `u` has the parent given (by its
+    // place in `u`, -1 for none), and a rebuild would change nothing.
+    void ExpectSettledWithoutARebuild(const std::vector<VLUnit*>& u, const std::vector<int>& parents,
+                                      std::size_t rebuilds)
+    {
+        EXPECT_EQ(factory->RootRebuildCount(), rebuilds);
+        for (std::size_t i = 0; i < u.size(); ++i)
+            EXPECT_EQ(u[i]->GetParent(), parents[i] == -1 ? -1 : u[parents[i]]->GetIndex()) << i;
+        const std::vector<vlx::s32> kept = RootsAndParents(u);
+        factory->RebuildRoots();
+        EXPECT_EQ(RootsAndParents(u), kept);
+    }
+};
 
 TEST_F(UnitTableTest, FirstThirtyTwoUnitsTakeIndexesInOrderAndFreedIndexesWaitForRoom)
 {
@@ -404,14 +429,6 @@ TEST_F(UnitTableTest, ChildrenListsWrittenWholeChangeTheRootsWithoutARebuild)
         for (int i : members) text += (text.empty() ? "" : "|") + std::to_string(u[i]->GetIndex());
         return text;
     };
-    const auto state = [&] {
-        std::vector<vlx::s32> seen;
-        for (vlx::s32 slot = factory->Roots().Head(); slot != -1; slot = factory->Roots().NextOf(slot))
-            seen.push_back(factory->Roots().At(slot)->GetIndex());
-        seen.push_back(-2);
-        for (VLUnit* unit : u) seen.push_back(unit->GetParent());
-        return seen;
-    };
     Set(u[9], "Layer", std::to_string(u[4]->GetIndex()));
     struct Step {
         int holder;
@@ -431,12 +448,7 @@ TEST_F(UnitTableTest, ChildrenListsWrittenWholeChangeTheRootsWithoutARebuild)
         SCOPED_TRACE(list(step.children));
         const std::size_t rebuilds = factory->RootRebuildCount();
         SetChildren(u[step.holder], list(step.children));
-        EXPECT_EQ(factory->RootRebuildCount(), rebuilds);
-        for (std::size_t i = 0; i < u.size(); ++i)
-            EXPECT_EQ(u[i]->GetParent(), step.parents[i] == -1 ? -1 : u[step.parents[i]]->GetIndex()) << i;
-        const std::vector<vlx::s32> kept = state();
-        factory->RebuildRoots();
-        EXPECT_EQ(state(), kept);
+        ExpectSettledWithoutARebuild(u, step.parents, rebuilds);
     }
 }
 
@@ -450,14 +462,6 @@ TEST_F(UnitTableTest, ParentsOfNamedUnitsChangeTheRootsWithoutARebuild)
     for (int i = 0; i < 6; ++i) u.push_back(MakeRunTimeUnit());
     ASSERT_EQ(u[2]->SetParent(u[1]->GetIndex()), 0);
     Set(u[5], "Layer", std::to_string(u[3]->GetIndex()));
-    const auto state = [&] {
-        std::vector<vlx::s32> seen;
-        for (vlx::s32 slot = factory->Roots().Head(); slot != -1; slot = factory->Roots().NextOf(slot))
-            seen.push_back(factory->Roots().At(slot)->GetIndex());
-        seen.push_back(-2);
-        for (VLUnit* unit : u) seen.push_back(unit->GetParent());
-        return seen;
-    };
     struct Step {
         int unit;
         int parent;
@@ -475,12 +479,7 @@ TEST_F(UnitTableTest, ParentsOfNamedUnitsChangeTheRootsWithoutARebuild)
         SCOPED_TRACE(std::to_string(step.unit) + " below " + std::to_string(step.parent));
         const std::size_t rebuilds = factory->RootRebuildCount();
         ASSERT_EQ(u[step.unit]->SetParent(step.parent == -1 ? -1 : u[step.parent]->GetIndex()), 0);
-        EXPECT_EQ(factory->RootRebuildCount(), rebuilds);
-        for (std::size_t i = 0; i < u.size(); ++i)
-            EXPECT_EQ(u[i]->GetParent(), step.parents[i] == -1 ? -1 : u[step.parents[i]]->GetIndex()) << i;
-        const std::vector<vlx::s32> kept = state();
-        factory->RebuildRoots();
-        EXPECT_EQ(state(), kept);
+        ExpectSettledWithoutARebuild(u, step.parents, rebuilds);
     }
 }
 

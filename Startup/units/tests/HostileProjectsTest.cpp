@@ -150,7 +150,7 @@ TEST_F(HostileProjectsTest, CodeRunByADeepCloseClosesOtherUnitsOfTheHierarchy)
         ASSERT_EQ(Load(UnitProject(units)), 0);
         VLUnit* root = Named("r");
         VLUnit* target = Named(row.target);
-        ASSERT_TRUE(root && target && Named("x") && Named(leaf));
+        ASSERT_TRUE(root && target && Named("x") && Named("q") && Named(leaf));
         ASSERT_EQ(Named("x")->GetParent(), Named("q")->GetIndex());
         int ran = 0;
         bool whileRootCloses = false;

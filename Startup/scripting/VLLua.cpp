@@ -369,6 +369,7 @@ int VLLua::CloseState(lua_State* L)
         selfThread_ = nullptr;
         selfThreadRef_ = LUA_NOREF;
     }
+    if (framedThread_ == L) framedThread_ = nullptr;
     if (InScriptsState(L)) {
         // A thread closed before is left alone: closing it would close them all.
         if (!IsScriptThread(L)) return 0;
@@ -433,8 +434,10 @@ void VLLua::PushFrame(IVLUnit* unit, VLUnit* object, int unitIndex, int classInd
     frame.object = object;
     frame.objectFound = object != nullptr;
     frame.state = L;
-    // The thread SetSelf served last is one of the shared state's.
-    frame.inScripts = L == selfThread_ || InScriptsState(L);
+    frame.inScripts = L == framedThread_ || InScriptsState(L);
+    // Only a loaded script's thread is kept: its release forgets it, where a
+    // coroutine goes with the collector unseen, and its address with it.
+    if (frame.inScripts && L != framedThread_ && loadedScripts_.count(L) != 0) framedThread_ = L;
     currentFrame_ = &frame;
     activeCalls_.push_back({L, unitIndex, name});
 }

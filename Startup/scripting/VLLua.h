@@ -19,6 +19,7 @@
 #include "VLLuaBlockPool.h"
 #include "VLLuaErrorEcho.h"
 #include "VLLuaScriptEvents.h"
+#include "VLLuaSelfTables.h"
 #include "VLLuaTextCache.h"
 
 #include <lua.hpp>
@@ -361,6 +362,10 @@ private:
     // Pushes the self table of the thread, made on its first need; SetSelfIn
     // reaches that of the thread it served last itself.
     void PushSelfTable(lua_State* L, bool scripts);
+    // Pushes a new self table: its metatable and tag, and for a unit of the
+    // shared state its index.
+    static void NewSelfTable(lua_State* L);
+    static void NewUnitSelfTable(lua_State* L, int unitIndex);
     // object: VLUnit::Of(unit) when the caller knows it, else null (found at need).
     void PushFrame(IVLUnit* unit, VLUnit* object, int unitIndex, int classIndex, lua_State* L, const char* name);
     void PopFrame();
@@ -464,6 +469,9 @@ private:
     // units of a class share one thread.
     lua_State* selfThread_ = nullptr;
     int selfThreadRef_ = LUA_NOREF;
+    // The loaded script's thread a call was made on last: the next call on
+    // it needs no look at its registry.
+    lua_State* framedThread_ = nullptr;
     int scriptThreads_ = 0;
     // The shared state's allocator: its slabs go back once the state is closed.
     VLLuaBlockPool scriptsPool_;
@@ -471,6 +479,8 @@ private:
     VLLuaAttributeNames attributeNames_;
     // The text attributes the shared state's scripts read last, per unit.
     VLLuaTextCache unitTexts_;
+    // The self tables of the shared state's units.
+    VLLuaSelfTables unitSelves_;
     std::string scriptDirectory_;
     std::string startupScript_;
     std::string constantsScript_;

@@ -130,6 +130,7 @@ void VLLua::ReleaseScriptThread(lua_State* L)
         selfThread_ = nullptr;
         selfThreadRef_ = LUA_NOREF;
     }
+    if (framedThread_ == L) framedThread_ = nullptr;
     lua_settop(L, 0);
     lua_sethook(L, nullptr, 0, 0);
     lua_pushthread(L);
@@ -148,9 +149,11 @@ void VLLua::CloseSharedStateWhenEmpty()
     scriptsRegistry_ = nullptr;
     selfThread_ = nullptr;
     selfThreadRef_ = LUA_NOREF;
+    framedThread_ = nullptr;
     sharedCode_.clear();
     attributeNames_.Clear();
     unitTexts_.Clear();
+    unitSelves_.Clear();
     scriptsPool_.Release();
 }
 
@@ -159,8 +162,12 @@ void VLLua::CloseSharedStateWhenEmpty()
 int VLLua::PushCalledFunction(lua_State* L, const char* name, bool scripts)
 {
     const char* const* events = VLUnit::kScriptEvents;
-    const int found = static_cast<int>(std::find(events, events + kEvents, name) - events);
-    const int event = found == kEvents ? -1 : found;
+    // Most calls repeat the event of the call before.
+    int event = lastCalledEvent_;
+    if (event < 0 || events[event] != name) {
+        const int found = static_cast<int>(std::find(events, events + kEvents, name) - events);
+        event = found == kEvents ? -1 : found;
+    }
     if (event < 0 || !scripts) {
         lua_getglobal(L, name);
         return event;

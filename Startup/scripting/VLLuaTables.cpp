@@ -296,9 +296,11 @@ int VLLua::UnitNewIndex(lua_State* L)
     return 0;
 }
 
-// Every call into a shared state points self at its unit: the table is made
-// once per script and only its unit index changes, so a call allocates
-// nothing. The registry entry that keeps the script's thread alive holds it.
+// Every call into a shared state points self at its unit's own table, made
+// at the unit's first call with its unit index for good, so a call allocates
+// nothing and writes one global. A call without a unit, or in a state of its
+// own, uses its thread's table, made once, whose unit index it writes; the
+// registry entry that keeps the thread alive holds that one.
 // Self tables share the metatable "self"; as scripts share the registry, its
 // __metatable is a constant, and getmetatable answers each self table with
 // itself (HideGlobalsMetatable).
@@ -327,19 +329,7 @@ void VLLua::PushSelfTable(lua_State* L, bool scripts)
     lua_rawget(L, LUA_REGISTRYINDEX);
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
-        lua_newtable(L);
-        if (luaL_newmetatable(L, "self")) {
-            lua_pushboolean(L, 0);
-            lua_setfield(L, -2, "__metatable");
-            lua_pushcfunction(L, SelfIndex);
-            lua_setfield(L, -2, "__index");
-            lua_pushcfunction(L, SelfNewIndex);
-            lua_setfield(L, -2, "__newindex");
-        }
-        lua_pushstring(L, kTagField);
-        lua_pushnumber(L, TAG_UNIT);
-        lua_rawset(L, -4);
-        lua_setmetatable(L, -2);
+        NewSelfTable(L);
         // A coroutine, or a script thread already let go, is not kept alive by it.
         if (!scripts || IsScriptThread(L)) {
             lua_pushthread(L);
@@ -355,8 +345,39 @@ void VLLua::PushSelfTable(lua_State* L, bool scripts)
     }
 }
 
+void VLLua::NewSelfTable(lua_State* L)
+{
+    lua_newtable(L);
+    if (luaL_newmetatable(L, "self")) {
+        lua_pushboolean(L, 0);
+        lua_setfield(L, -2, "__metatable");
+        lua_pushcfunction(L, SelfIndex);
+        lua_setfield(L, -2, "__index");
+        lua_pushcfunction(L, SelfNewIndex);
+        lua_setfield(L, -2, "__newindex");
+    }
+    lua_pushstring(L, kTagField);
+    lua_pushnumber(L, TAG_UNIT);
+    lua_rawset(L, -4);
+    lua_setmetatable(L, -2);
+}
+
+void VLLua::NewUnitSelfTable(lua_State* L, int unitIndex)
+{
+    NewSelfTable(L);
+    lua_pushliteral(L, "uidx");
+    lua_pushnumber(L, unitIndex);
+    lua_rawset(L, -3);
+}
+
 void VLLua::SetSelfIn(lua_State* L, int unitIndex, bool scripts)
 {
+    if (scripts && unitIndex >= 0) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, selfKeys_[1]);
+        unitSelves_.Push(L, unitIndex, NewUnitSelfTable);
+        lua_rawset(L, LUA_GLOBALSINDEX);
+        return;
+    }
     if (scripts) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, selfKeys_[1]);
     } else {

@@ -131,9 +131,10 @@ TEST_F(ClassScriptTest, MainChunksAfterTheFirstRunForTheUnitLoadingThem)
     }
 }
 
-// The units of a class share one thread, and its self table: every call
-// points it at the call's unit, gives the global back to a script that took
-// it away, and a fresh shared state makes a fresh table.
+// The units of a class share one thread, each with a self table of its own:
+// every call points the global at the call's unit's table, gives it back to
+// a script that took it away, and a self kept from another unit's call still
+// names that unit. A fresh shared state makes fresh tables.
 TEST_F(ClassScriptTest, SelfOfASharedStateIsEachCallsUnitAcrossAFreshState)
 {
     WriteFile("walker.lua", "VLLua.LoadLibrary('base')\nseen = ''\n"
@@ -141,6 +142,7 @@ TEST_F(ClassScriptTest, SelfOfASharedStateIsEachCallsUnitAcrossAFreshState)
                             "  seen = seen .. self.Name .. ':' .. rawget(self, 'uidx') .. ';'\n"
                             "  kept = kept or self\n"
                             "  same = rawequal(kept, self)\n"
+                            "  keptUnit = rawget(kept, 'uidx')\n"
                             "  self.Flags_Visible = false\n"
                             "  self = nil\n"
                             "end\n");
@@ -155,6 +157,7 @@ TEST_F(ClassScriptTest, SelfOfASharedStateIsEachCallsUnitAcrossAFreshState)
     ASSERT_EQ(factory->GetClassData(walker, &shared), 0);
     EXPECT_EQ(Eval(shared, "seen"), "A:" + ia + ";B:" + ib + ";A:" + ia + ";");
     EXPECT_EQ(Eval(shared, "same"), "true");
+    EXPECT_EQ(Eval(shared, "keptUnit"), ia);
     EXPECT_EQ(Text(b, "Flags~CloseOnDisable~Visible~EditorVisible~InvisibleWhenStopped~AcceptAllInput~Update"),
               Text(a, "Flags~CloseOnDisable~Visible~EditorVisible~InvisibleWhenStopped~AcceptAllInput~Update"));
 
@@ -165,7 +168,8 @@ TEST_F(ClassScriptTest, SelfOfASharedStateIsEachCallsUnitAcrossAFreshState)
         ASSERT_EQ(factory->GetClassData(walker, &shared), 0);
         for (vlx::VLUnit* unit : {b, a}) unit->Update(0.1f);
         EXPECT_EQ(Eval(shared, "seen"), "B:" + ib + ";A:" + ia + ";") << round;
-        EXPECT_EQ(Eval(shared, "same"), "true") << round;
+        EXPECT_EQ(Eval(shared, "same"), "false") << round;
+        EXPECT_EQ(Eval(shared, "keptUnit"), ib) << round;
     }
     EXPECT_TRUE(s_reports.empty());
 }

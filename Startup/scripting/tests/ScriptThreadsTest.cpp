@@ -97,10 +97,13 @@ TEST_F(ScriptThreadsTest, LibraryAndSelfTablesAnswerGetmetatableWithThemselvesIn
     }
     EXPECT_EQ(Eval(a, "self.uidx"), "1");
     EXPECT_EQ(Eval(b, "self.uidx"), "2");
-    // A class's shared script points the same table at each unit in turn.
+    // Each unit has a self table of its own: one kept from another unit's
+    // call still names that unit, and the unit's own comes back to it.
     ASSERT_EQ(Run(a, "first = self"), "");
     lua->SetSelf(a, 3);
-    EXPECT_EQ(Eval(a, "rawequal(first, self) and self.uidx"), "3");
+    EXPECT_EQ(Eval(a, "tostring(rawequal(first, self)) .. first.uidx .. self.uidx"), "false13");
+    lua->SetSelf(a, 1);
+    EXPECT_EQ(Eval(a, "rawequal(first, self)"), "true");
     EXPECT_NE(Run(a, "setmetatable(self, {})"), "");
 }
 

@@ -1,0 +1,25 @@
+#pragma once
+// The self tables of the units whose scripts run in the shared scripts state,
+// one per unit slot, made at the unit's first call and kept by a reference:
+// a call points the global self at its unit's table, whose "uidx" names the
+// unit for good, so that a self a script kept from an earlier call still
+// names the unit of that call.
+#include <cstddef>
+#include <vector>
+#include <lua.hpp>
+
+namespace vlx {
+
+class VLLuaSelfTables {
+public:
+    // Pushes the self table of the unit at unitIndex (not negative) onto L, a
+    // thread of the shared state; make pushes a new one when the slot has none.
+    void Push(lua_State* L, int unitIndex, void (*make)(lua_State* L, int unitIndex));
+    // Forgets every table: the state whose registry held them is closed.
+    void Clear() { references_.clear(); }
+
+private:
+    std::vector<int> references_;
+};
+
+} // namespace vlx

@@ -769,11 +769,14 @@ int VLUnit::Close()
 }
 
 // The list may move once the child's release starts: what the step needs of
-// it is read first.
-void VLUnit::CloseChild(const std::vector<s32>& children, std::size_t i)
+// it is read first. A child closed meanwhile (by a script an earlier child's
+// close ran) has cut its reference: its index may belong to a new unit by now,
+// which is no child and is passed by.
+void VLUnit::CloseChild(const std::vector<s32>& children, const VLUnitRefList& childRefs, std::size_t i)
 {
     VLUnitFactory* factory = Factory();
     PrefetchChildAhead(*factory, children, i);
+    if (childRefs[i]->GetTargetIndex() != children[i]) return;
     VLUnit* child = factory->GetUnitObject(children[i]);
     if (!child || child == this) return;
     if (factory->GetCloseMode() == 1 && child->VlxIndex() != vlxIndex_) {

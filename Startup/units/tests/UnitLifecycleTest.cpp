@@ -1,4 +1,7 @@
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <utility>
 #include "ClosedUnitNames.h"
 #include "UnitsFixture.h"
 
@@ -30,6 +33,49 @@ protected:
             if (call.compare(0, unit.size() + 1, unit + ":") == 0) events.push_back(call.substr(unit.size() + 1));
         }
         return events;
+    }
+
+    void CloseParentWhileAStrangerTakesAFreedChildIndex(bool onClose)
+    {
+        VLUnit* parent = MakeUnit(unitClass, "P");
+        VLUnit* first = MakeUnit(unitClass, "C0");
+        VLUnit* sibling = MakeUnit(unitClass, "C1");
+        first->SetParent(onClose ? MakeUnit(unitClass, "Q")->GetIndex() : parent->GetIndex());
+        sibling->SetParent(parent->GetIndex());
+        if (onClose) {
+            WriteDirect(parent, "Children", std::to_string(first->GetIndex()) + "|" + std::to_string(sibling->GetIndex()));
+        }
+        // The table hands a freed index out again only while it holds 32
+        // units or more and as many free slots: the units kept stay, those
+        // dropped close after the sibling, whose slot is then the first free one.
+        for (int i = 0; i < 32; ++i) ASSERT_NE(MakeUnit(), nullptr);
+        std::vector<VLUnit*> dropped;
+        for (int i = 0; i < 60; ++i) dropped.push_back(MakeUnit());
+        const int freed = sibling->GetIndex();
+        VLUnit* stranger = nullptr;
+        const auto closeSiblingAndMakeUnit = [&] {
+            if (stranger) return;
+            sibling->ReleaseTableReference();
+            for (VLUnit* other : dropped) other->ReleaseTableReference();
+            stranger = MakeUnit(unitClass, "Stranger");
+        };
+        scripts.onCall = [&](VLUnit* unit, const std::string& event) {
+            if (onClose && unit == first && event == "OnClose") closeSiblingAndMakeUnit();
+        };
+        ClosedUnitNames closed(factory);
+        closed.onClosed = [&](const std::string& name) {
+            if (!onClose && name == "C0") closeSiblingAndMakeUnit();
+        };
+        parent->Release();
+        scripts.onCall = nullptr;
+        closed.onClosed = nullptr;
+        ASSERT_NE(stranger, nullptr);
+        ASSERT_EQ(stranger->GetIndex(), freed);
+        EXPECT_EQ(factory->GetUnitObject(freed), stranger);
+        EXPECT_TRUE(stranger->IsActive());
+        EXPECT_EQ(stranger->GetParent(), -1);
+        EXPECT_EQ(std::count(closed.names.begin(), closed.names.end(), "Stranger"), 0);
+        EXPECT_EQ(std::count(closed.names.begin(), closed.names.end(), "C1"), 1);
     }
 
     VLUnit* a = nullptr;
@@ -119,6 +165,22 @@ TEST_F(UnitLifecycleTest, ReleasingARootClosesEachChildWholeBeforeTheNext)
     a->Release();
     EXPECT_EQ(closed.names, (Names{"C", "B", "D", "A"}));
     EXPECT_EQ(factory->Units().Count(), 0);
+}
+
+// Code run by a child's close, in the middle of its parent's close, closes
+// a sibling the walk has not reached yet, then makes a unit, which takes the
+// sibling's freed index: the walk passes that stranger by, and it stays open
+// at the top. The code runs in the "OnClose" of a child that another unit
+// started (so that its parent's switch-off passed it by), or as the child
+// leaves the table.
+TEST_F(UnitLifecycleTest, AParentsCloseSkipsAStrangerInAChildsFreedIndexFromOnClose)
+{
+    CloseParentWhileAStrangerTakesAFreedChildIndex(true);
+}
+
+TEST_F(UnitLifecycleTest, AParentsCloseSkipsAStrangerInAChildsFreedIndexFromLeavingTheTable)
+{
+    CloseParentWhileAStrangerTakesAFreedChildIndex(false);
 }
 
 TEST_F(UnitLifecycleTest, CloseOnDisableClosesTheUnit)

@@ -336,7 +336,8 @@ private:
     // The targets of the Children references in order, taken before a walk
     // over the children whose calls may change the list.
     std::vector<s32> ChildIndexes() const;
-    // The unit's ancestors, nearest first, stopping at a repeated unit.
+    // Whether the unit of that index is one of this unit's ancestors, by
+    // their parent references.
     bool IsAncestor(int unitIndex);
     void RaiseEvent(const char* name);
     void RaiseOnInit();

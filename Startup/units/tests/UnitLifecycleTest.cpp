@@ -258,6 +258,89 @@ TEST_F(UnitLifecycleTest, AUnitLiftedToTheTopByAnEditFollowsItsOwnSwitch)
     }
 }
 
+// A unit put below a unit of its own subtree first lifts that unit to the
+// top; below any other unit it simply goes. So whichever side is the larger
+// (the chain above the new parent, the subtree below the unit), whatever
+// other references name the unit, and round a loop a damaged file left.
+TEST_F(UnitLifecycleTest, ANewParentIsLiftedExactlyWhenItLiesBelowTheUnit)
+{
+    // A chain of n new units below `top`; its last unit.
+    const auto chainBelow = [&](VLUnit* top, int n) {
+        for (int i = 0; i < n; ++i) {
+            VLUnit* next = MakeUnit();
+            next->SetParent(top->GetIndex());
+            top = next;
+        }
+        return top;
+    };
+    const auto fanBelow = [&](VLUnit* top, int n) {
+        VLUnit* last = nullptr;
+        for (int i = 0; i < n; ++i) {
+            last = MakeUnit();
+            last->SetParent(top->GetIndex());
+        }
+        return last;
+    };
+    // Two units in a loop of Children lists, the first one's list also naming `extra`.
+    const auto loop = [&](VLUnit* first, VLUnit* second, const std::string& extra) {
+        WriteDirect(first, "Children", std::to_string(second->GetIndex()) + extra);
+        WriteDirect(second, "Children", std::to_string(first->GetIndex()));
+        factory->RebuildRoots();
+    };
+    typedef std::pair<VLUnit*, VLUnit*> Move; // the unit, its new parent
+    const struct {
+        const char* name;
+        std::function<Move()> build;
+        bool lifted;
+    } rows[] = {
+        {"deep below the unit", [&] { VLUnit* u = MakeUnit(); return Move(u, chainBelow(u, 40)); }, true},
+        {"below the last of many children",
+         [&] { VLUnit* u = MakeUnit(); return Move(u, chainBelow(fanBelow(u, 40), 1)); }, true},
+        {"a long chain above the new parent",
+         [&] { VLUnit* u = MakeUnit(); chainBelow(u, 1); return Move(u, chainBelow(MakeUnit(), 40)); }, false},
+        {"many children below the unit",
+         [&] { VLUnit* u = MakeUnit(); fanBelow(u, 40); return Move(u, chainBelow(MakeUnit(), 2)); }, false},
+        {"the new parent's Layer names the unit",
+         [&] {
+             VLUnit* u = MakeUnit();
+             chainBelow(u, 1);
+             VLUnit* p = chainBelow(MakeUnit(), 1);
+             Set(p, "Layer", std::to_string(u->GetIndex()));
+             return Move(u, p);
+         },
+         false},
+        {"a loop above the new parent",
+         [&] {
+             VLUnit* x = MakeUnit();
+             VLUnit* y = MakeUnit();
+             loop(x, y, "");
+             VLUnit* u = MakeUnit();
+             chainBelow(u, 1);
+             return Move(u, y);
+         },
+         false},
+        {"the unit in a loop above the new parent",
+         [&] {
+             VLUnit* u = MakeUnit();
+             VLUnit* v = MakeUnit();
+             VLUnit* w = MakeUnit();
+             loop(v, u, "|" + std::to_string(w->GetIndex()));
+             return Move(u, w);
+         },
+         true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto [unit, newParent] = row.build();
+        const int above = newParent->GetParent();
+        ASSERT_NE(above, unit->GetIndex());
+        ASSERT_EQ(unit->SetParent(newParent->GetIndex()), 0);
+        EXPECT_EQ(unit->GetParent(), newParent->GetIndex());
+        EXPECT_EQ(newParent->GetParent(), row.lifted ? -1 : above);
+        EXPECT_EQ(newParent->RootSlot() != -1, row.lifted || above == -1);
+    }
+}
+
 TEST_F(UnitLifecycleTest, ParentAttributeMovesTheUnitAndRefusesMissingParents)
 {
     MakeTree();

@@ -994,8 +994,8 @@ bool VLUnit::IsAncestor(int unitIndex)
 {
     VLUnitFactory* factory = Factory();
     VLUnit* top = factory->GetUnitObject(unitIndex);
-    if (!top) return false;
     VLUnit* up = factory->GetUnitObject(GetParent());
+    if (!top || !up) return false;
     std::vector<VLUnit*> below{top};
     std::size_t at = 0;
     std::size_t slot = 0;

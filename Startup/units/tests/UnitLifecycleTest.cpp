@@ -43,7 +43,8 @@ protected:
         first->SetParent(onClose ? MakeUnit(unitClass, "Q")->GetIndex() : parent->GetIndex());
         sibling->SetParent(parent->GetIndex());
         if (onClose) {
-            WriteDirect(parent, "Children", std::to_string(first->GetIndex()) + "|" + std::to_string(sibling->GetIndex()));
+            const std::string both = std::to_string(first->GetIndex()) + "|" + std::to_string(sibling->GetIndex());
+            WriteDirect(parent, "Children", both);
         }
         // The table hands a freed index out again only while it holds 32
         // units or more and as many free slots: the units kept stay, those

@@ -39,6 +39,10 @@ public:
         }
     }
     std::size_t Size() const { return size_; }
+    // The places that hold the linkers, for a walk that stops and goes on
+    // later: each holds a linker or null. Valid while the set is unchanged.
+    std::size_t SlotCount() const { return InTable() ? capacity_ : size_; }
+    IVLLinker* SlotAt(std::size_t slot) const { return InTable() ? table_[slot] : inline_[slot]; }
     // The slots of the table; 0 while the linkers are kept in place.
     std::size_t TableCapacity() const { return capacity_; }
 

@@ -61,6 +61,16 @@ void PrefetchChildAhead(const VLUnitFactory& factory, const std::vector<s32>& ch
     }
 }
 
+// The unit whose parent reference the linker is, when that reference names
+// the parent given; null for any other linker.
+VLUnit* ChildByParentRef(IVLLinker* linker, VLUnit* parent)
+{
+    auto* ref = dynamic_cast<VLUnitRef*>(linker);
+    if (!ref || ref->GetTargetIndex() != parent->GetIndex()) return nullptr;
+    VLUnit* child = VLUnit::Of(ref->GetOwner());
+    return child && child->ParentRef() == static_cast<IVLUnitRef*>(ref) ? child : nullptr;
+}
+
 void NameChanged(IVLUnknown* target, void* value, int mode)
 {
     if (VLUnit* unit = VLUnit::Of(target)) unit->OnNameChanged(static_cast<std::string*>(value), mode);
@@ -769,11 +779,14 @@ int VLUnit::Close()
 }
 
 // The list may move once the child's release starts: what the step needs of
-// it is read first.
-void VLUnit::CloseChild(const std::vector<s32>& children, std::size_t i)
+// it is read first. A child closed meanwhile (by a script an earlier child's
+// close ran) has cut its reference: its index may belong to a new unit by now,
+// which is no child and is passed by.
+void VLUnit::CloseChild(const std::vector<s32>& children, const VLUnitRefList& childRefs, std::size_t i)
 {
     VLUnitFactory* factory = Factory();
     PrefetchChildAhead(*factory, children, i);
+    if (childRefs[i]->GetTargetIndex() != children[i]) return;
     VLUnit* child = factory->GetUnitObject(children[i]);
     if (!child || child == this) return;
     if (factory->GetCloseMode() == 1 && child->VlxIndex() != vlxIndex_) {
@@ -971,15 +984,34 @@ int VLUnit::SetModified()
 
 // ---------------------------------------------------------------- hierarchy
 
+// The walk up from the unit takes turns with a walk down from the unit named,
+// over the units whose parent reference is one of its linkers, a linker a
+// turn: the first walk to end answers, so that the question costs what the
+// smaller side holds, the chain above the unit or the subtree below the other.
+// A unit has one parent, so the walk down meets each unit once, but for the
+// unit it starts from, met again round a loop, which it passes by.
 bool VLUnit::IsAncestor(int unitIndex)
 {
     VLUnitFactory* factory = Factory();
+    VLUnit* top = factory->GetUnitObject(unitIndex);
     VLUnit* up = factory->GetUnitObject(GetParent());
-    for (int steps = 0; up && steps <= factory->Units().Count(); ++steps) {
-        if (up->GetIndex() == unitIndex) return true;
+    if (!top || !up) return false;
+    std::vector<VLUnit*> below{top};
+    std::size_t at = 0;
+    std::size_t slot = 0;
+    for (int steps = 0;; ++steps) {
+        if (!up || steps > factory->Units().Count()) return false;
+        if (up == top) return true;
         up = factory->GetUnitObject(up->GetParent());
+        while (at < below.size() && slot == below[at]->linkers_.SlotCount()) {
+            ++at;
+            slot = 0;
+        }
+        if (at == below.size()) return false;
+        VLUnit* child = ChildByParentRef(below[at]->linkers_.SlotAt(slot++), below[at]);
+        if (child == this) return true;
+        if (child && child != top) below.push_back(child);
     }
-    return false;
 }
 
 // A new parent that does not exist or is the unit itself is refused; a new

@@ -257,9 +257,10 @@ public:
     // reference alone.
     void ReleaseTableReference();
     // The steps of a close walk (VLUnitCloseWalk): the child at i of the
-    // unit's Children list as its close began is set free or closed; then,
-    // its children done, the unit ends its close.
-    void CloseChild(const std::vector<s32>& children, std::size_t i);
+    // unit's Children list as its close began, while its reference in
+    // childRefs still names it, is set free or closed; then, its children
+    // done, the unit ends its close.
+    void CloseChild(const std::vector<s32>& children, const VLUnitRefList& childRefs, std::size_t i);
     void EndClose(VLUnitRefList* childRefs);
 
     // The unit's own script state, null while it has none.
@@ -335,7 +336,8 @@ private:
     // The targets of the Children references in order, taken before a walk
     // over the children whose calls may change the list.
     std::vector<s32> ChildIndexes() const;
-    // The unit's ancestors, nearest first, stopping at a repeated unit.
+    // Whether the unit of that index is one of this unit's ancestors, by
+    // their parent references.
     bool IsAncestor(int unitIndex);
     void RaiseEvent(const char* name);
     void RaiseOnInit();

@@ -12,7 +12,7 @@ void VLUnitCloseWalk::Run(std::size_t base)
         Frame& top = frames_.back();
         if (top.next < top.children.size()) {
             const std::size_t i = top.next++;
-            top.unit->CloseChild(top.children, i);
+            top.unit->CloseChild(top.children, top.childRefs, i);
             continue;
         }
         Frame ended = std::move(top);

@@ -1,4 +1,7 @@
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <utility>
 #include "ClosedUnitNames.h"
 #include "UnitsFixture.h"
 
@@ -30,6 +33,50 @@ protected:
             if (call.compare(0, unit.size() + 1, unit + ":") == 0) events.push_back(call.substr(unit.size() + 1));
         }
         return events;
+    }
+
+    void CloseParentWhileAStrangerTakesAFreedChildIndex(bool onClose)
+    {
+        VLUnit* parent = MakeUnit(unitClass, "P");
+        VLUnit* first = MakeUnit(unitClass, "C0");
+        VLUnit* sibling = MakeUnit(unitClass, "C1");
+        first->SetParent(onClose ? MakeUnit(unitClass, "Q")->GetIndex() : parent->GetIndex());
+        sibling->SetParent(parent->GetIndex());
+        if (onClose) {
+            const std::string both = std::to_string(first->GetIndex()) + "|" + std::to_string(sibling->GetIndex());
+            WriteDirect(parent, "Children", both);
+        }
+        // The table hands a freed index out again only while it holds 32
+        // units or more and as many free slots: the units kept stay, those
+        // dropped close after the sibling, whose slot is then the first free one.
+        for (int i = 0; i < 32; ++i) ASSERT_NE(MakeUnit(), nullptr);
+        std::vector<VLUnit*> dropped;
+        for (int i = 0; i < 60; ++i) dropped.push_back(MakeUnit());
+        const int freed = sibling->GetIndex();
+        VLUnit* stranger = nullptr;
+        const auto closeSiblingAndMakeUnit = [&] {
+            if (stranger) return;
+            sibling->ReleaseTableReference();
+            for (VLUnit* other : dropped) other->ReleaseTableReference();
+            stranger = MakeUnit(unitClass, "Stranger");
+        };
+        scripts.onCall = [&](VLUnit* unit, const std::string& event) {
+            if (onClose && unit == first && event == "OnClose") closeSiblingAndMakeUnit();
+        };
+        ClosedUnitNames closed(factory);
+        closed.onClosed = [&](const std::string& name) {
+            if (!onClose && name == "C0") closeSiblingAndMakeUnit();
+        };
+        parent->Release();
+        scripts.onCall = nullptr;
+        closed.onClosed = nullptr;
+        ASSERT_NE(stranger, nullptr);
+        ASSERT_EQ(stranger->GetIndex(), freed);
+        EXPECT_EQ(factory->GetUnitObject(freed), stranger);
+        EXPECT_TRUE(stranger->IsActive());
+        EXPECT_EQ(stranger->GetParent(), -1);
+        EXPECT_EQ(std::count(closed.names.begin(), closed.names.end(), "Stranger"), 0);
+        EXPECT_EQ(std::count(closed.names.begin(), closed.names.end(), "C1"), 1);
     }
 
     VLUnit* a = nullptr;
@@ -121,6 +168,22 @@ TEST_F(UnitLifecycleTest, ReleasingARootClosesEachChildWholeBeforeTheNext)
     EXPECT_EQ(factory->Units().Count(), 0);
 }
 
+// Code run by a child's close, in the middle of its parent's close, closes
+// a sibling the walk has not reached yet, then makes a unit, which takes the
+// sibling's freed index: the walk passes that stranger by, and it stays open
+// at the top. The code runs in the "OnClose" of a child that another unit
+// started (so that its parent's switch-off passed it by), or as the child
+// leaves the table.
+TEST_F(UnitLifecycleTest, AParentsCloseSkipsAStrangerInAChildsFreedIndexFromOnClose)
+{
+    CloseParentWhileAStrangerTakesAFreedChildIndex(true);
+}
+
+TEST_F(UnitLifecycleTest, AParentsCloseSkipsAStrangerInAChildsFreedIndexFromLeavingTheTable)
+{
+    CloseParentWhileAStrangerTakesAFreedChildIndex(false);
+}
+
 TEST_F(UnitLifecycleTest, CloseOnDisableClosesTheUnit)
 {
     VLUnit* unit = MakeUnit(unitClass, "Brief");
@@ -193,6 +256,89 @@ TEST_F(UnitLifecycleTest, AUnitLiftedToTheTopByAnEditFollowsItsOwnSwitch)
             EXPECT_TRUE(top->IsActive());
             child->Release();
         }
+    }
+}
+
+// A unit put below a unit of its own subtree first lifts that unit to the
+// top; below any other unit it simply goes. So whichever side is the larger
+// (the chain above the new parent, the subtree below the unit), whatever
+// other references name the unit, and round a loop a damaged file left.
+TEST_F(UnitLifecycleTest, ANewParentIsLiftedExactlyWhenItLiesBelowTheUnit)
+{
+    // A chain of n new units below `top`; its last unit.
+    const auto chainBelow = [&](VLUnit* top, int n) {
+        for (int i = 0; i < n; ++i) {
+            VLUnit* next = MakeUnit();
+            next->SetParent(top->GetIndex());
+            top = next;
+        }
+        return top;
+    };
+    const auto fanBelow = [&](VLUnit* top, int n) {
+        VLUnit* last = nullptr;
+        for (int i = 0; i < n; ++i) {
+            last = MakeUnit();
+            last->SetParent(top->GetIndex());
+        }
+        return last;
+    };
+    // Two units in a loop of Children lists, the first one's list also naming `extra`.
+    const auto loop = [&](VLUnit* first, VLUnit* second, const std::string& extra) {
+        WriteDirect(first, "Children", std::to_string(second->GetIndex()) + extra);
+        WriteDirect(second, "Children", std::to_string(first->GetIndex()));
+        factory->RebuildRoots();
+    };
+    typedef std::pair<VLUnit*, VLUnit*> Move; // the unit, its new parent
+    const struct {
+        const char* name;
+        std::function<Move()> build;
+        bool lifted;
+    } rows[] = {
+        {"deep below the unit", [&] { VLUnit* u = MakeUnit(); return Move(u, chainBelow(u, 40)); }, true},
+        {"below the last of many children",
+         [&] { VLUnit* u = MakeUnit(); return Move(u, chainBelow(fanBelow(u, 40), 1)); }, true},
+        {"a long chain above the new parent",
+         [&] { VLUnit* u = MakeUnit(); chainBelow(u, 1); return Move(u, chainBelow(MakeUnit(), 40)); }, false},
+        {"many children below the unit",
+         [&] { VLUnit* u = MakeUnit(); fanBelow(u, 40); return Move(u, chainBelow(MakeUnit(), 2)); }, false},
+        {"the new parent's Layer names the unit",
+         [&] {
+             VLUnit* u = MakeUnit();
+             chainBelow(u, 1);
+             VLUnit* p = chainBelow(MakeUnit(), 1);
+             Set(p, "Layer", std::to_string(u->GetIndex()));
+             return Move(u, p);
+         },
+         false},
+        {"a loop above the new parent",
+         [&] {
+             VLUnit* x = MakeUnit();
+             VLUnit* y = MakeUnit();
+             loop(x, y, "");
+             VLUnit* u = MakeUnit();
+             chainBelow(u, 1);
+             return Move(u, y);
+         },
+         false},
+        {"the unit in a loop above the new parent",
+         [&] {
+             VLUnit* u = MakeUnit();
+             VLUnit* v = MakeUnit();
+             VLUnit* w = MakeUnit();
+             loop(v, u, "|" + std::to_string(w->GetIndex()));
+             return Move(u, w);
+         },
+         true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto [unit, newParent] = row.build();
+        const int above = newParent->GetParent();
+        ASSERT_NE(above, unit->GetIndex());
+        ASSERT_EQ(unit->SetParent(newParent->GetIndex()), 0);
+        EXPECT_EQ(unit->GetParent(), newParent->GetIndex());
+        EXPECT_EQ(newParent->GetParent(), row.lifted ? -1 : above);
+        EXPECT_EQ(newParent->RootSlot() != -1, row.lifted || above == -1);
     }
 }
 

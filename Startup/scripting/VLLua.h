@@ -137,6 +137,9 @@ public:
     int LoadScript(const std::string& path, lua_State** out, IVLUnit* ownerUnit, void* ownerRecord,
                    bool quiet) override;
     int SetSelf(lua_State* L, int unitIndex) override;
+    // The unit at unitIndex lets go of its script: its self table of the
+    // shared state goes too.
+    void ForgetUnitSelf(int unitIndex);
     int PushUnitText(lua_State* L, int unitIndex, const std::string& text) override;
     int ExecuteFileFor(lua_State* L, const char* path, int pathKind, IVLUnit* owner) override;
     int CloseState(lua_State* L) override;

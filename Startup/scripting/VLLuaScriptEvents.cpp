@@ -74,8 +74,11 @@ void VLLuaScriptEvents::ReadResult(lua_State* L, SScriptArg* result)
     }
 }
 
+// A unit that closes or takes another script lets go of its self table: a
+// unit made later in its index must not get it.
 int VLLuaScriptEvents::CloseUnitScript(VLUnit* unit)
 {
+    if (VLLua* lua = VLLua::Instance()) lua->ForgetUnitSelf(unit->GetIndex());
     VLUnitFactory* factory = VLUnitFactory::Instance();
     return factory ? factory->CloseUnitScriptState(unit) : 0;
 }

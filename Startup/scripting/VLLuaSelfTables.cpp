@@ -16,4 +16,12 @@ void VLLuaSelfTables::Push(lua_State* L, int unitIndex, void (*make)(lua_State* 
     references_[slot] = reference;
 }
 
+void VLLuaSelfTables::Forget(lua_State* L, int unitIndex)
+{
+    const std::size_t slot = static_cast<std::size_t>(unitIndex);
+    if (unitIndex < 0 || slot >= references_.size() || references_[slot] == LUA_NOREF) return;
+    luaL_unref(L, LUA_REGISTRYINDEX, references_[slot]);
+    references_[slot] = LUA_NOREF;
+}
+
 } // namespace vlx

@@ -3,7 +3,8 @@
 // one per unit slot, made at the unit's first call and kept by a reference:
 // a call points the global self at its unit's table, whose "uidx" names the
 // unit for good, so that a self a script kept from an earlier call still
-// names the unit of that call.
+// names the unit of that call. A unit's table goes with its script: a unit
+// made later in its index gets a table of its own.
 #include <cstddef>
 #include <vector>
 #include <lua.hpp>
@@ -15,6 +16,9 @@ public:
     // Pushes the self table of the unit at unitIndex (not negative) onto L, a
     // thread of the shared state; make pushes a new one when the slot has none.
     void Push(lua_State* L, int unitIndex, void (*make)(lua_State* L, int unitIndex));
+    // Lets go of the table of the unit at unitIndex, if any; L is a thread of
+    // the shared state.
+    void Forget(lua_State* L, int unitIndex);
     // Forgets every table: the state whose registry held them is closed.
     void Clear() { references_.clear(); }
 

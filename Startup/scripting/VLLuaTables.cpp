@@ -310,6 +310,11 @@ int VLLua::SetSelf(lua_State* L, int unitIndex)
     return 0;
 }
 
+void VLLua::ForgetUnitSelf(int unitIndex)
+{
+    if (scriptsState_) unitSelves_.Forget(scriptsState_, unitIndex);
+}
+
 // A loaded script's self table is also kept by a reference of its record,
 // which reaches it without a search of the registry.
 void VLLua::PushSelfTable(lua_State* L, bool scripts)

@@ -1,6 +1,7 @@
 // Class scripts: what they declare when they run once per unit state, and
 // their shared state across the stop of play.
 #include <gtest/gtest.h>
+#include <vector>
 #include "UnitScriptFixture.h"
 
 namespace {
@@ -172,6 +173,51 @@ TEST_F(ClassScriptTest, SelfOfASharedStateIsEachCallsUnitAcrossAFreshState)
         EXPECT_EQ(Eval(shared, "keptUnit"), ib) << round;
     }
     EXPECT_TRUE(s_reports.empty());
+}
+
+// A unit made in the index of a closed unit gets a self table of its own, as
+// a table made anew for its call would be: what the closed unit's script
+// wrote raw into its self, then and after the close through a self it kept,
+// reaches neither a unit of that class nor a unit with a script of its own.
+TEST_F(ClassScriptTest, AUnitInAClosedUnitsIndexGetsASelfOfItsOwn)
+{
+    WriteFile("walker.lua", "VLLua.LoadLibrary('base')\nkept = {}\n"
+                            "function OnUpdate(dt)\n"
+                            "  local index = rawget(self, 'uidx')\n"
+                            "  seen = tostring(rawget(self, 'note')) .. ' ' .. self.Name .. ' ' ..\n"
+                            "         tostring(rawequal(kept[index], self))\n"
+                            "  kept[index] = kept[index] or self\n"
+                            "  rawset(self, 'note', 'walker')\n"
+                            "end\n");
+    const int walker = DeclareClass("Walker", 0x001122334455BBull, -1, true, "walker.lua");
+    factory->CreateAllClassSharedStates();
+    vlx::VLUnit* closing[] = {MakeUnit("A", std::string(), walker), MakeUnit("B", std::string(), walker)};
+    for (vlx::VLUnit* unit : closing) unit->Update(0.1f);
+    // The table hands a freed index out again only while it holds 32 units or
+    // more and as many free slots: A's index is the first free one, then B's.
+    for (int i = 0; i < 32; ++i) ASSERT_NE(MakeUnit("Kept"), nullptr);
+    std::vector<vlx::VLUnit*> dropped;
+    for (int i = 0; i < 60; ++i) dropped.push_back(MakeUnit("Dropped"));
+    const int freed[] = {closing[0]->GetIndex(), closing[1]->GetIndex()};
+    for (vlx::VLUnit* unit : closing) unit->ReleaseTableReference();
+    for (vlx::VLUnit* unit : dropped) unit->ReleaseTableReference();
+    lua_State* shared = nullptr;
+    ASSERT_EQ(factory->GetClassData(walker, &shared), 0);
+    ASSERT_EQ(Run(shared, "for _, t in pairs(kept) do rawset(t, 'Name', 'forged') end"), "");
+
+    vlx::VLUnit* sameClass = MakeUnit("C", std::string(), walker);
+    vlx::VLUnit* ownScript = MakeUnit("D", "VLLua.LoadLibrary('base')\n"
+                                           "function OnUpdate(dt) seen = tostring(rawget(self, 'note')) .. ' ' .. self.Name end\n");
+    ASSERT_EQ(sameClass->GetIndex(), freed[0]);
+    ASSERT_EQ(ownScript->GetIndex(), freed[1]);
+    sameClass->Update(0.1f);
+    EXPECT_EQ(Eval(shared, "seen"), "nil C false");
+    ownScript->Update(0.1f);
+    ASSERT_NE(ownScript->ScriptState(), nullptr);
+    EXPECT_EQ(Eval(ownScript->ScriptState(), "seen"), "nil D");
+    // A kept self names its index, as a table made for its call would.
+    EXPECT_EQ(Eval(shared, "rawget(kept[" + std::to_string(freed[1]) + "], 'uidx')"), std::to_string(freed[1]));
+    EXPECT_TRUE(s_reports.empty()) << s_reports[0];
 }
 
 // The texts self reads stay strings of the shared state between calls: a

@@ -393,6 +393,51 @@ double LoadIncludeChain(const fs::path& bin, int n) { return LoadChain(bin, n, f
 // The same chain, each file's unit listing a child of its own file.
 double LoadIncludeChainWithChildren(const fs::path& bin, int n) { return LoadChain(bin, n, true); }
 
+vlx::VLUnit* NamedUnit(const std::string& name)
+{
+    vlx::IVLUnit* unit = nullptr;
+    return Factory()->FindUnit(name.c_str(), nullptr, &unit) == 0 ? vlx::VLUnit::Of(unit) : nullptr;
+}
+
+// s(i) alone, or with t(i) listed in its Children: the small files a script loads one after another.
+void WriteSmallFile(const fs::path& path, int i, bool withChild)
+{
+    const std::string children =
+        withChild ? "<Children v=\"1\" v0=\"" + ChainUid(i, 0x00BC000000000001ull) + "\" />\n" : "<Children v=\"0\" />\n";
+    std::ofstream out(path);
+    out << "<XVLXHeader ID=\"004B4D004C460046\" Version=\"65543\" />\n"
+        << "<Units Version=\"131075\" NbUnits=\"" << (withChild ? 2 : 1) << "\" NbClasses=\"1\">\n"
+        << kUnitClassTable << "<U0 cl=\"0\">\n<Name v=\"s" << i << "\" />\n" << children << "<Uid v=\""
+        << ChainUid(i, 0x00AB000000000001ull) << "\" />\n</U0>\n";
+    if (withChild) {
+        out << "<U1 cl=\"0\">\n<Name v=\"t" << i << "\" />\n<Children v=\"0\" />\n<Uid v=\""
+            << ChainUid(i, 0x00BC000000000001ull) << "\" />\n</U1>\n";
+    }
+    out << "</Units>\n";
+}
+
+// A main chunk that loads N files one after another beside the project's
+// own, each with LoadVLX and EndLoad: every other file holds a unit and its
+// child, the others one unit.
+double LoadFilesFromScript(const fs::path& bin, int n)
+{
+    Host host(bin);
+    if (!host.Started()) return -1;
+    const fs::path dir = host.Dir();
+    for (int i = 0; i <= n; ++i) WriteSmallFile(dir / ("s" + std::to_string(i) + ".xvlx"), i, i % 2 == 1);
+    if (host.Core()->LoadProject(vlos::ToEnginePath((dir / "s0.xvlx").string()), 0) != 0) return -1;
+    const double seconds = TimeScript(host, "Runner",
+                                      "VLLua.LoadLibrary('VLCore')\nfor i = 1, " + Count(n) +
+                                          " do VLUnitFactory.LoadVLX('s' .. i .. '.xvlx') VLCore.EndLoad() end");
+    if (seconds < 0 || n == 0) return seconds;
+    vlx::VLUnit* last = NamedUnit("s" + std::to_string(n));
+    vlx::VLUnit* first = NamedUnit("s1");
+    vlx::VLUnit* child = NamedUnit("t1");
+    if (!last || !first || !child || !last->IsActive() || !child->IsActive() || child->GetParent() != first->GetIndex())
+        return -1;
+    return seconds;
+}
+
 struct Workload {
     const char* name;
     const char* what;
@@ -421,6 +466,7 @@ const Workload kWorkloads[] = {
     {"include-chain", "main load of a file including a chain of N files", 1000, true, &LoadIncludeChain},
     {"include-chain-children", "the same, each file's unit listing a child of its file", 1000, true,
      &LoadIncludeChainWithChildren},
+    {"script-loads", "N small files loaded one after another by a script", 300, false, &LoadFilesFromScript},
 };
 
 const Workload* FindWorkload(const char* name)

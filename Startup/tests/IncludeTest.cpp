@@ -4,6 +4,7 @@
 // images taken, roots and parents set, enabled), and a project unload forgets
 // what was queued.
 #include <gtest/gtest.h>
+#include <lua.hpp>
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -117,6 +118,35 @@ protected:
     void LoadMainWhoseStarterIncludes(const std::string& file)
     {
         LoadMainWhoseStarterRuns("  VLUnitFactory.Include('" + file + "', 'Starter')\n");
+    }
+
+    // The unit, by its index, that the UID index gives first for its UID.
+    bool FoundByUid(VLUnit* unit) const
+    {
+        return factory->UidIndex().FindIf(unit->Uid(), [](vlx::s32) { return true; }) == unit->GetIndex();
+    }
+
+    std::vector<vlx::s32> RootIndexes() const
+    {
+        std::vector<vlx::s32> roots;
+        for (vlx::s32 slot = factory->Roots().Head(); slot != -1; slot = factory->Roots().NextOf(slot))
+            roots.push_back(factory->Roots().At(slot)->GetIndex());
+        return roots;
+    }
+
+    // The root table as it stands, and as a rebuild of the whole table makes it.
+    void ExpectRootsAsARebuildMakesThem()
+    {
+        const std::vector<vlx::s32> roots = RootIndexes();
+        factory->RebuildRoots();
+        EXPECT_EQ(roots, RootIndexes());
+    }
+
+    // Loads the file as a script's LoadVLX and EndLoad do.
+    void LoadFromScript(const std::string& file)
+    {
+        Queue(file);
+        core_->EndScriptLoad();
     }
 
     VLUnitFactory* factory = nullptr;
@@ -408,6 +438,100 @@ TEST_F(IncludeTest, AParentClosedByAnIncludedUnitTakesNoMoreOfTheFile)
     ASSERT_NE(left, nullptr) << "closed with a parent it was never put under";
     EXPECT_EQ(left->GetParent(), -1);
     EXPECT_TRUE(left->IsActive());
+}
+
+// Files a script loads one after another beside running units: each load
+// settles and starts the units it brings, which are found by name and by UID.
+// The running units keep their state, their parents and their places among
+// the roots, and are still updated; one a script switched off stays off. The
+// roots are as a rebuild of the whole table makes them, and once they are in
+// unit-table order no later load rebuilds them whole.
+TEST_F(IncludeTest, AScriptsLoadsLeaveTheRunningUnitsAsTheyRun)
+{
+    dir_.Write("counter.lua", "function OnUpdate()\n"
+                              "  seen = seen or {}\n"
+                              "  seen[self.Name] = (seen[self.Name] or 0) + 1\n"
+                              "end");
+    dir_.Write("two.vlx", WholeProject({{"N2", {}}}));
+    dir_.Write("three.vlx", WholeProject({{"N3", {}}}));
+    VLUnit* p = Running("P");
+    VLUnit* c = Running("C");
+    VLUnit* off = Running("Off");
+    VLUnit* r = Running("R");
+    ASSERT_EQ(c->SetParent(p->GetIndex()), 0);
+    const std::string script = "Script";
+    for (VLUnit* unit : {p, c, r}) unit->SetAttributeByName(&script, Engine("counter.lua").c_str());
+    off->SetEnabled(false);
+
+    LoadFromScript("first.vlx");
+    const std::size_t rebuilds = factory->RootRebuildCount();
+    LoadFromScript("two.vlx");
+    LoadFromScript("three.vlx");
+    EXPECT_EQ(factory->RootRebuildCount(), rebuilds);
+
+    EXPECT_TRUE(p->IsActive());
+    EXPECT_TRUE(c->IsActive());
+    EXPECT_TRUE(r->IsActive());
+    EXPECT_FALSE(off->IsActive());
+    EXPECT_EQ(c->GetParent(), p->GetIndex());
+    VLUnit* a = Named("A");
+    VLUnit* a2 = Named("A2");
+    VLUnit* n2 = Named("N2");
+    VLUnit* n3 = Named("N3");
+    ASSERT_TRUE(a && a2 && n2 && n3);
+    for (VLUnit* unit : {a, a2, n2, n3}) {
+        EXPECT_TRUE(unit->IsActive()) << *unit->GetName();
+        EXPECT_TRUE(FoundByUid(unit)) << *unit->GetName();
+    }
+    EXPECT_EQ(a2->GetParent(), a->GetIndex());
+    std::vector<vlx::s32> roots;
+    for (VLUnit* unit : {p, off, r, a, n2, n3}) roots.push_back(unit->GetIndex());
+    EXPECT_EQ(RootIndexes(), roots);
+    ExpectRootsAsARebuildMakesThem();
+
+    factory->Update(0.02f);
+    for (VLUnit* unit : {p, c, r}) {
+        lua_State* L = unit->ScriptState();
+        ASSERT_NE(L, nullptr) << *unit->GetName();
+        lua_getglobal(L, "seen");
+        ASSERT_TRUE(lua_istable(L, -1)) << *unit->GetName();
+        lua_getfield(L, -1, unit->GetName()->c_str());
+        EXPECT_EQ(lua_tointeger(L, -1), 1) << *unit->GetName();
+        lua_pop(L, 2);
+    }
+
+    // A unit closed leaves the roots out of unit-table order: the next load
+    // rebuilds them whole.
+    r->Release();
+    const std::size_t beforeLoad = factory->RootRebuildCount();
+    LoadFromScript("two.vlx");
+    EXPECT_GT(factory->RootRebuildCount(), beforeLoad);
+    ExpectRootsAsARebuildMakesThem();
+}
+
+// A file whose unit lists running units as its children gives the result of
+// the whole table: a root it lists becomes its child, and a unit that has a
+// parent before it keeps that parent.
+TEST_F(IncludeTest, AScriptsLoadListingEarlierUnitsTakesTheWholeTablesResult)
+{
+    VLUnit* p = Running("P");
+    VLUnit* c = Running("C");
+    VLUnit* e = Running("E");
+    ASSERT_EQ(c->SetParent(p->GetIndex()), 0);
+    dir_.Write("two.vlx", WholeProject({{"N2", {}}}));
+    dir_.Write("lister.vlx", WholeProject({{"L", {}, 0, {e->Uid(), c->Uid()}}}));
+    LoadFromScript("two.vlx");
+    const std::size_t rebuilds = factory->RootRebuildCount();
+
+    LoadFromScript("lister.vlx");
+    EXPECT_GT(factory->RootRebuildCount(), rebuilds);
+    VLUnit* lister = Named("L");
+    ASSERT_NE(lister, nullptr);
+    EXPECT_EQ(e->GetParent(), lister->GetIndex());
+    EXPECT_EQ(e->RootSlot(), -1);
+    EXPECT_EQ(c->GetParent(), p->GetIndex());
+    for (VLUnit* unit : {p, c, e, lister}) EXPECT_TRUE(unit->IsActive()) << *unit->GetName();
+    ExpectRootsAsARebuildMakesThem();
 }
 
 // An include queued in one project never loads into the next.

@@ -1,4 +1,5 @@
 #include "VLSlotIndex.h"
+#include <algorithm>
 
 namespace vlx {
 
@@ -154,12 +155,16 @@ bool VLSlotIndex::Contains(u64 key) const
     return Find(key) != kNone;
 }
 
+// Loads one after another each reserve room for a few more: the nodes' store
+// at least doubles when it grows, so that it is not copied whole for each.
 void VLSlotIndex::Reserve(std::size_t count)
 {
     Settle();
     const std::size_t capacity = CapacityFor(count);
     if (capacity > entries_.size()) Rebuild(capacity);
-    nodes_.reserve(count);
+    if (count <= nodes_.capacity()) return;
+    steps_ += nodes_.size();
+    nodes_.reserve(std::max(count, 2 * nodes_.capacity()));
 }
 
 void VLSlotIndex::Clear()

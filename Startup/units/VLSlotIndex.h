@@ -67,7 +67,8 @@ public:
     void Clear();
     std::size_t Size() const { return size_ + waiting_.size(); }
     // The work done so far: positions probed past a key's home and chain
-    // links followed, by every lookup, insertion and removal.
+    // links followed, by every lookup, insertion and removal, and the nodes
+    // a reservation moved to a larger store.
     std::size_t Steps() const { return steps_; }
 
 private:

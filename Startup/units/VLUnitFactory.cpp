@@ -778,8 +778,8 @@ void VLUnitFactory::RebuildRoots()
     rootsInTableOrder_ = true;
 }
 
-// The units a round of the main load's includes appended join the root
-// table as a rebuild would place them, without a walk of the units before
+// The units a round of the main load's includes, or a script's load,
+// appended join the root table as a rebuild would place them, without a walk of the units before
 // them: while the table was in unit-table order and no appended unit lists
 // one of those, a rebuild would leave them as they are.
 void VLUnitFactory::RebuildRootsOfAppended(s32 first, bool rootsWereInOrder)
@@ -830,8 +830,8 @@ void VLUnitFactory::EnableRoots()
     StartRoots(roots);
 }
 
-// The roots before the units a round of includes appended have started with
-// the rounds before: only a rebuild of the whole table since, which may make
+// The roots before the units a round of includes, or a script's load,
+// appended have started with the loads before: only a rebuild of the whole table since, which may make
 // a root of a unit that never started, leaves them anything to do. The
 // appended roots are in root-table order as in unit-table order.
 void VLUnitFactory::EnableAppendedRoots(s32 first)

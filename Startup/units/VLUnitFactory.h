@@ -377,8 +377,8 @@ private:
     void Collect(VLUnit* root);
     std::vector<IncludedFile> LoadIncludes();
     void ParentIncludes(const std::vector<IncludedFile>& loaded);
-    // The steps after a load; a round of the main load's includes takes them
-    // for the units it appended.
+    // The steps after a load; a round of the main load's includes, and a
+    // load a script asked for, take them for the units they appended.
     int FinishLoad(bool additional, bool includeRound);
     void CheckAppendedHierarchy(s32 first);
     // With earlierClaimed, a unit before the walk that has a parent is claimed by it.

@@ -885,22 +885,31 @@ void VLUnitFactory::CheckHierarchyFrom(s32 fromIndex, bool earlierClaimed)
 // load, the units appended from here on.
 int VLUnitFactory::AfterLoad(bool additional) { return FinishLoad(additional, false); }
 
-// A round of the main load's includes goes over the units it appends only:
-// the units before them were started by the rounds before, and a round that
-// took their images and reset them again would cost the square of a chain of
-// includes, and would reset units that are running.
+// A round of the main load's includes, or a load a script asked for, goes
+// over the units it appends only: the units before them were started by the
+// loads before, and a load that took their images and reset them again would
+// cost the square of a chain of includes, and would reset units that are
+// running. So would a rebuild of their roots, or a start of them, for a
+// script that loads many small files one after another.
 int VLUnitFactory::FinishLoad(bool additional, bool includeRound)
 {
-    const s32 last = additional || includeRound ? units_.Tail() : -1;
+    const bool appending = additional || includeRound;
+    const s32 last = appending ? units_.Tail() : -1;
     const bool rootsWereInOrder = rootsInTableOrder_;
     const std::vector<IncludedFile> included = LoadIncludes();
     const s32 start = last == -1 ? units_.Head() : units_.NextOf(last);
     ResolveReferences();
+    // After a script's load, a unit before the appended ones that one of
+    // them lists stays in that list: the roots are then rebuilt whole, which
+    // gives the unit to the first unit that lists it.
     if (includeRound) {
         CheckAppendedHierarchy(start);
-        RebuildRootsOfAppended(start, rootsWereInOrder);
     } else {
         CheckHierarchy(start);
+    }
+    if (appending) {
+        RebuildRootsOfAppended(start, rootsWereInOrder);
+    } else {
         RebuildRoots();
     }
     {
@@ -926,7 +935,7 @@ int VLUnitFactory::FinishLoad(bool additional, bool includeRound)
     // leave its own parent. Under a running unit they start as they join it,
     // with their references resolved, their images taken and their state reset.
     ParentIncludes(included);
-    if (includeRound) {
+    if (appending) {
         EnableAppendedRoots(start);
     } else {
         EnableRoots();

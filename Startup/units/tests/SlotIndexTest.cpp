@@ -168,4 +168,23 @@ TEST(SlotIndexTest, ReservedRoomKeepsWhatIsAlreadyThere)
     EXPECT_TRUE(index.Contains(99999));
 }
 
+// Loads one after another each reserve room for their few units: the room
+// grows by doubling, so that what was there is moved a few times in all
+// rather than once for each load.
+TEST(SlotIndexTest, ReservingAFewMoreAtATimeMovesTheEntriesAFewTimesInAll)
+{
+    VLSlotIndex index;
+    constexpr std::size_t kLoads = 2000;
+    for (std::size_t load = 0; load < kLoads; ++load) {
+        index.Reserve(index.Size() + 2);
+        index.Insert(2 * load + 1, static_cast<s32>(2 * load));
+        index.Insert(2 * load + 2, static_cast<s32>(2 * load + 1));
+        index.Settle();
+    }
+    EXPECT_EQ(index.Size(), 2 * kLoads);
+    EXPECT_TRUE(index.Contains(1));
+    EXPECT_TRUE(index.Contains(2 * kLoads));
+    EXPECT_LE(index.Steps(), 16 * kLoads);
+}
+
 } // namespace

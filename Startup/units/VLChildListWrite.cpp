@@ -30,10 +30,16 @@ bool VLChildListWrite::TryWrite(VLUnit* parent, int element, int target)
     }
     VLUnit* child = factory->GetUnitObject(target);
     VLUnit* lister = nullptr;
-    if (!past || !child || child == parent || child->IsClosing() || child->GetParent() != -1 ||
+    VLUnit* former = past ? nullptr : factory->GetUnitObject(children.At(element)->GetTargetIndex());
+    if (!child || child == parent || child->IsClosing() || child->GetParent() != -1 ||
         child->CountListingParents(&lister) != 0 || !child->KeepsActiveStateUnder(parent->IsActive()) ||
-        !Settled(*factory, parent) || IsAbove(*factory, child, parent))
+        (!past && (!former || !former->KeepsActiveStateUnder(true))) || !Settled(*factory, parent) ||
+        IsAbove(*factory, child, parent))
         return false;
+    if (!past) {
+        Replace(*factory, parent, element, child, former);
+        return true;
+    }
     return Append(*factory, parent, child);
 }
 
@@ -108,6 +114,24 @@ bool VLChildListWrite::Append(VLUnitFactory& factory, VLUnit* parent, VLUnit* ch
     factory.hierarchyGuard = false;
     parent->NoteChildrenSettled(VLUnit::HierarchyRevision());
     return true;
+}
+
+// The former child leaves after the new one has come, as it leaves the whole
+// list's write.
+void VLChildListWrite::Replace(VLUnitFactory& factory, VLUnit* parent, int element, VLUnit* child, VLUnit* former)
+{
+    VLMemoryOwnerScope owner(parent->GetIndex());
+    factory.hierarchyGuard = true;
+    child->ParentRef()->SetTargetIndex(parent->GetIndex());
+    former->ParentRef()->SetTargetIndex(-1);
+    parent->GetChildren()->At(element)->SetTargetIndex(child->GetIndex());
+    child->SetParentActive(parent->IsActive());
+    child->UpdateActive();
+    former->SetParentActive(true);
+    former->UpdateActive();
+    factory.RebuildRootsAfterListing({child, former});
+    factory.hierarchyGuard = false;
+    parent->NoteChildrenSettled(VLUnit::HierarchyRevision());
 }
 
 void VLChildListWrite::Remove(VLUnitFactory& factory, VLUnit* parent, int element, VLUnit* child)

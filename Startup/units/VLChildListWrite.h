@@ -1,8 +1,8 @@
 #pragma once
 // One element of a unit's Children list written in place, where the write of
 // the whole changed list is known to come to no more than the element's own
-// change: the list and the chain above the unit are settled, and the element
-// names a unit that nothing else lists.
+// change: the list and the chain above the unit are settled, the element
+// names a unit that nothing else lists, and no unit switches on or off.
 #include "vlx/VLTypes.h"
 
 namespace vlx {
@@ -31,6 +31,7 @@ private:
     static bool IsAbove(VLUnitFactory& factory, const VLUnit* unit, VLUnit* below);
     // False when no reference could be made, with nothing changed.
     static bool Append(VLUnitFactory& factory, VLUnit* parent, VLUnit* child);
+    static void Replace(VLUnitFactory& factory, VLUnit* parent, int element, VLUnit* child, VLUnit* former);
     static void Remove(VLUnitFactory& factory, VLUnit* parent, int element, VLUnit* child);
 };
 

@@ -100,17 +100,25 @@ protected:
     }
 
     // One step on both twins: the unit of key (or none, -1) written at the
-    // element, by a script in A and whole in B.
+    // element, by a script in A and whole in B. From a root table that needs
+    // no rebuild, both rebuild it as often.
     void Step(int element, int key)
     {
         const std::size_t before = Notes().size();
+        const std::size_t rebuildsBefore = factory->RootRebuildCount();
+        const bool settledBefore = factory->RootsSettled();
         const std::string value = key == -1 ? "nil" : "A" + std::to_string(key);
         const std::string code = "A" + std::to_string(kParent) + ".Children[" + std::to_string(element) + "] = " + value;
         ASSERT_EQ(Run(L_, code), "");
         const std::size_t between = Notes().size();
+        const std::size_t rebuildsBetween = factory->RootRebuildCount();
+        const bool settledBetween = factory->RootsSettled();
         if (key != kParent) WriteWhole(element, key == -1 ? -1 : Index('B')[key]);
         SCOPED_TRACE(code);
         EXPECT_EQ(StepNotes(before, between, 'A'), StepNotes(between, Notes().size(), 'B'));
+        if (settledBefore && settledBetween) {
+            EXPECT_EQ(rebuildsBetween - rebuildsBefore, factory->RootRebuildCount() - rebuildsBetween);
+        }
         ExpectTwins();
     }
 
@@ -179,10 +187,11 @@ protected:
     std::vector<int> aIndex_, bIndex_;
 };
 
-// The cases one by one: appends of units of their own, the list's own
-// child again, a unit of another parent, the parent's own parent, the
-// parent itself, past the end, removals in and past the list, a switched
-// off parent, and a unit that has closed.
+// The cases one by one: appends and replacements by units of their own,
+// the list's own child again, a unit of another parent, the parent's own
+// parent, the parent itself, past the end, removals in and past the list, a
+// switched off parent, a unit that has closed, and a child another list
+// names first.
 TEST_F(ChildElementWriteTest, EachKindOfWriteEndsAsTheWholeListsWrite)
 {
     const struct {

@@ -2,7 +2,6 @@
 // list they leave: twin groups of units, one written element by element from
 // a script, the other by the whole resulting list, end every step alike.
 #include <gtest/gtest.h>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>

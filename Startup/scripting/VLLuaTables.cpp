@@ -6,6 +6,7 @@
 #include "core/HostCore.h"
 #include "VLLua.h"
 #include "units/DynamicArrayTable.h"
+#include "units/VLChildListWrite.h"
 #include "units/VLUnit.h"
 #include "units/VLUnitFactory.h"
 #include "vlx/IVLUnit.h"
@@ -559,17 +560,21 @@ int VLLua::UnitArrayNewIndex(lua_State* L)
         lua->ReportError(L, "An unit can not be child of itself");
         return 0;
     }
+    // One step past the end grows the array; a script cannot make it grow
+    // without bound with one large number.
+    if (target != -1 && element > array->Count() + 0xFFFF) {
+        lua->ReportError(L, (std::to_string(element) + " is an invalid element number").c_str());
+        return 0;
+    }
+    VLUnitFactory* factory = VLUnitFactory::Instance();
+    SUnitClassEntry* cls = factory->GetClass(unit->GetClassIndex());
+    if (array == unit->GetChildren() && VLUnit::IsChildrenEntry(cls->attributes[attribute]) &&
+        VLChildListWrite::TryWrite(unit, element, target))
+        return 0;
     VLUnitRefArray copy(*array);
     if (target == -1) {
         if (element < copy.Count()) copy.RemoveAt(element);
     } else {
-        // One step past the end grows the array; a script cannot make it
-        // grow without bound with one large number.
-        if (element > copy.Count() + 0xFFFF) {
-            lua->ReportError(L, (std::to_string(element) + " is an invalid element number").c_str());
-            return 0;
-        }
-        VLUnitFactory* factory = VLUnitFactory::Instance();
         while (copy.Count() <= element) {
             IVLUnitRef* ref = factory->CreateUnitRef(unit->GetIndex(), &copy.attributeUid);
             if (!ref) return 0;
@@ -577,7 +582,7 @@ int VLLua::UnitArrayNewIndex(lua_State* L)
         }
         copy.At(element)->SetTargetIndex(target);
     }
-    VLUnitFactory::Instance()->SetAttributeElement(unit->GetIndex(), attribute, 0, &copy);
+    factory->SetAttributeElement(unit->GetIndex(), attribute, 0, &copy);
     return 0;
 }
 

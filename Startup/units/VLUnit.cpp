@@ -296,6 +296,7 @@ void VLUnit::ReleaseTableReference()
 {
     if (tableReferenceReleased_) return;
     tableReferenceReleased_ = true;
+    NoteHierarchyChange();
     Release();
 }
 
@@ -323,13 +324,13 @@ bool VLUnit::IsKindOf(const u64* classUid)
 
 int VLUnit::AddLinker(IVLLinker* linker)
 {
-    linkers_.Insert(linker);
+    if (linkers_.Insert(linker)) NoteHierarchyChange();
     return 0;
 }
 
 int VLUnit::RemoveLinker(IVLLinker* linker)
 {
-    linkers_.Erase(linker);
+    if (linkers_.Erase(linker)) NoteHierarchyChange();
     return 0;
 }
 
@@ -485,6 +486,7 @@ int VLUnit::Init()
     name_.clear();
     flags_ = UNIT_VISIBLE | UNIT_UPDATE;
     if (core && core->IsEditorMode()) flags_ |= UNIT_EDITOR_VISIBLE;
+    NoteHierarchyChange();
     active_ = false;
     parentActive_ = false;
     enabled_ = true;
@@ -544,6 +546,7 @@ int VLUnit::BindExternal()
 
 int VLUnit::SetEnabled(bool enabled)
 {
+    if (enabled != enabled_) NoteHierarchyChange();
     enabled_ = enabled;
     return UpdateActive();
 }
@@ -560,6 +563,7 @@ bool VLUnit::TakeActiveChange()
     const bool now = enabled_ && parentActive_ && !tableReferenceReleased_;
     if (now == active_) return false;
     active_ = now;
+    NoteHierarchyChange();
     return true;
 }
 
@@ -658,6 +662,7 @@ void VLUnit::JoinSwitch(std::vector<ActiveSwitch>* walk)
     walk->emplace_back(this, becameActive);
     ActiveSwitch& at = walk->back();
     if (disabling_ && active_) {
+        NoteHierarchyChange();
         active_ = false;
         reenablePending_ = true;
         Factory()->enabledWhileDisabling = true;
@@ -726,6 +731,7 @@ int VLUnit::SwitchOwnState(bool* again)
             return 0;
         }
         if (reenablePending_) {
+            NoteHierarchyChange();
             active_ = true;
             reenablePending_ = false;
             *again = true;
@@ -759,6 +765,7 @@ int VLUnit::Close()
     closeJoinsWalk_ = false;
     if (closed_) return 0;
     closed_ = true;
+    NoteHierarchyChange();
     editor_.reset();
     VLUnitCloseWalk::Frame frame{this, ChildIndexes(), {}};
     // The references leave the array together, released at the end with the
@@ -837,6 +844,7 @@ int VLUnit::Reset()
 {
     qiGuard_ = false;
     drawIndex_ = -1;
+    if (reenablePending_) NoteHierarchyChange();
     reenablePending_ = false;
     disabling_ = false;
     wantsOnUpdate_ = true;
@@ -1065,7 +1073,7 @@ int VLUnit::ReParent(int newParentIndex, int oldParentIndex, bool useGiven)
         if (topped && topped->IsOpen()) touched.push_back(newParent);
         factory->RebuildRootsAfterListing(touched);
     }
-    parentActive_ = newParent ? newParent->IsActive() : true;
+    SetParentActive(newParent ? newParent->IsActive() : true);
     UpdateActive();
     if (topped && topped->IsOpen() && !newParent->IsClosing()) newParent->UpdateActive();
     return 0;
@@ -1103,6 +1111,11 @@ int VLUnit::RemoveDescendant(int unitIndex)
         }
     }
     return VL_NOTFOUND;
+}
+
+bool VLUnit::IsChildrenEntry(const SAttributeEntry& entry)
+{
+    return entry.uid == kChildrenUid && entry.kind == ATTRIBUTE_IN_UNIT && entry.onChangedValue == &ChildrenChanged;
 }
 
 int VLUnit::CountListingParents(VLUnit** lister) const
@@ -1169,7 +1182,7 @@ int VLUnit::OnChildrenChanged(VLUnitRefArray* newChildren, int)
     // nothing above it is switched off.
     if (RemoveDescendant(index_) == 0) {
         parentRef_->SetTargetIndex(-1);
-        parentActive_ = true;
+        SetParentActive(true);
         UpdateActive();
     }
     // A child's script may close this unit: the children it had left close

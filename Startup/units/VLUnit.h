@@ -27,6 +27,7 @@ class DynamicArrayTable;
 class VLUnitRef;
 class VLUnitFactory;
 class VLUnit2D;
+struct SAttributeEntry;
 struct VLPlane;
 
 class VLUnit : public virtual IVLUnit {
@@ -166,7 +167,11 @@ public:
     }
     void SetNameDirect(const std::string& name) { name_ = name; }
     void OrFlags(u32 bits) { flags_ |= bits; }
-    void SetParentActive(bool active) { parentActive_ = active; }
+    void SetParentActive(bool active)
+    {
+        if (active != parentActive_) NoteHierarchyChange();
+        parentActive_ = active;
+    }
     bool IsActive() const { return active_; }
     bool IsEnabled() const { return enabled_; }
     bool IsRunTime() const { return (flags_ & UNIT_RUNTIME) != 0; }
@@ -285,6 +290,30 @@ public:
     // How many units' Children lists name this unit, counted up to two; the
     // first found is put in *lister.
     int CountListingParents(VLUnit** lister) const;
+    // Moves whenever a reference to any unit is linked or let go of, and
+    // whenever any unit's active state or what it is taken from changes: what
+    // was found true of the hierarchy holds while the revision stands.
+    static u64 HierarchyRevision() { return s_hierarchyRevision; }
+    // Whether the unit's active state stays as it is once its parent's state
+    // is parentActive.
+    bool KeepsActiveStateUnder(bool parentActive) const
+    {
+        return reenablePending_ || (enabled_ && parentActive && !tableReferenceReleased_) == active_;
+    }
+    bool HasParentActive(bool parentActive) const { return parentActive_ == parentActive; }
+    // The Children list was found settled at the hierarchy revision, with that
+    // many elements (VLChildListWrite).
+    void NoteChildrenSettled(u64 revision)
+    {
+        childrenSettledAt_ = revision;
+        childrenSettledCount_ = children_.Count();
+    }
+    bool ChildrenSettledAt(u64 revision) const
+    {
+        return childrenSettledAt_ == revision && childrenSettledCount_ == children_.Count();
+    }
+    // Whether the attribute is the Children list, with the unit's own hook.
+    static bool IsChildrenEntry(const SAttributeEntry& entry);
     bool ShouldRender(bool* visible);
     // The index of the unit's Layer unit, -1 when it has none.
     int LayerIndex() const;
@@ -404,8 +433,13 @@ private:
     std::string editorFolder_;
     std::string className_;
     DynamicArrayTable* arrayAttributes_ = nullptr;
+    u64 childrenSettledAt_ = 0;
+    s32 childrenSettledCount_ = 0;
 
     static inline IVLSceneManager* s_renderScene = nullptr;
+    static void NoteHierarchyChange() { ++s_hierarchyRevision; }
+    // Starts above the revision no list was found settled at.
+    static inline u64 s_hierarchyRevision = 1;
 };
 
 } // namespace vlx

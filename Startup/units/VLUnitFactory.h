@@ -154,6 +154,9 @@ public:
     void RebuildRoots();
     // How many times the root table was rebuilt from the whole unit table.
     std::size_t RootRebuildCount() const { return rootRebuilds_; }
+    // The root table holds what a rebuild would make of it, and changes of
+    // the hierarchy keep it so step by step.
+    bool RootsSettled() const { return !rootsSuppressed_ && rootsInTableOrder_; }
     void EnableRoots();
     void DisableAllUnits();
     void CloseRunTimeUnits();

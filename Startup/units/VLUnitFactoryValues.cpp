@@ -8,6 +8,7 @@
 #include "VLUnit.h"
 #include "VLUnitChangeTarget.h"
 #include "VLUnitFactory.h"
+#include "VLUnitScriptBinding.h"
 #include "VLUnitTablePosition.h"
 #include "VLUnitWatch.h"
 #include "core/HostCore.h"
@@ -15,6 +16,15 @@
 #include "vlx/IVLLua.h"
 
 namespace vlx {
+
+// The host's own binding answers without a search of the core's interfaces:
+// scripts reach attributes through here on every access, and the write of
+// an attribute, beside it, takes it without a call.
+IVLLua* VLUnitFactory::ScriptBinding()
+{
+    if (VLUnitScriptBinding* binding = VLUnitScriptBinding::Instance()) return binding;
+    return HostQuery<IVLLua>();
+}
 
 IVLUnknown* VLUnitFactory::ChangeTarget(VLUnit* unit, const SAttributeEntry* entry)
 {
@@ -439,7 +449,8 @@ int VLUnitFactory::WriteAttributeEntry(lua_State* L, VLUnit* unit, SAttributeEnt
     // A plain value without a value callback is written where it lies.
     if (!entry->onChangedValue && GetValuePointer(entry, unit, &value) == 0 && value &&
         PlainElement(entry, value, element, &target)) {
-        if (target) VLAttributeLuaValue::Read(lua, L, entry, target, element);
+        if (target && !VLAttributeLuaValue::ReadNumber(L, entry, target))
+            VLAttributeLuaValue::Read(lua, L, entry, target, element);
         NotifyChangedOwned(unit, entry, value);
     } else {
         WriteValue(unit, entry, true, [&](VLAttributeManipulator* m, void* written) {

@@ -17,20 +17,34 @@
 
 namespace vlx {
 
+namespace {
+
+// The bodies of ScriptBinding and ChangeTarget, which the library's position-
+// independent code calls through their exported names: the write of an
+// attribute and its change callback, beside them, take these without a call.
+
 // The host's own binding answers without a search of the core's interfaces:
-// scripts reach attributes through here on every access, and the write of
-// an attribute, beside it, takes it without a call.
-IVLLua* VLUnitFactory::ScriptBinding()
+// scripts reach attributes through here on every access.
+IVLLua* BindingOfUnits()
 {
     if (VLUnitScriptBinding* binding = VLUnitScriptBinding::Instance()) return binding;
     return HostQuery<IVLLua>();
 }
 
-IVLUnknown* VLUnitFactory::ChangeTarget(VLUnit* unit, const SAttributeEntry* entry)
+IVLUnknown* TargetOfChange(VLUnit* unit, const SAttributeEntry* entry)
 {
     if (entry->kind == ATTRIBUTE_IN_UNIT) return static_cast<IVLUnit*>(unit);
     if (entry->kind == ATTRIBUTE_IN_EXTERNAL) return unit->GetExternal();
     return nullptr;
+}
+
+} // namespace
+
+IVLLua* VLUnitFactory::ScriptBinding() { return BindingOfUnits(); }
+
+IVLUnknown* VLUnitFactory::ChangeTarget(VLUnit* unit, const SAttributeEntry* entry)
+{
+    return TargetOfChange(unit, entry);
 }
 
 int VLUnitFactory::GetOtherValuePointer(SAttributeEntry* entry, VLUnit* unit, void** out)
@@ -61,7 +75,7 @@ void VLUnitFactory::NotifyChanged(VLUnit* unit, SAttributeEntry* entry, void* va
 void VLUnitFactory::NotifyChangedOwned(VLUnit* unit, SAttributeEntry* entry, void* value)
 {
     if (entry->kind == ATTRIBUTE_DYNAMIC) return;
-    IVLUnknown* target = ChangeTarget(unit, entry);
+    IVLUnknown* target = TargetOfChange(unit, entry);
     if (entry->onChangedValue) {
         VLUnit* previous = VLUnitChangeTarget::Set(unit);
         entry->onChangedValue(target, value, changeMode_);
@@ -435,7 +449,7 @@ int VLUnitFactory::WriteAttributeEntry(lua_State* L, VLUnit* unit, SAttributeEnt
                                        const char* label)
 {
     currentElement_ = element;
-    IVLLua* lua = ScriptBinding();
+    IVLLua* lua = BindingOfUnits();
     if (!lua) return 0;
     if (entry->readOnly || entry->getter) {
         lua->ReportError(L, (std::string("Attribute ") + label + " is read only.").c_str());

@@ -382,6 +382,8 @@ private:
     // object behind unit (VLUnit::Of), null for none.
     int ResolveUnitKey(lua_State* L, IVLUnit* unit, VLUnit* object, const char* key);
     int WriteUnitKey(lua_State* L, IVLUnit* unit, VLUnit* object, const char* key);
+    // WriteUnitKey for a name that is no attribute of the unit's class.
+    int WriteOtherKey(lua_State* L, IVLUnit* unit, const char* key);
     int ReportNullUnit(lua_State* L, const char* key);
     // A script error to standard error, whatever the project's script log settings.
     void EchoScriptError(const char* text);

@@ -260,8 +260,14 @@ int VLLua::WriteUnitKey(lua_State* L, IVLUnit* unit, VLUnit* object, const char*
         if (found.entry && factory->WriteAttributeEntry(L, object, found.entry, found.element, key) == 0)
             return 0;
     }
+    return WriteOtherKey(L, unit, key);
+}
+
+// Kept apart from WriteUnitKey, which then makes no text on its way to an attribute.
+int VLLua::WriteOtherKey(lua_State* L, IVLUnit* unit, const char* key)
+{
     if (CallClassProperty(L, unit, key, false) == 0) return 0;
-    return ReportError(L, (std::string(key ? key : "") + " : Unknown attribute").c_str());
+    return ReportError(L, (std::string(key) + " : Unknown attribute").c_str());
 }
 
 int VLLua::UnitIndex(lua_State* L)

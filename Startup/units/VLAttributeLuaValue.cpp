@@ -178,13 +178,8 @@ int VLAttributeLuaValue::Push(IVLLua* lua, lua_State* L, const SAttributeEntry* 
 bool VLAttributeLuaValue::Read(IVLLua* lua, lua_State* L, const SAttributeEntry* entry, void* element,
                                int elementNumber)
 {
+    if (ReadNumber(L, entry, element)) return true;
     switch (entry->type) {
-    case ATTRIBUTE_U32:
-    case ATTRIBUTE_ENUM:
-    case ATTRIBUTE_COLOR: *static_cast<u32*>(element) = static_cast<u32>(TruncateToInt(lua_tonumber(L, 3))); return true;
-    case ATTRIBUTE_S32: *static_cast<s32*>(element) = TruncateToInt(lua_tonumber(L, 3)); return true;
-    case ATTRIBUTE_F32:
-    case ATTRIBUTE_F32_ROTATION: *static_cast<float*>(element) = static_cast<float>(lua_tonumber(L, 3)); return true;
     case ATTRIBUTE_BOOLEAN: *static_cast<bool*>(element) = ScriptBoolean(L); return true;
     case ATTRIBUTE_FLAGS: {
         if (elementNumber < 0 || elementNumber >= 32) return false;

@@ -9,7 +9,6 @@
 #include "VLAttributeRow.h"
 #include "VLMemoryOwnerScope.h"
 #include "VLScriptEvents.h"
-#include "VLUnitChangeTarget.h"
 #include "VLUnitCloseWalk.h"
 #include "VLUnitFactory.h"
 #include "VLUnitRef.h"
@@ -173,11 +172,8 @@ VLUnit* VLUnit::Of(IVLUnit* unit)
 }
 
 // The unit behind the object's IVLUnit face is the answer only when it is the object itself.
-VLUnit* VLUnit::Of(IVLUnknown* object)
+VLUnit* VLUnit::OfObject(IVLUnknown* object)
 {
-    if (VLUnit* changed = VLUnitChangeTarget::Current();
-        changed && object == static_cast<IVLUnknown*>(static_cast<IVLUnit*>(changed)))
-        return changed;
     VLUnit* unit = Of(QueryInterfaceT<IVLUnit>(object));
     if (unit && static_cast<IVLUnknown*>(static_cast<IVLUnit*>(unit)) == object) return unit;
     return dynamic_cast<VLUnit*>(object);
@@ -741,11 +737,6 @@ int VLUnit::SwitchOwnState(bool* again)
     NotifyHostChanged();
     factory->AddRootUnit(this);
     return 0;
-}
-
-void VLUnit::NotifyHostChanged()
-{
-    if (IVLCore* core = HostCore()) core->NotifyHost(VL_HOST_UNIT_STATE, index_, 0);
 }
 
 void VLUnit::ReleaseRef(IVLUnitRef** ref)

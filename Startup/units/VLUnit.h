@@ -10,6 +10,7 @@
 #include "core/HostCore.h"
 #include "vlx/VLPrefetch.h"
 #include "VLLinkerSet.h"
+#include "VLUnitChangeTarget.h"
 #include "VLUnitEditor.h"
 #include "vlx/VLUnitRefArray.h"
 
@@ -247,7 +248,14 @@ public:
     // A unit listed in the factory is found through its index, without asking
     // the type system.
     static VLUnit* Of(IVLUnit* unit);
-    static VLUnit* Of(IVLUnknown* object);
+    // A change callback asks first for the unit whose attribute changed,
+    // answered here without a call.
+    static VLUnit* Of(IVLUnknown* object)
+    {
+        VLUnit* changed = VLUnitChangeTarget::Current();
+        if (changed && object == static_cast<IVLUnknown*>(static_cast<IVLUnit*>(changed))) return changed;
+        return OfObject(object);
+    }
     void SetGeneration(u64 generation) { generation_ = generation; }
     // The unit has closed: it left the table, heard its "OnClose" and let go
     // of its references, its external object and its script. Its object
@@ -327,7 +335,10 @@ public:
     static void SetRenderScene(IVLSceneManager* scene) { s_renderScene = scene; }
     const VLUnitRefArray& Cameras() const { return cameras_; }
     void AfterDraw();
-    void NotifyHostChanged();
+    void NotifyHostChanged()
+    {
+        if (IVLCore* core = HostCore()) core->NotifyHost(VL_HOST_UNIT_STATE, index_, 0);
+    }
 
     // The script events, by name.
     static const char* const kScriptEvents[6];
@@ -353,6 +364,8 @@ protected:
     virtual int EndSwitch(bool /*becameActive*/, int result) { return result; }
 
 private:
+    // Of for any other object: through its IVLUnit face, or the type system.
+    static VLUnit* OfObject(IVLUnknown* object);
     struct ActiveSwitch;
     // The steps of the walk: a unit's switch joins the walk; the next child
     // of the switch at the top to join, none when all have switched; the

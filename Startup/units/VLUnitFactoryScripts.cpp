@@ -59,14 +59,6 @@ bool MatchScriptName(const std::string& registered, bool isEnum, const char* nam
 
 } // namespace
 
-// The host's own binding answers without a search of the core's interfaces:
-// scripts reach attributes through here on every access.
-IVLLua* VLUnitFactory::ScriptBinding()
-{
-    if (VLUnitScriptBinding* binding = VLUnitScriptBinding::Instance()) return binding;
-    return HostQuery<IVLLua>();
-}
-
 int VLUnitFactory::GetFunctions(const LuaFunctionDef** out)
 {
     *out = VLUnitFactoryLibrary::kFunctions;

@@ -8,6 +8,7 @@
 #include "VLUnit.h"
 #include "VLUnitChangeTarget.h"
 #include "VLUnitFactory.h"
+#include "VLUnitScriptBinding.h"
 #include "VLUnitTablePosition.h"
 #include "VLUnitWatch.h"
 #include "core/HostCore.h"
@@ -16,11 +17,34 @@
 
 namespace vlx {
 
-IVLUnknown* VLUnitFactory::ChangeTarget(VLUnit* unit, const SAttributeEntry* entry)
+namespace {
+
+// The bodies of ScriptBinding and ChangeTarget, which the library's position-
+// independent code calls through their exported names: the write of an
+// attribute and its change callback, beside them, take these without a call.
+
+// The host's own binding answers without a search of the core's interfaces:
+// scripts reach attributes through here on every access.
+IVLLua* BindingOfUnits()
+{
+    if (VLUnitScriptBinding* binding = VLUnitScriptBinding::Instance()) return binding;
+    return HostQuery<IVLLua>();
+}
+
+IVLUnknown* TargetOfChange(VLUnit* unit, const SAttributeEntry* entry)
 {
     if (entry->kind == ATTRIBUTE_IN_UNIT) return static_cast<IVLUnit*>(unit);
     if (entry->kind == ATTRIBUTE_IN_EXTERNAL) return unit->GetExternal();
     return nullptr;
+}
+
+} // namespace
+
+IVLLua* VLUnitFactory::ScriptBinding() { return BindingOfUnits(); }
+
+IVLUnknown* VLUnitFactory::ChangeTarget(VLUnit* unit, const SAttributeEntry* entry)
+{
+    return TargetOfChange(unit, entry);
 }
 
 int VLUnitFactory::GetOtherValuePointer(SAttributeEntry* entry, VLUnit* unit, void** out)
@@ -51,7 +75,7 @@ void VLUnitFactory::NotifyChanged(VLUnit* unit, SAttributeEntry* entry, void* va
 void VLUnitFactory::NotifyChangedOwned(VLUnit* unit, SAttributeEntry* entry, void* value)
 {
     if (entry->kind == ATTRIBUTE_DYNAMIC) return;
-    IVLUnknown* target = ChangeTarget(unit, entry);
+    IVLUnknown* target = TargetOfChange(unit, entry);
     if (entry->onChangedValue) {
         VLUnit* previous = VLUnitChangeTarget::Set(unit);
         entry->onChangedValue(target, value, changeMode_);
@@ -425,7 +449,7 @@ int VLUnitFactory::WriteAttributeEntry(lua_State* L, VLUnit* unit, SAttributeEnt
                                        const char* label)
 {
     currentElement_ = element;
-    IVLLua* lua = ScriptBinding();
+    IVLLua* lua = BindingOfUnits();
     if (!lua) return 0;
     if (entry->readOnly || entry->getter) {
         lua->ReportError(L, (std::string("Attribute ") + label + " is read only.").c_str());
@@ -439,7 +463,8 @@ int VLUnitFactory::WriteAttributeEntry(lua_State* L, VLUnit* unit, SAttributeEnt
     // A plain value without a value callback is written where it lies.
     if (!entry->onChangedValue && GetValuePointer(entry, unit, &value) == 0 && value &&
         PlainElement(entry, value, element, &target)) {
-        if (target) VLAttributeLuaValue::Read(lua, L, entry, target, element);
+        if (target && !VLAttributeLuaValue::ReadNumber(L, entry, target))
+            VLAttributeLuaValue::Read(lua, L, entry, target, element);
         NotifyChangedOwned(unit, entry, value);
     } else {
         WriteValue(unit, entry, true, [&](VLAttributeManipulator* m, void* written) {

@@ -32,13 +32,19 @@ public:
     // A slot linked after the used slot, or at the head for -1; a position
     // standing on that slot does not step onto it.
     s32 AllocateAfter(s32 slot);
+    // slot is a used slot: a free slot's unit stays null.
     void Set(s32 slot, VLUnit* unit) { slots_[slot].unit = unit; }
     // Unlinks a used slot; registered positions are repaired.
     void Remove(s32 slot);
     // Every slot freed; positions are moved to the end.
     void Reset();
 
-    VLUnit* At(s32 slot) const { return IsUsed(slot) ? slots_[slot].unit : nullptr; }
+    // A free slot holds no unit, so the unit is read without a look at the used marks.
+    VLUnit* At(s32 slot) const
+    {
+        return static_cast<u32>(slot) < static_cast<u32>(slots_.size()) ? slots_[static_cast<std::size_t>(slot)].unit
+                                                                         : nullptr;
+    }
     bool IsUsed(s32 slot) const { return slot >= 0 && slot < Size() && used_[slot]; }
     s32 Size() const { return static_cast<s32>(slots_.size()); }
     s32 Count() const { return count_; }

@@ -177,14 +177,13 @@ VLUnit2D* VLUnit2D::Parent2D() const
 }
 
 // Pre-order over the unit's 2D subtree without recursion, the unit itself
-// first: a chain of any depth takes no more stack than one unit. A hook may
+// left out: a chain of any depth takes no more stack than one unit. A hook may
 // edit a children list; each unit's list is read when its turn comes. A
 // hand-written file may list a unit in its own Children, or units in each
 // other's: only a child this unit is the parent of takes its place from it,
 // each unit is visited once, and the walk stops after as many steps as the
 // table has units.
-template <class F>
-void VLUnit2D::ForEachIn2DSubtree(F f)
+void VLUnit2D::PlaceBelow(void (*place)(VLUnit2D*))
 {
     VLUnitFactory* factory = VLUnitFactory::Instance();
     // The units still to visit; it takes no memory while no unit has a child,
@@ -196,7 +195,7 @@ void VLUnit2D::ForEachIn2DSubtree(F f)
     VLUnit2D* unit = this;
     for (int steps = 0; unit && steps <= bound; ++steps) {
         if (!unit->IsClosed()) {
-            f(unit);
+            if (unit != this) place(unit);
             const VLUnitRefList& refs = unit->GetChildren()->refs;
             for (auto ref = refs.rbegin(); factory && ref != refs.rend(); ++ref) {
                 VLUnit2D* child = Unit2DAt(factory, (*ref)->GetTargetIndex());
@@ -219,14 +218,16 @@ void VLUnit2D::ForEachIn2DSubtree(F f)
 template <class PlaceStep, class PlaceState>
 int VLUnit2D::PlaceSubtree(PlaceStep place, PlaceState state)
 {
-    const auto before = state(this);
-    place(this);
-    if (switches_ > 0 && state(this) == before) return 0;
+    if (switches_ > 0) {
+        const auto before = state(this);
+        place(this);
+        if (state(this) == before) return 0;
+    } else {
+        place(this);
+    }
     // A unit without children has no subtree to follow it.
-    if (GetChildren()->refs.empty()) return 0;
-    ForEachIn2DSubtree([&](VLUnit2D* unit) {
-        if (unit != this) place(unit);
-    });
+    if (VLUnit::GetChildren()->refs.empty()) return 0;
+    PlaceBelow(place);
     return 0;
 }
 

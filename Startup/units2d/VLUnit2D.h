@@ -115,8 +115,8 @@ protected:
     // their content out by them extend these.
     virtual void PlaceScale();
     virtual void PlaceWindow();
-    template <class F>
-    void ForEachIn2DSubtree(F f);
+    // place on each unit of the 2D subtree below the unit, in pre-order.
+    void PlaceBelow(void (*place)(VLUnit2D*));
     // place(unit) on the unit, then on its 2D subtree; state(unit) is what
     // place changes, compared to tell whether the subtree must follow.
     template <class PlaceStep, class PlaceState>

@@ -510,4 +510,23 @@ TEST(UnitLookaheadTest, YieldsTheUnitsAheadAndStopsWhenItsUnitLeaves)
     EXPECT_EQ(reset.Step(), nullptr);
 }
 
+// The table reads a slot's unit without its used marks: a freed slot, and a
+// slot taken again before its unit is set, must answer none.
+TEST(UnitTableSlotsTest, AFreedOrRetakenSlotAnswersNoUnit)
+{
+    char storage[2] = {};
+    VLUnit* units[2] = {reinterpret_cast<VLUnit*>(&storage[0]), reinterpret_cast<VLUnit*>(&storage[1])};
+    vlx::VLUnitTable table(vlx::VLUnitTable::REUSE);
+    const vlx::s32 slot = table.Allocate();
+    table.Set(slot, units[0]);
+    table.Remove(slot);
+    EXPECT_EQ(table.At(slot), nullptr);
+    ASSERT_EQ(table.Allocate(), slot);
+    EXPECT_EQ(table.At(slot), nullptr);
+    table.Set(slot, units[1]);
+    EXPECT_EQ(table.At(slot), units[1]);
+    EXPECT_EQ(table.At(-1), nullptr);
+    EXPECT_EQ(table.At(table.Size()), nullptr);
+}
+
 } // namespace

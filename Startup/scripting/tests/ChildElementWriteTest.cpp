@@ -2,6 +2,7 @@
 // list they leave: twin groups of units, one written element by element from
 // a script, the other by the whole resulting list, end every step alike.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -71,7 +72,11 @@ protected:
     std::string Notes()
     {
         lua_State* shared = nullptr;
-        return factory->GetClassData(noted_, &shared) == 0 ? Eval(shared, "notes") : "no state";
+        if (factory->GetClassData(noted_, &shared) != 0 || !shared) {
+            ADD_FAILURE() << "the noting class has no shared state";
+            return std::string();
+        }
+        return Eval(shared, "notes");
     }
 
     // What the write of the whole list does: the element changed in a copy
@@ -152,9 +157,13 @@ protected:
             if (!IsOpen('A', k)) continue;
             vlx::VLUnit* a = Unit('A', k);
             vlx::VLUnit* b = Unit('B', k);
+            // A parent or child outside its own group is a miss, not a match.
+            EXPECT_NE(KeyOf('A', a->GetParent()), -2) << "parent of " << k;
             EXPECT_EQ(KeyOf('A', a->GetParent()), KeyOf('B', b->GetParent())) << "parent of " << k;
             EXPECT_EQ(a->IsActive(), b->IsActive()) << "active state of " << k;
-            EXPECT_EQ(Keys('A', a->Children()), Keys('B', b->Children())) << "children of " << k;
+            const std::vector<int> children = Keys('A', a->Children());
+            EXPECT_EQ(std::count(children.begin(), children.end(), -2), 0) << "children of " << k;
+            EXPECT_EQ(children, Keys('B', b->Children())) << "children of " << k;
         }
         EXPECT_EQ(Roots('A'), Roots('B'));
     }

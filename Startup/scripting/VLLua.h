@@ -381,6 +381,8 @@ private:
     // __index and __newindex), null when it has none; object is the unit
     // object behind unit (VLUnit::Of), null for none.
     int ResolveUnitKey(lua_State* L, IVLUnit* unit, VLUnit* object, const char* key);
+    // ResolveUnitKey for a name that is no attribute of the unit's class.
+    int ResolveOtherKey(lua_State* L, IVLUnit* unit, VLUnit* object, const char* key);
     int WriteUnitKey(lua_State* L, IVLUnit* unit, VLUnit* object, const char* key);
     // WriteUnitKey for a name that is no attribute of the unit's class.
     int WriteOtherKey(lua_State* L, IVLUnit* unit, const char* key);
@@ -445,8 +447,12 @@ private:
         const UnitCallFrame* frame = CurrentFrame();
         return frame && frame->state == L ? frame->inScripts : InScriptsState(L);
     }
-    // VLUnit::Of of the frame's unit.
-    static VLUnit* FrameObject(UnitCallFrame* frame);
+    // VLUnit::Of of the frame's unit: found at the first access, kept after.
+    static VLUnit* FrameObject(UnitCallFrame* frame)
+    {
+        return frame->objectFound ? frame->object : FindFrameObject(frame);
+    }
+    static VLUnit* FindFrameObject(UnitCallFrame* frame);
 
     std::vector<LuaLibraryEntry> libraries_;
     std::deque<UnitCallFrame> callFrames_;

@@ -225,19 +225,37 @@ int VLLua::NullUnitIsNull(lua_State* L)
     return 1;
 }
 
-int VLLua::ResolveUnitKey(lua_State* L, IVLUnit* unit, VLUnit* object, const char* keyText)
+// Inline in the metamethods, as WriteUnitKey is: what is no attribute of the
+// class is answered apart.
+inline int VLLua::ResolveUnitKey(lua_State* L, IVLUnit* unit, VLUnit* object, const char* keyText)
 {
-    const int top = lua_gettop(L);
-    const char* key = keyText ? keyText : "";
     VLUnitFactory* factory = VLUnitFactory::Instance();
     if (factory && object) {
-        const VLLuaAttributeNames::Resolved found =
-            attributeNames_.Find(L, 2, keyText, object, object->GetClassIndexValue(), factory->AttributeRevision(),
-                                 InScriptsStateOfCall(L));
-        if (found.entry && factory->PushAttributeEntry(L, object, found.entry, found.element) == 0)
-            return lua_gettop(L) > top ? 1 : 0;
+        const bool scripts = InScriptsStateOfCall(L);
+        const VLLuaAttributeNames::Resolved found = attributeNames_.Find(
+            L, 2, keyText, object, object->GetClassIndexValue(), factory->AttributeRevision(), scripts);
+        if (found.entry) {
+            // A text of the unit read in the shared state goes straight to
+            // the strings kept, as PushUnitText would send it.
+            if (scripts && VLUnitScriptBinding::Instance() == this) {
+                if (const std::string* text = factory->PlainTextOf(object, found.entry, found.element)) {
+                    unitTexts_.Push(L, object->GetIndexValue(), *text);
+                    return 1;
+                }
+            }
+            // Finding the name left the stack as it was.
+            const int top = lua_gettop(L);
+            if (factory->PushAttributeEntry(L, object, found.entry, found.element) == 0)
+                return lua_gettop(L) > top ? 1 : 0;
+            lua_settop(L, top);
+        }
     }
-    lua_settop(L, top);
+    return ResolveOtherKey(L, unit, object, keyText ? keyText : "");
+}
+
+int VLLua::ResolveOtherKey(lua_State* L, IVLUnit* unit, VLUnit* object, const char* key)
+{
+    const int top = lua_gettop(L);
     if (CallClassProperty(L, unit, key, true) == 0 && lua_gettop(L) > top) return 1;
     lua_settop(L, top);
     if (AccessDynamicAttribute(L, unit, key, true) == 0) return 1;
@@ -249,7 +267,7 @@ int VLLua::ResolveUnitKey(lua_State* L, IVLUnit* unit, VLUnit* object, const cha
     return 1;
 }
 
-int VLLua::WriteUnitKey(lua_State* L, IVLUnit* unit, VLUnit* object, const char* keyText)
+inline int VLLua::WriteUnitKey(lua_State* L, IVLUnit* unit, VLUnit* object, const char* keyText)
 {
     const char* key = keyText ? keyText : "";
     VLUnitFactory* factory = VLUnitFactory::Instance();
@@ -410,12 +428,10 @@ void VLLua::SetSelfIn(lua_State* L, int unitIndex, bool scripts)
     lua_rawset(L, LUA_GLOBALSINDEX);
 }
 
-VLUnit* VLLua::FrameObject(UnitCallFrame* frame)
+VLUnit* VLLua::FindFrameObject(UnitCallFrame* frame)
 {
-    if (!frame->objectFound) {
-        frame->object = VLUnit::Of(frame->face.unit);
-        frame->objectFound = true;
-    }
+    frame->object = VLUnit::Of(frame->face.unit);
+    frame->objectFound = true;
     return frame->object;
 }
 

@@ -8,20 +8,13 @@ VLLuaTextCache::Entry& VLLuaTextCache::At(std::size_t slot)
     return entries_[slot];
 }
 
-void VLLuaTextCache::Push(lua_State* L, int unitIndex, const std::string& text)
+void VLLuaTextCache::PushNew(lua_State* L, int unitIndex, const std::string& text)
 {
     if (unitIndex < 0) {
         lua_pushstring(L, text.c_str());
         return;
     }
     const std::size_t slot = static_cast<std::size_t>(unitIndex);
-    if (slot < entries_.size()) {
-        const Entry& kept = entries_[slot];
-        if (kept.reference != LUA_NOREF && kept.text == text) {
-            lua_rawgeti(L, LUA_REGISTRYINDEX, kept.reference);
-            return;
-        }
-    }
     // A push may run finalizers, which may push texts too, or change this
     // one: the entry is found again after it, and keeps the text pushed.
     lua_pushstring(L, text.c_str());

@@ -14,8 +14,19 @@ namespace vlx {
 class VLLuaTextCache {
 public:
     // Pushes text, read from the unit at unitIndex, onto L, a thread of the
-    // shared scripts state.
-    void Push(lua_State* L, int unitIndex, const std::string& text);
+    // shared scripts state. The string kept is pushed here, without a call.
+    void Push(lua_State* L, int unitIndex, const std::string& text)
+    {
+        const std::size_t slot = static_cast<std::size_t>(unitIndex);
+        if (unitIndex >= 0 && slot < entries_.size()) {
+            const Entry& kept = entries_[slot];
+            if (kept.reference != LUA_NOREF && kept.text == text) {
+                lua_rawgeti(L, LUA_REGISTRYINDEX, kept.reference);
+                return;
+            }
+        }
+        PushNew(L, unitIndex, text);
+    }
     // Forgets every string: the state whose registry held them is closed.
     void Clear() { entries_.clear(); }
 
@@ -24,6 +35,8 @@ private:
         std::string text;
         int reference = LUA_NOREF;
     };
+    // Push for a text that is not the one kept: pushed anew, and kept.
+    void PushNew(lua_State* L, int unitIndex, const std::string& text);
     // The unit's entry, made at need.
     Entry& At(std::size_t slot);
 

@@ -244,6 +244,18 @@ public:
     // The same for the entry the index reaches in the unit's class: an entry
     // stays where it is while AttributeRevision stays.
     int PushAttributeEntry(lua_State* L, VLUnit* unit, SAttributeEntry* entry, int element);
+    // The text PushAttributeEntry pushes for the element of a string that
+    // lies in the unit, with no getter and nothing to run before a read, with
+    // the element noted as it notes it; null for any other attribute or an
+    // element past the attribute's count.
+    const std::string* PlainTextOf(VLUnit* unit, const SAttributeEntry* entry, int element)
+    {
+        if (entry->type != ATTRIBUTE_STRING || entry->kind != ATTRIBUTE_IN_UNIT || entry->getter || entry->beforeSave ||
+            element < 0 || static_cast<u32>(element) >= entry->count)
+            return nullptr;
+        currentElement_ = element;
+        return reinterpret_cast<const std::string*>(reinterpret_cast<const u8*>(unit) + entry->offset) + element;
+    }
     int WriteAttributeEntry(lua_State* L, VLUnit* unit, SAttributeEntry* entry, int element, const char* label);
     // The entry of the unit's class at the index; null for none.
     SAttributeEntry* AttributeEntryOf(VLUnit* unit, int attributeIndex);

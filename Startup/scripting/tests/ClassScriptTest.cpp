@@ -1,6 +1,7 @@
 // Class scripts: what they declare when they run once per unit state, and
 // their shared state across the stop of play.
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 #include "UnitScriptFixture.h"
 
@@ -247,6 +248,80 @@ TEST_F(ClassScriptTest, SelfReadsEachTextAsItStandsNow)
     a->Update(0.1f);
     b->Update(0.1f);
     EXPECT_EQ(Eval(shared, "seen"), "A1;B1;A1;A2;A2;Third;B1;");
+    EXPECT_TRUE(s_reports.empty());
+}
+
+// Where the hook run before a read writes its text; the text a computed
+// attribute answers.
+std::string* g_hookedText = nullptr;
+
+void RewriteBeforeRead(vlx::IVLUnknown*)
+{
+    if (g_hookedText) *g_hookedText = "hooked";
+}
+
+int ComputedText(vlx::IVLUnknown*, std::string* out)
+{
+    *out = "computed";
+    return 0;
+}
+
+// Self in a shared state reads each kind of text attribute as it reads it
+// anywhere else: one lying in the unit as it lies there now, one with a hook
+// before its read after the hook ran, a computed one from its getter and a
+// dynamic one from where the unit keeps it; at every call, not only the first.
+TEST_F(ClassScriptTest, SelfReadsEveryKindOfTextAttribute)
+{
+    WriteFile("reader.lua", "seen = ''\n"
+                            "function OnUpdate(dt)\n"
+                            "  seen = seen .. self.Plain .. '|' .. self.Hooked .. '|' .. self.Computed .. '|' ..\n"
+                            "         self.Dynamic .. ';'\n"
+                            "end\n");
+    const int reader = DeclareClass("Reader", 0x001122334455ABull, -1, true, "reader.lua");
+    const vlx::s32 nameOffset = factory->GetClass(unitClass)->attributes[factory->FindAttribute(unitClass, "Name")].offset;
+    const vlx::s32 folderOffset =
+        factory->GetClass(unitClass)->attributes[factory->FindAttribute(unitClass, "EditorFolder")].offset;
+    const struct {
+        const char* name;
+        vlx::s32 offset;
+        vlx::s32 kind;
+        vlx::AttributeCallback beforeSave;
+        vlx::AttributeGetter getter;
+    } texts[] = {
+        {"Plain", nameOffset, vlx::ATTRIBUTE_IN_UNIT, nullptr, nullptr},
+        {"Hooked", folderOffset, vlx::ATTRIBUTE_IN_UNIT, &RewriteBeforeRead, nullptr},
+        {"Computed", nameOffset, vlx::ATTRIBUTE_IN_UNIT, nullptr, &ComputedText},
+        {"Dynamic", 0, vlx::ATTRIBUTE_DYNAMIC, nullptr, nullptr},
+    };
+    vlx::u64 uid = 0xAB01;
+    for (const auto& text : texts) {
+        vlx::SAttributeInfos infos;
+        infos.classIndex = reader;
+        infos.type = vlx::ATTRIBUTE_STRING;
+        infos.name = text.name;
+        infos.offset = text.offset;
+        infos.kind = text.kind;
+        infos.beforeSave = text.beforeSave;
+        infos.getter = text.getter;
+        infos.uid = uid++;
+        ASSERT_EQ(factory->RegisterAttribute(&infos), 0) << text.name;
+    }
+    factory->CreateAllClassSharedStates();
+    vlx::VLUnit* unit = MakeUnit("First", std::string(), reader);
+    ASSERT_TRUE(unit);
+    Set(unit, "Dynamic", "own");
+    std::string* folder = reinterpret_cast<std::string*>(reinterpret_cast<vlx::u8*>(unit) + folderOffset);
+    g_hookedText = folder;
+    *folder = "stale";
+    unit->Update(0.1f);
+    Set(unit, "Name", "Second");
+    Set(unit, "Dynamic", "changed");
+    *folder = "stale";
+    unit->Update(0.1f);
+    g_hookedText = nullptr;
+    lua_State* shared = nullptr;
+    ASSERT_EQ(factory->GetClassData(reader, &shared), 0);
+    EXPECT_EQ(Eval(shared, "seen"), "First|hooked|computed|own;Second|hooked|computed|changed;");
     EXPECT_TRUE(s_reports.empty());
 }
 

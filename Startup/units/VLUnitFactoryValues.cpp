@@ -38,6 +38,20 @@ IVLUnknown* TargetOfChange(VLUnit* unit, const SAttributeEntry* entry)
     return nullptr;
 }
 
+// The change callback of an attribute without a value callback, inline: a
+// script's write of a plain value ends here.
+inline void NotifyChangedPlain(VLUnit* unit, const SAttributeEntry* entry, bool skipUnchanged)
+{
+    if (entry->kind == ATTRIBUTE_DYNAMIC || !entry->onChanged) return;
+    const std::vector<bool>& changed = unit->ChangedAttributes();
+    const std::size_t bit = static_cast<std::size_t>(entry->index);
+    if (skipUnchanged && bit < changed.size() && !changed[bit]) return;
+    IVLUnknown* target = TargetOfChange(unit, entry);
+    VLUnit* previous = VLUnitChangeTarget::Set(unit);
+    entry->onChanged(target);
+    VLUnitChangeTarget::Set(previous);
+}
+
 } // namespace
 
 IVLLua* VLUnitFactory::ScriptBinding() { return BindingOfUnits(); }
@@ -74,20 +88,14 @@ void VLUnitFactory::NotifyChanged(VLUnit* unit, SAttributeEntry* entry, void* va
 
 void VLUnitFactory::NotifyChangedOwned(VLUnit* unit, SAttributeEntry* entry, void* value)
 {
-    if (entry->kind == ATTRIBUTE_DYNAMIC) return;
-    IVLUnknown* target = TargetOfChange(unit, entry);
-    if (entry->onChangedValue) {
-        VLUnit* previous = VLUnitChangeTarget::Set(unit);
-        entry->onChangedValue(target, value, changeMode_);
-        VLUnitChangeTarget::Set(previous);
-    } else if (entry->onChanged) {
-        const std::vector<bool>& changed = unit->ChangedAttributes();
-        const std::size_t bit = static_cast<std::size_t>(entry->index);
-        if (skipUnchanged_ && bit < changed.size() && !changed[bit]) return;
-        VLUnit* previous = VLUnitChangeTarget::Set(unit);
-        entry->onChanged(target);
-        VLUnitChangeTarget::Set(previous);
+    if (!entry->onChangedValue) {
+        NotifyChangedPlain(unit, entry, skipUnchanged_);
+        return;
     }
+    if (entry->kind == ATTRIBUTE_DYNAMIC) return;
+    VLUnit* previous = VLUnitChangeTarget::Set(unit);
+    entry->onChangedValue(TargetOfChange(unit, entry), value, changeMode_);
+    VLUnitChangeTarget::Set(previous);
 }
 
 // An attribute with a value callback is changed on a copy that the callback
@@ -465,7 +473,7 @@ int VLUnitFactory::WriteAttributeEntry(lua_State* L, VLUnit* unit, SAttributeEnt
         PlainElement(entry, value, element, &target)) {
         if (target && !VLAttributeLuaValue::ReadNumber(L, entry, target))
             VLAttributeLuaValue::Read(lua, L, entry, target, element);
-        NotifyChangedOwned(unit, entry, value);
+        NotifyChangedPlain(unit, entry, skipUnchanged_);
     } else {
         WriteValue(unit, entry, true, [&](VLAttributeManipulator* m, void* written) {
             void* at = entry->type == ATTRIBUTE_FLAGS ? written : m->GetElement(written, element);

@@ -12,6 +12,7 @@
 #include "VLUnitTablePosition.h"
 #include "VLUnitWatch.h"
 #include "core/HostCore.h"
+#include "core/HostEventFilter.h"
 #include "vlx/IVLExternal.h"
 #include "vlx/IVLLua.h"
 
@@ -482,7 +483,7 @@ int VLUnitFactory::WriteAttributeEntry(lua_State* L, VLUnit* unit, SAttributeEnt
     }
     // The change may have closed the unit (Enabled or Parent of a unit that
     // closes on its deactivation).
-    if (watch.IsOpen()) unit->NotifyHostChanged();
+    if (HostEventFilter::Hears(VL_HOST_UNIT_STATE) && watch.IsOpen()) unit->NotifyHostChanged();
     return 0;
 }
 

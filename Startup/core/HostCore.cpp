@@ -1,4 +1,5 @@
 #include "HostCore.h"
+#include "HostEventFilter.h"
 
 namespace vlx {
 
@@ -8,6 +9,11 @@ IVLCore* g_core = nullptr;
 
 IVLCore* HostCore() { return g_core; }
 
-void SetHostCore(IVLCore* core) { g_core = core; }
+// A new core hears every event until it says which it passes on.
+void SetHostCore(IVLCore* core)
+{
+    g_core = core;
+    HostEventFilter::SetIgnored(0);
+}
 
 } // namespace vlx

@@ -50,7 +50,7 @@ StartupState g_state;
 
 // A reload closes every unit, the caption's hidden font among them: the
 // caption takes a new font so that it stays as config.ini asks. Every other
-// event gets the answer a missing host gives.
+// event gets the answer a missing host gives, and the core is told so.
 int OnHostEvent(int event, std::intptr_t, std::intptr_t)
 {
     StartupCaption* caption = StartupCaption::Instance();
@@ -328,7 +328,7 @@ bool InitApplication()
     g_state.core = CreateCore(false);
     if (!g_state.core) return Fail(7);
     g_state.core->SetWindows(g_state.window, g_state.window);
-    g_state.core->SetHostCallback(OnHostEvent);
+    g_state.core->SetHostCallback(OnHostEvent, 1u << VL_HOST_RELOADED);
     g_state.core->InitStage0();
     if (VLLog* log = VLLog::Instance()) log->HoldLines(true);
     g_state.core->InitStage1();

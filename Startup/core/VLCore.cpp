@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <new>
 #include "HostCore.h"
+#include "HostEventFilter.h"
 #include "VLAllocatorSetup.h"
 #include "VLConfig.h"
 #include "VLHostLayers.h"
@@ -273,9 +274,16 @@ int VLCore::RequestReload()
     return 0;
 }
 
+void VLCore::SetHostCallback(HostCallback callback, u32 heard)
+{
+    hostCallback_ = callback;
+    heardEvents_ = heard;
+    if (HostCore() == this) HostEventFilter::SetIgnored(callback ? ~heard : ~0u);
+}
+
 int VLCore::NotifyHost(int event, std::intptr_t a, std::intptr_t b)
 {
-    return hostCallback_ ? hostCallback_(event, a, b) : 0;
+    return hostCallback_ && HostEventFilter::InEvents(heardEvents_, event) ? hostCallback_(event, a, b) : 0;
 }
 
 int VLCore::SetUserValue(int value)

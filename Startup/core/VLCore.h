@@ -58,8 +58,9 @@ public:
     // Host side
     void SetEditorMode(bool editor) { editorMode_ = editor; }
     void SetWindows(VLWindowHandle window, VLWindowHandle renderWindow);
-    // What NotifyHost calls; without one every event is answered 0.
-    void SetHostCallback(HostCallback callback) { hostCallback_ = callback; }
+    // What NotifyHost calls for the events heard (bit 1 << event; the events
+    // from 32 on are always heard); without one every event is answered 0.
+    void SetHostCallback(HostCallback callback, u32 heard = ~0u);
     int InitStage0();
     int InitStage1();
     int CreateManagers();
@@ -122,6 +123,7 @@ private:
     void (*logCallback_)(const char*, int, int) = nullptr;
     ScriptHook scriptHook_ = nullptr;
     HostCallback hostCallback_ = nullptr;
+    u32 heardEvents_ = ~0u;
     s32 userValue_ = 0;
     IVLUnknown* hostHookObject_ = nullptr;
     float timeScale_ = 1.0f;

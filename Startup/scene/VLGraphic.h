@@ -55,7 +55,7 @@ public:
     int ResetTextures() override;
     int SetScale2D(const float* scale) override;
     const float* GetScale2D() override { return scale2D_; }
-    const int* GetOffset2D() override { return offset2D_; }
+    const int* GetOffset2D() final { return offset2D_; }
     int SetOffset2D(const int* offset) override;
     int SetRenderTarget(IVLResourceTexture* target) override;
     int ClearTextureCache() override;

@@ -12,6 +12,7 @@
 #include "VLUnitTablePosition.h"
 #include "VLUnitWatch.h"
 #include "core/HostCore.h"
+#include "core/HostEventFilter.h"
 #include "vlx/IVLExternal.h"
 #include "vlx/IVLLua.h"
 
@@ -36,6 +37,20 @@ IVLUnknown* TargetOfChange(VLUnit* unit, const SAttributeEntry* entry)
     if (entry->kind == ATTRIBUTE_IN_UNIT) return static_cast<IVLUnit*>(unit);
     if (entry->kind == ATTRIBUTE_IN_EXTERNAL) return unit->GetExternal();
     return nullptr;
+}
+
+// The change callback of an attribute without a value callback, inline: a
+// script's write of a plain value ends here.
+inline void NotifyChangedPlain(VLUnit* unit, const SAttributeEntry* entry, bool skipUnchanged)
+{
+    if (entry->kind == ATTRIBUTE_DYNAMIC || !entry->onChanged) return;
+    const std::vector<bool>& changed = unit->ChangedAttributes();
+    const std::size_t bit = static_cast<std::size_t>(entry->index);
+    if (skipUnchanged && bit < changed.size() && !changed[bit]) return;
+    IVLUnknown* target = TargetOfChange(unit, entry);
+    VLUnit* previous = VLUnitChangeTarget::Set(unit);
+    entry->onChanged(target);
+    VLUnitChangeTarget::Set(previous);
 }
 
 } // namespace
@@ -74,20 +89,14 @@ void VLUnitFactory::NotifyChanged(VLUnit* unit, SAttributeEntry* entry, void* va
 
 void VLUnitFactory::NotifyChangedOwned(VLUnit* unit, SAttributeEntry* entry, void* value)
 {
-    if (entry->kind == ATTRIBUTE_DYNAMIC) return;
-    IVLUnknown* target = TargetOfChange(unit, entry);
-    if (entry->onChangedValue) {
-        VLUnit* previous = VLUnitChangeTarget::Set(unit);
-        entry->onChangedValue(target, value, changeMode_);
-        VLUnitChangeTarget::Set(previous);
-    } else if (entry->onChanged) {
-        const std::vector<bool>& changed = unit->ChangedAttributes();
-        const std::size_t bit = static_cast<std::size_t>(entry->index);
-        if (skipUnchanged_ && bit < changed.size() && !changed[bit]) return;
-        VLUnit* previous = VLUnitChangeTarget::Set(unit);
-        entry->onChanged(target);
-        VLUnitChangeTarget::Set(previous);
+    if (!entry->onChangedValue) {
+        NotifyChangedPlain(unit, entry, skipUnchanged_);
+        return;
     }
+    if (entry->kind == ATTRIBUTE_DYNAMIC) return;
+    VLUnit* previous = VLUnitChangeTarget::Set(unit);
+    entry->onChangedValue(TargetOfChange(unit, entry), value, changeMode_);
+    VLUnitChangeTarget::Set(previous);
 }
 
 // An attribute with a value callback is changed on a copy that the callback
@@ -465,7 +474,7 @@ int VLUnitFactory::WriteAttributeEntry(lua_State* L, VLUnit* unit, SAttributeEnt
         PlainElement(entry, value, element, &target)) {
         if (target && !VLAttributeLuaValue::ReadNumber(L, entry, target))
             VLAttributeLuaValue::Read(lua, L, entry, target, element);
-        NotifyChangedOwned(unit, entry, value);
+        NotifyChangedPlain(unit, entry, skipUnchanged_);
     } else {
         WriteValue(unit, entry, true, [&](VLAttributeManipulator* m, void* written) {
             void* at = entry->type == ATTRIBUTE_FLAGS ? written : m->GetElement(written, element);
@@ -474,7 +483,7 @@ int VLUnitFactory::WriteAttributeEntry(lua_State* L, VLUnit* unit, SAttributeEnt
     }
     // The change may have closed the unit (Enabled or Parent of a unit that
     // closes on its deactivation).
-    if (watch.IsOpen()) unit->NotifyHostChanged();
+    if (HostEventFilter::Hears(VL_HOST_UNIT_STATE) && watch.IsOpen()) unit->NotifyHostChanged();
     return 0;
 }
 

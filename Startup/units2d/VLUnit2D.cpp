@@ -234,6 +234,15 @@ int VLUnit2D::PlaceSubtree(PlaceStep place, PlaceState state)
 void VLUnit2D::ComputeAbsolutePosition()
 {
     const VLUnit2D* parent = Parent2D();
+    // Most units are 2D roots without anchors: their own position and the offset.
+    if (!parent && !anchors_[0] && !anchors_[1]) {
+        holdsOffset_ = !noOffset_;
+        VLGraphic* graphic = VLGraphic::Instance();
+        const int* offset = !noOffset_ && graphic ? graphic->GetOffset2D() : nullptr;
+        absPosition_[0] = offset ? SaturatedSum(position_[0], offset[0]) : position_[0];
+        absPosition_[1] = offset ? SaturatedSum(position_[1], offset[1]) : position_[1];
+        return;
+    }
     s32 screen[2] = {0, 0};
     if ((anchors_[0] || anchors_[1]) && !parent) BackBufferSize(screen);
     for (int axis = 0; axis < 2; ++axis) {

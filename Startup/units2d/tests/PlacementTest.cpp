@@ -49,6 +49,8 @@ TEST_F(PlacementTest, AbsolutePositionFollowsAnchorsScalesParentsAndTheOffset)
         const char* expected;
     } cases[] = {
         {"plain", false, "false", "1", false, {0, 0}, "10,20"},
+        {"plain plus the offset", false, "false", "1", false, {5, 7}, "15,27"},
+        {"plain, no offset", false, "false", "1", true, {5, 7}, "10,20"},
         {"right edge of an 800 px buffer", false, "right", "1", false, {0, 0}, "690,20"},
         {"right edge plus the offset", false, "right", "1", false, {5, 7}, "695,27"},
         {"both edges, scaled", false, "both", "2", false, {0, 0}, "590,480"},

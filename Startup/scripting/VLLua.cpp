@@ -643,7 +643,8 @@ int VLLua::CallUnitFunctionOnce(ScriptCall* call, VLUnit* object, const SScriptA
         // Most calls repeat the previous event: its name is copied only when it changes.
         if (event < 0 || event != lastCalledEvent_) lastCalledFunction_ = call->functionName;
         lastCalledEvent_ = event;
-        const int status = ProtectedCall(L, n, LUA_MULTRET);
+        // Results nobody asked for are dropped by Lua itself.
+        const int status = ProtectedCall(L, n, call->resultCount ? LUA_MULTRET : 0);
         VLUnitFactory* factory = VLUnitFactory::Instance();
         // The slot may hold another unit by now: the unit itself must still be there.
         const VLUnit* now = unit && factory ? factory->GetUnitObject(unitIndex) : nullptr;
@@ -655,9 +656,9 @@ int VLLua::CallUnitFunctionOnce(ScriptCall* call, VLUnit* object, const SScriptA
             lua_pop(L, 1);
             if (ScriptDebugger* debugger = ScriptDebugger::Instance()) debugger->ResetAfterError();
             result = kScriptCallError;
-        } else {
+        } else if (call->resultCount) {
             const int results = lua_gettop(L) - base;
-            if (call->resultCount && valid) {
+            if (valid) {
                 *call->resultCount = results;
             } else {
                 lua_pop(L, results);

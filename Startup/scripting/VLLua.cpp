@@ -427,7 +427,9 @@ LuaCallFrame* VLLua::GetCurrentUnit()
     return &callFrames_.back().face;
 }
 
-void VLLua::PushFrame(IVLUnit* unit, VLUnit* object, int unitIndex, int classIndex, lua_State* L, const char* name)
+// Inline: every call pushes and pops a frame.
+inline void VLLua::PushFrame(IVLUnit* unit, VLUnit* object, int unitIndex, int classIndex, lua_State* L,
+                              const char* name)
 {
     UnitCallFrame& frame = callFrames_.emplace_back();
     frame.face = {unit, classIndex};
@@ -442,7 +444,7 @@ void VLLua::PushFrame(IVLUnit* unit, VLUnit* object, int unitIndex, int classInd
     activeCalls_.push_back({L, unitIndex, name});
 }
 
-void VLLua::PopFrame()
+inline void VLLua::PopFrame()
 {
     if (!callFrames_.empty()) callFrames_.pop_back();
     FollowLastFrame();

@@ -427,7 +427,9 @@ LuaCallFrame* VLLua::GetCurrentUnit()
     return &callFrames_.back().face;
 }
 
-void VLLua::PushFrame(IVLUnit* unit, VLUnit* object, int unitIndex, int classIndex, lua_State* L, const char* name)
+// Inline: every call pushes and pops a frame.
+inline void VLLua::PushFrame(IVLUnit* unit, VLUnit* object, int unitIndex, int classIndex, lua_State* L,
+                              const char* name)
 {
     UnitCallFrame& frame = callFrames_.emplace_back();
     frame.face = {unit, classIndex};
@@ -442,7 +444,7 @@ void VLLua::PushFrame(IVLUnit* unit, VLUnit* object, int unitIndex, int classInd
     activeCalls_.push_back({L, unitIndex, name});
 }
 
-void VLLua::PopFrame()
+inline void VLLua::PopFrame()
 {
     if (!callFrames_.empty()) callFrames_.pop_back();
     FollowLastFrame();
@@ -469,12 +471,23 @@ int VLLua::CallGlobalFunction(lua_State* L, const char* name, int argCount)
 
 int VLLua::CallUnitFunction(ScriptCall* call) { return CallUnitFunctionOf(call, nullptr); }
 
-int VLLua::CallUnitFunctionOf(ScriptCall* call, VLUnit* object)
+void VLLua::PushPlainValues(lua_State* L, const SScriptArg* values, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        switch (values[i].type) {
+        case SCRIPT_ARG_INTEGER: lua_pushnumber(L, values[i].integer); break;
+        case SCRIPT_ARG_FLOAT: lua_pushnumber(L, values[i].number); break;
+        default: lua_pushboolean(L, values[i].boolean); break;
+        }
+    }
+}
+
+int VLLua::CallUnitFunctionOf(ScriptCall* call, VLUnit* object, const SScriptArg* values)
 {
     if (!call || !call->state || !call->functionName) return 4;
     if (VLCore* core = VLCore::Instance(); core && core->ScriptsBlocked()) return 0;
     if (!(call->flags & SCRIPT_CALL_BROADCAST) || call->unit || call->classIndex == -1)
-        return CallUnitFunctionOnce(call, object);
+        return CallUnitFunctionOnce(call, object, values);
     return Broadcast(call);
 }
 
@@ -581,8 +594,10 @@ int VLLua::ScriptFunctionClosure(lua_State* L)
 }
 
 // The arguments are the top argumentCount values; whatever the caller keeps
-// below them stays where it is, untouched, during and after the call.
-int VLLua::CallUnitFunctionOnce(ScriptCall* call, VLUnit* object)
+// below them stays where it is, untouched, during and after the call. Plain
+// values given apart are pushed by the call, above its function, where they
+// need no move; the stack is checked once for them and for their copy.
+int VLLua::CallUnitFunctionOnce(ScriptCall* call, VLUnit* object, const SScriptArg* values)
 {
     VLCore* core = VLCore::Instance();
     VLTimer* timer = VLTimer::Instance();
@@ -590,13 +605,13 @@ int VLLua::CallUnitFunctionOnce(ScriptCall* call, VLUnit* object)
     const double started = profiling ? timer->GetTime() : 0.0;
     lua_State* L = call->state;
     call->active = true;
-    const int n = std::max(0, std::min(call->argumentCount, lua_gettop(L)));
+    const int n = values ? call->argumentCount : std::max(0, std::min(call->argumentCount, lua_gettop(L)));
     // The arguments are pushed a second time for the call.
-    if (!lua_checkstack(L, n + LUA_MINSTACK)) return 4;
+    if (!lua_checkstack(L, (values ? 2 * n : n) + LUA_MINSTACK)) return 4;
     if (!EnterNesting(call->functionName)) {
         if (call->resultCount) {
             *call->resultCount = 0;
-        } else {
+        } else if (!values) {
             lua_pop(L, n);
         }
         return kScriptCallError;
@@ -611,12 +626,15 @@ int VLLua::CallUnitFunctionOnce(ScriptCall* call, VLUnit* object)
 
     int result = 0;
     int base = lua_gettop(L);
-    bool argumentsTaken = false;
+    // Values not pushed yet are no arguments below base.
+    bool argumentsTaken = values != nullptr;
     const bool scripts = currentFrame_->inScripts;
     const int event = PushCalledFunction(L, call->functionName, scripts);
     if (lua_isfunction(L, -1)) {
         if (call->setSelf) SetSelfIn(L, unitIndex, scripts);
-        if (call->resultCount) {
+        if (values) {
+            PushPlainValues(L, values, n);
+        } else if (call->resultCount) {
             for (int i = base - n + 1; i <= base; ++i) lua_pushvalue(L, i);
         } else {
             // The arguments leave the stack after the call anyway: the call takes them.
@@ -627,7 +645,8 @@ int VLLua::CallUnitFunctionOnce(ScriptCall* call, VLUnit* object)
         // Most calls repeat the previous event: its name is copied only when it changes.
         if (event < 0 || event != lastCalledEvent_) lastCalledFunction_ = call->functionName;
         lastCalledEvent_ = event;
-        const int status = ProtectedCall(L, n, LUA_MULTRET);
+        // Results nobody asked for are dropped by Lua itself.
+        const int status = ProtectedCall(L, n, call->resultCount ? LUA_MULTRET : 0);
         VLUnitFactory* factory = VLUnitFactory::Instance();
         // The slot may hold another unit by now: the unit itself must still be there.
         const VLUnit* now = unit && factory ? factory->GetUnitObject(unitIndex) : nullptr;
@@ -639,9 +658,9 @@ int VLLua::CallUnitFunctionOnce(ScriptCall* call, VLUnit* object)
             lua_pop(L, 1);
             if (ScriptDebugger* debugger = ScriptDebugger::Instance()) debugger->ResetAfterError();
             result = kScriptCallError;
-        } else {
+        } else if (call->resultCount) {
             const int results = lua_gettop(L) - base;
-            if (call->resultCount && valid) {
+            if (valid) {
                 *call->resultCount = results;
             } else {
                 lua_pop(L, results);
@@ -649,7 +668,16 @@ int VLLua::CallUnitFunctionOnce(ScriptCall* call, VLUnit* object)
         }
     } else {
         lua_pop(L, 1);
-        result = call->setSelf || !unit ? 4 : CallInClassState(call, n);
+        if (call->setSelf || !unit) {
+            result = 4;
+        } else {
+            if (values) {
+                PushPlainValues(L, values, n);
+                base += n;
+                argumentsTaken = false;
+            }
+            result = CallInClassState(call, n);
+        }
     }
     if (!call->resultCount && !argumentsTaken) {
         for (int i = 0; i < n; ++i) lua_remove(L, base - n + 1);

@@ -217,9 +217,14 @@ public:
     int PrepareScriptState(lua_State* L);
     int RunConstantsScript(const std::string& path);
     // CallUnitFunction for a caller that holds the unit object behind the
-    // call's unit (VLUnit::Of of it) already; null when it does not.
-    int CallUnitFunctionOf(ScriptCall* call, VLUnit* object);
-    int CallUnitFunctionOnce(ScriptCall* call, VLUnit* object = nullptr);
+    // call's unit (VLUnit::Of of it) already; null when it does not. values:
+    // for a call of one unit, argumentCount numbers and booleans that the
+    // call pushes itself, none of them on the stack; null when the arguments
+    // are pushed.
+    int CallUnitFunctionOf(ScriptCall* call, VLUnit* object, const SScriptArg* values = nullptr);
+    int CallUnitFunctionOnce(ScriptCall* call, VLUnit* object = nullptr, const SScriptArg* values = nullptr);
+    // Pushes n numbers and booleans (SCRIPT_ARG_INTEGER, _FLOAT, _BOOLEAN) as they are.
+    static void PushPlainValues(lua_State* L, const SScriptArg* values, int n);
     int ClosePendingStates();
     const std::unordered_map<lua_State*, LoadedScript>& GetLoadedScripts() const { return loadedScripts_; }
     lua_State* GetConstantsState() const { return constantsState_; }

@@ -1,29 +1,10 @@
 #include "VLLuaQuitHook.h"
 #include "ScriptDebugger.h"
-#include "core/VLQuitRequest.h"
 
 namespace vlx {
 
 std::atomic<lua_State*> VLLuaQuitHook::running_{nullptr};
 std::atomic<int> VLLuaQuitHook::interrupting_{0};
-
-lua_State* VLLuaQuitHook::Enter(lua_State* L)
-{
-    lua_State* previous = running_.exchange(L);
-    if (VLQuitRequest::IsPending()) Arm(L);
-    return previous;
-}
-
-void VLLuaQuitHook::Leave(lua_State* L, lua_State* previous)
-{
-    running_.store(previous);
-    // An interrupt from another thread may have taken L as the running state
-    // just before: it finishes before L is left, and perhaps closed.
-    while (interrupting_.load() != 0) {
-    }
-    if (lua_gethook(L) == Hook) Disarm(L);
-    if (previous && VLQuitRequest::IsPending()) Arm(previous);
-}
 
 void VLLuaQuitHook::Interrupt()
 {

@@ -5,6 +5,7 @@
 // that state, and every state the engine enters while a quit is pending gets
 // it too. Without a request no hook is set, so scripts run at full speed.
 #include <atomic>
+#include "core/VLQuitRequest.h"
 
 #include <lua.hpp>
 
@@ -18,9 +19,23 @@ public:
     static constexpr const char* kMessage = "Script stopped: the program is quitting";
 
     // The engine starts running Lua in L; gives the state it ran before.
-    static lua_State* Enter(lua_State* L);
+    static lua_State* Enter(lua_State* L)
+    {
+        lua_State* previous = running_.exchange(L);
+        if (VLQuitRequest::IsPending()) Arm(L);
+        return previous;
+    }
     // The engine is done with L and goes back to previous.
-    static void Leave(lua_State* L, lua_State* previous);
+    static void Leave(lua_State* L, lua_State* previous)
+    {
+        running_.store(previous);
+        // An interrupt from another thread may have taken L as the running state
+        // just before: it finishes before L is left, and perhaps closed.
+        while (interrupting_.load() != 0) {
+        }
+        if (lua_gethook(L) == Hook) Disarm(L);
+        if (previous && VLQuitRequest::IsPending()) Arm(previous);
+    }
     // Safe in a signal handler and from any thread: hooks the running state.
     static void Interrupt();
 

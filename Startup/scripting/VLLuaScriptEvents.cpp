@@ -6,6 +6,38 @@
 
 namespace vlx {
 
+namespace {
+
+// Numbers and booleans: copies that nothing a script does can change.
+bool PlainValues(const SScriptArg* args, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const s32 type = args[i].type;
+        if (type != SCRIPT_ARG_INTEGER && type != SCRIPT_ARG_FLOAT && type != SCRIPT_ARG_BOOLEAN) return false;
+    }
+    return true;
+}
+
+// The arguments pushed; how many.
+int PushArguments(VLLua* lua, lua_State* L, const SScriptArg* args, int count)
+{
+    int pushed = 0;
+    for (int i = 0; i < count; ++i) {
+        switch (args[i].type) {
+        case SCRIPT_ARG_INTEGER:
+        case SCRIPT_ARG_FLOAT:
+        case SCRIPT_ARG_BOOLEAN: VLLua::PushPlainValues(L, &args[i], 1); break;
+        case SCRIPT_ARG_STRING: lua_pushstring(L, args[i].text); break; // no text: nil
+        case SCRIPT_ARG_UNIT: lua->PushUnit(L, args[i].unitIndex); break;
+        default: continue; // an argument of no known type is left out
+        }
+        ++pushed;
+    }
+    return pushed;
+}
+
+} // namespace
+
 bool VLLuaScriptEvents::HasScriptState(VLUnit* unit)
 {
     VLUnitFactory* factory = VLUnitFactory::Instance();
@@ -24,25 +56,20 @@ int VLLuaScriptEvents::CallUnitFunction(VLUnit* unit, const char* name, int coun
     if (!factory || !lua || factory->GetUnitScriptState(unit, &L, &shared) != 0) return 4;
     if (result) result->type = SCRIPT_ARG_NONE;
     const int top = lua_gettop(L);
-    // More arguments than a Lua stack has room for are not pushed at all.
-    if (!lua_checkstack(L, count + LUA_MINSTACK)) return 4;
-    int pushed = 0;
-    for (int i = 0; i < count; ++i) {
-        switch (args[i].type) {
-        case SCRIPT_ARG_INTEGER: lua_pushnumber(L, args[i].integer); break;
-        case SCRIPT_ARG_FLOAT: lua_pushnumber(L, args[i].number); break;
-        case SCRIPT_ARG_STRING: lua_pushstring(L, args[i].text); break; // no text: nil
-        case SCRIPT_ARG_BOOLEAN: lua_pushboolean(L, args[i].boolean); break;
-        case SCRIPT_ARG_UNIT: lua->PushUnit(L, args[i].unitIndex); break;
-        default: continue; // an argument of no known type is left out
-        }
-        ++pushed;
-    }
     int results = 0;
     ScriptCall call(L, unit, name, shared);
-    call.argumentCount = pushed;
     call.resultCount = result ? &results : nullptr;
-    const int status = lua->CallUnitFunctionOf(&call, unit);
+    // Plain values go on the stack with the call, after its function, where
+    // they need no move.
+    const SScriptArg* values = PlainValues(args, count) ? args : nullptr;
+    if (values) {
+        call.argumentCount = count;
+    } else {
+        // More arguments than a Lua stack has room for are not pushed at all.
+        if (!lua_checkstack(L, count + LUA_MINSTACK)) return 4;
+        call.argumentCount = PushArguments(lua, L, args, count);
+    }
+    const int status = lua->CallUnitFunctionOf(&call, unit, values);
     if (result && status == 0 && results > 0) ReadResult(L, result);
     // The state may have been closed by the call itself: its close waits for
     // the outermost call, so the stack is still there to be cleaned.

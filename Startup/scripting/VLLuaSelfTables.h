@@ -15,15 +15,31 @@ class VLLuaSelfTables {
 public:
     // Pushes the self table of the unit at unitIndex (not negative) onto L, a
     // thread of the shared state; make pushes a new one when the slot has none.
-    void Push(lua_State* L, int unitIndex, void (*make)(lua_State* L, int unitIndex));
+    void Push(lua_State* L, int unitIndex, void (*make)(lua_State* L, int unitIndex))
+    {
+        const std::size_t slot = static_cast<std::size_t>(unitIndex);
+        if (slot < slots_.size() && slots_[slot].reference != LUA_NOREF) {
+            lua_rawgeti(L, LUA_REGISTRYINDEX, slots_[slot].reference);
+            return;
+        }
+        PushNew(L, slot, make);
+    }
     // Lets go of the table of the unit at unitIndex, if any; L is a thread of
     // the shared state.
     void Forget(lua_State* L, int unitIndex);
     // Forgets every table: the state whose registry held them is closed.
-    void Clear() { references_.clear(); }
+    void Clear() { slots_.clear(); }
 
 private:
-    std::vector<int> references_;
+    struct Slot {
+        int reference = LUA_NOREF;
+        // Forget calls on the slot, which a table being made checks.
+        unsigned forgets = 0;
+    };
+
+    void PushNew(lua_State* L, std::size_t slot, void (*make)(lua_State* L, int unitIndex));
+
+    std::vector<Slot> slots_;
 };
 
 } // namespace vlx

@@ -221,6 +221,43 @@ TEST_F(ClassScriptTest, AUnitInAClosedUnitsIndexGetsASelfOfItsOwn)
     EXPECT_TRUE(s_reports.empty()) << s_reports[0];
 }
 
+// Making a unit's first self table may set the collector off, and a
+// finalizer it runs may call the same unit: that call and the one making the
+// table get one table, kept for the calls after.
+TEST_F(ClassScriptTest, AFinalizerCallingTheUnitWhoseSelfIsBeingMadeSharesIt)
+{
+    WriteFile("pinger.lua", "VLLua.LoadLibrary('base')\nselves = {}\nfunction Ping() selves[#selves + 1] = self end\n");
+    const int pinger = DeclareClass("Pinger", 0x001122334455CCull, -1, true, "pinger.lua");
+    factory->CreateAllClassSharedStates();
+    vlx::VLUnit* unit = MakeUnit("P", std::string(), pinger);
+    ASSERT_TRUE(unit);
+    lua_State* L = StateWithUnit(unit);
+    // With no step limit the first allocation after the restart runs a
+    // whole cycle, finalizers included: the new self table's.
+    ASSERT_EQ(Run(L, "ping = u.Ping\n"
+                     "collectgarbage('collect')\n"
+                     "local function arm()\n"
+                     "  local p = newproxy(true)\n"
+                     "  getmetatable(p).__gc = function() duringPing = pinging; ping() end\n"
+                     "end\n"
+                     "arm()\n"
+                     "collectgarbage('setstepmul', 0)\n"
+                     "collectgarbage('restart')\n"
+                     "pinging = true; ping(); pinging = false\n"
+                     "collectgarbage('setstepmul', 200)\n"
+                     "ping()"),
+              "");
+    ASSERT_EQ(Eval(L, "duringPing"), "true");
+    lua_State* shared = nullptr;
+    ASSERT_EQ(factory->GetClassData(pinger, &shared), 0);
+    ASSERT_EQ(Eval(shared, "#selves"), "3");
+    EXPECT_EQ(Eval(shared, "tostring(rawequal(selves[1], selves[2])) .. ' ' ..\n"
+                           "tostring(rawequal(selves[1], selves[3]))"),
+              "true true");
+    EXPECT_EQ(Eval(shared, "rawget(selves[1], 'uidx')"), std::to_string(unit->GetIndex()));
+    EXPECT_TRUE(s_reports.empty()) << s_reports[0];
+}
+
 // The texts self reads stay strings of the shared state between calls: a
 // text changed by the script or from outside, the same length as before or
 // not, reads as it stands now, in the same call and in the next one, and each

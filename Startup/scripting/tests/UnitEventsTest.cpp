@@ -153,6 +153,69 @@ function Fail() error('broken') end
     EXPECT_FLOAT_EQ(result.number, 2.5f);
 }
 
+// Numbers and booleans reach the function wherever it runs: in the class
+// state for a unit of the class, in the unit's own state, or in the class
+// state for a unit whose own script lacks it; with a result asked for or
+// not, and both stacks as they were after the call.
+TEST_F(UnitEventsTest, PlainArgumentsReachTheFunctionWhereverItRuns)
+{
+    const std::string echo = "(...)\n"
+                             "  local parts = {}\n"
+                             "  for i = 1, select('#', ...) do\n"
+                             "    local v = select(i, ...) parts[i] = type(v) .. ' ' .. tostring(v)\n"
+                             "  end\n"
+                             "  seen = table.concat(parts, ',') .. ' ' .. self.Name\n"
+                             "  return seen\n"
+                             "end\n";
+    const std::string libraries = "VLLua.LoadLibrary('base') VLLua.LoadLibrary('table')\n";
+    WriteFile("echo.lua", libraries + "function Echo" + echo);
+    const int echoing = DeclareClass("Echoing", 0x00EC0001ull, -1, true, "echo.lua");
+    factory->CreateAllClassSharedStates();
+    lua_State* shared = nullptr;
+    ASSERT_EQ(factory->GetClassData(echoing, &shared), 0);
+    vlx::VLUnit* plain = MakeUnit("Plain", std::string(), echoing);
+    vlx::VLUnit* own = MakeUnit("Own", libraries + "function Mine" + echo, echoing);
+    ASSERT_TRUE(plain && own && own->ScriptState());
+    vlx::SScriptArg args[3];
+    args[0].type = vlx::SCRIPT_ARG_INTEGER;
+    args[0].integer = 7;
+    args[1].type = vlx::SCRIPT_ARG_FLOAT;
+    args[1].number = 2.5f;
+    args[2].type = vlx::SCRIPT_ARG_BOOLEAN;
+    args[2].boolean = true;
+    const struct {
+        vlx::VLUnit* unit;
+        const char* function;
+        lua_State* runsIn;
+        int status;
+        const char* seen;
+    } cases[] = {
+        {plain, "Echo", shared, 0, "number 7,number 2.5,boolean true Plain"},
+        {own, "Mine", own->ScriptState(), 0, "number 7,number 2.5,boolean true Own"},
+        {own, "Echo", shared, 0, "number 7,number 2.5,boolean true Own"},
+        {own, "Missing", shared, 4, "nil"},
+        {plain, "Missing", shared, 4, "nil"},
+    };
+    const int sharedTop = lua_gettop(shared);
+    const int ownTop = lua_gettop(own->ScriptState());
+    for (const auto& c : cases) {
+        for (const bool asked : {false, true}) {
+            SCOPED_TRACE(std::string(c.function) + " of " + *c.unit->GetName() + (asked ? ", result asked" : ""));
+            ASSERT_EQ(Run(c.runsIn, "seen = nil"), "");
+            vlx::SScriptArg result;
+            EXPECT_EQ(c.unit->CallScript(c.function, 3, args, asked ? &result : nullptr), c.status);
+            EXPECT_EQ(Eval(c.runsIn, "seen"), c.seen);
+            if (asked && c.status == 0) {
+                ASSERT_EQ(result.type, vlx::SCRIPT_ARG_STRING);
+                EXPECT_STREQ(result.text, c.seen);
+            }
+            EXPECT_EQ(lua_gettop(shared), sharedTop);
+            EXPECT_EQ(lua_gettop(own->ScriptState()), ownTop);
+        }
+    }
+    EXPECT_TRUE(s_reports.empty()) << s_reports[0];
+}
+
 TEST_F(UnitEventsTest, ABroadcastCallsEveryActiveScriptedUnitOfExactlyTheClass)
 {
     const int enemy = DeclareClass("Enemy", 0x00112233445566ull);

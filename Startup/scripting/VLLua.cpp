@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include "core/HostCore.h"
 #include "ScriptDebugger.h"
 #include "VLLuaFileLoader.h"
@@ -35,6 +36,8 @@ constexpr int kScriptLoadError = 0xE0000;
 constexpr int kScriptCallError = 0xE0001;
 
 LuaCallFrame g_noFrame = {nullptr, -1};
+
+constexpr int kEvents = static_cast<int>(std::size(VLUnit::kScriptEvents));
 
 } // namespace
 
@@ -406,16 +409,10 @@ int VLLua::ClosePendingStates()
 
 // ---------------------------------------------------------------- calls
 
-int VLLua::ProtectedCall(lua_State* L, int argumentCount, int resultCount)
+void VLLua::EchoRaisedError(lua_State* L)
 {
-    lua_State* previous = VLLuaQuitHook::Enter(L);
-    const int status = lua_pcall(L, argumentCount, resultCount, 0);
-    VLLuaQuitHook::Leave(L, previous);
-    // Every error a script raises while it runs is written out, whatever the caller does with it;
-    // a script stopped because the program is quitting made no error of its own.
-    const char* error = status != 0 ? lua_tostring(L, -1) : nullptr;
-    if (status != 0 && !(error && std::strstr(error, VLLuaQuitHook::kMessage))) EchoScriptError(error);
-    return status;
+    const char* error = lua_tostring(L, -1);
+    if (!(error && std::strstr(error, VLLuaQuitHook::kMessage))) EchoScriptError(error);
 }
 
 LuaCallFrame* VLLua::GetCurrentUnit()
@@ -451,6 +448,26 @@ inline void VLLua::PopFrame()
     if (!activeCalls_.empty()) activeCalls_.pop_back();
 }
 
+// The events' names are told apart by address: a name of another text cannot
+// stand where the events' own strings do. Inline: every call finds its function.
+inline int VLLua::PushCalledFunction(lua_State* L, const char* name, bool scripts)
+{
+    const char* const* events = VLUnit::kScriptEvents;
+    // Most calls repeat the event of the call before.
+    int event = lastCalledEvent_;
+    if (event < 0 || events[event] != name) {
+        const int found = static_cast<int>(std::find(events, events + kEvents, name) - events);
+        event = found == kEvents ? -1 : found;
+    }
+    if (event < 0 || !scripts) {
+        lua_getglobal(L, name);
+        return event;
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, eventNames_[event]);
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    return event;
+}
+
 int VLLua::CallGlobalFunction(lua_State* L, const char* name, int argCount)
 {
     lua_getglobal(L, name);
@@ -470,17 +487,6 @@ int VLLua::CallGlobalFunction(lua_State* L, const char* name, int argCount)
 }
 
 int VLLua::CallUnitFunction(ScriptCall* call) { return CallUnitFunctionOf(call, nullptr); }
-
-void VLLua::PushPlainValues(lua_State* L, const SScriptArg* values, int n)
-{
-    for (int i = 0; i < n; ++i) {
-        switch (values[i].type) {
-        case SCRIPT_ARG_INTEGER: lua_pushnumber(L, values[i].integer); break;
-        case SCRIPT_ARG_FLOAT: lua_pushnumber(L, values[i].number); break;
-        default: lua_pushboolean(L, values[i].boolean); break;
-        }
-    }
-}
 
 int VLLua::CallUnitFunctionOf(ScriptCall* call, VLUnit* object, const SScriptArg* values)
 {
@@ -653,11 +659,7 @@ int VLLua::CallUnitFunctionOnce(ScriptCall* call, VLUnit* object, const SScriptA
         const bool valid = !unit || (now && static_cast<const IVLUnit*>(now) == unit);
         call->active = !unit || (valid && unit->IsParentEnabled());
         if (status != 0) {
-            const char* text = lua_tostring(L, -1);
-            LogRaisedError(L, ExpandShortSource(text ? text : "").c_str());
-            lua_pop(L, 1);
-            if (ScriptDebugger* debugger = ScriptDebugger::Instance()) debugger->ResetAfterError();
-            result = kScriptCallError;
+            result = ReportCallError(L);
         } else if (call->resultCount) {
             const int results = lua_gettop(L) - base;
             if (valid) {
@@ -690,6 +692,80 @@ int VLLua::CallUnitFunctionOnce(ScriptCall* call, VLUnit* object, const SScriptA
         VLProfiler::Instance()->AddNamedSample(VLProfiler::kScriptCall, call->functionName, unitIndex,
                                                timer->GetTime() - started);
     return result;
+}
+
+// CallUnitFunction's way through CallUnitFunctionOnce for a unit's event with
+// plain values and no result asked, each check made once. The call's unit is
+// the object; nobody reads a result or the call's active mark, so the unit is
+// not looked for again once the script ran; the values are pushed after the
+// function, and every way through leaves the state's stack as it found it.
+// While profiling, the general path runs: it takes the samples.
+int VLLua::CallUnitEvent(VLUnit* unit, const char* name, int n, const SScriptArg* values)
+{
+    VLUnitFactory* factory = VLUnitFactory::Instance();
+    lua_State* L = nullptr;
+    bool shared = false;
+    if (!factory || factory->GetUnitScriptState(unit, &L, &shared) != 0 || !name) return 4;
+    VLCore* core = VLCore::Instance();
+    if (core && core->IsProfiling()) return CallUnitEventProfiled(unit, name, n, values, L, shared);
+    if (core && core->ScriptsBlocked()) return 0;
+    if (!lua_checkstack(L, 2 * n + LUA_MINSTACK)) return 4;
+    if (!EnterNesting(name)) return kScriptCallError;
+    if (callDepth_ == 0 && !(pendingCloses_.empty() && pendingThreads_.empty())) ClosePendingStates();
+    ++callDepth_;
+    unit->AddRef();
+    const int unitIndex = unit->GetIndexValue();
+    PushFrame(unit, unit, unitIndex, unit->GetClassIndexValue(), L, name);
+    const bool scripts = currentFrame_->inScripts;
+    const int event = PushCalledFunction(L, name, scripts);
+    int result = 0;
+    if (lua_isfunction(L, -1)) {
+        if (shared) SetSelfIn(L, unitIndex, scripts);
+        PushPlainValues(L, values, n);
+        if (event < 0 || event != lastCalledEvent_) lastCalledFunction_ = name;
+        lastCalledEvent_ = event;
+        if (ProtectedCall(L, n, 0) != 0) result = ReportCallError(L);
+    } else {
+        lua_pop(L, 1);
+        result = shared ? 4 : CallEventInClassState(unit, name, n, values, L);
+    }
+    PopFrame();
+    --callDepth_;
+    --nesting_;
+    unit->Release();
+    return result;
+}
+
+int VLLua::CallUnitEventProfiled(VLUnit* unit, const char* name, int n, const SScriptArg* values, lua_State* L,
+                                 bool shared)
+{
+    const int top = lua_gettop(L);
+    ScriptCall call(L, unit, name, shared);
+    call.argumentCount = n;
+    const int status = CallUnitFunctionOf(&call, unit, values);
+    lua_settop(L, top);
+    return status;
+}
+
+// The values go to the class's state as CallUnitFunctionOnce sends them.
+int VLLua::CallEventInClassState(VLUnit* unit, const char* name, int n, const SScriptArg* values, lua_State* L)
+{
+    const int top = lua_gettop(L);
+    PushPlainValues(L, values, n);
+    ScriptCall call(L, unit, name, false);
+    call.argumentCount = n;
+    const int result = CallInClassState(&call, n);
+    lua_settop(L, top);
+    return result;
+}
+
+int VLLua::ReportCallError(lua_State* L)
+{
+    const char* text = lua_tostring(L, -1);
+    LogRaisedError(L, ExpandShortSource(text ? text : "").c_str());
+    lua_pop(L, 1);
+    if (ScriptDebugger* debugger = ScriptDebugger::Instance()) debugger->ResetAfterError();
+    return kScriptCallError;
 }
 
 int VLLua::CallInClassState(ScriptCall* call, int argumentCount)

@@ -18,6 +18,7 @@
 #include "VLLuaAttributeNames.h"
 #include "VLLuaBlockPool.h"
 #include "VLLuaErrorEcho.h"
+#include "VLLuaQuitHook.h"
 #include "VLLuaScriptEvents.h"
 #include "VLLuaSelfTables.h"
 #include "VLLuaTextCache.h"
@@ -223,8 +224,22 @@ public:
     // are pushed.
     int CallUnitFunctionOf(ScriptCall* call, VLUnit* object, const SScriptArg* values = nullptr);
     int CallUnitFunctionOnce(ScriptCall* call, VLUnit* object = nullptr, const SScriptArg* values = nullptr);
+    // CallUnitFunction of the unit's script with n numbers and booleans and no
+    // result asked; 0 when the function ran.
+    int CallUnitEvent(VLUnit* unit, const char* name, int n, const SScriptArg* values);
     // Pushes n numbers and booleans (SCRIPT_ARG_INTEGER, _FLOAT, _BOOLEAN) as they are.
-    static void PushPlainValues(lua_State* L, const SScriptArg* values, int n);
+    static void PushPlainValues(lua_State* L, const SScriptArg* values, int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            if (values[i].type == SCRIPT_ARG_FLOAT) {
+                lua_pushnumber(L, values[i].number);
+            } else if (values[i].type == SCRIPT_ARG_INTEGER) {
+                lua_pushnumber(L, values[i].integer);
+            } else {
+                lua_pushboolean(L, values[i].boolean);
+            }
+        }
+    }
     int ClosePendingStates();
     const std::unordered_map<lua_State*, LoadedScript>& GetLoadedScripts() const { return loadedScripts_; }
     lua_State* GetConstantsState() const { return constantsState_; }
@@ -334,7 +349,19 @@ private:
     }
     bool ReportNesting(const char* name);
     // lua_pcall with no message handler, the state marked as the one running.
-    int ProtectedCall(lua_State* L, int argumentCount, int resultCount);
+    // Inline: every script call makes one.
+    int ProtectedCall(lua_State* L, int argumentCount, int resultCount)
+    {
+        lua_State* previous = VLLuaQuitHook::Enter(L);
+        const int status = lua_pcall(L, argumentCount, resultCount, 0);
+        VLLuaQuitHook::Leave(L, previous);
+        if (status != 0) EchoRaisedError(L);
+        return status;
+    }
+    // Every error a script raises while it runs is written out, whatever the
+    // caller does with it; a script stopped because the program is quitting
+    // made no error of its own. The error is on top of L.
+    void EchoRaisedError(lua_State* L);
     // ProtectedCall with the script's own modules table standing as Lua's.
     int ProtectedCallWithOwnModules(lua_State* L, int argumentCount, int resultCount);
     // Pushes the script's own modules table, made on first need; nil for
@@ -366,7 +393,19 @@ private:
     // or -1. scripts: L is a thread of the shared scripts state.
     int PushCalledFunction(lua_State* L, const char* name, bool scripts);
     // SetSelf, knowing whether L is a thread of the shared scripts state.
-    void SetSelfIn(lua_State* L, int unitIndex, bool scripts);
+    // Inline for a unit's call in the shared state: a class script's every event.
+    void SetSelfIn(lua_State* L, int unitIndex, bool scripts)
+    {
+        if (!scripts || unitIndex < 0) {
+            SetThreadSelf(L, unitIndex, scripts);
+            return;
+        }
+        lua_rawgeti(L, LUA_REGISTRYINDEX, selfKeys_[1]);
+        unitSelves_.Push(L, unitIndex, NewUnitSelfTable);
+        lua_rawset(L, LUA_GLOBALSINDEX);
+    }
+    // SetSelfIn of the thread's own self table, its uidx the unit's.
+    void SetThreadSelf(lua_State* L, int unitIndex, bool scripts);
     // Pushes the self table of the thread, made on its first need; SetSelfIn
     // reaches that of the thread it served last itself.
     void PushSelfTable(lua_State* L, bool scripts);
@@ -378,6 +417,13 @@ private:
     void PushFrame(IVLUnit* unit, VLUnit* object, int unitIndex, int classIndex, lua_State* L, const char* name);
     void PopFrame();
     int CallInClassState(ScriptCall* call, int argumentCount);
+    // CallUnitEvent through CallUnitFunctionOf, in the state found for the unit.
+    int CallUnitEventProfiled(VLUnit* unit, const char* name, int n, const SScriptArg* values, lua_State* L,
+                              bool shared);
+    // CallUnitEvent's call of a function its unit's own state lacks.
+    int CallEventInClassState(VLUnit* unit, const char* name, int n, const SScriptArg* values, lua_State* L);
+    // Logs the error on top of L and pops it; the result of a call that raised it.
+    int ReportCallError(lua_State* L);
     bool FindClassEntry(const std::vector<std::vector<ClassFunctionEntry>>& table, int classIndex,
                         const char* name, const ClassFunctionEntry** out);
     int ClassParent(int classIndex);

@@ -49,8 +49,10 @@ bool VLLuaScriptEvents::HasScriptState(VLUnit* unit)
 int VLLuaScriptEvents::CallUnitFunction(VLUnit* unit, const char* name, int count, const SScriptArg* args,
                                         SScriptArg* result)
 {
-    VLUnitFactory* factory = VLUnitFactory::Instance();
     VLLua* lua = VLLua::Instance();
+    // An event with plain values and no result asked goes the direct way.
+    if (!result && lua && PlainValues(args, count)) return lua->CallUnitEvent(unit, name, count, args);
+    VLUnitFactory* factory = VLUnitFactory::Instance();
     lua_State* L = nullptr;
     bool shared = false;
     if (!factory || !lua || factory->GetUnitScriptState(unit, &L, &shared) != 0) return 4;
@@ -75,6 +77,12 @@ int VLLuaScriptEvents::CallUnitFunction(VLUnit* unit, const char* name, int coun
     // the outermost call, so the stack is still there to be cleaned.
     lua_settop(L, top);
     return status;
+}
+
+int VLLuaScriptEvents::CallUnitEvent(VLUnit* unit, const char* name, int count, const SScriptArg* args)
+{
+    VLLua* lua = VLLua::Instance();
+    return lua ? lua->CallUnitEvent(unit, name, count, args) : 4;
 }
 
 // The last value a script function returned: a number, a boolean, or else

@@ -13,6 +13,7 @@ public:
     bool HasScriptState(VLUnit* unit) override;
     int CallUnitFunction(VLUnit* unit, const char* name, int count, const SScriptArg* args,
                          SScriptArg* result) override;
+    int CallUnitEvent(VLUnit* unit, const char* name, int count, const SScriptArg* args) override;
     int CloseUnitScript(VLUnit* unit) override;
     int LoadUnitScript(VLUnit* unit) override;
 

@@ -4,7 +4,6 @@
 // thousands of heaps. What Lua keeps once per state (the loaded modules, the
 // strings' metatable) is kept apart per script here, so that scripts still
 // see only their own.
-#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include "VLLua.h"
@@ -155,26 +154,6 @@ void VLLua::CloseSharedStateWhenEmpty()
     unitTexts_.Clear();
     unitSelves_.Clear();
     scriptsPool_.Release();
-}
-
-// The events' names are told apart by address: a name of another text cannot
-// stand where the events' own strings do.
-int VLLua::PushCalledFunction(lua_State* L, const char* name, bool scripts)
-{
-    const char* const* events = VLUnit::kScriptEvents;
-    // Most calls repeat the event of the call before.
-    int event = lastCalledEvent_;
-    if (event < 0 || events[event] != name) {
-        const int found = static_cast<int>(std::find(events, events + kEvents, name) - events);
-        event = found == kEvents ? -1 : found;
-    }
-    if (event < 0 || !scripts) {
-        lua_getglobal(L, name);
-        return event;
-    }
-    lua_rawgeti(L, LUA_REGISTRYINDEX, eventNames_[event]);
-    lua_gettable(L, LUA_GLOBALSINDEX);
-    return event;
 }
 
 void VLLua::PushOwnModules(lua_State* L)

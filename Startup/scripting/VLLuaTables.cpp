@@ -400,14 +400,8 @@ void VLLua::NewUnitSelfTable(lua_State* L, int unitIndex)
     lua_rawset(L, -3);
 }
 
-void VLLua::SetSelfIn(lua_State* L, int unitIndex, bool scripts)
+void VLLua::SetThreadSelf(lua_State* L, int unitIndex, bool scripts)
 {
-    if (scripts && unitIndex >= 0) {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, selfKeys_[1]);
-        unitSelves_.Push(L, unitIndex, NewUnitSelfTable);
-        lua_rawset(L, LUA_GLOBALSINDEX);
-        return;
-    }
     if (scripts) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, selfKeys_[1]);
     } else {

@@ -16,6 +16,12 @@ public:
     // A given result receives the last value returned.
     virtual int CallUnitFunction(VLUnit* unit, const char* name, int count, const SScriptArg* args,
                                  SScriptArg* result) = 0;
+    // CallUnitFunction with numbers and booleans for arguments and no result
+    // asked: a binding may take a shorter way for it.
+    virtual int CallUnitEvent(VLUnit* unit, const char* name, int count, const SScriptArg* args)
+    {
+        return CallUnitFunction(unit, name, count, args, nullptr);
+    }
     // Closes the unit's own script state, if any.
     virtual int CloseUnitScript(VLUnit* unit) = 0;
     // Makes the unit's script state anew from its script.

@@ -146,6 +146,20 @@ struct UnitAttribute {
     AttributeGetter getter;
 };
 
+// OnUpdate's call timed for the profiler. A unit without a script state
+// learns it from the call, which looks for the state anyway; while profiling
+// it is asked first, so that it leaves no sample: no call then, and -1.
+int ProfiledUpdateCall(VLUnit* unit, VLScriptEvents* events, const SScriptArg* args, VLTimer* timer,
+                       VLProfiler* profiler)
+{
+    if (!unit->ScriptState() && !events->HasScriptState(unit)) return -1;
+    const double started = timer->GetTime();
+    const s32 index = unit->GetIndexValue();
+    const int result = events->CallUnitEvent(unit, VLUnit::kScriptEvents[4], 2, args);
+    profiler->AddSample(VLProfiler::kUnitScriptUpdate, index, timer->GetTime() - started);
+    return result;
+}
+
 } // namespace
 
 VLUnit::VLUnit() = default;
@@ -892,28 +906,25 @@ int VLUnit::Update(float dt)
     // A unit closed by an earlier step of the same update (an emitter's
     // start-time steps) hears no more of it.
     if (!active_ || !wantsOnUpdate_ || IsClosing()) return 0;
-    VLUnitFactory* factory = Factory();
+    VLUnitFactory* factory = VLUnitFactory::Instance();
     VLScriptEvents* events = factory ? factory->ScriptEvents() : nullptr;
-    VLCore* core = VLCore::Instance();
-    VLTimer* timer = VLTimer::Instance();
-    VLProfiler* profiler = VLProfiler::Instance();
-    const bool profiling = core && core->IsProfiling() && timer && profiler;
-    // A unit without a script state learns it from the call, which looks for
-    // the state anyway; while profiling it is asked first, so that it leaves
-    // no sample.
-    if (!events || IsHidden() || (profiling && !scriptState_ && !events->HasScriptState(this))) {
+    if (!events || IsHidden()) {
         wantsOnUpdate_ = false;
         return 0;
     }
+    VLCore* core = VLCore::Instance();
+    VLTimer* timer = VLTimer::Instance();
+    VLProfiler* profiler = VLProfiler::Instance();
     SScriptArg args[2];
     args[0].type = SCRIPT_ARG_FLOAT;
     args[0].number = dt;
     args[1].type = SCRIPT_ARG_FLOAT;
     args[1].number = core ? core->GetFrameTimeValue() : 0.0f;
-    const double started = profiling ? timer->GetTime() : 0.0;
-    const s32 index = index_;
-    wantsOnUpdate_ = events->CallUnitFunction(this, kScriptEvents[4], 2, args, nullptr) == 0;
-    if (profiling) profiler->AddSample(VLProfiler::kUnitScriptUpdate, index, timer->GetTime() - started);
+    if (core && core->IsProfiling() && timer && profiler) {
+        wantsOnUpdate_ = ProfiledUpdateCall(this, events, args, timer, profiler) == 0;
+    } else {
+        wantsOnUpdate_ = events->CallUnitEvent(this, kScriptEvents[4], 2, args) == 0;
+    }
     return 0;
 }
 

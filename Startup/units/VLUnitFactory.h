@@ -9,6 +9,7 @@
 #include <vector>
 #include "SUnitClassEntry.h"
 #include "VLSlotIndex.h"
+#include "VLUnit.h"
 #include "VLUnitCloseWalk.h"
 #include "VLUnitTable.h"
 #include "VLUnitWalk.h"
@@ -267,8 +268,25 @@ public:
     // The attribute number the last lookup of an attributes table chose.
     int GetCurrentAttribute() const { return currentAttribute_; }
     void SetCurrentAttribute(int attribute) { currentAttribute_ = attribute; }
-    // The state the unit's script events run in; 4 when it has none.
-    int GetUnitScriptState(VLUnit* unit, lua_State** state, bool* shared);
+    // The state the unit's script events run in; 4 when it has none. Inline:
+    // every event of a unit asks it.
+    int GetUnitScriptState(VLUnit* unit, lua_State** state, bool* shared)
+    {
+        *state = nullptr;
+        *shared = false;
+        if (!unit || unit->IsHidden()) return VL_NOTFOUND;
+        if (unit->ScriptState()) {
+            *state = unit->ScriptState();
+            return 0;
+        }
+        const SUnitClassEntry* cls = GetClass(unit->GetClassIndexValue());
+        if (cls && cls->shareLua && cls->sharedScriptState) {
+            *state = cls->sharedScriptState;
+            *shared = true;
+            return 0;
+        }
+        return VL_NOTFOUND;
+    }
     // Makes the unit's own state from its script and its class's scripts.
     int LoadUnitScriptState(VLUnit* unit);
     int CloseUnitScriptState(VLUnit* unit);

@@ -148,24 +148,6 @@ int VLUnitFactory::SetAttributeFromLuaByIndex(lua_State* L, VLUnit* unit, int at
 
 // ---------------------------------------------------------------- states
 
-int VLUnitFactory::GetUnitScriptState(VLUnit* unit, lua_State** state, bool* shared)
-{
-    *state = nullptr;
-    *shared = false;
-    if (!unit || unit->IsHidden()) return VL_NOTFOUND;
-    if (unit->ScriptState()) {
-        *state = unit->ScriptState();
-        return 0;
-    }
-    const SUnitClassEntry* cls = GetClass(unit->GetClassIndex());
-    if (cls && cls->shareLua && cls->sharedScriptState) {
-        *state = cls->sharedScriptState;
-        *shared = true;
-        return 0;
-    }
-    return VL_NOTFOUND;
-}
-
 int VLUnitFactory::BuildClassScriptState(int classIndex, lua_State** out, VLUnit* owner)
 {
     *out = nullptr;

@@ -5,6 +5,8 @@
 #include <vector>
 #include "UnitScriptFixture.h"
 #include "core/VLCore.h"
+#include "core/VLProfiler.h"
+#include "core/VLTimer.h"
 #include "scripting/ScriptDebugger.h"
 #include "vlx/ScriptCall.h"
 
@@ -214,6 +216,76 @@ TEST_F(UnitEventsTest, PlainArgumentsReachTheFunctionWhereverItRuns)
         }
     }
     EXPECT_TRUE(s_reports.empty()) << s_reports[0];
+}
+
+// An event whose function raises an error reports it once and leaves the
+// stack of the state it ran in as it found it, asked for a result or not;
+// the unit's next event runs.
+TEST_F(UnitEventsTest, AnEventThatRaisesReportsItAndLeavesTheStackAsFound)
+{
+    WriteFile("fail.lua", "VLLua.LoadLibrary('base')\nn = 0\nfunction Fail(a) n = n + a error('broken ' .. n) end\n");
+    const int failing = DeclareClass("Failing", 0x00EC0002ull, -1, true, "fail.lua");
+    factory->CreateAllClassSharedStates();
+    lua_State* shared = nullptr;
+    ASSERT_EQ(factory->GetClassData(failing, &shared), 0);
+    vlx::VLUnit* plain = MakeUnit("Plain", std::string(), failing);
+    vlx::VLUnit* own = MakeUnit("Own", "VLLua.LoadLibrary('base')\nm = 0\nfunction Fail(a) m = m + a error('own ' .. m) end\n", failing);
+    ASSERT_TRUE(plain && own && own->ScriptState());
+    vlx::SScriptArg one;
+    one.type = vlx::SCRIPT_ARG_INTEGER;
+    one.integer = 1;
+    const struct {
+        vlx::VLUnit* unit;
+        lua_State* runsIn;
+        const char* counter;
+        const char* report;
+    } cases[] = {
+        {plain, shared, "n", "broken"},
+        {own, own->ScriptState(), "m", "own"},
+    };
+    for (const auto& c : cases) {
+        const int top = lua_gettop(c.runsIn);
+        int calls = 0;
+        for (const bool asked : {false, true}) {
+            SCOPED_TRACE(*c.unit->GetName() + (asked ? ", result asked" : ""));
+            s_reports.clear();
+            vlx::SScriptArg result;
+            EXPECT_EQ(c.unit->CallScript("Fail", 1, &one, asked ? &result : nullptr), 0xE0001);
+            EXPECT_EQ(Eval(c.runsIn, c.counter), std::to_string(++calls));
+            ASSERT_EQ(s_reports.size(), 1u);
+            EXPECT_NE(s_reports[0].find(std::string(c.report) + " " + std::to_string(calls)), std::string::npos)
+                << s_reports[0];
+            EXPECT_EQ(lua_gettop(c.runsIn), top);
+        }
+    }
+}
+
+// While profiling, an update leaves the unit's sample and the call's; a unit
+// without a script state leaves none. Profiling off, the update leaves none.
+TEST_F(UnitEventsTest, WhileProfilingAnUpdateLeavesItsSamples)
+{
+    vlx::VLTimer timer;
+    timer.Init(0);
+    vlx::VLProfiler profiler;
+    vlx::VLUnit* scripted = MakeUnit("Scripted", "n = 0\nfunction OnUpdate() n = n + 1 end\n");
+    vlx::VLUnit* plain = MakeUnit("Plain");
+    ASSERT_TRUE(scripted && plain && scripted->ScriptState());
+    core_->OnKeyPressed(0x50);
+    ASSERT_TRUE(core_->IsProfiling());
+    scripted->Update(0.1f);
+    plain->Update(0.1f);
+    EXPECT_EQ(Eval(scripted->ScriptState(), "n"), "1");
+    ASSERT_EQ(profiler.Samples().size(), 1u);
+    EXPECT_EQ(profiler.Samples()[0].category, vlx::VLProfiler::kUnitScriptUpdate);
+    EXPECT_EQ(profiler.Samples()[0].id, scripted->GetIndex());
+    ASSERT_EQ(profiler.NamedSamples().size(), 1u);
+    EXPECT_EQ(profiler.NamedSamples()[0].category, vlx::VLProfiler::kScriptCall);
+    EXPECT_EQ(profiler.NamedSamples()[0].functionName, "OnUpdate");
+    core_->OnKeyPressed(0x50);
+    scripted->Update(0.1f);
+    EXPECT_EQ(Eval(scripted->ScriptState(), "n"), "2");
+    EXPECT_EQ(profiler.Samples().size(), 1u);
+    EXPECT_EQ(profiler.NamedSamples().size(), 1u);
 }
 
 TEST_F(UnitEventsTest, ABroadcastCallsEveryActiveScriptedUnitOfExactlyTheClass)

@@ -267,6 +267,8 @@ int VLLua::ResolveOtherKey(lua_State* L, IVLUnit* unit, VLUnit* object, const ch
     return 1;
 }
 
+// 0, the count of __newindex's results: an attribute's write ends the
+// metamethod with it.
 inline int VLLua::WriteUnitKey(lua_State* L, IVLUnit* unit, VLUnit* object, const char* keyText)
 {
     const char* key = keyText ? keyText : "";
@@ -275,10 +277,10 @@ inline int VLLua::WriteUnitKey(lua_State* L, IVLUnit* unit, VLUnit* object, cons
         const VLLuaAttributeNames::Resolved found =
             attributeNames_.Find(L, 2, keyText, object, object->GetClassIndexValue(), factory->AttributeRevision(),
                                  InScriptsStateOfCall(L));
-        if (found.entry && factory->WriteAttributeEntry(L, object, found.entry, found.element, key) == 0)
-            return 0;
+        if (found.entry) return factory->WriteAttributeEntry(L, object, found.entry, found.element, key);
     }
-    return WriteOtherKey(L, unit, key);
+    WriteOtherKey(L, unit, key);
+    return 0;
 }
 
 // Kept apart from WriteUnitKey, which then makes no text on its way to an attribute.
@@ -450,8 +452,7 @@ int VLLua::SelfNewIndex(lua_State* L)
     UnitCallFrame* frame = lua ? lua->CurrentFrame() : nullptr;
     if (!frame || !frame->face.unit) return 0;
     const char* key = lua_tostring(L, 2);
-    lua->WriteUnitKey(L, frame->face.unit, FrameObject(frame), key);
-    return 0;
+    return lua->WriteUnitKey(L, frame->face.unit, FrameObject(frame), key);
 }
 
 int VLLua::CheckUnitExists(lua_State* L, int unitIndex)

@@ -256,6 +256,7 @@ public:
         currentElement_ = element;
         return reinterpret_cast<const std::string*>(reinterpret_cast<const u8*>(unit) + entry->offset) + element;
     }
+    // Always 0: the entry is the class's own.
     int WriteAttributeEntry(lua_State* L, VLUnit* unit, SAttributeEntry* entry, int element, const char* label);
     // The entry of the unit's class at the index; null for none.
     SAttributeEntry* AttributeEntryOf(VLUnit* unit, int attributeIndex);
@@ -428,6 +429,9 @@ private:
     }
     template <class Write>
     void WriteValue(VLUnit* unit, SAttributeEntry* entry, bool notify, Write write);
+    // WriteAttributeEntry's write of the value and its change callback, for
+    // what is not a number lying in the unit without a value callback.
+    void WriteOtherElement(IVLLua* lua, lua_State* L, VLUnit* unit, SAttributeEntry* entry, int element);
     int LoadUnitsBinary(bool additional, std::vector<s32>* renumbering);
     int LoadUnitsXml(std::vector<s32>* renumbering);
     bool ReadClassRecord(VLByteReader* in, u32 version, int position);

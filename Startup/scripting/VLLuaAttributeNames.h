@@ -18,12 +18,22 @@ struct SAttributeEntry;
 
 class VLLuaAttributeNames {
 public:
+    // What an element is, for the accesses that take it without a call.
+    enum Form : u8 {
+        FORM_OTHER,
+        // A number VLPlainNumberWrite takes.
+        FORM_PLAIN_NUMBER,
+        // A text VLUnitFactory::PlainTextOf answers.
+        FORM_PLAIN_TEXT,
+    };
     struct Resolved {
-        s32 attribute; // -1: the name reaches no attribute
-        s32 element;
-        // The attribute's entry in the unit's class; it stays there while
-        // the factory's attribute revision stays, as the names kept do.
+        // The attribute's entry in the unit's class, null when the name
+        // reaches none; it stays there, as the entry's fields stay what the
+        // form was found from, while the factory's attribute revision stays,
+        // as the names kept do.
         SAttributeEntry* entry;
+        s32 element;
+        Form form;
     };
 
     // The attribute the string at keyPosition, whose text is name (null for
@@ -53,7 +63,7 @@ private:
     // same few names at every call.
     struct Recent {
         const char* name = nullptr;
-        Resolved resolved{-1, 0, nullptr};
+        Resolved resolved{nullptr, 0, FORM_OTHER};
     };
     // Eight sets of two: two names that fall in one set both stay.
     static constexpr std::size_t kRecentWays = 2;

@@ -7,6 +7,7 @@
 #include "VLLua.h"
 #include "units/DynamicArrayTable.h"
 #include "units/VLChildListWrite.h"
+#include "units/VLPlainNumberWrite.h"
 #include "units/VLUnit.h"
 #include "units/VLUnitFactory.h"
 #include "vlx/IVLUnit.h"
@@ -237,11 +238,10 @@ inline int VLLua::ResolveUnitKey(lua_State* L, IVLUnit* unit, VLUnit* object, co
         if (found.entry) {
             // A text of the unit read in the shared state goes straight to
             // the strings kept, as PushUnitText would send it.
-            if (scripts && VLUnitScriptBinding::Instance() == this) {
-                if (const std::string* text = factory->PlainTextOf(object, found.entry, found.element)) {
-                    unitTexts_.Push(L, object->GetIndexValue(), *text);
-                    return 1;
-                }
+            if (scripts && found.form == VLLuaAttributeNames::FORM_PLAIN_TEXT &&
+                VLUnitScriptBinding::Instance() == this) {
+                unitTexts_.Push(L, object->GetIndexValue(), *factory->PlainTextAt(object, found.entry, found.element));
+                return 1;
             }
             // Finding the name left the stack as it was.
             const int top = lua_gettop(L);
@@ -277,7 +277,15 @@ inline int VLLua::WriteUnitKey(lua_State* L, IVLUnit* unit, VLUnit* object, cons
         const VLLuaAttributeNames::Resolved found =
             attributeNames_.Find(L, 2, keyText, object, object->GetClassIndexValue(), factory->AttributeRevision(),
                                  InScriptsStateOfCall(L));
-        if (found.entry) return factory->WriteAttributeEntry(L, object, found.entry, found.element, key);
+        if (found.entry) {
+            // A number lying in the unit is written here, without a call.
+            if (VLUnitScriptBinding* binding = VLUnitScriptBinding::Instance();
+                binding && found.form == VLLuaAttributeNames::FORM_PLAIN_NUMBER) {
+                VLPlainNumberWrite::Write(factory, binding, L, object, found.entry, found.element, key);
+                return 0;
+            }
+            return factory->WriteAttributeEntry(L, object, found.entry, found.element, key);
+        }
     }
     WriteOtherKey(L, unit, key);
     return 0;

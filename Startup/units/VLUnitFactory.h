@@ -250,9 +250,17 @@ public:
     // element past the attribute's count.
     const std::string* PlainTextOf(VLUnit* unit, const SAttributeEntry* entry, int element)
     {
-        if (entry->type != ATTRIBUTE_STRING || entry->kind != ATTRIBUTE_IN_UNIT || entry->getter || entry->beforeSave ||
-            element < 0 || static_cast<u32>(element) >= entry->count)
-            return nullptr;
+        return LiesAsPlainText(entry, element) ? PlainTextAt(unit, entry, element) : nullptr;
+    }
+    // Whether PlainTextOf answers the element of the entry.
+    static bool LiesAsPlainText(const SAttributeEntry* entry, int element)
+    {
+        return entry->type == ATTRIBUTE_STRING && entry->kind == ATTRIBUTE_IN_UNIT && !entry->getter &&
+               !entry->beforeSave && element >= 0 && static_cast<u32>(element) < entry->count;
+    }
+    // PlainTextOf for an element known to lie as a plain text.
+    const std::string* PlainTextAt(VLUnit* unit, const SAttributeEntry* entry, int element)
+    {
         currentElement_ = element;
         return reinterpret_cast<const std::string*>(reinterpret_cast<const u8*>(unit) + entry->offset) + element;
     }
@@ -265,6 +273,10 @@ public:
     u64 AttributeRevision() const { return attributeRevision_; }
     int SetAttributeFromLuaByIndex(lua_State* L, VLUnit* unit, int attributeIndex);
     int GetCurrentElement() const { return currentElement_; }
+    // The element a script's access reaches, noted as the access is made.
+    void NoteCurrentElement(int element) { currentElement_ = element; }
+    // Whether a change callback skips an attribute that a load left unchanged.
+    bool SkipsUnchanged() const { return skipUnchanged_; }
     // The attribute number the last lookup of an attributes table chose.
     int GetCurrentAttribute() const { return currentAttribute_; }
     void SetCurrentAttribute(int attribute) { currentAttribute_ = attribute; }
@@ -429,9 +441,6 @@ private:
     }
     template <class Write>
     void WriteValue(VLUnit* unit, SAttributeEntry* entry, bool notify, Write write);
-    // WriteAttributeEntry's write of the value and its change callback, for
-    // what is not a number lying in the unit without a value callback.
-    void WriteOtherElement(IVLLua* lua, lua_State* L, VLUnit* unit, SAttributeEntry* entry, int element);
     int LoadUnitsBinary(bool additional, std::vector<s32>* renumbering);
     int LoadUnitsXml(std::vector<s32>* renumbering);
     bool ReadClassRecord(VLByteReader* in, u32 version, int position);

@@ -5,6 +5,7 @@
 #include "VLAttributeManipulator.h"
 #include "VLLocalManipulator.h"
 #include "VLMemoryOwnerScope.h"
+#include "VLPlainNumberWrite.h"
 #include "VLUnit.h"
 #include "VLUnitChangeTarget.h"
 #include "VLUnitFactory.h"
@@ -50,33 +51,6 @@ inline void NotifyChangedPlain(VLUnit* unit, const SAttributeEntry* entry, bool 
     IVLUnknown* target = TargetOfChange(unit, entry);
     VLUnit* previous = VLUnitChangeTarget::Set(unit);
     entry->onChanged(target);
-    VLUnitChangeTarget::Set(previous);
-}
-
-// The most common write: a number lying in the unit as a plain array of
-// 4-byte elements, with no value callback (and no getter: the caller refused
-// those), read and stored with its type looked at once. False, with nothing
-// read, for any other attribute or an element past the count.
-inline bool ReadNumberInUnit(lua_State* L, VLUnit* unit, const SAttributeEntry* entry, int element)
-{
-    if (entry->kind != ATTRIBUTE_IN_UNIT || entry->onChangedValue || entry->type == ATTRIBUTE_COLOR || element < 0 ||
-        static_cast<u32>(element) >= entry->count)
-        return false;
-    void* at = reinterpret_cast<u8*>(unit) + entry->offset + std::size_t{4} * static_cast<std::size_t>(element);
-    return VLAttributeLuaValue::ReadNumber(L, entry, at);
-}
-
-// NotifyChangedPlain for an attribute known to lie in the unit.
-inline void NotifyChangedInUnit(VLUnit* unit, const SAttributeEntry* entry, bool skipUnchanged)
-{
-    if (!entry->onChanged) return;
-    if (skipUnchanged) {
-        const std::vector<bool>& changed = unit->ChangedAttributes();
-        const std::size_t bit = static_cast<std::size_t>(entry->index);
-        if (bit < changed.size() && !changed[bit]) return;
-    }
-    VLUnit* previous = VLUnitChangeTarget::Set(unit);
-    entry->onChanged(static_cast<IVLUnit*>(unit));
     VLUnitChangeTarget::Set(previous);
 }
 
@@ -497,22 +471,13 @@ int VLUnitFactory::WriteAttributeEntry(lua_State* L, VLUnit* unit, SAttributeEnt
         ReportReadOnly(lua, L, label);
         return 0;
     }
+    if (VLPlainNumberWrite::Takes(entry, element)) {
+        VLPlainNumberWrite::Write(this, lua, L, unit, entry, element, label);
+        return 0;
+    }
     if (lua_type(L, 3) != LUA_TNUMBER) VLAttributeLuaValue::ReportNotNumber(lua, L, entry, label);
     VLMemoryOwnerScope owner(unit->GetIndexValue());
     const VLUnitWatch watch(unit);
-    if (ReadNumberInUnit(L, unit, entry, element)) {
-        NotifyChangedInUnit(unit, entry, skipUnchanged_);
-    } else {
-        WriteOtherElement(lua, L, unit, entry, element);
-    }
-    // The change may have closed the unit (Enabled or Parent of a unit that
-    // closes on its deactivation).
-    if (HostEventFilter::Hears(VL_HOST_UNIT_STATE) && watch.IsOpen()) unit->NotifyHostChanged();
-    return 0;
-}
-
-void VLUnitFactory::WriteOtherElement(IVLLua* lua, lua_State* L, VLUnit* unit, SAttributeEntry* entry, int element)
-{
     void* value = nullptr;
     void* target = nullptr;
     // A plain value without a value callback is written where it lies.
@@ -527,6 +492,10 @@ void VLUnitFactory::WriteOtherElement(IVLLua* lua, lua_State* L, VLUnit* unit, S
             if (at) VLAttributeLuaValue::Read(lua, L, entry, at, element);
         });
     }
+    // The change may have closed the unit (Enabled or Parent of a unit that
+    // closes on its deactivation).
+    if (HostEventFilter::Hears(VL_HOST_UNIT_STATE) && watch.IsOpen()) unit->NotifyHostChanged();
+    return 0;
 }
 
 } // namespace vlx

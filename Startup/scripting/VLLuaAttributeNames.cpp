@@ -34,7 +34,10 @@ VLLuaAttributeNames::Resolved VLLuaAttributeNames::FindKept(lua_State* L, int ke
     VLUnitFactory* factory = VLUnitFactory::Instance();
     if (!factory || !unit || !name) return Resolved{nullptr, 0, FORM_OTHER};
     if (!cached || classIndex < 0) return Resolve(factory, unit, name);
-    if (static_cast<std::size_t>(classIndex) >= classes_.size()) classes_.resize(classIndex + 1);
+    if (static_cast<std::size_t>(classIndex) >= classes_.size()) {
+        classes_.resize(classIndex + 1);
+        classCount_ = static_cast<u32>(classes_.size());
+    }
     ClassNames& names = classes_[classIndex];
     if (names.revision != revision) {
         names.names.clear();
@@ -85,6 +88,7 @@ bool VLLuaAttributeNames::Keep(lua_State* L, int keyPosition)
 void VLLuaAttributeNames::Clear()
 {
     classes_.clear();
+    classCount_ = 0;
     kept_ = 0;
 }
 

@@ -45,7 +45,8 @@ public:
                   bool cached)
     {
         // A name the class's scripts reached lately is answered here, without a call.
-        if (cached && name && classIndex >= 0 && static_cast<std::size_t>(classIndex) < classes_.size()) {
+        // A negative index, as an unsigned one, lies past the classes.
+        if (cached && name && static_cast<u32>(classIndex) < classCount_) {
             const ClassNames& names = classes_[static_cast<std::size_t>(classIndex)];
             const Recent* set = &names.recent[RecentSet(name)];
             if (names.revision == revision) {
@@ -95,6 +96,8 @@ private:
     static constexpr std::size_t kMaxKept = 16384;
 
     std::vector<ClassNames> classes_;
+    // classes_.size(), compared without a division by the size of its elements.
+    u32 classCount_ = 0;
     std::size_t kept_ = 0;
 };
 

@@ -268,8 +268,9 @@ int VLLua::ResolveOtherKey(lua_State* L, IVLUnit* unit, VLUnit* object, const ch
 }
 
 // 0, the count of __newindex's results: an attribute's write ends the
-// metamethod with it.
-inline int VLLua::WriteUnitKey(lua_State* L, IVLUnit* unit, VLUnit* object, const char* keyText)
+// metamethod with it. Inlined in the metamethods whatever its size, so that
+// a write saves the registers it uses once.
+[[gnu::always_inline]] inline int VLLua::WriteUnitKey(lua_State* L, IVLUnit* unit, VLUnit* object, const char* keyText)
 {
     const char* key = keyText ? keyText : "";
     VLUnitFactory* factory = VLUnitFactory::Instance();

@@ -1,5 +1,6 @@
 // Class scripts: what they declare when they run once per unit state, and
 // their shared state across the stop of play.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -385,8 +386,11 @@ TEST_F(ClassScriptTest, SelfWritesANumberAsItsAttributeStandsAfterAnUpdate)
         {"left without elements", vlx::ATTRIBUTE_UPDATE_COUNT, vlx::ATTRIBUTE_IN_UNIT, 0},
     };
     WriteFile("prober.lua", "function OnUpdate(dt) self.Probe = probe end\n");
-    const vlx::s32 flagsOffset =
-        factory->GetClass(unitClass)->attributes[factory->FindAttribute(unitClass, "Flags")].offset;
+    const auto& attributes = factory->GetClass(unitClass)->attributes;
+    const auto flagsEntry = std::find_if(attributes.begin(), attributes.end(),
+                                         [](const vlx::SAttributeEntry& a) { return a.name.rfind("Flags~", 0) == 0; });
+    ASSERT_NE(flagsEntry, attributes.end());
+    const vlx::s32 flagsOffset = flagsEntry->offset;
     vlx::u64 uid = 0x00112233445700ull;
     for (const auto& row : rows) {
         const std::string name = std::string("Prober") + std::to_string(uid & 0xFF);

@@ -10,8 +10,8 @@ namespace vlx {
 // undefined.
 inline int TruncateToInt(double value)
 {
-    if (!std::isfinite(value)) return 0;
-    if (value >= 9.2e18 || value <= -9.2e18) return 0;
+    // One comparison leaves out NaN, the infinities and what a 64-bit integer cannot hold.
+    if (!(std::fabs(value) < 9.2e18)) return 0;
     return static_cast<int>(static_cast<std::uint32_t>(static_cast<std::int64_t>(value)));
 }
 

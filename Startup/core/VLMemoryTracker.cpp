@@ -60,9 +60,6 @@ struct TrackerState {
     Form form;
     bool tracking;
     bool guards;
-    // Also read without the lock, by owner pushes and pops that have nothing
-    // to keep while it is off.
-    std::atomic<bool> accounting;
     FullHeader* newest;
     std::size_t allocated;
     std::size_t reallocated;
@@ -379,7 +376,6 @@ void EndSession()
     g.session = 0;
     g.tracking = false;
     g.guards = false;
-    g.accounting = false;
     g.newest = nullptr;
     g.allocated = 0;
     g.reallocated = 0;
@@ -434,7 +430,7 @@ VLAllocator VLMemoryTracker::Start(bool tracking, bool guards)
     if (g.session == 0) g.session = ++g.lastSession;
     g.tracking = tracking;
     g.guards = tracking && guards;
-    g.accounting = true;
+    SetAccounting(true);
     g.form = !tracking ? Form::Short : g.guards ? Form::Guarded : Form::Full;
     if (g.form == Form::Short) return RecordOf<Form::Short>();
     if (g.form == Form::Full) return RecordOf<Form::Full>();
@@ -445,6 +441,7 @@ void VLMemoryTracker::Stop()
 {
     LockGuard lock(TrackerLock());
     EndSession();
+    SetAccounting(false);
 }
 
 void VLMemoryTracker::Shutdown()
@@ -454,17 +451,16 @@ void VLMemoryTracker::Shutdown()
         LockGuard lock(TrackerLock());
         DropOwnerStack();
         DropOwnerTable();
-        g.accounting = false;
+        SetAccounting(false);
         tracking = g.tracking;
     }
     if (tracking) WriteLeakReport();
 }
 
-void VLMemoryTracker::PushOwner(s32 ownerIndex)
+void VLMemoryTracker::PushOwnerLocked(s32 ownerIndex)
 {
-    if (!g.accounting.load(std::memory_order_relaxed)) return;
     LockGuard lock(TrackerLock());
-    if (!g.accounting) return;
+    if (!s_accounting) return;
     if (g.stackSize == g.stackCapacity) {
         // The new storage is charged to the owner on top before the push.
         const std::size_t capacity = g.stackCapacity ? g.stackCapacity * 2 : kFirstStackCapacity;
@@ -479,11 +475,10 @@ void VLMemoryTracker::PushOwner(s32 ownerIndex)
     g.ownerStack[g.stackSize++] = ownerIndex;
 }
 
-void VLMemoryTracker::PopOwner()
+void VLMemoryTracker::PopOwnerLocked()
 {
-    if (!g.accounting.load(std::memory_order_relaxed)) return;
     LockGuard lock(TrackerLock());
-    if (g.accounting && g.stackSize) --g.stackSize;
+    if (s_accounting && g.stackSize) --g.stackSize;
 }
 
 std::size_t VLMemoryTracker::GetOwnerBytes(s32 ownerIndex)

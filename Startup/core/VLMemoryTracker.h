@@ -2,6 +2,7 @@
 // The debugging allocator: charges blocks to units, lists live blocks, checks
 // guard words around them and writes leaks.txt at shutdown. All of its state
 // is process-wide and kept under one re-entrant lock.
+#include <atomic>
 #include <cstddef>
 
 #include "vlx/VLAllocator.h"
@@ -22,8 +23,16 @@ public:
     // report. Blocks may still be released afterwards.
     static void Shutdown();
 
-    static void PushOwner(s32 ownerIndex);
-    static void PopOwner();
+    // Owner pushes and pops keep nothing while owner accounting is off: the
+    // flag is read here, without the lock and without a call.
+    static void PushOwner(s32 ownerIndex)
+    {
+        if (s_accounting.load(std::memory_order_relaxed)) PushOwnerLocked(ownerIndex);
+    }
+    static void PopOwner()
+    {
+        if (s_accounting.load(std::memory_order_relaxed)) PopOwnerLocked();
+    }
     static std::size_t GetOwnerBytes(s32 ownerIndex);
     // An engine path ending in '\'; longer than 255 characters means no report.
     static void SetReportDirectory(const char* dir);
@@ -32,6 +41,14 @@ public:
     // where is "before" or "after".
     static void ReportCorruption(const char* where, std::size_t size, s32 owner);
     static void WriteLeakReport();
+
+private:
+    static void PushOwnerLocked(s32 ownerIndex);
+    static void PopOwnerLocked();
+    static void SetAccounting(bool on) { s_accounting = on; }
+
+    // Written under the lock only.
+    static inline std::atomic<bool> s_accounting{false};
 };
 
 } // namespace vlx

@@ -1,4 +1,5 @@
 #include "VLLuaAttributeNames.h"
+#include "units/VLPlainNumberWrite.h"
 #include "units/VLUnit.h"
 #include "units/VLUnitFactory.h"
 
@@ -9,20 +10,34 @@ namespace {
 // The registry key of the table of kept names.
 char kKeptNames = 0;
 
+// The name's attribute and element on the unit, found by the factory.
+VLLuaAttributeNames::Resolved Resolve(VLUnitFactory* factory, VLUnit* unit, const char* name)
+{
+    VLLuaAttributeNames::Resolved resolved{nullptr, 0, VLLuaAttributeNames::FORM_OTHER};
+    int attribute = -1;
+    factory->FindAttributeForScript(unit, name, &attribute, &resolved.element);
+    resolved.entry = factory->AttributeEntryOf(unit, attribute);
+    if (!resolved.entry) return resolved;
+    if (VLPlainNumberWrite::Takes(resolved.entry, resolved.element)) {
+        resolved.form = VLLuaAttributeNames::FORM_PLAIN_NUMBER;
+    } else if (VLUnitFactory::LiesAsPlainText(resolved.entry, resolved.element)) {
+        resolved.form = VLLuaAttributeNames::FORM_PLAIN_TEXT;
+    }
+    return resolved;
+}
+
 } // namespace
 
 VLLuaAttributeNames::Resolved VLLuaAttributeNames::FindKept(lua_State* L, int keyPosition, const char* name,
                                                              VLUnit* unit, int classIndex, u64 revision, bool cached)
 {
-    Resolved resolved{-1, 0, nullptr};
     VLUnitFactory* factory = VLUnitFactory::Instance();
-    if (!factory || !unit || !name) return resolved;
-    if (!cached || classIndex < 0) {
-        factory->FindAttributeForScript(unit, name, &resolved.attribute, &resolved.element);
-        resolved.entry = factory->AttributeEntryOf(unit, resolved.attribute);
-        return resolved;
+    if (!factory || !unit || !name) return Resolved{nullptr, 0, FORM_OTHER};
+    if (!cached || classIndex < 0) return Resolve(factory, unit, name);
+    if (static_cast<std::size_t>(classIndex) >= classes_.size()) {
+        classes_.resize(classIndex + 1);
+        classCount_ = static_cast<u32>(classes_.size());
     }
-    if (static_cast<std::size_t>(classIndex) >= classes_.size()) classes_.resize(classIndex + 1);
     ClassNames& names = classes_[classIndex];
     if (names.revision != revision) {
         names.names.clear();
@@ -39,8 +54,7 @@ VLLuaAttributeNames::Resolved VLLuaAttributeNames::FindKept(lua_State* L, int ke
         set[0] = {name, found->second};
         return found->second;
     }
-    factory->FindAttributeForScript(unit, name, &resolved.attribute, &resolved.element);
-    resolved.entry = factory->AttributeEntryOf(unit, resolved.attribute);
+    const Resolved resolved = Resolve(factory, unit, name);
     if (Keep(L, keyPosition)) names.names.emplace(name, resolved);
     return resolved;
 }
@@ -74,6 +88,7 @@ bool VLLuaAttributeNames::Keep(lua_State* L, int keyPosition)
 void VLLuaAttributeNames::Clear()
 {
     classes_.clear();
+    classCount_ = 0;
     kept_ = 0;
 }
 

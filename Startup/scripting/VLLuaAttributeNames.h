@@ -18,12 +18,22 @@ struct SAttributeEntry;
 
 class VLLuaAttributeNames {
 public:
+    // What an element is, for the accesses that take it without a call.
+    enum Form : u8 {
+        FORM_OTHER,
+        // A number VLPlainNumberWrite takes.
+        FORM_PLAIN_NUMBER,
+        // A text VLUnitFactory::PlainTextOf answers.
+        FORM_PLAIN_TEXT,
+    };
     struct Resolved {
-        s32 attribute; // -1: the name reaches no attribute
-        s32 element;
-        // The attribute's entry in the unit's class; it stays there while
-        // the factory's attribute revision stays, as the names kept do.
+        // The attribute's entry in the unit's class, null when the name
+        // reaches none; it stays there, as the entry's fields stay what the
+        // form was found from, while the factory's attribute revision stays,
+        // as the names kept do.
         SAttributeEntry* entry;
+        s32 element;
+        Form form;
     };
 
     // The attribute the string at keyPosition, whose text is name (null for
@@ -35,7 +45,8 @@ public:
                   bool cached)
     {
         // A name the class's scripts reached lately is answered here, without a call.
-        if (cached && name && classIndex >= 0 && static_cast<std::size_t>(classIndex) < classes_.size()) {
+        // A negative index, as an unsigned one, lies past the classes.
+        if (cached && name && static_cast<u32>(classIndex) < classCount_) {
             const ClassNames& names = classes_[static_cast<std::size_t>(classIndex)];
             const Recent* set = &names.recent[RecentSet(name)];
             if (names.revision == revision) {
@@ -53,7 +64,7 @@ private:
     // same few names at every call.
     struct Recent {
         const char* name = nullptr;
-        Resolved resolved{-1, 0, nullptr};
+        Resolved resolved{nullptr, 0, FORM_OTHER};
     };
     // Eight sets of two: two names that fall in one set both stay.
     static constexpr std::size_t kRecentWays = 2;
@@ -85,6 +96,8 @@ private:
     static constexpr std::size_t kMaxKept = 16384;
 
     std::vector<ClassNames> classes_;
+    // classes_.size(), compared without a division by the size of its elements.
+    u32 classCount_ = 0;
     std::size_t kept_ = 0;
 };
 

@@ -7,6 +7,7 @@
 #include "VLLua.h"
 #include "units/DynamicArrayTable.h"
 #include "units/VLChildListWrite.h"
+#include "units/VLPlainNumberWrite.h"
 #include "units/VLUnit.h"
 #include "units/VLUnitFactory.h"
 #include "vlx/IVLUnit.h"
@@ -237,11 +238,10 @@ inline int VLLua::ResolveUnitKey(lua_State* L, IVLUnit* unit, VLUnit* object, co
         if (found.entry) {
             // A text of the unit read in the shared state goes straight to
             // the strings kept, as PushUnitText would send it.
-            if (scripts && VLUnitScriptBinding::Instance() == this) {
-                if (const std::string* text = factory->PlainTextOf(object, found.entry, found.element)) {
-                    unitTexts_.Push(L, object->GetIndexValue(), *text);
-                    return 1;
-                }
+            if (scripts && found.form == VLLuaAttributeNames::FORM_PLAIN_TEXT &&
+                VLUnitScriptBinding::Instance() == this) {
+                unitTexts_.Push(L, object->GetIndexValue(), *factory->PlainTextAt(object, found.entry, found.element));
+                return 1;
             }
             // Finding the name left the stack as it was.
             const int top = lua_gettop(L);
@@ -267,7 +267,10 @@ int VLLua::ResolveOtherKey(lua_State* L, IVLUnit* unit, VLUnit* object, const ch
     return 1;
 }
 
-inline int VLLua::WriteUnitKey(lua_State* L, IVLUnit* unit, VLUnit* object, const char* keyText)
+// 0, the count of __newindex's results: an attribute's write ends the
+// metamethod with it. Inlined in the metamethods whatever its size, so that
+// a write saves the registers it uses once.
+[[gnu::always_inline]] inline int VLLua::WriteUnitKey(lua_State* L, IVLUnit* unit, VLUnit* object, const char* keyText)
 {
     const char* key = keyText ? keyText : "";
     VLUnitFactory* factory = VLUnitFactory::Instance();
@@ -275,10 +278,18 @@ inline int VLLua::WriteUnitKey(lua_State* L, IVLUnit* unit, VLUnit* object, cons
         const VLLuaAttributeNames::Resolved found =
             attributeNames_.Find(L, 2, keyText, object, object->GetClassIndexValue(), factory->AttributeRevision(),
                                  InScriptsStateOfCall(L));
-        if (found.entry && factory->WriteAttributeEntry(L, object, found.entry, found.element, key) == 0)
-            return 0;
+        if (found.entry) {
+            // A number lying in the unit is written here, without a call.
+            if (VLUnitScriptBinding* binding = VLUnitScriptBinding::Instance();
+                binding && found.form == VLLuaAttributeNames::FORM_PLAIN_NUMBER) {
+                VLPlainNumberWrite::Write(factory, binding, L, object, found.entry, found.element, key);
+                return 0;
+            }
+            return factory->WriteAttributeEntry(L, object, found.entry, found.element, key);
+        }
     }
-    return WriteOtherKey(L, unit, key);
+    WriteOtherKey(L, unit, key);
+    return 0;
 }
 
 // Kept apart from WriteUnitKey, which then makes no text on its way to an attribute.
@@ -444,8 +455,7 @@ int VLLua::SelfNewIndex(lua_State* L)
     UnitCallFrame* frame = lua ? lua->CurrentFrame() : nullptr;
     if (!frame || !frame->face.unit) return 0;
     const char* key = lua_tostring(L, 2);
-    lua->WriteUnitKey(L, frame->face.unit, FrameObject(frame), key);
-    return 0;
+    return lua->WriteUnitKey(L, frame->face.unit, FrameObject(frame), key);
 }
 
 int VLLua::CheckUnitExists(lua_State* L, int unitIndex)

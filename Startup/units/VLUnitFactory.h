@@ -251,12 +251,21 @@ public:
     // element past the attribute's count.
     const std::string* PlainTextOf(VLUnit* unit, const SAttributeEntry* entry, int element)
     {
-        if (entry->type != ATTRIBUTE_STRING || entry->kind != ATTRIBUTE_IN_UNIT || entry->getter || entry->beforeSave ||
-            element < 0 || static_cast<u32>(element) >= entry->count)
-            return nullptr;
+        return LiesAsPlainText(entry, element) ? PlainTextAt(unit, entry, element) : nullptr;
+    }
+    // Whether PlainTextOf answers the element of the entry.
+    static bool LiesAsPlainText(const SAttributeEntry* entry, int element)
+    {
+        return entry->type == ATTRIBUTE_STRING && entry->kind == ATTRIBUTE_IN_UNIT && !entry->getter &&
+               !entry->beforeSave && element >= 0 && static_cast<u32>(element) < entry->count;
+    }
+    // PlainTextOf for an element known to lie as a plain text.
+    const std::string* PlainTextAt(VLUnit* unit, const SAttributeEntry* entry, int element)
+    {
         currentElement_ = element;
         return reinterpret_cast<const std::string*>(reinterpret_cast<const u8*>(unit) + entry->offset) + element;
     }
+    // Always 0: the entry is the class's own.
     int WriteAttributeEntry(lua_State* L, VLUnit* unit, SAttributeEntry* entry, int element, const char* label);
     // The entry of the unit's class at the index; null for none.
     SAttributeEntry* AttributeEntryOf(VLUnit* unit, int attributeIndex);
@@ -265,6 +274,10 @@ public:
     u64 AttributeRevision() const { return attributeRevision_; }
     int SetAttributeFromLuaByIndex(lua_State* L, VLUnit* unit, int attributeIndex);
     int GetCurrentElement() const { return currentElement_; }
+    // The element a script's access reaches, noted as the access is made.
+    void NoteCurrentElement(int element) { currentElement_ = element; }
+    // Whether a change callback skips an attribute that a load left unchanged.
+    bool SkipsUnchanged() const { return skipUnchanged_; }
     // The attribute number the last lookup of an attributes table chose.
     int GetCurrentAttribute() const { return currentAttribute_; }
     void SetCurrentAttribute(int attribute) { currentAttribute_ = attribute; }

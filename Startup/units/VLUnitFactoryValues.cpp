@@ -5,6 +5,7 @@
 #include "VLAttributeManipulator.h"
 #include "VLLocalManipulator.h"
 #include "VLMemoryOwnerScope.h"
+#include "VLPlainNumberWrite.h"
 #include "VLUnit.h"
 #include "VLUnitChangeTarget.h"
 #include "VLUnitFactory.h"
@@ -51,6 +52,12 @@ inline void NotifyChangedPlain(VLUnit* unit, const SAttributeEntry* entry, bool 
     VLUnit* previous = VLUnitChangeTarget::Set(unit);
     entry->onChanged(target);
     VLUnitChangeTarget::Set(previous);
+}
+
+// Kept out of the write's way: a script's write seldom meets it.
+[[gnu::noinline, gnu::cold]] void ReportReadOnly(IVLLua* lua, lua_State* L, const char* label)
+{
+    lua->ReportError(L, (std::string("Attribute ") + label + " is read only.").c_str());
 }
 
 } // namespace
@@ -461,7 +468,11 @@ int VLUnitFactory::WriteAttributeEntry(lua_State* L, VLUnit* unit, SAttributeEnt
     IVLLua* lua = BindingOfUnits();
     if (!lua) return 0;
     if (entry->readOnly || entry->getter) {
-        lua->ReportError(L, (std::string("Attribute ") + label + " is read only.").c_str());
+        ReportReadOnly(lua, L, label);
+        return 0;
+    }
+    if (VLPlainNumberWrite::Takes(entry, element)) {
+        VLPlainNumberWrite::Write(this, lua, L, unit, entry, element, label);
         return 0;
     }
     if (lua_type(L, 3) != LUA_TNUMBER) VLAttributeLuaValue::ReportNotNumber(lua, L, entry, label);

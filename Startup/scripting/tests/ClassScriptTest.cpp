@@ -1,5 +1,6 @@
 // Class scripts: what they declare when they run once per unit state, and
 // their shared state across the stop of play.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -360,6 +361,73 @@ TEST_F(ClassScriptTest, SelfReadsEveryKindOfTextAttribute)
     ASSERT_EQ(factory->GetClassData(reader, &shared), 0);
     EXPECT_EQ(Eval(shared, "seen"), "First|hooked|computed|own;Second|hooked|computed|changed;");
     EXPECT_TRUE(s_reports.empty());
+}
+
+int g_probeChanges = 0;
+
+void CountProbeChange(vlx::IVLUnknown*)
+{
+    ++g_probeChanges;
+}
+
+// A number lying in the unit is written by self without a call for as long
+// as the attribute stays such a number: an update that moves it out of the
+// unit, or leaves the written element past its count, is followed at the
+// next call, which no longer writes where the number lay.
+TEST_F(ClassScriptTest, SelfWritesANumberAsItsAttributeStandsAfterAnUpdate)
+{
+    const struct {
+        const char* what;
+        vlx::s32 mask;
+        vlx::s32 kind;
+        vlx::u32 count;
+    } rows[] = {
+        {"moved out of the unit", vlx::ATTRIBUTE_UPDATE_KIND, vlx::ATTRIBUTE_IN_EXTERNAL, 1},
+        {"left without elements", vlx::ATTRIBUTE_UPDATE_COUNT, vlx::ATTRIBUTE_IN_UNIT, 0},
+    };
+    WriteFile("prober.lua", "function OnUpdate(dt) self.Probe = probe end\n");
+    const auto& attributes = factory->GetClass(unitClass)->attributes;
+    const auto flagsEntry = std::find_if(attributes.begin(), attributes.end(),
+                                         [](const vlx::SAttributeEntry& a) { return a.name.rfind("Flags~", 0) == 0; });
+    ASSERT_NE(flagsEntry, attributes.end());
+    const vlx::s32 flagsOffset = flagsEntry->offset;
+    vlx::u64 uid = 0x00112233445700ull;
+    for (const auto& row : rows) {
+        const std::string name = std::string("Prober") + std::to_string(uid & 0xFF);
+        const int prober = DeclareClass(name, uid++, -1, true, "prober.lua");
+        vlx::SAttributeInfos infos;
+        infos.classIndex = prober;
+        infos.type = vlx::ATTRIBUTE_U32;
+        infos.name = "Probe";
+        infos.offset = flagsOffset;
+        infos.kind = vlx::ATTRIBUTE_IN_UNIT;
+        infos.onChanged = &CountProbeChange;
+        infos.uid = 0xAC01;
+        ASSERT_EQ(factory->RegisterAttribute(&infos), 0) << row.what;
+        factory->CreateAllClassSharedStates();
+        vlx::VLUnit* unit = MakeUnit(name + "A", std::string(), prober);
+        ASSERT_TRUE(unit) << row.what;
+        lua_State* shared = nullptr;
+        ASSERT_EQ(factory->GetClassData(prober, &shared), 0) << row.what;
+        const vlx::u32 flags = unit->GetFlags();
+        // The first write stores the flags as they are: the unit goes on as before.
+        ASSERT_EQ(Run(shared, "probe = " + std::to_string(flags)), "") << row.what;
+        g_probeChanges = 0;
+        unit->Update(0.1f);
+        ASSERT_EQ(g_probeChanges, 1) << row.what;
+
+        vlx::SAttributeInfos update;
+        update.classIndex = prober;
+        update.uid = 0xAC01;
+        update.kind = row.kind;
+        update.count = row.count;
+        update.updateMask = row.mask;
+        ASSERT_EQ(factory->UpdateAttribute(&update), 0) << row.what;
+        ASSERT_EQ(Run(shared, "probe = 0"), "") << row.what;
+        unit->Update(0.1f);
+        EXPECT_EQ(unit->GetFlags(), flags) << row.what;
+        s_reports.clear();
+    }
 }
 
 // A name a class's script reached before the class declared it reaches the

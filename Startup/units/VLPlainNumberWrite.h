@@ -1,0 +1,72 @@
+#pragma once
+// A script's write of a number that lies in its unit as a plain array of
+// 4-byte elements, writable, with no getter and no value callback: the most
+// common write, done inline where the script's metamethod runs.
+#include <cstddef>
+#include <vector>
+#include <lua.hpp>
+#include "VLAttributeLuaValue.h"
+#include "VLMemoryOwnerScope.h"
+#include "VLUnit.h"
+#include "VLUnitChangeTarget.h"
+#include "VLUnitFactory.h"
+#include "VLUnitWatch.h"
+#include "core/HostEventFilter.h"
+#include "vlx/IVLLua.h"
+
+namespace vlx {
+
+class VLPlainNumberWrite {
+public:
+    // Whether Write takes the element of the entry.
+    static bool Takes(const SAttributeEntry* entry, int element)
+    {
+        if (entry->readOnly || entry->getter || entry->kind != ATTRIBUTE_IN_UNIT || entry->onChangedValue ||
+            element < 0 || static_cast<u32>(element) >= entry->count)
+            return false;
+        switch (entry->type) {
+        case ATTRIBUTE_U32:
+        case ATTRIBUTE_ENUM:
+        case ATTRIBUTE_S32:
+        case ATTRIBUTE_F32:
+        case ATTRIBUTE_F32_ROTATION: return true;
+        default: return false;
+        }
+    }
+
+    // VLUnitFactory::WriteAttributeEntry for an entry and element it Takes,
+    // lua being the units' script binding: the same reports, the same change
+    // callback and the same notice to the host, in the same order.
+    static void Write(VLUnitFactory* factory, IVLLua* lua, lua_State* L, VLUnit* unit, const SAttributeEntry* entry,
+                      int element, const char* label)
+    {
+        factory->NoteCurrentElement(element);
+        if (lua_type(L, 3) != LUA_TNUMBER) VLAttributeLuaValue::ReportNotNumber(lua, L, entry, label);
+        VLMemoryOwnerScope owner(unit->GetIndexValue());
+        const VLUnitWatch watch(unit);
+        VLAttributeLuaValue::ReadNumber(
+            L, entry, reinterpret_cast<u8*>(unit) + entry->offset + std::size_t{4} * static_cast<std::size_t>(element));
+        Notify(unit, entry, factory->SkipsUnchanged());
+        // The change may have closed the unit (Enabled or Parent of a unit
+        // that closes on its deactivation).
+        if (HostEventFilter::Hears(VL_HOST_UNIT_STATE) && watch.IsOpen()) unit->NotifyHostChanged();
+    }
+
+private:
+    // The change callback of an attribute lying in the unit, without a value
+    // callback.
+    static void Notify(VLUnit* unit, const SAttributeEntry* entry, bool skipUnchanged)
+    {
+        if (!entry->onChanged) return;
+        if (skipUnchanged) {
+            const std::vector<bool>& changed = unit->ChangedAttributes();
+            const std::size_t bit = static_cast<std::size_t>(entry->index);
+            if (bit < changed.size() && !changed[bit]) return;
+        }
+        VLUnit* previous = VLUnitChangeTarget::Set(unit);
+        entry->onChanged(static_cast<IVLUnit*>(unit));
+        VLUnitChangeTarget::Set(previous);
+    }
+};
+
+} // namespace vlx

@@ -79,6 +79,16 @@ s32 SaturatedAdd(s32 a, s32 b)
     return sum;
 }
 
+// A switching unit placed, and whether what place changes moved: kept out of
+// the placement hooks, which keep no state before for a unit not switching.
+template <class PlaceStep, class PlaceState>
+[[gnu::noinline]] bool PlaceMoves(VLUnit2D* unit, PlaceStep place, PlaceState state)
+{
+    const auto before = state(unit);
+    place(unit);
+    return !(state(unit) == before);
+}
+
 // Whether either anchor is set, in one read.
 bool AnyAnchor(const bool* anchors)
 {
@@ -246,9 +256,7 @@ template <class PlaceStep, class PlaceState>
 int VLUnit2D::PlaceSubtree(PlaceStep place, PlaceState state)
 {
     if (switches_ > 0) {
-        const auto before = state(this);
-        place(this);
-        if (state(this) == before) return 0;
+        if (!PlaceMoves(this, place, state)) return 0;
     } else {
         place(this);
     }

@@ -20,6 +20,8 @@ public:
     int AddRef() override { return static_cast<int>(++refCount_); }
     int Release() override;
     int GetTargetIndex() override { return targetIndex_; }
+    // The target index, for a caller that knows the reference is one of these.
+    s32 TargetIndex() const { return targetIndex_; }
     int SetTargetIndex(int index) override;
     const u64* GetTargetUid() override { return &targetUid_; }
     IVLUnitRef* Clone() override;

@@ -10,6 +10,7 @@
 #include "files/VLSerialize.h"
 #include "scene/VLGraphic.h"
 #include "units/VLUnitFactory.h"
+#include "units/VLUnitRef.h"
 #include "vlx/IVLGraphicDevice2D.h"
 #include "vlx/IVLUnitRef.h"
 #include "vlx/SUnitClassInfos.h"
@@ -58,6 +59,43 @@ void RotationChanged(IVLUnknown* target)
 void WindowChanged(IVLUnknown* target)
 {
     if (VLUnit2D* unit = As2D(target)) unit->UpdateAbsoluteWindow();
+}
+
+// The unit index of the unit's parent, -1 for none. A unit's Parent is the
+// reference the factory made for it when it was set up: a write retargets it,
+// never replaces it, so its index is read without a virtual call.
+s32 ParentIndexOf(const VLUnit* unit)
+{
+    const IVLUnitRef* parent = unit->ParentRef();
+    return parent ? static_cast<const VLUnitRef*>(parent)->TargetIndex() : -1;
+}
+
+// SaturatedSum of two ints, held at an end where the add itself overflows:
+// no widening on the root's placement, which every position write runs.
+s32 SaturatedAdd(s32 a, s32 b)
+{
+    s32 sum = 0;
+    if (__builtin_add_overflow(a, b, &sum)) return b < 0 ? INT_MIN : INT_MAX;
+    return sum;
+}
+
+// A switching unit placed, and whether what place changes moved: kept out of
+// the placement hooks, which keep no state before for a unit not switching.
+template <class PlaceStep, class PlaceState>
+[[gnu::noinline]] bool PlaceMoves(VLUnit2D* unit, PlaceStep place, PlaceState state)
+{
+    const auto before = state(unit);
+    place(unit);
+    return !(state(unit) == before);
+}
+
+// Whether either anchor is set, in one read.
+bool AnyAnchor(const bool* anchors)
+{
+    u16 both = 0;
+    static_assert(sizeof both == 2 * sizeof *anchors, "two anchors in one read");
+    std::memcpy(&both, anchors, sizeof both);
+    return both != 0;
 }
 
 // The back buffer's {width, height}; 0, 0 without a device.
@@ -170,10 +208,9 @@ int VLUnit2D::SetWindow(const s32* window)
 
 VLUnit2D* VLUnit2D::Parent2D() const
 {
-    IVLUnitRef* parent = ParentRef();
-    VLUnitFactory* factory = VLUnitFactory::Instance();
-    if (!parent || !factory) return nullptr;
-    return Unit2DAt(factory, parent->GetTargetIndex());
+    // No unit lies at a negative index: a root asks the table nothing.
+    const s32 index = ParentIndexOf(this);
+    return index < 0 ? nullptr : Unit2DAt(VLUnitFactory::Instance(), index);
 }
 
 // Pre-order over the unit's 2D subtree without recursion, the unit itself
@@ -219,9 +256,7 @@ template <class PlaceStep, class PlaceState>
 int VLUnit2D::PlaceSubtree(PlaceStep place, PlaceState state)
 {
     if (switches_ > 0) {
-        const auto before = state(this);
-        place(this);
-        if (state(this) == before) return 0;
+        if (!PlaceMoves(this, place, state)) return 0;
     } else {
         place(this);
     }
@@ -231,18 +266,24 @@ int VLUnit2D::PlaceSubtree(PlaceStep place, PlaceState state)
     return 0;
 }
 
-void VLUnit2D::ComputeAbsolutePosition()
+inline void VLUnit2D::ComputeAbsolutePosition()
 {
-    const VLUnit2D* parent = Parent2D();
     // Most units are 2D roots without anchors: their own position and the offset.
-    if (!parent && !anchors_[0] && !anchors_[1]) {
+    if (ParentIndexOf(this) < 0 && !AnyAnchor(anchors_)) {
         holdsOffset_ = !noOffset_;
         VLGraphic* graphic = VLGraphic::Instance();
         const int* offset = !noOffset_ && graphic ? graphic->GetOffset2D() : nullptr;
-        absPosition_[0] = offset ? SaturatedSum(position_[0], offset[0]) : position_[0];
-        absPosition_[1] = offset ? SaturatedSum(position_[1], offset[1]) : position_[1];
+        absPosition_[0] = offset ? SaturatedAdd(position_[0], offset[0]) : position_[0];
+        absPosition_[1] = offset ? SaturatedAdd(position_[1], offset[1]) : position_[1];
         return;
     }
+    ComputeAbsolutePositionFrom(Parent2D());
+}
+
+// parent: the 2D parent, null for none (a root with anchors, or a unit whose
+// parent is no 2D unit, which is placed as a root).
+void VLUnit2D::ComputeAbsolutePositionFrom(const VLUnit2D* parent)
+{
     s32 screen[2] = {0, 0};
     if ((anchors_[0] || anchors_[1]) && !parent) BackBufferSize(screen);
     for (int axis = 0; axis < 2; ++axis) {

@@ -107,7 +107,6 @@ protected:
     // The unit's own absolute placement, from its 2D parent's: the screen
     // position of the top-left corner (from the parent and the anchors), the
     // rotation, the scale and the clip window.
-    void ComputeAbsolutePosition();
     void ComputeAbsoluteRotation();
     void ComputeAbsoluteScale();
     void ComputeAbsoluteWindow();
@@ -143,6 +142,12 @@ protected:
     s32 absWindow_[4] = {0, 0, 0, 0};
 
 private:
+    // Inline for the placement's own steps, in VLUnit2D.cpp: the absolute
+    // position of a root without anchors is set there at once, any other's
+    // from its 2D parent.
+    inline void ComputeAbsolutePosition();
+    void ComputeAbsolutePositionFrom(const VLUnit2D* parent);
+
     static inline IVLGraphicDevice2D* s_device2D = nullptr;
     // The walk over a subtree that last visited the unit, so that a loop of
     // parents in a hand-written file is walked once.

@@ -438,6 +438,29 @@ TEST_F(PlacementTest, PositionsAtTheEndsOfTheIntRangeSaturate)
     }
 }
 
+// A root's own position plus the offset is held at the ends of the int
+// range, whichever way either of them points.
+TEST_F(PlacementTest, ARootPlusTheOffsetIsHeldToTheIntRange)
+{
+    VLUnit2D* root = Make(unit2DClass, "R");
+    const struct {
+        s32 position[2];
+        int offset[2];
+        const char* expected;
+    } cases[] = {
+        {{INT_MAX - 10, INT_MIN + 10}, {50, -50}, "2147483647,-2147483648"},
+        {{INT_MIN + 10, INT_MAX - 10}, {-50, 50}, "-2147483648,2147483647"},
+        {{INT_MAX, INT_MIN}, {-50, 50}, "2147483597,-2147483598"},
+        {{INT_MAX, INT_MIN}, {INT_MIN, INT_MAX}, "-1,-1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        graphic.SetOffset2D(c.offset);
+        root->SetPosition(c.position);
+        EXPECT_EQ(Pos(root), c.expected);
+    }
+}
+
 TEST_F(PlacementTest, InterfacesAnswerByClass)
 {
     VLUnit2D* unit = Make(unit2DClass);

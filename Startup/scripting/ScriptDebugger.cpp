@@ -192,7 +192,7 @@ int ScriptDebugger::FindLuaFrame(int n, lua_Debug* ar, lua_State** L)
         return false;
     };
     if (lua_State* paused = UnlistedPausedState(); paused && walk(paused)) return 0;
-    const std::vector<VLLua::ActiveScriptCall>& calls = lua->GetActiveCalls();
+    const std::vector<VLLua::ActiveScriptCall> calls = lua->GetActiveCalls();
     for (auto call = calls.rbegin(); call != calls.rend(); ++call) {
         if (walk(call->state)) return 0;
     }
@@ -206,7 +206,7 @@ lua_State* ScriptDebugger::UnlistedPausedState() const
     if (runMode_ != PAUSED || !pausedState_) return nullptr;
     const VLLua* lua = VLLua::Instance();
     if (!lua) return nullptr;
-    const std::vector<VLLua::ActiveScriptCall>& calls = lua->GetActiveCalls();
+    const std::vector<VLLua::ActiveScriptCall> calls = lua->GetActiveCalls();
     return calls.empty() || calls.back().state != pausedState_ ? pausedState_ : nullptr;
 }
 

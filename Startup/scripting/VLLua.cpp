@@ -87,7 +87,7 @@ int VLLua::Init(int stage)
         if (ScriptDebugger* debugger = ScriptDebugger::Instance()) debugger->ClearBreakpoints();
         callDepth_ = 0;
         currentFunctionName_ = nullptr;
-        activeCalls_.clear();
+        for (UnitCallFrame* frame = currentFrame_; frame; frame = frame->outer) frame->listed = false;
         break;
     case 3: {
         RegisterLibrary("VLUtils", VLLuaUtils::Instance());
@@ -417,36 +417,64 @@ void VLLua::EchoRaisedError(lua_State* L)
 
 LuaCallFrame* VLLua::GetCurrentUnit()
 {
-    if (callFrames_.empty()) {
+    if (!currentFrame_) {
         g_noFrame = {nullptr, -1};
         return &g_noFrame;
     }
-    return &callFrames_.back().face;
+    return &currentFrame_->face;
+}
+
+std::vector<VLLua::ActiveScriptCall> VLLua::GetActiveCalls() const
+{
+    std::vector<ActiveScriptCall> calls;
+    for (const UnitCallFrame* frame = currentFrame_; frame; frame = frame->outer) {
+        if (frame->listed) calls.push_back({frame->state, frame->unitIndex, frame->functionName});
+    }
+    std::reverse(calls.begin(), calls.end());
+    return calls;
+}
+
+VLLua::UnitCallFrame* VLLua::AddFrame()
+{
+    UnitCallFrame* frame = callFrames_.emplace_back(std::make_unique<UnitCallFrame>()).get();
+    frame->outer = currentFrame_;
+    (currentFrame_ ? currentFrame_->inner : firstFrame_) = frame;
+    return frame;
 }
 
 // Inline: every call pushes and pops a frame.
 inline void VLLua::PushFrame(IVLUnit* unit, VLUnit* object, int unitIndex, int classIndex, lua_State* L,
                               const char* name)
 {
-    UnitCallFrame& frame = callFrames_.emplace_back();
-    frame.face = {unit, classIndex};
-    frame.object = object;
-    frame.objectFound = object != nullptr;
-    frame.state = L;
-    frame.inScripts = L == framedThread_ || InScriptsState(L);
+    UnitCallFrame* frame = NextFrame();
+    frame->face = {unit, classIndex};
+    frame->object = object;
+    frame->objectFound = object != nullptr;
+    frame->state = L;
+    frame->inScripts = L == framedThread_ || InScriptsState(L);
     // Only a loaded script's thread is kept: its release forgets it, where a
     // coroutine goes with the collector unseen, and its address with it.
-    if (frame.inScripts && L != framedThread_ && loadedScripts_.count(L) != 0) framedThread_ = L;
-    currentFrame_ = &frame;
-    activeCalls_.push_back({L, unitIndex, name});
+    if (frame->inScripts && L != framedThread_ && loadedScripts_.count(L) != 0) framedThread_ = L;
+    frame->listed = true;
+    frame->unitIndex = unitIndex;
+    frame->functionName = name;
+    currentFrame_ = frame;
 }
 
-inline void VLLua::PopFrame()
+void VLLua::PushOwnerFrame(IVLUnit* owner)
 {
-    if (!callFrames_.empty()) callFrames_.pop_back();
-    FollowLastFrame();
-    if (!activeCalls_.empty()) activeCalls_.pop_back();
+    UnitCallFrame* frame = NextFrame();
+    frame->face = {owner, -1};
+    frame->object = nullptr;
+    frame->objectFound = false;
+    frame->state = nullptr;
+    frame->inScripts = false;
+    frame->listed = false;
+    frame->unitIndex = -1;
+    frame->functionName = nullptr;
+    currentFrame_ = frame;
 }
+
 
 // The events' names are told apart by address: a name of another text cannot
 // stand where the events' own strings do. Inline: every call finds its function.

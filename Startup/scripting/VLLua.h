@@ -4,6 +4,7 @@
 // that hosts and modules use, and the reporting of script errors.
 #include <deque>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -313,7 +314,9 @@ public:
     CopyFrame* CurrentCopyFrame() { return copyFrames_.empty() ? nullptr : &copyFrames_.back(); }
 
     // ---- the running calls
-    const std::vector<ActiveScriptCall>& GetActiveCalls() const { return activeCalls_; }
+    // The script calls under way, the outermost first; the frames of main
+    // chunks run for their owner are none of them.
+    std::vector<ActiveScriptCall> GetActiveCalls() const;
     int GetCallDepth() const { return callDepth_; }
     const char* GetCurrentFunctionName() const { return currentFunctionName_; }
     const std::string& GetLastCalledFunction() const { return lastCalledFunction_; }
@@ -415,7 +418,10 @@ private:
     static void NewUnitSelfTable(lua_State* L, int unitIndex);
     // object: VLUnit::Of(unit) when the caller knows it, else null (found at need).
     void PushFrame(IVLUnit* unit, VLUnit* object, int unitIndex, int classIndex, lua_State* L, const char* name);
-    void PopFrame();
+    void PopFrame()
+    {
+        if (currentFrame_) currentFrame_ = currentFrame_->outer;
+    }
     int CallInClassState(ScriptCall* call, int argumentCount);
     // CallUnitEvent through CallUnitFunctionOf, in the state found for the unit.
     int CallUnitEventProfiled(VLUnit* unit, const char* name, int n, const SScriptArg* values, lua_State* L,
@@ -480,18 +486,35 @@ private:
     // reaches, rather than at every one: the object stays the same while
     // the call runs.
     // Whether its state is a thread of the shared scripts state is found once
-    // too.
+    // too. The frames are made once per depth and kept: a frame stays where
+    // it is while calls come and go, and its outer frame is the one below it
+    // for good, so that a push and a pop only move currentFrame_.
     struct UnitCallFrame {
         LuaCallFrame face;
         VLUnit* object = nullptr;
         bool objectFound = false;
         lua_State* state = nullptr;
         bool inScripts = false;
+        // A script call, listed among the active calls with its unit's index
+        // and function; a main chunk run for its owner is not.
+        bool listed = false;
+        int unitIndex = -1;
+        const char* functionName = nullptr;
+        UnitCallFrame* outer = nullptr;
+        // The frame of the next depth, once a call went that deep.
+        UnitCallFrame* inner = nullptr;
     };
     // The running call's frame; null outside calls.
     UnitCallFrame* CurrentFrame() { return currentFrame_; }
-    // Points currentFrame_ at the last frame after a push or a pop.
-    void FollowLastFrame() { currentFrame_ = callFrames_.empty() ? nullptr : &callFrames_.back(); }
+    // The frame of the depth after the running call's, made at the first need.
+    UnitCallFrame* NextFrame()
+    {
+        UnitCallFrame* next = currentFrame_ ? currentFrame_->inner : firstFrame_;
+        return next ? next : AddFrame();
+    }
+    UnitCallFrame* AddFrame();
+    // A frame for a main chunk run for owner, which self reaches.
+    void PushOwnerFrame(IVLUnit* owner);
     // InScriptsState, answered by the running call's frame when L is its state.
     bool InScriptsStateOfCall(lua_State* L)
     {
@@ -506,9 +529,11 @@ private:
     static VLUnit* FindFrameObject(UnitCallFrame* frame);
 
     std::vector<LuaLibraryEntry> libraries_;
-    std::deque<UnitCallFrame> callFrames_;
-    // The last of callFrames_, reached at every access of self: a deque
-    // keeps its elements in place as it grows and shrinks at the end.
+    // Every frame made, the outermost first.
+    std::vector<std::unique_ptr<UnitCallFrame>> callFrames_;
+    // The frame of the outermost depth, once made.
+    UnitCallFrame* firstFrame_ = nullptr;
+    // The running call's frame, reached at every access of self.
     UnitCallFrame* currentFrame_ = nullptr;
     // The live script threads, by thread.
     std::unordered_map<lua_State*, LoadedScript> loadedScripts_;
@@ -559,7 +584,6 @@ private:
     const char* currentFunctionName_ = nullptr;
     lua_State* constantsState_ = nullptr;
     std::vector<std::vector<SLuaClassConstant>> classConstants_;
-    std::vector<ActiveScriptCall> activeCalls_;
     std::string lastCalledFunction_;
     // The unit event lastCalledFunction_ names, or -1.
     int lastCalledEvent_ = -1;

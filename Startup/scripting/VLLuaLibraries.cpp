@@ -358,11 +358,9 @@ int VLLua::ExecuteFileFor(lua_State* L, const char* path, int pathKind, IVLUnit*
 int VLLua::RunForOwner(IVLUnit* owner, const std::function<int()>& run)
 {
     if (owner) owner->AddRef();
-    callFrames_.push_back({{owner, -1}});
-    FollowLastFrame();
+    PushOwnerFrame(owner);
     const int result = run();
-    callFrames_.pop_back();
-    FollowLastFrame();
+    PopFrame();
     if (owner) owner->Release();
     return result;
 }

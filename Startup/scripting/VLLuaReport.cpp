@@ -210,9 +210,10 @@ int VLLua::GetCallstack(std::vector<CallstackFrame>* out)
     };
     // The debugger's frames start with these too.
     const ScriptDebugger* debugger = ScriptDebugger::Instance();
+    const std::vector<ActiveScriptCall> calls = GetActiveCalls();
     if (lua_State* paused = debugger ? debugger->UnlistedPausedState() : nullptr)
-        walk(paused, activeCalls_.empty() ? -1 : activeCalls_.back().unitIndex, nullptr);
-    for (auto call = activeCalls_.rbegin(); call != activeCalls_.rend(); ++call)
+        walk(paused, calls.empty() ? -1 : calls.back().unitIndex, nullptr);
+    for (auto call = calls.rbegin(); call != calls.rend(); ++call)
         walk(call->state, call->unitIndex, call->functionName);
     return 0;
 }

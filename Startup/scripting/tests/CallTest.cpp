@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
+#include <string>
+#include <vector>
 #include "LuaFixture.h"
 
 namespace {
@@ -68,6 +70,63 @@ TEST_F(CallTest, AStateClosedDuringACallClosesAtTheNextOutermostCall)
     ASSERT_EQ(Run(L, "function noop() end"), "");
     vlx::ScriptCall next(L, nullptr, "noop", false);
     EXPECT_EQ(lua->CallUnitFunction(&next), 0);
+}
+
+std::vector<std::string> g_snapshots;
+
+// The active calls as "name name ...", outermost first; a call on another
+// state than the caller's is marked with a star.
+int SnapshotCalls(lua_State* S)
+{
+    vlx::VLLua* lua = vlx::VLLua::Instance();
+    std::string text;
+    for (const vlx::VLLua::ActiveScriptCall& call : lua->GetActiveCalls())
+        text += std::string(call.functionName) + (call.state == S ? "" : "*") + " ";
+    g_snapshots.push_back(text + "| " + std::to_string(lua->GetCurrentUnit()->classIndex));
+    return 0;
+}
+
+// Calls the global function named by its argument through the binding.
+int CallThrough(lua_State* S)
+{
+    const std::string name = lua_tostring(S, 1);
+    vlx::ScriptCall call(S, nullptr, name.c_str(), false);
+    call.classIndex = static_cast<int>(name.size());
+    return vlx::VLLua::Instance()->CallUnitFunction(&call) == 0 ? 0 : luaL_error(S, "call failed");
+}
+
+// The debugger and the error reports see the script calls under way, the
+// outermost first, and no main chunk run for its owner among them; once a
+// nested call returns, its caller's frame is the current one again.
+TEST_F(CallTest, TheActiveCallsAreTheScriptCallsUnderWayOutermostFirst)
+{
+    dir_.Write("chunk.lua", "snapshot()\n");
+    lua_State* L = NewScript();
+    lua_register(L, "snapshot", SnapshotCalls);
+    lua_register(L, "callThrough", CallThrough);
+    lua_pushcfunction(L, [](lua_State* S) {
+        vlx::VLLua::Instance()->ExecuteFileFor(S, "chunk.lua", -1, nullptr);
+        return 0;
+    });
+    lua_setglobal(L, "runChunk");
+    ASSERT_EQ(Run(L, "function inner() snapshot() runChunk() end\n"
+                     "function outer() snapshot() callThrough('inner') snapshot() end\n"
+                     "function single() snapshot() end\n"),
+              "");
+    g_snapshots.clear();
+    for (const char* name : {"outer", "single", "outer"}) {
+        vlx::ScriptCall call(L, nullptr, name, false);
+        call.classIndex = 7;
+        EXPECT_EQ(lua->CallUnitFunction(&call), 0) << name;
+    }
+    const std::vector<std::string> expected = {
+        "outer | 7", "outer inner | 5", "outer inner | -1", "outer | 7", "single | 7",
+        "outer | 7", "outer inner | 5", "outer inner | -1", "outer | 7",
+    };
+    EXPECT_EQ(g_snapshots, expected);
+    EXPECT_TRUE(lua->GetActiveCalls().empty());
+    EXPECT_EQ(lua->GetCurrentUnit()->classIndex, -1);
+    EXPECT_TRUE(s_reports.empty()) << s_reports[0];
 }
 
 TEST_F(CallTest, LoadScriptRunsTheMainChunkAndRecordsTheState)

@@ -380,11 +380,13 @@ int VLLua::CloseState(lua_State* L)
             ReleaseScriptThread(L);
         } else if (std::find(pendingThreads_.begin(), pendingThreads_.end(), L) == pendingThreads_.end()) {
             pendingThreads_.push_back(L);
+            closesPending_ = true;
         }
     } else if (callDepth_ == 0) {
         CloseLuaState(L);
     } else if (std::find(pendingCloses_.begin(), pendingCloses_.end(), L) == pendingCloses_.end()) {
         pendingCloses_.push_back(L);
+        closesPending_ = true;
     }
     return 0;
 }
@@ -404,6 +406,7 @@ int VLLua::ClosePendingStates()
     pending.clear();
     pending.swap(pendingThreads_);
     for (lua_State* L : pending) ReleaseScriptThread(L);
+    closesPending_ = !(pendingCloses_.empty() && pendingThreads_.empty());
     return 0;
 }
 
@@ -650,7 +653,7 @@ int VLLua::CallUnitFunctionOnce(ScriptCall* call, VLUnit* object, const SScriptA
         }
         return kScriptCallError;
     }
-    if (callDepth_ == 0 && !(pendingCloses_.empty() && pendingThreads_.empty())) ClosePendingStates();
+    if (callDepth_ == 0 && closesPending_) ClosePendingStates();
     if (call->resultCount) *call->resultCount = 0;
     ++callDepth_;
     IVLUnit* unit = call->unit;
@@ -739,7 +742,7 @@ int VLLua::CallUnitEvent(VLUnit* unit, const char* name, int n, const SScriptArg
     if (core && core->ScriptsBlocked()) return 0;
     if (!lua_checkstack(L, 2 * n + LUA_MINSTACK)) return 4;
     if (!EnterNesting(name)) return kScriptCallError;
-    if (callDepth_ == 0 && !(pendingCloses_.empty() && pendingThreads_.empty())) ClosePendingStates();
+    if (callDepth_ == 0 && closesPending_) ClosePendingStates();
     ++callDepth_;
     unit->AddRef();
     const int unitIndex = unit->GetIndexValue();

@@ -590,6 +590,8 @@ private:
     std::vector<lua_State*> pendingCloses_;
     // Script threads closed during a call, dropped after the outermost one.
     std::vector<lua_State*> pendingThreads_;
+    // Whether pendingCloses_ or pendingThreads_ holds a state.
+    bool closesPending_ = false;
     IVLFile* file_ = nullptr;
     bool freshLog_ = true;
     // Records of unregistered libraries: states that opened them still hold

@@ -46,30 +46,59 @@ TEST_F(CallTest, CallerValuesBelowTheArgumentsSurviveTheCall)
 }
 
 int g_closeDuringCall = 0;
+int g_finalized = 0;
 
+// A global of L whose finalizer counts in g_finalized.
+void SetCountedGlobal(lua_State* L)
+{
+    lua_newuserdata(L, 1);
+    lua_newtable(L);
+    lua_pushcfunction(L, [](lua_State*) {
+        ++g_finalized;
+        return 0;
+    });
+    lua_setfield(L, -2, "__gc");
+    lua_setmetatable(L, -2);
+    lua_setglobal(L, "counted");
+}
+
+// Both kinds of state: one of its own, and a script thread of the shared
+// state, whose globals go with the shared state's next collection.
 TEST_F(CallTest, AStateClosedDuringACallClosesAtTheNextOutermostCall)
 {
     lua_State* L = NewScript();
-    lua_State* victim = lua->NewState();
-    lua_pushlightuserdata(L, victim);
-    lua_pushcclosure(
-        L,
-        [](lua_State* S) {
-            vlx::VLLua::Instance()->CloseState(static_cast<lua_State*>(lua_touserdata(S, lua_upvalueindex(1))));
-            g_closeDuringCall = vlx::VLLua::Instance()->GetCallDepth();
-            return 0;
-        },
-        1);
-    lua_setglobal(L, "closeIt");
-    vlx::ScriptCall call(L, nullptr, "closeIt", false);
-    EXPECT_EQ(lua->CallUnitFunction(&call), 0);
-    EXPECT_EQ(g_closeDuringCall, 1);
-    // Still open: ASan would report the use below if it had been closed.
-    lua_pushnil(victim);
-    lua_pop(victim, 1);
-    ASSERT_EQ(Run(L, "function noop() end"), "");
-    vlx::ScriptCall next(L, nullptr, "noop", false);
-    EXPECT_EQ(lua->CallUnitFunction(&next), 0);
+    for (const bool thread : {false, true}) {
+        SCOPED_TRACE(thread ? "script thread" : "state of its own");
+        lua_State* victim = thread ? lua->NewScriptState() : lua->NewState();
+        SetCountedGlobal(victim);
+        g_finalized = 0;
+        lua_pushlightuserdata(L, victim);
+        lua_pushcclosure(
+            L,
+            [](lua_State* S) {
+                vlx::VLLua::Instance()->CloseState(static_cast<lua_State*>(lua_touserdata(S, lua_upvalueindex(1))));
+                g_closeDuringCall = vlx::VLLua::Instance()->GetCallDepth();
+                return 0;
+            },
+            1);
+        lua_setglobal(L, "closeIt");
+        vlx::ScriptCall call(L, nullptr, "closeIt", false);
+        EXPECT_EQ(lua->CallUnitFunction(&call), 0);
+        EXPECT_EQ(g_closeDuringCall, 1);
+        ASSERT_EQ(Run(L, "collectgarbage() collectgarbage()"), "");
+        EXPECT_EQ(g_finalized, 0);
+        // Still open: ASan would report the use below if it had been closed.
+        lua_pushnil(victim);
+        lua_pop(victim, 1);
+        ASSERT_EQ(Run(L, "function noop() end"), "");
+        vlx::ScriptCall next(L, nullptr, "noop", false);
+        EXPECT_EQ(lua->CallUnitFunction(&next), 0);
+        ASSERT_EQ(Run(L, "collectgarbage() collectgarbage()"), "");
+        EXPECT_EQ(g_finalized, 1);
+        // Closed once: the call after finds nothing left to close.
+        EXPECT_EQ(lua->CallUnitFunction(&next), 0);
+        EXPECT_EQ(g_finalized, 1);
+    }
 }
 
 std::vector<std::string> g_snapshots;

@@ -481,7 +481,9 @@ void VLLua::PushOwnerFrame(IVLUnit* owner)
 
 // The events' names are told apart by address: a name of another text cannot
 // stand where the events' own strings do. Inline: every call finds its function.
-inline int VLLua::PushCalledFunction(lua_State* L, const char* name, bool scripts)
+// A value the globals hold is what their lookup gives: only a name they lack
+// is looked up again, through their metatable.
+inline bool VLLua::PushCalledFunction(lua_State* L, const char* name, bool scripts, int* calledEvent)
 {
     const char* const* events = VLUnit::kScriptEvents;
     // Most calls repeat the event of the call before.
@@ -490,13 +492,19 @@ inline int VLLua::PushCalledFunction(lua_State* L, const char* name, bool script
         const int found = static_cast<int>(std::find(events, events + kEvents, name) - events);
         event = found == kEvents ? -1 : found;
     }
+    *calledEvent = event;
     if (event < 0 || !scripts) {
         lua_getglobal(L, name);
-        return event;
+        return lua_isfunction(L, -1);
     }
     lua_rawgeti(L, LUA_REGISTRYINDEX, eventNames_[event]);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    const int type = lua_type(L, -1);
+    if (type != LUA_TNIL) return type == LUA_TFUNCTION;
+    lua_pop(L, 1);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, eventNames_[event]);
     lua_gettable(L, LUA_GLOBALSINDEX);
-    return event;
+    return lua_isfunction(L, -1);
 }
 
 int VLLua::CallGlobalFunction(lua_State* L, const char* name, int argCount)
@@ -666,8 +674,8 @@ int VLLua::CallUnitFunctionOnce(ScriptCall* call, VLUnit* object, const SScriptA
     // Values not pushed yet are no arguments below base.
     bool argumentsTaken = values != nullptr;
     const bool scripts = currentFrame_->inScripts;
-    const int event = PushCalledFunction(L, call->functionName, scripts);
-    if (lua_isfunction(L, -1)) {
+    int event = -1;
+    if (PushCalledFunction(L, call->functionName, scripts, &event)) {
         if (call->setSelf) SetSelfIn(L, unitIndex, scripts);
         if (values) {
             PushPlainValues(L, values, n);
@@ -748,9 +756,9 @@ int VLLua::CallUnitEvent(VLUnit* unit, const char* name, int n, const SScriptArg
     const int unitIndex = unit->GetIndexValue();
     PushFrame(unit, unit, unitIndex, unit->GetClassIndexValue(), L, name);
     const bool scripts = currentFrame_->inScripts;
-    const int event = PushCalledFunction(L, name, scripts);
+    int event = -1;
     int result = 0;
-    if (lua_isfunction(L, -1)) {
+    if (PushCalledFunction(L, name, scripts, &event)) {
         if (shared) SetSelfIn(L, unitIndex, scripts);
         PushPlainValues(L, values, n);
         if (event < 0 || event != lastCalledEvent_) lastCalledFunction_ = name;

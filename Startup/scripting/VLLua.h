@@ -392,9 +392,10 @@ private:
     // when the chunk was compiled for this script alone. Lua's load status.
     int LoadMainChunk(lua_State* L, const std::string& chunk, const std::string& text, const std::string** shared);
     void ReleaseSharedCode(const std::string* shared);
-    // lua_getglobal of a called function's name; which unit event it names,
-    // or -1. scripts: L is a thread of the shared scripts state.
-    int PushCalledFunction(lua_State* L, const char* name, bool scripts);
+    // lua_getglobal of a called function's name; whether it pushed a
+    // function. *calledEvent: which unit event the name is, or -1. scripts: L
+    // is a thread of the shared scripts state.
+    bool PushCalledFunction(lua_State* L, const char* name, bool scripts, int* calledEvent);
     // SetSelf, knowing whether L is a thread of the shared scripts state.
     // Inline for a unit's call in the shared state: a class script's every event.
     void SetSelfIn(lua_State* L, int unitIndex, bool scripts)

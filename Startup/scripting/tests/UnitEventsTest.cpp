@@ -2,6 +2,7 @@
 // that waits for a halted debugger.
 #include <gtest/gtest.h>
 #include <cctype>
+#include <string>
 #include <vector>
 #include "UnitScriptFixture.h"
 #include "core/VLCore.h"
@@ -520,6 +521,32 @@ TEST_F(UnitEventsTest, EventsCallTheFunctionTheScriptHoldsNow)
     vlx::VLUnit* second = MakeUnit("Second", counter);
     second->Update(0.1f);
     EXPECT_EQ(Eval(second->ScriptState(), "n"), "1");
+}
+
+// An event's function is what a lookup of the script's globals gives: the
+// value they hold under its name, whatever it is, or else their metatable's.
+TEST_F(UnitEventsTest, AnEventsFunctionIsWhatTheGlobalsLookUpGives)
+{
+    const char* const meta =
+        "setmetatable(_G, {__index = function(_, k) if k == 'OnUpdate' then return function() seen = 'meta' end end end})\n";
+    struct Case {
+        const char* held;
+        const char* seen;
+    } cases[] = {
+        {"", "meta"},
+        {"function OnUpdate() seen = 'own' end\n", "own"},
+        {"OnUpdate = 5\n", "nil"},
+    };
+    int made = 0;
+    for (const Case& c : cases) {
+        const std::string name = "Unit" + std::to_string(made++);
+        vlx::VLUnit* unit = MakeUnit(name, "VLLua.LoadLibrary('base')\n" + std::string(c.held) + meta);
+        ASSERT_NE(unit->ScriptState(), nullptr) << c.held;
+        unit->Update(0.1f);
+        EXPECT_EQ(Eval(unit->ScriptState(), "rawget(_G, 'seen')"), c.seen) << c.held;
+        unit->Release();
+    }
+    EXPECT_TRUE(s_reports.empty()) << s_reports[0];
 }
 
 // The name a class function call falls back on is that of the last call made,

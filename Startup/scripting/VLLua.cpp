@@ -752,7 +752,8 @@ int VLLua::CallUnitEvent(VLUnit* unit, const char* name, int n, const SScriptArg
     if (!EnterNesting(name)) return kScriptCallError;
     if (callDepth_ == 0 && closesPending_) ClosePendingStates();
     ++callDepth_;
-    unit->AddRef();
+    // Every unit holds and lets go as VLUnit does.
+    unit->VLUnit::AddRef();
     const int unitIndex = unit->GetIndexValue();
     PushFrame(unit, unit, unitIndex, unit->GetClassIndexValue(), L, name);
     const bool scripts = currentFrame_->inScripts;
@@ -771,7 +772,7 @@ int VLLua::CallUnitEvent(VLUnit* unit, const char* name, int n, const SScriptArg
     PopFrame();
     --callDepth_;
     --nesting_;
-    unit->Release();
+    unit->VLUnit::Release();
     return result;
 }
 

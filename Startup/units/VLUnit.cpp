@@ -279,13 +279,7 @@ int VLUnit::QueryInterface(const u64* id, void** out)
     return VL_NOINTERFACE;
 }
 
-int VLUnit::AddRef()
-{
-    if (refCount_ == 0) return 0;
-    return static_cast<int>(++refCount_);
-}
-
-int VLUnit::Release()
+int VLUnit::ReleaseLast()
 {
     if (refCount_ == 0) return 0;
     if (--refCount_ > 0) return static_cast<int>(refCount_);

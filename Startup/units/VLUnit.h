@@ -61,8 +61,9 @@ public:
 
     // IVLUnknown, IVLUnknownRef
     int QueryInterface(const u64* id, void** out) override;
-    int AddRef() override;
-    int Release() override;
+    // Inline: a script call of the unit holds it while the call runs.
+    int AddRef() override { return refCount_ == 0 ? 0 : static_cast<int>(++refCount_); }
+    int Release() override { return refCount_ > 1 ? static_cast<int>(--refCount_) : ReleaseLast(); }
 
     // IVLUnit
     int GetClassIndex() override { return classIndex_; }
@@ -269,6 +270,8 @@ public:
     // script chunk running for it, the update pass) leaves the caller's
     // reference alone.
     void ReleaseTableReference();
+    // Release of the last reference (or of none left): the unit closes.
+    int ReleaseLast();
     // The steps of a close walk (VLUnitCloseWalk): the child at i of the
     // unit's Children list as its close began, while its reference in
     // childRefs still names it, is set free or closed; then, its children

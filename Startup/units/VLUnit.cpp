@@ -149,7 +149,8 @@ struct UnitAttribute {
 // OnUpdate's call timed for the profiler. A unit without a script state
 // learns it from the call, which looks for the state anyway; while profiling
 // it is asked first, so that it leaves no sample: no call then, and -1.
-int ProfiledUpdateCall(VLUnit* unit, VLScriptEvents* events, const SScriptArg* args, VLTimer* timer,
+// Apart from Update, which keeps only what its plain call needs.
+[[gnu::noinline]] int ProfiledUpdateCall(VLUnit* unit, VLScriptEvents* events, const SScriptArg* args, VLTimer* timer,
                        VLProfiler* profiler)
 {
     if (!unit->ScriptState() && !events->HasScriptState(unit)) return -1;
@@ -907,18 +908,21 @@ int VLUnit::Update(float dt)
         return 0;
     }
     VLCore* core = VLCore::Instance();
-    VLTimer* timer = VLTimer::Instance();
-    VLProfiler* profiler = VLProfiler::Instance();
     SScriptArg args[2];
     args[0].type = SCRIPT_ARG_FLOAT;
     args[0].number = dt;
     args[1].type = SCRIPT_ARG_FLOAT;
     args[1].number = core ? core->GetFrameTimeValue() : 0.0f;
-    if (core && core->IsProfiling() && timer && profiler) {
-        wantsOnUpdate_ = ProfiledUpdateCall(this, events, args, timer, profiler) == 0;
-    } else {
-        wantsOnUpdate_ = events->CallUnitEvent(this, kScriptEvents[4], 2, args) == 0;
+    // The timer and the profiler are looked for only while profiling.
+    if (core && core->IsProfiling()) {
+        VLTimer* timer = VLTimer::Instance();
+        VLProfiler* profiler = VLProfiler::Instance();
+        if (timer && profiler) {
+            wantsOnUpdate_ = ProfiledUpdateCall(this, events, args, timer, profiler) == 0;
+            return 0;
+        }
     }
+    wantsOnUpdate_ = events->CallUnitEvent(this, kScriptEvents[4], 2, args) == 0;
     return 0;
 }
 

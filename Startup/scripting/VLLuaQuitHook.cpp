@@ -5,6 +5,7 @@ namespace vlx {
 
 std::atomic<lua_State*> VLLuaQuitHook::running_{nullptr};
 std::atomic<int> VLLuaQuitHook::interrupting_{0};
+std::atomic<bool> VLLuaQuitHook::armed_{false};
 
 void VLLuaQuitHook::Interrupt()
 {
@@ -18,6 +19,7 @@ void VLLuaQuitHook::Interrupt()
 // catches the error with pcall meets it again at its next instruction.
 void VLLuaQuitHook::Arm(lua_State* L)
 {
+    armed_.store(true);
     lua_sethook(L, Hook, lua_gethookmask(L) | LUA_MASKCOUNT, VLQuitRequest::IsPending() ? 1 : kInstructions);
 }
 

@@ -33,7 +33,7 @@ public:
         // just before: it finishes before L is left, and perhaps closed.
         while (interrupting_.load() != 0) {
         }
-        if (lua_gethook(L) == Hook) Disarm(L);
+        if (armed_.load() && lua_gethook(L) == Hook) Disarm(L);
         if (previous && VLQuitRequest::IsPending()) Arm(previous);
     }
     // Safe in a signal handler and from any thread: hooks the running state.
@@ -47,6 +47,8 @@ private:
     static std::atomic<lua_State*> running_;
     // Interrupts under way; a state is left only once none is.
     static std::atomic<int> interrupting_;
+    // Set by the first Arm: until then no state has the hook to take off.
+    static std::atomic<bool> armed_;
 };
 
 } // namespace vlx

@@ -21,11 +21,13 @@ public:
     // What an element is, for the accesses that take it without a call.
     enum Form : u8 {
         FORM_OTHER,
-        // A number VLPlainNumberWrite takes.
-        FORM_PLAIN_NUMBER,
+        // A number VLPlainNumberWrite takes: of an integer type, of a float type.
+        FORM_PLAIN_INTEGER,
+        FORM_PLAIN_FLOAT,
         // A text VLUnitFactory::PlainTextOf answers.
         FORM_PLAIN_TEXT,
     };
+    static bool IsPlainNumber(Form form) { return form == FORM_PLAIN_INTEGER || form == FORM_PLAIN_FLOAT; }
     struct Resolved {
         // The attribute's entry in the unit's class, null when the name
         // reaches none; it stays there, as the entry's fields stay what the

@@ -72,7 +72,8 @@ private:
     static constexpr std::size_t kRecentWays = 2;
     static constexpr std::size_t kRecent = 8 * kRecentWays;
 
-    struct ClassNames {
+    // A power of two in size, so that a class's names are reached with a shift.
+    struct alignas(512) ClassNames {
         u64 revision = ~0ull;
         std::unordered_map<const char*, Resolved> names;
         std::array<Recent, kRecent> recent{};

@@ -279,10 +279,9 @@ int VLLua::ResolveOtherKey(lua_State* L, IVLUnit* unit, VLUnit* object, const ch
             L, 2, keyText, object, object->GetClassIndexValue(), factory->AttributeRevision(), scripts);
         // A name that reaches an attribute is a text: keyText is one.
         if (found.entry) {
-            // A number lying in the unit is written here, without a call. The
-            // metamethods run on the binding's instance, the units' binding.
+            // A number lying in the unit is written here, without a call.
             if (VLLuaAttributeNames::IsPlainNumber(found.form)) {
-                VLPlainNumberWrite::Write(factory, this, L, object, found.entry, found.element, keyText,
+                VLPlainNumberWrite::Write(factory, L, object, found.entry, found.element, keyText,
                                           found.form == VLLuaAttributeNames::FORM_PLAIN_FLOAT);
                 return 0;
             }

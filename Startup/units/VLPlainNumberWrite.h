@@ -42,17 +42,17 @@ public:
     }
 
     // VLUnitFactory::WriteAttributeEntry for an entry and element it Takes,
-    // lua being the units' script binding, asFloat StoresFloat(entry): the
+    // with a script binding of the units, asFloat StoresFloat(entry): the
     // same reports, the same change callback and the same notice to the
     // host, in the same order.
-    static void Write(VLUnitFactory* factory, IVLLua* lua, lua_State* L, VLUnit* unit, const SAttributeEntry* entry,
-                      int element, const char* label, bool asFloat)
+    static void Write(VLUnitFactory* factory, lua_State* L, VLUnit* unit, const SAttributeEntry* entry, int element,
+                      const char* label, bool asFloat)
     {
         factory->NoteCurrentElement(element);
         // Lua reads 0 from all that is neither a number nor a text it takes
         // as one, the only values reported: the type is looked at only then.
         const double number = lua_tonumber(L, 3);
-        if (number == 0) VLAttributeLuaValue::ReportNotNumber(lua, L, entry, label);
+        if (number == 0) VLAttributeLuaValue::ReportNotNumber(VLUnitFactory::ScriptBinding(), L, entry, label);
         VLMemoryOwnerScope owner(unit->GetIndexValue());
         const VLUnitWatch watch(unit);
         u8* at = reinterpret_cast<u8*>(unit) + entry->offset + std::size_t{4} * static_cast<std::size_t>(element);

@@ -441,7 +441,8 @@ private:
     int ResolveUnitKey(lua_State* L, IVLUnit* unit, VLUnit* object, const char* key);
     // ResolveUnitKey for a name that is no attribute of the unit's class.
     int ResolveOtherKey(lua_State* L, IVLUnit* unit, VLUnit* object, const char* key);
-    int WriteUnitKey(lua_State* L, IVLUnit* unit, VLUnit* object, const char* key);
+    // scripts: InScriptsStateOfCall(L).
+    int WriteUnitKey(lua_State* L, IVLUnit* unit, VLUnit* object, const char* key, bool scripts);
     // WriteUnitKey for a name that is no attribute of the unit's class.
     int WriteOtherKey(lua_State* L, IVLUnit* unit, const char* key);
     int ReportNullUnit(lua_State* L, const char* key);

@@ -19,7 +19,8 @@ VLLuaAttributeNames::Resolved Resolve(VLUnitFactory* factory, VLUnit* unit, cons
     resolved.entry = factory->AttributeEntryOf(unit, attribute);
     if (!resolved.entry) return resolved;
     if (VLPlainNumberWrite::Takes(resolved.entry, resolved.element)) {
-        resolved.form = VLLuaAttributeNames::FORM_PLAIN_NUMBER;
+        resolved.form = VLPlainNumberWrite::StoresFloat(resolved.entry) ? VLLuaAttributeNames::FORM_PLAIN_FLOAT
+                                                                          : VLLuaAttributeNames::FORM_PLAIN_INTEGER;
     } else if (VLUnitFactory::LiesAsPlainText(resolved.entry, resolved.element)) {
         resolved.form = VLLuaAttributeNames::FORM_PLAIN_TEXT;
     }

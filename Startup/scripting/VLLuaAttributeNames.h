@@ -21,11 +21,13 @@ public:
     // What an element is, for the accesses that take it without a call.
     enum Form : u8 {
         FORM_OTHER,
-        // A number VLPlainNumberWrite takes.
-        FORM_PLAIN_NUMBER,
+        // A number VLPlainNumberWrite takes: of an integer type, of a float type.
+        FORM_PLAIN_INTEGER,
+        FORM_PLAIN_FLOAT,
         // A text VLUnitFactory::PlainTextOf answers.
         FORM_PLAIN_TEXT,
     };
+    static bool IsPlainNumber(Form form) { return form == FORM_PLAIN_INTEGER || form == FORM_PLAIN_FLOAT; }
     struct Resolved {
         // The attribute's entry in the unit's class, null when the name
         // reaches none; it stays there, as the entry's fields stay what the
@@ -70,7 +72,8 @@ private:
     static constexpr std::size_t kRecentWays = 2;
     static constexpr std::size_t kRecent = 8 * kRecentWays;
 
-    struct ClassNames {
+    // A power of two in size, so that a class's names are reached with a shift.
+    struct alignas(512) ClassNames {
         u64 revision = ~0ull;
         std::unordered_map<const char*, Resolved> names;
         std::array<Recent, kRecent> recent{};

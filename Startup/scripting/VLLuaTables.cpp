@@ -270,25 +270,25 @@ int VLLua::ResolveOtherKey(lua_State* L, IVLUnit* unit, VLUnit* object, const ch
 // 0, the count of __newindex's results: an attribute's write ends the
 // metamethod with it. Inlined in the metamethods whatever its size, so that
 // a write saves the registers it uses once.
-[[gnu::always_inline]] inline int VLLua::WriteUnitKey(lua_State* L, IVLUnit* unit, VLUnit* object, const char* keyText)
+[[gnu::always_inline]] inline int VLLua::WriteUnitKey(lua_State* L, IVLUnit* unit, VLUnit* object, const char* keyText,
+                                                      bool scripts)
 {
-    const char* key = keyText ? keyText : "";
     VLUnitFactory* factory = VLUnitFactory::Instance();
     if (factory && object) {
-        const VLLuaAttributeNames::Resolved found =
-            attributeNames_.Find(L, 2, keyText, object, object->GetClassIndexValue(), factory->AttributeRevision(),
-                                 InScriptsStateOfCall(L));
+        const VLLuaAttributeNames::Resolved found = attributeNames_.Find(
+            L, 2, keyText, object, object->GetClassIndexValue(), factory->AttributeRevision(), scripts);
+        // A name that reaches an attribute is a text: keyText is one.
         if (found.entry) {
             // A number lying in the unit is written here, without a call.
-            if (VLUnitScriptBinding* binding = VLUnitScriptBinding::Instance();
-                binding && found.form == VLLuaAttributeNames::FORM_PLAIN_NUMBER) {
-                VLPlainNumberWrite::Write(factory, binding, L, object, found.entry, found.element, key);
+            if (VLLuaAttributeNames::IsPlainNumber(found.form)) {
+                VLPlainNumberWrite::Write(factory, L, object, found.entry, found.element, keyText,
+                                          found.form == VLLuaAttributeNames::FORM_PLAIN_FLOAT);
                 return 0;
             }
-            return factory->WriteAttributeEntry(L, object, found.entry, found.element, key);
+            return factory->WriteAttributeEntry(L, object, found.entry, found.element, keyText);
         }
     }
-    WriteOtherKey(L, unit, key);
+    WriteOtherKey(L, unit, keyText ? keyText : "");
     return 0;
 }
 
@@ -328,7 +328,7 @@ int VLLua::UnitNewIndex(lua_State* L)
         return 0;
     }
     if (VLUnit* unit = lua->CheckLiveUnit(L, unitIndex, GenerationFromUpvalue(L, 2)))
-        lua->WriteUnitKey(L, unit, unit, key);
+        lua->WriteUnitKey(L, unit, unit, key, lua->InScriptsStateOfCall(L));
     return 0;
 }
 
@@ -455,7 +455,9 @@ int VLLua::SelfNewIndex(lua_State* L)
     UnitCallFrame* frame = lua ? lua->CurrentFrame() : nullptr;
     if (!frame || !frame->face.unit) return 0;
     const char* key = lua_tostring(L, 2);
-    return lua->WriteUnitKey(L, frame->face.unit, FrameObject(frame), key);
+    // InScriptsStateOfCall, of the frame at hand.
+    return lua->WriteUnitKey(L, frame->face.unit, FrameObject(frame), key,
+                             frame->state == L ? frame->inScripts : lua->InScriptsState(L));
 }
 
 int VLLua::CheckUnitExists(lua_State* L, int unitIndex)

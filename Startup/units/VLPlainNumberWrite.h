@@ -13,6 +13,7 @@
 #include "VLUnitWatch.h"
 #include "core/HostEventFilter.h"
 #include "vlx/IVLLua.h"
+#include "vlx/VLScriptNumber.h"
 
 namespace vlx {
 
@@ -34,18 +35,32 @@ public:
         }
     }
 
+    // Whether the element of an entry Write takes holds a float, rather than a 32-bit integer.
+    static bool StoresFloat(const SAttributeEntry* entry)
+    {
+        return entry->type == ATTRIBUTE_F32 || entry->type == ATTRIBUTE_F32_ROTATION;
+    }
+
     // VLUnitFactory::WriteAttributeEntry for an entry and element it Takes,
-    // lua being the units' script binding: the same reports, the same change
-    // callback and the same notice to the host, in the same order.
-    static void Write(VLUnitFactory* factory, IVLLua* lua, lua_State* L, VLUnit* unit, const SAttributeEntry* entry,
-                      int element, const char* label)
+    // with a script binding of the units, asFloat StoresFloat(entry): the
+    // same reports, the same change callback and the same notice to the
+    // host, in the same order.
+    static void Write(VLUnitFactory* factory, lua_State* L, VLUnit* unit, const SAttributeEntry* entry, int element,
+                      const char* label, bool asFloat)
     {
         factory->NoteCurrentElement(element);
-        if (lua_type(L, 3) != LUA_TNUMBER) VLAttributeLuaValue::ReportNotNumber(lua, L, entry, label);
+        // Lua reads 0 from all that is neither a number nor a text it takes
+        // as one, the only values reported: the type is looked at only then.
+        const double number = lua_tonumber(L, 3);
+        if (number == 0) VLAttributeLuaValue::ReportNotNumber(VLUnitFactory::ScriptBinding(), L, entry, label);
         VLMemoryOwnerScope owner(unit->GetIndexValue());
         const VLUnitWatch watch(unit);
-        VLAttributeLuaValue::ReadNumber(
-            L, entry, reinterpret_cast<u8*>(unit) + entry->offset + std::size_t{4} * static_cast<std::size_t>(element));
+        u8* at = reinterpret_cast<u8*>(unit) + entry->offset + std::size_t{4} * static_cast<std::size_t>(element);
+        if (asFloat) {
+            *reinterpret_cast<float*>(at) = static_cast<float>(number);
+        } else {
+            *reinterpret_cast<s32*>(at) = TruncateToInt(number);
+        }
         Notify(unit, entry, factory->SkipsUnchanged());
         // The change may have closed the unit (Enabled or Parent of a unit
         // that closes on its deactivation).

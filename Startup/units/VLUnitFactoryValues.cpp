@@ -472,7 +472,7 @@ int VLUnitFactory::WriteAttributeEntry(lua_State* L, VLUnit* unit, SAttributeEnt
         return 0;
     }
     if (VLPlainNumberWrite::Takes(entry, element)) {
-        VLPlainNumberWrite::Write(this, lua, L, unit, entry, element, label);
+        VLPlainNumberWrite::Write(this, L, unit, entry, element, label, VLPlainNumberWrite::StoresFloat(entry));
         return 0;
     }
     if (lua_type(L, 3) != LUA_TNUMBER) VLAttributeLuaValue::ReportNotNumber(lua, L, entry, label);

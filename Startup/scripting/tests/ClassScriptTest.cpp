@@ -1,6 +1,7 @@
 // Class scripts: what they declare when they run once per unit state, and
 // their shared state across the stop of play.
 #include <algorithm>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -373,7 +374,8 @@ void CountProbeChange(vlx::IVLUnknown*)
 // A number lying in the unit is written by self without a call for as long
 // as the attribute stays such a number: an update that moves it out of the
 // unit, or leaves the written element past its count, is followed at the
-// next call, which no longer writes where the number lay.
+// next call, which no longer writes where the number lay; one that makes it a
+// float has the next call store the number as a float.
 TEST_F(ClassScriptTest, SelfWritesANumberAsItsAttributeStandsAfterAnUpdate)
 {
     const struct {
@@ -381,9 +383,14 @@ TEST_F(ClassScriptTest, SelfWritesANumberAsItsAttributeStandsAfterAnUpdate)
         vlx::s32 mask;
         vlx::s32 kind;
         vlx::u32 count;
+        vlx::AttributeType type;
+        // The number written after the update leaves the flags as they were:
+        // 0 where it is not written, the float whose bits they are as a float.
+        bool asFloat;
     } rows[] = {
-        {"moved out of the unit", vlx::ATTRIBUTE_UPDATE_KIND, vlx::ATTRIBUTE_IN_EXTERNAL, 1},
-        {"left without elements", vlx::ATTRIBUTE_UPDATE_COUNT, vlx::ATTRIBUTE_IN_UNIT, 0},
+        {"moved out of the unit", vlx::ATTRIBUTE_UPDATE_KIND, vlx::ATTRIBUTE_IN_EXTERNAL, 1, vlx::ATTRIBUTE_U32, false},
+        {"left without elements", vlx::ATTRIBUTE_UPDATE_COUNT, vlx::ATTRIBUTE_IN_UNIT, 0, vlx::ATTRIBUTE_U32, false},
+        {"made a float", vlx::ATTRIBUTE_UPDATE_TYPE, vlx::ATTRIBUTE_IN_UNIT, 1, vlx::ATTRIBUTE_F32, true},
     };
     WriteFile("prober.lua", "function OnUpdate(dt) self.Probe = probe end\n");
     const auto& attributes = factory->GetClass(unitClass)->attributes;
@@ -421,9 +428,16 @@ TEST_F(ClassScriptTest, SelfWritesANumberAsItsAttributeStandsAfterAnUpdate)
         update.uid = 0xAC01;
         update.kind = row.kind;
         update.count = row.count;
+        update.type = row.type;
         update.updateMask = row.mask;
         ASSERT_EQ(factory->UpdateAttribute(&update), 0) << row.what;
-        ASSERT_EQ(Run(shared, "probe = 0"), "") << row.what;
+        // As an integer the float of the flags' bits, below 1, would store 0.
+        ASSERT_GT(flags, 0u);
+        ASSERT_LT(flags, 0x3F800000u);
+        float asFloat = 0;
+        std::memcpy(&asFloat, &flags, sizeof asFloat);
+        lua_pushnumber(shared, row.asFloat ? asFloat : 0);
+        lua_setglobal(shared, "probe");
         unit->Update(0.1f);
         EXPECT_EQ(unit->GetFlags(), flags) << row.what;
         s_reports.clear();

@@ -153,6 +153,10 @@ TEST_F(UnitTablesTest, ANumberAttributeGivenNoNumberTakesZeroAndSaysWhere)
         {"u.Speed = ' 12.5 '", "u.Speed", "12.5", ""},
         {"u.Lives = '0x10'", "u.Lives", "16", ""},
         {"u.Lives = 3", "u.Lives", "3", ""},
+        // Zero, as a number or as a text, is a number too.
+        {"u.Lives = 0", "u.Lives", "0", ""},
+        {"u.Speed = ' 0 '", "u.Speed", "0", ""},
+        {"u.Lives = '0x'", "u.Lives", "0", ":2:Lives : '0x' is not a number, set to 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);

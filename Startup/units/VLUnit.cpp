@@ -162,7 +162,7 @@ int ProfiledUpdateCall(VLUnit* unit, VLScriptEvents* events, const SScriptArg* a
 
 } // namespace
 
-VLUnit::VLUnit() = default;
+VLUnit::VLUnit() : unknownFace_(static_cast<IVLUnit*>(this)) {}
 
 VLUnit::~VLUnit()
 {

@@ -437,8 +437,9 @@ private:
     void PushUnitTable(lua_State* L, int unitIndex, lua_CFunction index, lua_CFunction newindex);
     // The key is the text of the value at stack position 2 (the key of
     // __index and __newindex), null when it has none; object is the unit
-    // object behind unit (VLUnit::Of), null for none.
-    int ResolveUnitKey(lua_State* L, IVLUnit* unit, VLUnit* object, const char* key);
+    // object behind unit (VLUnit::Of), null for none; scripts tells whether L
+    // is a thread of the shared scripts state (InScriptsStateOfCall).
+    int ResolveUnitKey(lua_State* L, IVLUnit* unit, VLUnit* object, const char* key, bool scripts);
     // ResolveUnitKey for a name that is no attribute of the unit's class.
     int ResolveOtherKey(lua_State* L, IVLUnit* unit, VLUnit* object, const char* key);
     // scripts: InScriptsStateOfCall(L).

@@ -228,11 +228,10 @@ int VLLua::NullUnitIsNull(lua_State* L)
 
 // Inline in the metamethods, as WriteUnitKey is: what is no attribute of the
 // class is answered apart.
-inline int VLLua::ResolveUnitKey(lua_State* L, IVLUnit* unit, VLUnit* object, const char* keyText)
+inline int VLLua::ResolveUnitKey(lua_State* L, IVLUnit* unit, VLUnit* object, const char* keyText, bool scripts)
 {
     VLUnitFactory* factory = VLUnitFactory::Instance();
     if (factory && object) {
-        const bool scripts = InScriptsStateOfCall(L);
         const VLLuaAttributeNames::Resolved found = attributeNames_.Find(
             L, 2, keyText, object, object->GetClassIndexValue(), factory->AttributeRevision(), scripts);
         if (found.entry) {
@@ -314,7 +313,7 @@ int VLLua::UnitIndex(lua_State* L)
         return 0;
     }
     VLUnit* unit = lua->CheckLiveUnit(L, unitIndex, GenerationFromUpvalue(L, 2));
-    return unit ? lua->ResolveUnitKey(L, unit, unit, key) : 0;
+    return unit ? lua->ResolveUnitKey(L, unit, unit, key, lua->InScriptsStateOfCall(L)) : 0;
 }
 
 int VLLua::UnitNewIndex(lua_State* L)
@@ -446,7 +445,10 @@ int VLLua::SelfIndex(lua_State* L)
     UnitCallFrame* frame = lua ? lua->CurrentFrame() : nullptr;
     if (!frame || !frame->face.unit) return 0;
     const char* key = lua_tostring(L, 2);
-    return lua->ResolveUnitKey(L, frame->face.unit, FrameObject(frame), key);
+    // The frame is still the running call's: InScriptsStateOfCall, without
+    // finding it again.
+    const bool scripts = frame->state == L ? frame->inScripts : lua->InScriptsState(L);
+    return lua->ResolveUnitKey(L, frame->face.unit, FrameObject(frame), key, scripts);
 }
 
 int VLLua::SelfNewIndex(lua_State* L)

@@ -4,7 +4,10 @@ namespace vlx {
 
 VLLuaTextCache::Entry& VLLuaTextCache::At(std::size_t slot)
 {
-    if (slot >= entries_.size()) entries_.resize(slot + 1);
+    if (slot >= entries_.size()) {
+        entries_.resize(slot + 1);
+        count_ = entries_.size();
+    }
     return entries_[slot];
 }
 

@@ -163,7 +163,7 @@ struct UnitAttribute {
 
 } // namespace
 
-VLUnit::VLUnit() = default;
+VLUnit::VLUnit() : unknownFace_(static_cast<IVLUnit*>(this)) {}
 
 VLUnit::~VLUnit()
 {

@@ -135,9 +135,9 @@ public:
     // Hands the unit to its layer or to the scene manager's render list; keepGoing
     // tells the caller whether to collect the children.
     virtual int SubmitForRender(bool* keepGoing, int layerIndex);
-    // The unit as a 2D unit; null for any other unit. Cheaper than asking the
-    // type system, which compares class names all along the unit's bases.
-    virtual VLUnit2D* As2D() { return nullptr; }
+    // The unit as a 2D unit; null for any other unit. Read from the unit, with
+    // no call: the type system would compare class names all along its bases.
+    VLUnit2D* As2D() const { return as2D_; }
     virtual int DrawMirrored(const VLPlane*, int) { return 0; }
     virtual int DrawLate() { return 0; }
     virtual bool HitTest(const int*, bool) { return false; }
@@ -254,9 +254,11 @@ public:
     static VLUnit* Of(IVLUnknown* object)
     {
         VLUnit* changed = VLUnitChangeTarget::Current();
-        if (changed && object == static_cast<IVLUnknown*>(static_cast<IVLUnit*>(changed))) return changed;
+        if (changed && object == changed->UnknownFace()) return changed;
         return OfObject(object);
     }
+    // The unit's IVLUnknown face, as change callbacks are handed it.
+    IVLUnknown* UnknownFace() const { return unknownFace_; }
     void SetGeneration(u64 generation) { generation_ = generation; }
     // The unit has closed: it left the table, heard its "OnClose" and let go
     // of its references, its external object and its script. Its object
@@ -357,6 +359,8 @@ protected:
     void SetUpdateEveryFrame() { everyFrame_ = true; }
     // The unit's own IVLUnit face.
     IVLUnit* Self() { return this; }
+    // Called by the 2D part of the unit as it starts and as it ends.
+    void SetAs2D(VLUnit2D* unit) { as2D_ = unit; }
 
 protected:
     // A switch of the unit's active state: StartSwitch comes before its
@@ -420,6 +424,11 @@ private:
     bool layerFaceKnown_ = false;
     IVLUnitLayer* layerFace_ = nullptr;
     VLUnitRefArray cameras_;
+    // UnknownFace, found once: reached through the virtual bases it takes
+    // two reads of tables.
+    IVLUnknown* unknownFace_ = nullptr;
+    // This unit as a 2D unit, set while its 2D part lives; null otherwise.
+    VLUnit2D* as2D_ = nullptr;
     s32 classSerial_ = 0;
     s32 classIndex_ = -1;
     std::string name_;

@@ -29,7 +29,8 @@ public:
     // How a 2D unit is drawn this frame.
     enum Clip { CLIP_CULLED, CLIP_WHOLE, CLIP_WINDOW };
 
-    VLUnit2D() = default;
+    VLUnit2D() { SetAs2D(this); }
+    ~VLUnit2D() override { SetAs2D(nullptr); }
 
     // Declares "Unit2D" under "Unit"; its class index, -1 when refused.
     static int DeclareClass(VLUnitFactory* factory);
@@ -65,7 +66,6 @@ public:
     int EndSwitch(bool becameActive, int result) override;
     int Init() override;
     int Load() override;
-    VLUnit2D* As2D() override { return this; }
     using VLUnit::HitTest;
     // Collision test against another unit: with test false always true;
     // otherwise the overlap of the two unscaled rectangles.

@@ -474,6 +474,20 @@ TEST_F(PlacementTest, InterfacesAnswerByClass)
     ASSERT_NE(face, nullptr);
     EXPECT_EQ(face->GetIndex(), sprite->GetIndex());
     EXPECT_NE(vlx::QueryInterfaceT<vlx::IVLUnit2D>(static_cast<vlx::IVLUnit*>(sprite)), nullptr);
+    // A unit tells whether it is a 2D unit, whatever its class below; the
+    // unit whose change callback runs is answered by its face, and only by it.
+    vlx::VLUnit* plain = MakeUnit(unitClass, "P");
+    EXPECT_EQ(plain->As2D(), nullptr);
+    EXPECT_EQ(unit->As2D(), unit);
+    EXPECT_EQ(display->As2D(), display);
+    EXPECT_EQ(sprite->As2D(), sprite);
+    const auto faceOf = [](vlx::VLUnit* of) { return static_cast<vlx::IVLUnknown*>(static_cast<vlx::IVLUnit*>(of)); };
+    for (vlx::VLUnit* changed : {plain, static_cast<vlx::VLUnit*>(sprite)}) {
+        vlx::VLUnit* before = vlx::VLUnitChangeTarget::Set(changed);
+        for (vlx::VLUnit* asked : {plain, static_cast<vlx::VLUnit*>(unit), static_cast<vlx::VLUnit*>(sprite)})
+            EXPECT_EQ(vlx::VLUnit::Of(faceOf(asked)), asked);
+        vlx::VLUnitChangeTarget::Set(before);
+    }
     // The attributes reach the fields the interfaces show.
     Set(sprite, "Position~X~Y", "42");
     Set(sprite, "Window~Left~Top~Right~Bottom", "7");

@@ -52,7 +52,9 @@ public:
         // Lua reads 0 from all that is neither a number nor a text it takes
         // as one, the only values reported: the type is looked at only then.
         const double number = lua_tonumber(L, 3);
-        if (number == 0) VLAttributeLuaValue::ReportNotNumber(VLUnitFactory::ScriptBinding(), L, entry, label);
+        if (number == 0) {
+            if (IVLLua* lua = VLUnitFactory::ScriptBinding()) VLAttributeLuaValue::ReportNotNumber(lua, L, entry, label);
+        }
         VLMemoryOwnerScope owner(unit->GetIndexValue());
         const VLUnitWatch watch(unit);
         u8* at = reinterpret_cast<u8*>(unit) + entry->offset + std::size_t{4} * static_cast<std::size_t>(element);
@@ -79,7 +81,7 @@ private:
             if (bit < changed.size() && !changed[bit]) return;
         }
         VLUnit* previous = VLUnitChangeTarget::Set(unit);
-        entry->onChanged(static_cast<IVLUnit*>(unit));
+        entry->onChanged(unit->UnknownFace());
         VLUnitChangeTarget::Set(previous);
     }
 };

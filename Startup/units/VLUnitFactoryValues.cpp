@@ -35,7 +35,7 @@ IVLLua* BindingOfUnits()
 
 IVLUnknown* TargetOfChange(VLUnit* unit, const SAttributeEntry* entry)
 {
-    if (entry->kind == ATTRIBUTE_IN_UNIT) return static_cast<IVLUnit*>(unit);
+    if (entry->kind == ATTRIBUTE_IN_UNIT) return unit->UnknownFace();
     if (entry->kind == ATTRIBUTE_IN_EXTERNAL) return unit->GetExternal();
     return nullptr;
 }

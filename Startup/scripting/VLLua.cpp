@@ -478,7 +478,6 @@ void VLLua::PushOwnerFrame(IVLUnit* owner)
     currentFrame_ = frame;
 }
 
-
 // The events' names are told apart by address: a name of another text cannot
 // stand where the events' own strings do. Inline: every call finds its function.
 // A value the globals hold is what their lookup gives: only a name they lack

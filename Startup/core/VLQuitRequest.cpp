@@ -5,15 +5,16 @@ namespace vlx {
 
 namespace {
 
-std::atomic<bool> g_pending{false};
 std::atomic<VLQuitRequest::Interrupt> g_interrupt{nullptr};
 std::atomic<VLQuitRequest::ClosePoll> g_closePoll{nullptr};
 
 } // namespace
 
+std::atomic<bool> VLQuitRequest::pending_{false};
+
 void VLQuitRequest::Raise()
 {
-    g_pending.store(true);
+    pending_.store(true);
     RequestPoll();
 }
 
@@ -24,17 +25,15 @@ void VLQuitRequest::RequestPoll()
 
 bool VLQuitRequest::Poll()
 {
-    if (g_pending.load()) return true;
+    if (pending_.load()) return true;
     ClosePoll poll = g_closePoll.load();
-    if (poll && poll()) g_pending.store(true);
-    return g_pending.load();
+    if (poll && poll()) pending_.store(true);
+    return pending_.load();
 }
 
-bool VLQuitRequest::IsPending() { return g_pending.load(); }
+const std::atomic<bool>* VLQuitRequest::PendingFlag() { return &pending_; }
 
-const std::atomic<bool>* VLQuitRequest::PendingFlag() { return &g_pending; }
-
-void VLQuitRequest::Clear() { g_pending.store(false); }
+void VLQuitRequest::Clear() { pending_.store(false); }
 
 void VLQuitRequest::SetInterrupt(Interrupt interrupt) { g_interrupt.store(interrupt); }
 

@@ -20,13 +20,17 @@ public:
     // On the main thread, from inside a running script: true when a quit is
     // pending, after asking the close poll when none was.
     static bool Poll();
-    static bool IsPending();
+    // Inline: every script call asks it.
+    static bool IsPending() { return pending_.load(); }
     // The pending flag itself, for those who poll a flag; it lives as long as the program.
     static const std::atomic<bool>* PendingFlag();
     static void Clear();
 
     static void SetInterrupt(Interrupt interrupt);
     static void SetClosePoll(ClosePoll poll);
+
+private:
+    static std::atomic<bool> pending_;
 };
 
 } // namespace vlx

@@ -38,6 +38,9 @@ constexpr int kScriptCallError = 0xE0001;
 LuaCallFrame g_noFrame = {nullptr, -1};
 
 constexpr int kEvents = static_cast<int>(std::size(VLUnit::kScriptEvents));
+// Values a unit event pushes into the free room of an empty stack: with its
+// function and the making of a unit's self table, well inside LUA_MINSTACK.
+constexpr int kValuesInFreeRoom = LUA_MINSTACK / 2;
 
 } // namespace
 
@@ -480,18 +483,20 @@ void VLLua::PushOwnerFrame(IVLUnit* owner)
 
 // The events' names are told apart by address: a name of another text cannot
 // stand where the events' own strings do. Inline: every call finds its function.
-// A value the globals hold is what their lookup gives: only a name they lack
-// is looked up again, through their metatable.
-inline bool VLLua::PushCalledFunction(lua_State* L, const char* name, bool scripts, int* calledEvent)
+inline int VLLua::CalledEvent(const char* name) const
 {
     const char* const* events = VLUnit::kScriptEvents;
     // Most calls repeat the event of the call before.
-    int event = lastCalledEvent_;
-    if (event < 0 || events[event] != name) {
-        const int found = static_cast<int>(std::find(events, events + kEvents, name) - events);
-        event = found == kEvents ? -1 : found;
-    }
-    *calledEvent = event;
+    const int last = lastCalledEvent_;
+    if (last >= 0 && events[last] == name) return last;
+    const int found = static_cast<int>(std::find(events, events + kEvents, name) - events);
+    return found == kEvents ? -1 : found;
+}
+
+// A value the globals hold is what their lookup gives: only a name they lack
+// is looked up again, through their metatable.
+inline bool VLLua::PushCalledFunction(lua_State* L, const char* name, int event, bool scripts)
+{
     if (event < 0 || !scripts) {
         lua_getglobal(L, name);
         return lua_isfunction(L, -1);
@@ -673,8 +678,8 @@ int VLLua::CallUnitFunctionOnce(ScriptCall* call, VLUnit* object, const SScriptA
     // Values not pushed yet are no arguments below base.
     bool argumentsTaken = values != nullptr;
     const bool scripts = currentFrame_->inScripts;
-    int event = -1;
-    if (PushCalledFunction(L, call->functionName, scripts, &event)) {
+    const int event = CalledEvent(call->functionName);
+    if (PushCalledFunction(L, call->functionName, event, scripts)) {
         if (call->setSelf) SetSelfIn(L, unitIndex, scripts);
         if (values) {
             PushPlainValues(L, values, n);
@@ -686,9 +691,7 @@ int VLLua::CallUnitFunctionOnce(ScriptCall* call, VLUnit* object, const SScriptA
             base -= n;
             argumentsTaken = true;
         }
-        // Most calls repeat the previous event: its name is copied only when it changes.
-        if (event < 0 || event != lastCalledEvent_) lastCalledFunction_ = call->functionName;
-        lastCalledEvent_ = event;
+        NoteCalledFunction(call->functionName, event);
         // Results nobody asked for are dropped by Lua itself.
         const int status = ProtectedCall(L, n, call->resultCount ? LUA_MULTRET : 0);
         VLUnitFactory* factory = VLUnitFactory::Instance();
@@ -747,7 +750,12 @@ int VLLua::CallUnitEvent(VLUnit* unit, const char* name, int n, const SScriptArg
     VLCore* core = VLCore::Instance();
     if (core && core->IsProfiling()) return CallUnitEventProfiled(unit, name, n, values, L, shared);
     if (core && core->ScriptsBlocked()) return 0;
-    if (!lua_checkstack(L, 2 * n + LUA_MINSTACK)) return 4;
+    // Lua keeps LUA_MINSTACK free slots above the empty stack of a thread
+    // that runs or may run (every state starts so, every C function finds
+    // its own so): the function, self's making and a few values fit there
+    // without asking for room. A thread whose resume failed keeps less.
+    const bool roomy = n <= kValuesInFreeRoom && lua_gettop(L) == 0 && lua_status(L) == 0;
+    if (!roomy && !lua_checkstack(L, 2 * n + LUA_MINSTACK)) return 4;
     if (!EnterNesting(name)) return kScriptCallError;
     if (callDepth_ == 0 && closesPending_) ClosePendingStates();
     ++callDepth_;
@@ -756,13 +764,12 @@ int VLLua::CallUnitEvent(VLUnit* unit, const char* name, int n, const SScriptArg
     const int unitIndex = unit->GetIndexValue();
     PushFrame(unit, unit, unitIndex, unit->GetClassIndexValue(), L, name);
     const bool scripts = currentFrame_->inScripts;
-    int event = -1;
+    const int event = CalledEvent(name);
     int result = 0;
-    if (PushCalledFunction(L, name, scripts, &event)) {
+    if (PushCalledFunction(L, name, event, scripts)) {
         if (shared) SetSelfIn(L, unitIndex, scripts);
         PushPlainValues(L, values, n);
-        if (event < 0 || event != lastCalledEvent_) lastCalledFunction_ = name;
-        lastCalledEvent_ = event;
+        NoteCalledFunction(name, event);
         if (ProtectedCall(L, n, 0) != 0) result = ReportCallError(L);
     } else {
         lua_pop(L, 1);

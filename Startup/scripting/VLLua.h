@@ -231,6 +231,12 @@ public:
     // Pushes n numbers and booleans (SCRIPT_ARG_INTEGER, _FLOAT, _BOOLEAN) as they are.
     static void PushPlainValues(lua_State* L, const SScriptArg* values, int n)
     {
+        // An update's two floats, the values most calls take, go without the loop.
+        if (n == 2 && values[0].type == SCRIPT_ARG_FLOAT && values[1].type == SCRIPT_ARG_FLOAT) {
+            lua_pushnumber(L, values[0].number);
+            lua_pushnumber(L, values[1].number);
+            return;
+        }
         for (int i = 0; i < n; ++i) {
             if (values[i].type == SCRIPT_ARG_FLOAT) {
                 lua_pushnumber(L, values[i].number);
@@ -392,10 +398,20 @@ private:
     // when the chunk was compiled for this script alone. Lua's load status.
     int LoadMainChunk(lua_State* L, const std::string& chunk, const std::string& text, const std::string** shared);
     void ReleaseSharedCode(const std::string* shared);
+    // Which unit event a called function's name is, or -1.
+    int CalledEvent(const char* name) const;
     // lua_getglobal of a called function's name; whether it pushed a
-    // function. *calledEvent: which unit event the name is, or -1. scripts: L
-    // is a thread of the shared scripts state.
-    bool PushCalledFunction(lua_State* L, const char* name, bool scripts, int* calledEvent);
+    // function. event: CalledEvent(name). scripts: L is a thread of the
+    // shared scripts state.
+    bool PushCalledFunction(lua_State* L, const char* name, int event, bool scripts);
+    // The function found is the last one called. Most calls repeat the
+    // previous event: its name is copied only when it changes.
+    void NoteCalledFunction(const char* name, int event)
+    {
+        if (event >= 0 && event == lastCalledEvent_) return;
+        lastCalledFunction_ = name;
+        lastCalledEvent_ = event;
+    }
     // SetSelf, knowing whether L is a thread of the shared scripts state.
     // Inline for a unit's call in the shared state: a class script's every event.
     void SetSelfIn(lua_State* L, int unitIndex, bool scripts)

@@ -219,6 +219,48 @@ TEST_F(UnitEventsTest, PlainArgumentsReachTheFunctionWhereverItRuns)
     EXPECT_TRUE(s_reports.empty()) << s_reports[0];
 }
 
+// An event's plain values reach its function whether its state's stack is
+// empty or holds values of a caller, as long as Lua grants the room asked
+// for them; a call it refuses runs nothing, and the stack is left as it was
+// found either way.
+TEST_F(UnitEventsTest, AnEventTakesThePlainValuesItsStackHasRoomFor)
+{
+    vlx::VLUnit* unit = MakeUnit("Counter", "VLLua.LoadLibrary('base')\n"
+                                            "function Count(...) n = select('#', ...) last = select(n, ...) end\n");
+    ASSERT_TRUE(unit && unit->ScriptState());
+    lua_State* L = unit->ScriptState();
+    std::vector<vlx::SScriptArg> args(7990);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        args[i].type = vlx::SCRIPT_ARG_INTEGER;
+        args[i].integer = static_cast<int>(i) + 1;
+    }
+    const struct {
+        int below;
+        int count;
+        int status;
+        const char* seen;
+    } cases[] = {
+        {0, 2, 0, "2"},       {0, 10, 0, "10"},       {0, 3000, 0, "3000"}, {0, 7990, 4, "none"},
+        {19, 10, 0, "10"},    {19, 3000, 0, "3000"}, {7970, 2, 0, "2"},     {7990, 2, 4, "none"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.count) + " values above " + std::to_string(c.below));
+        ASSERT_EQ(Run(L, "n = 'none' last = nil"), "");
+        ASSERT_TRUE(lua_checkstack(L, c.below));
+        for (int i = 0; i < c.below; ++i) lua_pushnumber(L, -i);
+        EXPECT_EQ(unit->CallScript("Count", c.count, args.data(), nullptr), c.status);
+        EXPECT_EQ(Eval(L, "n"), c.seen);
+        if (c.status == 0) {
+            EXPECT_EQ(Eval(L, "last"), c.seen);
+        }
+        ASSERT_EQ(lua_gettop(L), c.below);
+        if (c.below > 0) {
+            EXPECT_EQ(lua_tonumber(L, -1), 1 - c.below);
+        }
+        lua_settop(L, 0);
+    }
+}
+
 // An event whose function raises an error reports it once and leaves the
 // stack of the state it ran in as it found it, asked for a result or not;
 // the unit's next event runs.

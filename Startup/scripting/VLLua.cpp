@@ -482,7 +482,7 @@ void VLLua::PushOwnerFrame(IVLUnit* owner)
 }
 
 // The events' names are told apart by address: a name of another text cannot
-// stand where the events' own strings do. Inline: every call finds its function.
+// stand where the events' own strings do. Inline: every call looks for its event.
 inline int VLLua::CalledEvent(const char* name) const
 {
     const char* const* events = VLUnit::kScriptEvents;
@@ -494,7 +494,7 @@ inline int VLLua::CalledEvent(const char* name) const
 }
 
 // A value the globals hold is what their lookup gives: only a name they lack
-// is looked up again, through their metatable.
+// is looked up again, through their metatable. Inline: every call finds its function.
 inline bool VLLua::PushCalledFunction(lua_State* L, const char* name, int event, bool scripts)
 {
     if (event < 0 || !scripts) {

@@ -535,9 +535,10 @@ private:
     // A frame for a main chunk run for owner, which self reaches.
     void PushOwnerFrame(IVLUnit* owner);
     // InScriptsState, answered by the running call's frame when L is its state.
-    bool InScriptsStateOfCall(lua_State* L)
+    bool InScriptsStateOfCall(lua_State* L) { return InScriptsStateOf(CurrentFrame(), L); }
+    // InScriptsState, answered by frame (null for none) when L is its state.
+    bool InScriptsStateOf(const UnitCallFrame* frame, lua_State* L)
     {
-        const UnitCallFrame* frame = CurrentFrame();
         return frame && frame->state == L ? frame->inScripts : InScriptsState(L);
     }
     // VLUnit::Of of the frame's unit: found at the first access, kept after.

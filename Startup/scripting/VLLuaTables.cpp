@@ -447,8 +447,7 @@ int VLLua::SelfIndex(lua_State* L)
     const char* key = lua_tostring(L, 2);
     // The frame is still the running call's: InScriptsStateOfCall, without
     // finding it again.
-    const bool scripts = frame->state == L ? frame->inScripts : lua->InScriptsState(L);
-    return lua->ResolveUnitKey(L, frame->face.unit, FrameObject(frame), key, scripts);
+    return lua->ResolveUnitKey(L, frame->face.unit, FrameObject(frame), key, lua->InScriptsStateOf(frame, L));
 }
 
 int VLLua::SelfNewIndex(lua_State* L)
@@ -458,8 +457,7 @@ int VLLua::SelfNewIndex(lua_State* L)
     if (!frame || !frame->face.unit) return 0;
     const char* key = lua_tostring(L, 2);
     // InScriptsStateOfCall, of the frame at hand.
-    return lua->WriteUnitKey(L, frame->face.unit, FrameObject(frame), key,
-                             frame->state == L ? frame->inScripts : lua->InScriptsState(L));
+    return lua->WriteUnitKey(L, frame->face.unit, FrameObject(frame), key, lua->InScriptsStateOf(frame, L));
 }
 
 int VLLua::CheckUnitExists(lua_State* L, int unitIndex)
